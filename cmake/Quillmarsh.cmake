@@ -1,0 +1,25 @@
+# One static library per source folder. Sources are picked up from the folder
+# itself (not its subfolders, which are libraries of their own), so adding a
+# file needs no edit here; each library names the libraries it may use.
+function(qm_library target)
+  cmake_parse_arguments(QM "" "" "DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${_sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${QM_DEPS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# One GoogleTest executable per test folder, registered case by case with CTest.
+function(qm_test_suite target)
+  cmake_parse_arguments(QM "" "" "DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${target} ${_sources})
+  target_link_libraries(${target} PRIVATE qm_testsupport ${QM_DEPS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  include(GoogleTest)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8")
+endfunction()

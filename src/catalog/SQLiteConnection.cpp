@@ -1,0 +1,386 @@
+#include "SQLiteConnection.h"
+
+#include "TextFold.h"
+
+#include <sqlite3.h>
+#include <unicode/uregex.h>
+
+namespace qm {
+
+namespace {
+
+// regexp() gives up on a match after roughly this many ICU match steps (about
+// a millisecond each), so a pathological pattern costs a row a bounded time
+// instead of holding the search connection.
+constexpr int32_t kRegexTimeLimit = 200;
+constexpr int32_t kRegexStackLimit = 1 << 20;
+constexpr int kRegexMaxUnits = 4096;
+
+// The compiled pattern of one regexp() statement execution; empty when the
+// pattern did not compile.
+struct RegexBox {
+    URegularExpression* re = nullptr;
+    ~RegexBox()
+    {
+        if (re)
+            uregex_close(re);
+    }
+};
+
+void destroyRegexBox(void* p)
+{
+    delete static_cast<RegexBox*>(p);
+}
+
+QString excerpt(const QString& sql, int n)
+{
+    // Cut on a code-point boundary so the excerpt stays valid text.
+    QString out;
+    int count = 0;
+    for (qsizetype i = 0; i < sql.size() && count < n; ++count) {
+        if (sql.at(i).isHighSurrogate() && i + 1 < sql.size() && sql.at(i + 1).isLowSurrogate()) {
+            out.append(sql.mid(i, 2));
+            i += 2;
+        } else {
+            out.append(sql.at(i));
+            i += 1;
+        }
+    }
+    return out;
+}
+
+void catFoldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int len = sqlite3_value_bytes(argv[0]);
+    const QByteArray folded = TextFold::fold(QString::fromUtf8(bytes, len)).toUtf8();
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 2) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    auto* box = static_cast<RegexBox*>(sqlite3_get_auxdata(ctx, 0));
+    bool fresh = false;
+    if (!box) {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            sqlite3_result_int(ctx, 0);
+            return;
+        }
+        const auto* pbytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        const QString pattern = QString::fromUtf8(pbytes, sqlite3_value_bytes(argv[0]));
+        box = new RegexBox;
+        fresh = true;
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError perr;
+        URegularExpression* re = uregex_open(reinterpret_cast<const UChar*>(pattern.utf16()),
+                                             int32_t(pattern.size()), 0, &perr, &status);
+        if (U_SUCCESS(status) && re) {
+            uregex_setTimeLimit(re, kRegexTimeLimit, &status);
+            uregex_setStackLimit(re, kRegexStackLimit, &status);
+            box->re = re;
+        } else if (re) {
+            uregex_close(re);
+        }
+        if (auto* conn = static_cast<SQLiteConnection*>(sqlite3_user_data(ctx)))
+            conn->countRegexCompile();
+    }
+
+    int result = 0;
+    if (box->re) {
+        // Only the first 4096 UTF-16 units are searched. Each unit takes at
+        // most three UTF-8 bytes, so decoding that many bytes is enough.
+        const auto* tbytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        const int tlen = sqlite3_value_bytes(argv[1]);
+        QString text = QString::fromUtf8(tbytes, std::min(tlen, kRegexMaxUnits * 3));
+        if (text.size() > kRegexMaxUnits)
+            text.truncate(kRegexMaxUnits);
+        UErrorCode status = U_ZERO_ERROR;
+        uregex_setText(box->re, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
+        if (U_SUCCESS(status)) {
+            const UBool found = uregex_find(box->re, 0, &status);
+            // A time-out or stack overflow counts as no match.
+            result = (U_SUCCESS(status) && found) ? 1 : 0;
+        }
+        // The text buffer dies with this call; detach it from the matcher.
+        UErrorCode ignore = U_ZERO_ERROR;
+        static const UChar empty[1] = {0};
+        uregex_setText(box->re, empty, 0, &ignore);
+    }
+    // Hand the box to SQLite last: it may destroy it at once when the pattern
+    // is not constant for the statement.
+    if (fresh)
+        sqlite3_set_auxdata(ctx, 0, box, destroyRegexBox);
+    sqlite3_result_int(ctx, result);
+}
+
+} // namespace
+
+SQLiteConnection::SQLiteConnection(const QString& path, bool readOnly) : path_(path)
+{
+    const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX)
+                               : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK || !db) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                   : QStringLiteral("open failed (%1)").arg(rc);
+        if (db)
+            sqlite3_close_v2(db);
+        throw SQLiteError(message);
+    }
+    handle_ = db;
+    sqlite3_busy_timeout(db, 15000);
+    const int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "regexp", 2, fnFlags, this, regexpFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "cat_fold", 1, fnFlags, nullptr, catFoldFunction, nullptr, nullptr, nullptr);
+}
+
+SQLiteConnection::~SQLiteConnection()
+{
+    cache_.clear();
+    if (handle_)
+        sqlite3_close_v2(handle_);
+}
+
+QString SQLiteConnection::errorMessage() const
+{
+    return handle_ ? QString::fromUtf8(sqlite3_errmsg(handle_)) : QStringLiteral("closed");
+}
+
+void SQLiteConnection::exec(const QString& sql)
+{
+    char* err = nullptr;
+    int rc = SQLITE_MISUSE;
+    if (handle_) {
+        const QByteArray text = sql.toUtf8();
+        rc = sqlite3_exec(handle_, text.constData(), nullptr, nullptr, &err);
+    }
+    if (rc == SQLITE_OK)
+        return;
+    QString message;
+    if (err)
+        message = QString::fromUtf8(err);
+    else
+        message = errorMessage();
+    sqlite3_free(err);
+    throw SQLiteError(message + QStringLiteral(" in: ") + excerpt(sql, 120));
+}
+
+SQLiteConnection::StatementPtr SQLiteConnection::prepare(const QString& sql, bool cached)
+{
+    if (cached) {
+        auto it = cache_.find(sql);
+        if (it != cache_.end()) {
+            it->second->reset();
+            return it->second;
+        }
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int rc = SQLITE_MISUSE;
+    if (handle_) {
+        const QByteArray text = sql.toUtf8();
+        rc = sqlite3_prepare_v2(handle_, text.constData(), int(text.size()), &stmt, nullptr);
+    }
+    if (rc != SQLITE_OK || !stmt) {
+        if (stmt)
+            sqlite3_finalize(stmt);
+        throw SQLiteError(errorMessage() + QStringLiteral(" preparing: ") + excerpt(sql, 160));
+    }
+    auto st = std::make_shared<Statement>(stmt, this);
+    if (cached)
+        cache_.emplace(sql, st);
+    return st;
+}
+
+int64_t SQLiteConnection::run(const QString& sql, const Params& params)
+{
+    StatementPtr st = prepare(sql, true);
+    st->bind(params);
+    int rc;
+    while ((rc = st->step()) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        // Reset even on failure, so a failed statement never keeps its lock
+        // or an interrupt state into the next use of the connection.
+        const QString message = rc == SQLITE_INTERRUPT ? QStringLiteral("interrupted") : errorMessage();
+        st->reset();
+        throw SQLiteError(message);
+    }
+    const int64_t n = changes();
+    st->reset();
+    return n;
+}
+
+int64_t SQLiteConnection::scalarInt(const QString& sql, const Params& params)
+{
+    StatementPtr st = prepare(sql, true);
+    st->bind(params);
+    std::optional<int64_t> first;
+    int rc;
+    while ((rc = st->step()) == SQLITE_ROW) {
+        if (!first)
+            first = st->int64(0);
+    }
+    QString message;
+    if (rc != SQLITE_DONE && rc != SQLITE_INTERRUPT)
+        message = errorMessage();
+    st->reset();
+    if (rc == SQLITE_INTERRUPT)
+        throw SQLiteError(QStringLiteral("interrupted"));
+    if (rc != SQLITE_DONE)
+        throw SQLiteError(message);
+    return first.value_or(0);
+}
+
+int64_t SQLiteConnection::lastInsertRowId() const
+{
+    return handle_ ? sqlite3_last_insert_rowid(handle_) : 0;
+}
+
+int64_t SQLiteConnection::changes() const
+{
+    return handle_ ? sqlite3_changes64(handle_) : 0;
+}
+
+void SQLiteConnection::interrupt()
+{
+    if (handle_)
+        sqlite3_interrupt(handle_);
+}
+
+SQLiteConnection::Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+void SQLiteConnection::Statement::bind(const Params& params)
+{
+    for (int k = 0; k < params.size(); ++k) {
+        const int idx = k + 1;
+        const auto& v = params[k].storage();
+        if (auto i = std::get_if<int64_t>(&v)) {
+            sqlite3_bind_int64(stmt_, idx, *i);
+        } else if (auto d = std::get_if<double>(&v)) {
+            sqlite3_bind_double(stmt_, idx, *d);
+        } else if (auto s = std::get_if<QString>(&v)) {
+            // Explicit length: a text with an embedded NUL is stored whole.
+            const QByteArray utf8 = s->toUtf8();
+            sqlite3_bind_text64(stmt_, idx, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                                SQLITE_UTF8);
+        } else if (auto b = std::get_if<QByteArray>(&v)) {
+            // A null pointer would bind NULL; an empty buffer must stay an
+            // empty blob.
+            if (b->isEmpty())
+                sqlite3_bind_zeroblob(stmt_, idx, 0);
+            else
+                sqlite3_bind_blob64(stmt_, idx, b->constData(), sqlite3_uint64(b->size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(stmt_, idx);
+        }
+    }
+}
+
+void SQLiteConnection::Statement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int SQLiteConnection::Statement::step()
+{
+    return sqlite3_step(stmt_);
+}
+
+bool SQLiteConnection::Statement::isNull(int col) const
+{
+    return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+}
+
+int64_t SQLiteConnection::Statement::int64(int col) const
+{
+    return sqlite3_column_int64(stmt_, col);
+}
+
+double SQLiteConnection::Statement::real(int col) const
+{
+    return sqlite3_column_double(stmt_, col);
+}
+
+QString SQLiteConnection::Statement::text(int col) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    if (!p)
+        return QString();
+    return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, col));
+}
+
+QByteArray SQLiteConnection::Statement::blob(int col) const
+{
+    const void* p = sqlite3_column_blob(stmt_, col);
+    const int n = sqlite3_column_bytes(stmt_, col);
+    if (!p || n <= 0)
+        return QByteArray();
+    return QByteArray(static_cast<const char*>(p), n);
+}
+
+std::optional<int64_t> SQLiteConnection::Statement::optInt64(int col) const
+{
+    if (isNull(col))
+        return std::nullopt;
+    return int64(col);
+}
+
+std::optional<double> SQLiteConnection::Statement::optReal(int col) const
+{
+    if (isNull(col))
+        return std::nullopt;
+    return real(col);
+}
+
+std::optional<QString> SQLiteConnection::Statement::optText(int col) const
+{
+    if (isNull(col))
+        return std::nullopt;
+    return text(col);
+}
+
+int SQLiteConnection::Statement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+namespace detail {
+
+bool isRow(int rc)
+{
+    return rc == SQLITE_ROW;
+}
+
+bool isDone(int rc)
+{
+    return rc == SQLITE_DONE;
+}
+
+void raiseStepError(SQLiteConnection& conn, int rc)
+{
+    if (rc == SQLITE_INTERRUPT)
+        throw SQLiteError(QStringLiteral("interrupted"));
+    throw SQLiteError(conn.errorMessage());
+}
+
+} // namespace detail
+
+} // namespace qm

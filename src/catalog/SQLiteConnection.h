@@ -1,0 +1,142 @@
+#pragma once
+// One SQLite database handle. It keeps a cache of prepared statements keyed by
+// their SQL text (never evicted: only fixed texts are cached), binds SQLValue
+// parameters, waits up to 15 s for locks, and registers the SQL functions
+// regexp(pattern, text) and cat_fold(text).
+//
+// A connection is used by one queue at a time; the one call allowed from
+// another thread is interrupt().
+#include "SQLValue.h"
+#include "SQLiteError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qm {
+
+class SQLiteConnection {
+public:
+    class Statement;
+    using StatementPtr = std::shared_ptr<Statement>;
+    using Params = QList<SQLValue>;
+
+    // Opens (creating when allowed) the file. Raises SQLiteError.
+    SQLiteConnection(const QString& path, bool readOnly = false);
+    ~SQLiteConnection();
+    SQLiteConnection(const SQLiteConnection&) = delete;
+    SQLiteConnection& operator=(const SQLiteConnection&) = delete;
+
+    sqlite3* handle() const { return handle_; }
+    const QString& path() const { return path_; }
+
+    // Runs parameterless SQL (DDL, PRAGMAs, BEGIN/COMMIT/ROLLBACK).
+    void exec(const QString& sql);
+
+    // Prepares a statement; a cached one is handed out again reset and with
+    // its bindings cleared.
+    StatementPtr prepare(const QString& sql, bool cached = true);
+
+    // Steps a cached statement to the end; returns the number of rows changed.
+    int64_t run(const QString& sql, const Params& params = {});
+
+    // Column 0 of the first row as an integer; 0 when there is no row.
+    int64_t scalarInt(const QString& sql, const Params& params = {});
+
+    // The row loop: prepares, binds, calls onRow for each row, then resets.
+    // Raises "interrupted" or the database's message when stepping fails.
+    template <class F>
+    void query(const QString& sql, const Params& params, F&& onRow, bool cached = true);
+
+    int64_t lastInsertRowId() const;
+    int64_t changes() const;
+
+    // Cuts the statement running on this connection short. Safe from any thread.
+    void interrupt();
+
+    // The handle's current error text, or "closed".
+    QString errorMessage() const;
+
+    // Number of patterns regexp() has compiled on this connection (tests and
+    // diagnostics).
+    int regexCompileCount() const { return regexCompiles_.load(); }
+    void countRegexCompile() { regexCompiles_.fetch_add(1); }
+
+private:
+    sqlite3* handle_ = nullptr;
+    QString path_;
+    std::unordered_map<QString, StatementPtr> cache_;
+    std::atomic<int> regexCompiles_{0};
+};
+
+// A prepared statement. It holds its connection without keeping it alive, so
+// it must not outlive it; releasing the last reference finalises it.
+class SQLiteConnection::Statement {
+public:
+    Statement(sqlite3_stmt* stmt, SQLiteConnection* conn) : stmt_(stmt), conn_(conn) {}
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* stmt() const { return stmt_; }
+    SQLiteConnection* connection() const { return conn_; }
+
+    // Binds element k to parameter k + 1.
+    void bind(const Params& params);
+    void reset();
+
+    // One step: SQLITE_ROW, SQLITE_DONE or an error code.
+    int step();
+
+    bool isNull(int col) const;
+    int64_t int64(int col) const;
+    double real(int col) const;
+    QString text(int col) const;
+    QByteArray blob(int col) const;
+    std::optional<int64_t> optInt64(int col) const;
+    std::optional<double> optReal(int col) const;
+    std::optional<QString> optText(int col) const;
+    int columnCount() const;
+
+private:
+    sqlite3_stmt* stmt_;
+    SQLiteConnection* conn_;
+};
+
+namespace detail {
+// Resets a statement and clears its bindings on every path out of a row loop.
+class StatementGuard {
+public:
+    explicit StatementGuard(SQLiteConnection::Statement& s) : s_(s) {}
+    ~StatementGuard() { s_.reset(); }
+
+private:
+    SQLiteConnection::Statement& s_;
+};
+[[noreturn]] void raiseStepError(SQLiteConnection& conn, int rc);
+bool isRow(int rc);
+bool isDone(int rc);
+} // namespace detail
+
+template <class F>
+void SQLiteConnection::query(const QString& sql, const Params& params, F&& onRow, bool cached)
+{
+    StatementPtr st = prepare(sql, cached);
+    st->bind(params);
+    detail::StatementGuard guard(*st);
+    int rc;
+    while (detail::isRow(rc = st->step()))
+        onRow(*st);
+    if (!detail::isDone(rc))
+        detail::raiseStepError(*this, rc);
+}
+
+} // namespace qm

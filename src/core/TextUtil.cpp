@@ -1,0 +1,36 @@
+#include "TextUtil.h"
+
+#include <QTextBoundaryFinder>
+
+namespace qm::TextUtil {
+
+QString prefixCharacters(const QString& text, int count)
+{
+    if (count <= 0)
+        return {};
+    // Each character is at least one UTF-16 unit, so a short text fits whole.
+    if (text.size() <= count)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    qsizetype pos = 0;
+    while (seen < count) {
+        qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        pos = next;
+        ++seen;
+    }
+    return text.left(pos);
+}
+
+int characterCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int n = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++n;
+    return n;
+}
+
+} // namespace qm::TextUtil

@@ -1,0 +1,15 @@
+#pragma once
+// Counting and cutting text the way a reader sees it. A "character" in the
+// system's texts is a user-perceived character (an extended grapheme
+// cluster), so an accent or an emoji sequence is never cut in half.
+#include <QString>
+
+namespace qm::TextUtil {
+
+// The first `count` user-perceived characters of `text`.
+QString prefixCharacters(const QString& text, int count);
+
+// The number of user-perceived characters in `text`.
+int characterCount(const QString& text);
+
+} // namespace qm::TextUtil
