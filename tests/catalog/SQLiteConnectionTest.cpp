@@ -1,0 +1,188 @@
+#include "SQLiteConnection.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace qm;
+
+namespace {
+
+struct Db : ::testing::Test {
+    test::TempDir dir;
+    SQLiteConnection db{dir.file("t.sqlite")};
+
+    QString errorOf(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const SQLiteError& e) {
+            return e.message();
+        }
+        return QStringLiteral("<no error>");
+    }
+};
+
+} // namespace
+
+TEST_F(Db, ScalarAndRunResults)
+{
+    db.exec("CREATE TABLE t(a INTEGER, b)");
+    EXPECT_EQ(db.scalarInt("SELECT a FROM t"), 0);                 // no row
+    db.run("INSERT INTO t(a) VALUES (NULL)");
+    EXPECT_EQ(db.scalarInt("SELECT a FROM t"), 0);                 // NULL column
+    EXPECT_EQ(db.run("UPDATE t SET a=1 WHERE a=42"), 0);            // nothing matched
+    EXPECT_EQ(db.run("INSERT INTO t(a) VALUES (?),(?)", {7, 8}), 2);
+    EXPECT_EQ(db.scalarInt("SELECT max(a) FROM t"), 8);
+    // Rows a statement yields are stepped through and discarded.
+    EXPECT_NO_THROW(db.run("SELECT * FROM t"));
+}
+
+TEST_F(Db, BindsEveryValueKind)
+{
+    db.exec("CREATE TABLE v(x)");
+    const SQLValue values[] = {SQLValue(int64_t(1) << 40), SQLValue(2.5), SQLValue(QStringLiteral("tëxt\u0000z")),
+                               SQLValue(QByteArray("\x01\x00\x02", 3)), SQLValue(QByteArray()), SQLValue()};
+    for (const auto& v : values)
+        db.run("INSERT INTO v(x) VALUES (?)", {v});
+    QStringList types;
+    db.query("SELECT typeof(x), length(CAST(x AS BLOB)) FROM v ORDER BY rowid", {},
+             [&](SQLiteConnection::Statement& r) { types << r.text(0) + ":" + QString::number(r.int64(1)); });
+    // The text keeps its embedded NUL; the empty blob is a zero-length blob, not NULL.
+    EXPECT_EQ(types, (QStringList{"integer:13", "real:3", "text:7", "blob:3", "blob:0", "null:0"}));
+}
+
+TEST_F(Db, CachedStatementIsReusedResetAndUnbound)
+{
+    db.exec("CREATE TABLE t(a)");
+    auto s1 = db.prepare("INSERT INTO t(a) VALUES (?)");
+    s1->bind({5});
+    auto s2 = db.prepare("INSERT INTO t(a) VALUES (?)");
+    EXPECT_EQ(s1.get(), s2.get());
+    ASSERT_EQ(s2->step(), SQLITE_DONE);
+    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM t WHERE a IS NULL"), 1);
+    auto s3 = db.prepare("INSERT INTO t(a) VALUES (?)", false);
+    EXPECT_NE(s3.get(), s1.get());
+}
+
+TEST_F(Db, ErrorMessagesQuoteTheStatement)
+{
+    const QString longSql = "SELEC " + QString(494, QLatin1Char('x'));
+    ASSERT_EQ(longSql.size(), 500);
+    const QString execError = errorOf([&] { db.exec(longSql); });
+    const qsizetype at = execError.indexOf(" in: ");
+    ASSERT_GE(at, 0) << execError.toStdString();
+    EXPECT_EQ(execError.mid(at + 5), longSql.left(120));
+
+    const QString prepError = errorOf([&] { db.prepare(longSql); });
+    EXPECT_TRUE(prepError.endsWith(" preparing: " + longSql.left(160))) << prepError.toStdString();
+
+    EXPECT_TRUE(errorOf([&] { db.prepare(""); }).endsWith(" preparing: "));
+
+    db.exec("CREATE TABLE u(a UNIQUE)");
+    db.run("INSERT INTO u VALUES (1)");
+    // A failed step carries the database's text alone.
+    EXPECT_EQ(errorOf([&] { db.run("INSERT INTO u VALUES (1)"); }), "UNIQUE constraint failed: u.a");
+    // ... and leaves the connection usable.
+    EXPECT_EQ(db.run("INSERT INTO u VALUES (2)"), 1);
+}
+
+TEST_F(Db, OpenFailuresCarryTheHandleMessage)
+{
+    try {
+        SQLiteConnection bad(dir.file("missing/folder/x.sqlite"));
+        FAIL() << "opened a file in a missing folder";
+    } catch (const SQLiteError& e) {
+        EXPECT_EQ(e.message(), "unable to open database file");
+        EXPECT_EQ(e.description(), "SQLite error: unable to open database file");
+    }
+}
+
+TEST_F(Db, RegexpRules)
+{
+    db.exec("CREATE TABLE r(t TEXT)");
+    for (const char* t : {"alpha", "beta", "Gamma", "a(b"})
+        db.run("INSERT INTO r VALUES (?)", {QString::fromUtf8(t)});
+    db.run("INSERT INTO r VALUES (NULL)");
+    auto count = [&](const SQLValue& pattern) {
+        return db.scalarInt("SELECT count(*) FROM r WHERE t REGEXP ?", {pattern});
+    };
+    EXPECT_EQ(count(QStringLiteral("^[ab]")), 3);          // case-sensitive, ICU syntax
+    EXPECT_EQ(count(QStringLiteral("(?i)^g")), 1);
+    EXPECT_EQ(count(QStringLiteral("\\p{Lu}")), 1);
+    EXPECT_EQ(count(SQLValue()), 0);                       // NULL pattern
+    EXPECT_EQ(db.scalarInt("SELECT regexp('a', NULL)"), 0); // NULL text
+
+    const int before = db.regexCompileCount();
+    EXPECT_EQ(count(QStringLiteral("(")), 0);              // invalid: 0 on every row...
+    EXPECT_EQ(db.regexCompileCount() - before, 1);         // ...compiled once
+}
+
+TEST_F(Db, RegexpSearchesOnlyTheFirst4096Units)
+{
+    auto matches = [&](const QString& text) {
+        return db.scalarInt("SELECT ? REGEXP 'needle'", {text});
+    };
+    EXPECT_EQ(matches(QString(4090, 'x') + "needle"), 1);  // ends exactly at unit 4096
+    EXPECT_EQ(matches(QString(4091, 'x') + "needle"), 0);  // runs past it
+    EXPECT_EQ(matches(QString(5000, 'x') + "needle"), 0);
+    // Units, not bytes: 4000 three-byte characters still leave room for the match.
+    EXPECT_EQ(matches(QString(4000, QChar(0x4E2D)) + "needle"), 1);
+}
+
+TEST_F(Db, CatastrophicPatternGivesUpAsNoMatch)
+{
+    const QString text = QString(4000, 'a') + "!";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(db.scalarInt("SELECT ? REGEXP '^(a+)+$'", {text}), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
+TEST_F(Db, CatFold)
+{
+    EXPECT_EQ(db.scalarInt("SELECT cat_fold(NULL) IS NULL"), 1);
+    QString folded;
+    db.query("SELECT cat_fold(?)", {QStringLiteral("ÅNGSTRÖM")},
+             [&](SQLiteConnection::Statement& r) { folded = r.text(0); });
+    EXPECT_EQ(folded, "angstrom");
+}
+
+TEST_F(Db, InterruptFromAnotherThreadThenRecover)
+{
+    // A query that runs for a long time: a large recursive count.
+    const QString slow =
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<100000000) SELECT count(*) FROM c";
+    std::thread interrupter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        db.interrupt();
+    });
+    EXPECT_EQ(errorOf([&] { db.scalarInt(slow); }), "interrupted");
+    interrupter.join();
+    EXPECT_EQ(db.scalarInt("SELECT 41+1"), 42);
+
+    // The row loop reports the interrupt the same way.
+    std::thread again([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        db.interrupt();
+    });
+    EXPECT_EQ(errorOf([&] { db.query(slow, {}, [](SQLiteConnection::Statement&) {}); }), "interrupted");
+    again.join();
+    EXPECT_EQ(db.scalarInt("SELECT 1"), 1);
+}
+
+TEST_F(Db, RowLoopResetsWhenTheHandlerThrows)
+{
+    db.exec("CREATE TABLE t(a)");
+    db.run("INSERT INTO t VALUES (1),(2),(3)");
+    EXPECT_THROW(db.query("SELECT a FROM t", {}, [](SQLiteConnection::Statement&) { throw std::runtime_error("x"); }),
+                 std::runtime_error);
+    // The statement is reset, so it holds no read lock and reruns from the start.
+    int rows = 0;
+    db.query("SELECT a FROM t", {}, [&](SQLiteConnection::Statement&) { ++rows; });
+    EXPECT_EQ(rows, 3);
+}
