@@ -1,0 +1,135 @@
+#include "FileHasher.h"
+
+#include <openssl/evp.h>
+
+#include <QFile>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm::FileHasher {
+
+namespace {
+
+// Never blocks on a FIFO or a device (O_NONBLOCK), and does not write access
+// times back to catalogued media where we may ask for that (O_NOATIME needs
+// us to own the file, so fall back without it).
+int openRegularFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int base = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(native.constData(), base | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(native.constData(), base);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); } // a failed close does not change the result
+};
+
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+// Reads up to `length` bytes at `offset`, retrying short reads so a slow or
+// network file system gives the same bytes as a local disk. Returns the
+// count read (less only at end of file) or -1 on failure.
+ssize_t readBlock(int fd, unsigned char* buffer, size_t length, off_t offset)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, buffer + done, length - done, offset + off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+QString hex(const unsigned char* digest, unsigned int length)
+{
+    static const char digits[] = "0123456789abcdef";
+    QString out;
+    out.reserve(int(length) * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        out.append(QLatin1Char(digits[digest[i] >> 4]));
+        out.append(QLatin1Char(digits[digest[i] & 0x0f]));
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> hash(const QString& path, int64_t size, HashMode mode)
+{
+    if (mode == HashMode::none)
+        return std::nullopt;
+    const int fd = openRegularFile(path);
+    if (fd < 0)
+        return std::nullopt;
+    FdCloser closer{fd};
+
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+        return std::nullopt;
+    std::vector<unsigned char> buffer(static_cast<size_t>(blockSize));
+
+    if (mode == HashMode::partial) {
+        unsigned char sizeBytes[8];
+        const auto u = static_cast<uint64_t>(size);
+        for (int i = 0; i < 8; ++i)
+            sizeBytes[i] = static_cast<unsigned char>(u >> (8 * i));
+        EVP_DigestUpdate(ctx.get(), sizeBytes, sizeof sizeBytes);
+
+        const ssize_t head = readBlock(fd, buffer.data(), buffer.size(), 0);
+        if (head < 0)
+            return std::nullopt;
+        EVP_DigestUpdate(ctx.get(), buffer.data(), size_t(head));
+
+        if (size > tailThreshold) {
+            const ssize_t tail = readBlock(fd, buffer.data(), buffer.size(), off_t(size - blockSize));
+            if (tail < 0)
+                return std::nullopt;
+            EVP_DigestUpdate(ctx.get(), buffer.data(), size_t(tail));
+        }
+    } else {
+        off_t offset = 0;
+        for (;;) {
+            const ssize_t n = readBlock(fd, buffer.data(), buffer.size(), offset);
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
+                break;
+            EVP_DigestUpdate(ctx.get(), buffer.data(), size_t(n));
+            offset += n;
+        }
+    }
+
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
+        return std::nullopt;
+    const QString prefix = mode == HashMode::partial ? QStringLiteral("p256:") : QStringLiteral("sha256:");
+    return prefix + hex(digest, length);
+}
+
+} // namespace qm::FileHasher
