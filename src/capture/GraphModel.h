@@ -1,0 +1,71 @@
+#pragma once
+// A small interpreter for frozen graph models in the TensorFlow.js layers
+// format (model.json plus weight shards). It runs only the float operations a
+// mobile convolutional detector is made of, on one thread, batch 1, NHWC, and
+// only the part of the graph that the requested output depends on. Anything
+// else in a model is reported as unsupported when the output needs it.
+//
+// The loaded graph and its weights are read-only, so one model may run on
+// several threads at once; each run owns its activations.
+#include "NeuralKernels.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+class GraphModelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Tensor {
+    std::vector<int> shape;      // NHWC for images; empty for a scalar
+    std::vector<float> data;     // float tensors
+    std::vector<int32_t> ints;   // int32 tensors (shapes, axes)
+    bool isInt = false;
+
+    size_t count() const;
+};
+
+class GraphModel {
+public:
+    // Loads `jsonPath` and the weight files it names beside it. Throws
+    // GraphModelError when the files are missing or malformed.
+    static std::shared_ptr<const GraphModel> load(const QString& jsonPath);
+
+    // Runs the graph on one input image tensor and returns the named output.
+    Tensor run(const Tensor& input, const std::string& output) const;
+
+    std::vector<int> inputShape() const { return inputShape_; }
+
+    struct Node {
+        std::string name;
+        std::string op;
+        std::vector<std::string> inputs;
+        std::vector<int> strides;
+        std::string padding;
+        std::vector<std::string> fusedOps;
+        bool keepDims = false;
+    };
+
+private:
+    // `owned[i]` is set when args[i] is an activation no later node reads, so
+    // its buffer may be reused for the result.
+    Tensor evaluate(const Node& node, const std::vector<Tensor*>& args, const std::vector<bool>& owned) const;
+
+    std::map<std::string, Node> nodes_;
+    std::map<std::string, nn::PackedWeights> packed_;  // convolution weights by constant name
+    std::map<std::string, Tensor> constants_;
+    std::string inputName_;
+    std::vector<int> inputShape_;
+};
+
+} // namespace qm

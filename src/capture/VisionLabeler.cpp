@@ -1,0 +1,58 @@
+#include "VisionLabeler.h"
+
+#include "ObjectDetector.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+
+namespace qm::VisionLabeler {
+
+const QSet<QString>& generic()
+{
+    static const QSet<QString> set = {"structure", "outdoor", "indoor", "material", "others",
+                                      "textile",   "people",  "adult",  "child",    "baby",
+                                      "machine",   "container", "furniture", "text"};
+    return set;
+}
+
+QStringList select(const std::vector<std::pair<QString, float>>& pairs, int maxLabels, float minConfidence)
+{
+    QStringList result;
+    if (pairs.empty() || maxLabels < 1)
+        return result;
+    std::vector<std::pair<QString, float>> sorted = pairs;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& [identifier, confidence] : sorted) {
+        if (confidence < minConfidence)
+            continue;
+        QString label = identifier;
+        label.replace(QLatin1Char('_'), QLatin1Char(' '));
+        label = label.toLower();
+        if (generic().contains(label) || result.contains(label))
+            continue;
+        result.append(label);
+        if (result.size() >= maxLabels)
+            break;
+    }
+    return result;
+}
+
+QStringList labels(const QString& path, int maxLabels, float minConfidence)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return {};
+    const int longest = std::max(size.width(), size.height());
+    if (longest > 360)
+        reader.setScaledSize(size.scaled(360, 360, Qt::KeepAspectRatio));
+    const QImage thumb = reader.read();
+    if (thumb.isNull())
+        return {};
+    return select(ObjectDetector::classify(thumb), maxLabels, minConfidence);
+}
+
+} // namespace qm::VisionLabeler
