@@ -1,5 +1,7 @@
 #include "CaptureSignal.h"
 
+#include "ScanOptions.h"
+
 namespace qm {
 
 QList<CaptureSignal> CaptureSignal::all()
@@ -82,6 +84,34 @@ QString CaptureSignal::eligibleSQL(const QStringList& contentExtensions, bool oc
     default:
         return QStringLiteral("0");
     }
+}
+
+CaptureSignal CaptureSignal::wanted(const ScanOptions& o)
+{
+    CaptureSignal w;
+    if (o.hashMode != HashMode::none)
+        w.insert(CaptureSignal(hash));
+    if (o.extractMetadata)
+        w.insert(CaptureSignal(metadata));
+    if (o.generateThumbnails)
+        w.insert(CaptureSignal(thumbnail));
+    if (o.indexContent || o.snippetChars > 0)
+        w.insert(CaptureSignal(textSnippet));
+    if (o.indexContent)
+        w.insert(CaptureSignal(fullText));
+    if (o.classifyImages)
+        w.insert(CaptureSignal(imageLabels));
+    if (o.ocrScreenshots || o.ocrAllImages)
+        w.insert(CaptureSignal(textInImages));
+    if (o.perceptualHashes)
+        w.insert(CaptureSignal(similarPhotos));
+    if (o.placeNames)
+        w.insert(CaptureSignal(placeNames));
+    if (o.transcribeAudio && (o.profile == ScanProfile::deep || o.profile == ScanProfile::custom))
+        w.insert(CaptureSignal(audioTranscripts));
+    if (o.listArchives)
+        w.insert(CaptureSignal(archiveListing));
+    return w;
 }
 
 } // namespace qm

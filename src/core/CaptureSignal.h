@@ -10,6 +10,8 @@
 
 namespace qm {
 
+struct ScanOptions;
+
 class CaptureSignal {
 public:
     static constexpr int64_t hash = 1;
@@ -50,6 +52,10 @@ public:
     // their single quotes before they are quoted, so no entry can leave the
     // literal.
     QString eligibleSQL(const QStringList& contentExtensions, bool ocrAllImages) const;
+
+    // The signals a scan with these options asks for. Transcripts are asked
+    // for only by the deep and custom profiles, whatever the switch says.
+    static CaptureSignal wanted(const ScanOptions& options);
 
     int64_t rawValue = 0;
 };
