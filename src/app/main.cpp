@@ -1,13 +1,16 @@
-// quillmarsh: opens (creating when missing) the catalog in the default catalog
-// folder and reports where it is, its schema version and how many items it
+// quillmarsh: opens the catalog store in the catalog folder (the one the
+// "catalogLocation" default names, else the default folder; creating it when
+// missing) and reports where it is, its schema version and how many items it
 // holds.
+#include "CatalogLocation.h"
 #include "CatalogStore.h"
-#include "SQLiteConnection.h"
+#include "Defaults.h"
+#include "SQLiteError.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QStandardPaths>
 #include <QTextStream>
+
+#include <exception>
 
 int main(int argc, char** argv)
 {
@@ -16,21 +19,21 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillmarsh");
-    if (!QDir().mkpath(folder)) {
-        err << "Could not create the catalog folder " << folder << "\n";
-        return 1;
-    }
+    const QString folder = qm::CatalogLocation::directory(qm::Defaults::shared());
     try {
-        qm::SQLiteConnection db(folder + QStringLiteral("/catalog.sqlite"));
-        qm::CatalogStore::createSchema(db);
-        qm::CatalogStore::migrate(db);
-        out << "Catalog folder: " << folder << "\n";
-        out << "Schema version: " << db.scalarInt(QStringLiteral("PRAGMA user_version")) << "\n";
-        out << "Items: " << db.scalarInt(QStringLiteral("SELECT COUNT(*) FROM items")) << "\n";
+        qm::CatalogStore store(folder);
+        const auto [version, items] = store.browseQ().sync([](qm::SQLiteConnection& db) {
+            return std::pair(db.scalarInt(QStringLiteral("PRAGMA user_version")),
+                             db.scalarInt(QStringLiteral("SELECT COUNT(*) FROM items")));
+        });
+        out << "Catalog folder: " << store.directory() << "\n";
+        out << "Schema version: " << version << "\n";
+        out << "Items: " << items << "\n";
     } catch (const qm::SQLiteError& e) {
         err << "Could not open the catalog store: " << e.description() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "Could not open the catalog store: " << QString::fromLocal8Bit(e.what()) << "\n";
         return 1;
     }
     return 0;

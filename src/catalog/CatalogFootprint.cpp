@@ -1,0 +1,24 @@
+// The disk space of the catalog folder, for the storage views.
+#include "CatalogStore.h"
+#include "DiskSpace.h"
+#include "FileSizes.h"
+
+#include <QDir>
+
+namespace qm {
+
+CatalogFootprint CatalogStore::footprint() const
+{
+    const QDir folder(directory());
+    auto sizeOf = [&](const char* name) { return FileSizes::fileSize(folder.filePath(QString::fromLatin1(name))); };
+
+    CatalogFootprint f;
+    f.database = sizeOf("catalog.sqlite") + sizeOf("catalog.sqlite-wal") + sizeOf("catalog.sqlite-shm");
+    f.thumbnails = FileSizes::directorySize(thumbnails_->directory());
+    f.vectors = vectorFiles_.totalBytes();
+    f.other = sizeOf("Catalog.store") + sizeOf("Catalog.store-wal") + sizeOf("Catalog.store-shm");
+    f.free = DiskSpace::freeBytes(folder.path());
+    return f;
+}
+
+} // namespace qm

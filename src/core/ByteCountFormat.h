@@ -1,0 +1,15 @@
+#pragma once
+// Byte counts as the user reads them in messages: decimal units (1 KB is
+// 1000 bytes) with the precision a file size needs: whole bytes and KB, one
+// decimal for MB, two from GB up, trailing zeros dropped ("1.5 GB", "2 GB").
+// Zero reads "Zero KB". The decimal point is always ".", so a message reads
+// the same whatever the locale.
+#include <QString>
+
+#include <cstdint>
+
+namespace qm::ByteCountFormat {
+
+QString file(int64_t bytes);
+
+} // namespace qm::ByteCountFormat
