@@ -1,0 +1,39 @@
+#pragma once
+// Decoding of still images for thumbnails, perceptual hashes and text
+// recognition, and the few header facts the image group shows.
+//
+// Qt's image readers come first; HEIF/HEIC/AVIF go through libheif and
+// camera raw through LibRaw, which develops the sensor data itself. A raw
+// file is never shown by the small preview embedded in it: thumbnails and
+// hashes must describe the real picture.
+//
+// Stateless and safe to call from several threads (every call has its own
+// decoder objects).
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace qm::ImageLoader {
+
+// The first image of the file, upright (its stored orientation applied),
+// scaled down so neither side exceeds `maxPixel` (never enlarged; 0 or less
+// keeps the full size). Nothing when it cannot be decoded.
+std::optional<QImage> load(const QString& path, int maxPixel);
+
+// Pixel width and height as stored, before any orientation is applied.
+std::optional<QSize> storedSize(const QString& path);
+
+// Colour model ("RGB", "Gray", "CMYK", "Lab") and bits per sample of the
+// stored image, where the file's header tells them.
+struct PixelFormat {
+    std::optional<QString> colorModel;
+    std::optional<int> bitDepth;
+};
+PixelFormat pixelFormat(const QString& path);
+
+// Whether the extension (any case) names a camera raw format.
+bool isCameraRaw(const QString& path);
+
+} // namespace qm::ImageLoader
