@@ -1,0 +1,59 @@
+#include "CalendarSpec.h"
+
+#include <QLocale>
+
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+namespace qm {
+
+namespace {
+
+icu::UnicodeString toIcu(const QString& s)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()));
+}
+
+} // namespace
+
+CalendarSpec CalendarSpec::current()
+{
+    CalendarSpec spec;
+    std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
+    icu::UnicodeString id;
+    if (host)
+        host->getID(id);
+    spec.timeZoneID = QString(reinterpret_cast<const QChar*>(id.getBuffer()), id.length());
+    spec.locale = QLocale::system().name();
+    return spec;
+}
+
+std::unique_ptr<icu::Calendar> CalendarSpec::makeCalendar() const
+{
+    icu::TimeZone* zone = timeZoneID.isEmpty() ? icu::TimeZone::detectHostTimeZone()
+                                               : icu::TimeZone::createTimeZone(toIcu(timeZoneID));
+    const icu::Locale loc = locale.isEmpty() ? icu::Locale::getDefault()
+                                             : icu::Locale::createCanonical(locale.toUtf8().constData());
+    UErrorCode status = U_ZERO_ERROR;
+    // The calendar adopts the zone.
+    auto cal = std::make_unique<icu::GregorianCalendar>(zone, loc, status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        cal = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), icu::Locale::getRoot(),
+                                                       status);
+    }
+    if (firstWeekday && *firstWeekday >= 1 && *firstWeekday <= 7)
+        cal->setFirstDayOfWeek(UCalendarDaysOfWeek(*firstWeekday));
+    cal->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    cal->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    return cal;
+}
+
+int CalendarSpec::resolvedFirstWeekday() const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return int(makeCalendar()->getFirstDayOfWeek(status));
+}
+
+} // namespace qm

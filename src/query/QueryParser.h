@@ -1,0 +1,39 @@
+#pragma once
+// The one way query text becomes a SearchQuery. Parsing never fails: any text
+// gives a query, and whatever had to be repaired (unbalanced parentheses,
+// nesting too deep, unreadable filter values, invalid regular expressions)
+// becomes a diagnostic while the search still runs. Pure: it reads only its
+// arguments and may run on any thread.
+#include "CalendarSpec.h"
+#include "QueryNode.h"
+#include "SearchOptions.h"
+#include "SearchQuery.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace qm::QueryParser {
+
+// Text is read up to this many user-perceived characters.
+constexpr int inputLimit = 4000;
+
+// A "(" or NOT met at a depth greater than this is not descended into, so at
+// most seven groups or negations nest. The limit comes from what SQLite can
+// read back: every level of the text can add an OR and an AND level to the
+// tree, each of which nests the compiled condition about three parentheses
+// deeper, and with the heaviest filters (the copy condition under a negated
+// value group) the count statement of eight such levels already ends in
+// SQLite's "parser stack overflow" (3.40, measured). Text nested deeper is
+// flattened with a warning instead, so no query fails in SQLite's parser.
+constexpr int nestingLimit = 6;
+
+// `now` (seconds since 1970) and `calendar` are what relative dates such as
+// "yesterday" and "last 3 days" are read against.
+SearchQuery parse(const QString& text, const SearchOptions& options, double now, const CalendarSpec& calendar);
+
+// Drops empty branches, splices AND into AND and OR into OR, and cancels
+// double negation.
+std::optional<QueryNode> simplify(const std::optional<QueryNode>& node);
+
+} // namespace qm::QueryParser
