@@ -52,6 +52,10 @@ CatalogStore::CatalogStore(const QString& directory)
     auto writerConn = std::make_unique<SQLiteConnection>(url_);
     execAll(*writerConn, {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA temp_store=MEMORY",
                           "PRAGMA cache_size=-65536", "PRAGMA mmap_size=268435456"});
+    // A catalog of a newer release is refused before the base layout could
+    // add anything to it; migrate() raises the newer-version error.
+    if (writerConn->scalarInt(QStringLiteral("PRAGMA user_version")) > schemaVersion)
+        migrate(*writerConn);
     createSchema(*writerConn);
     migrate(*writerConn);
     writer_ = std::make_unique<DBQueue>(std::move(writerConn), QStringLiteral("catalog.writer"),
