@@ -14,19 +14,27 @@
 #include "AttributeGroups.h"
 #include "CatalogFootprint.h"
 #include "DBQueue.h"
+#include "ExtractionResult.h"
+#include "ItemRecord.h"
 #include "SQLiteConnection.h"
 #include "ThumbnailStore.h"
 #include "TranscriptSegment.h"
 #include "VectorFiles.h"
 
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace qm {
 
@@ -109,6 +117,99 @@ public:
     static void createV4Tables(SQLiteConnection& db);
     static void migrateToV5(SQLiteConnection& db);
 
+    // ---- Item writer, subtree and removal operations, enrichment, versions,
+    // transcripts and companion rows (CatalogWriter.cpp, CatalogSubtree.cpp,
+    // CatalogEnrichment.cpp, CatalogCompanions.cpp) ----
+    //
+    // Every writer runs synchronously on `writer` and raises SQLiteError;
+    // multi-statement writes are one "BEGIN IMMEDIATE" transaction each,
+    // rolled back whole on any error. Thumbnail files are removed only after
+    // the transaction that dropped their rows has committed.
+
+    // Present rows of one device: folders and archive members counted,
+    // archive members' bytes not.
+    struct DeviceTotals {
+        int64_t count = 0;
+        int64_t bytes = 0;
+        bool operator==(const DeviceTotals&) const = default;
+    };
+
+    // Newly captured values for an existing row.
+    struct Enrichment {
+        int64_t id = 0;
+        ExtractionResult result;
+        bool operator==(const Enrichment&) const = default;
+    };
+
+    // One version of a file inside one Time Machine snapshot.
+    struct VersionInput {
+        QString device;
+        QString volume;
+        QString path;
+        QDateTime date; // the snapshot's date
+        int64_t size = 0;
+        std::optional<QDateTime> mtime;
+        int64_t inode = 0;
+        QString machine;
+        bool operator==(const VersionInput&) const = default;
+    };
+
+    int64_t newScanNo(const QString& deviceID);
+    // Rows marked removed are included, with `deleted` set.
+    QHash<QString, ExistingItem> existingChildren(const QString& device, const QString& volume,
+                                                  const QString& parent);
+    BatchResult writeBatch(const QList<ItemRecord>& inserts, const QList<std::pair<int64_t, ItemRecord>>& updates,
+                           const QList<int64_t>& touched, int64_t scanNo, const QDateTime& now);
+
+    // `dirPath` is a non-empty folder path; its subtree is the folder's own
+    // row and every row below "dirPath/".
+    void touchSubtree(const QString& device, const QString& volume, const QString& dirPath, int64_t scanNo,
+                      const QDateTime& now);
+    // For a folder that could not be read this scan: marks its present rows
+    // seen (last scan and last seen only) and leaves removed rows removed.
+    void touchProtectedSubtree(const QString& device, const QString& volume, const QString& dirPath,
+                               int64_t scanNo, const QDateTime& now);
+    // Rows strictly below `dirPath` whose last snapshot is older than `snapDate`.
+    void bumpSnapshotSubtree(const QString& device, const QString& volume, const QString& dirPath,
+                             const QDateTime& snapDate, int64_t scanNo);
+    void bumpSnapshotItems(const QList<int64_t>& ids, const QDateTime& snapDate, int64_t scanNo);
+    // Rows strictly below `dirPath` with every companion row; the folder's own row stays.
+    void deleteSubtree(const QString& device, const QString& volume, const QString& dirPath);
+    // True when a folder row was created, false when one existed (it is then marked seen).
+    bool ensureDirectory(const QString& device, const QString& volume, const QString& path, int64_t scanNo);
+    // Rows this scan did not see, below `subtree` when it is given and not
+    // empty; returns how many were newly marked.
+    int64_t markRemoved(const QString& device, const QString& volume, const std::optional<QString>& subtree,
+                        int64_t scanNo, const QDateTime& now);
+    void recordSnapshot(const QString& device, const QString& volume, const QString& machine, const QString& name,
+                        const QDateTime& date, int64_t fileCount);
+    QSet<QString> knownSnapshotNames(const QString& device, const QString& volume, const QString& machine);
+    DeviceTotals stats(const QString& device);
+    // Every row of the device's items in every table, its snapshots, scans
+    // and versions; the device-info mirror row stays.
+    void deleteDevice(const QString& device);
+
+    void writeEnrichment(const QList<Enrichment>& items, int64_t scanNo, const QDateTime& now);
+    void recordVersions(const QList<VersionInput>& versions);
+    // On `browseQ`, in ascending start order.
+    QFuture<QList<TranscriptSegment>> transcriptSegments(int64_t itemID);
+    // The first segment holding every word, else the first holding any, else none.
+    QFuture<std::optional<TranscriptSegment>> transcriptMoment(int64_t itemID, const QStringList& words);
+    // The search behind transcriptMoment: words lower-cased without a
+    // locale, matched as substrings; empty words are dropped.
+    static std::optional<TranscriptSegment> findMoment(const QList<TranscriptSegment>& segments,
+                                                       const QStringList& words);
+
+    // Companion rows of one item, run inside the caller's transaction on the
+    // writer connection.
+    static void writeContent(int64_t id, const std::optional<QString>& text, SQLiteConnection& c);
+    static void writeTags(int64_t id, const QStringList& tags, SQLiteConnection& c);
+    static void refreshFTSTags(int64_t id, SQLiteConnection& c);
+    static void writeSignals(int64_t id, const ItemSignals& s, SQLiteConnection& c);
+    static void clearSignals(int64_t id, SQLiteConnection& c);
+    static void writeTranscript(int64_t id, const QList<TranscriptSegment>& segments, SQLiteConnection& c);
+    static void clearTranscript(int64_t id, SQLiteConnection& c);
+
 private:
     const QString url_;
     const std::unique_ptr<ThumbnailStore> thumbnails_;
@@ -119,6 +220,16 @@ private:
     const VectorFiles vectorFiles_;
     mutable std::mutex vectorLock_;
     mutable VectorCache vectorCache_; // guarded by vectorLock_
+
+    // ---- Item writer internals (CatalogWriter.cpp, CatalogSubtree.cpp, CatalogEnrichment.cpp) ----
+    // `staleThumbs` collects the ids of rows replaced at the same location,
+    // whose previews go once the batch has committed.
+    static void insert(const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
+                       ThumbnailStore& thumbs, QList<int64_t>& staleThumbs);
+    static void update(int64_t id, const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
+                       ThumbnailStore& thumbs);
+    static void enrich(const Enrichment& e, SQLiteConnection& c, int64_t scanNo, double now, ThumbnailStore& thumbs);
+    void touchSubtreeSelfOnly(const QString& device, const QString& volume, const QString& path, int64_t scanNo);
 };
 
 } // namespace qm

@@ -1,0 +1,199 @@
+// The way items enter the catalog: scan numbers, the stored children of one
+// folder for the scanner's comparison, and batch writes that keep every
+// item row's companion rows (full text, content, tags, signals, thumbnail)
+// in step with it. A batch is one transaction: it lands whole or not at all.
+#include "CatalogStore.h"
+
+#include "CatalogDates.h"
+#include "ItemKind.h"
+#include "ThumbnailStore.h"
+#include "WriteTransaction.h"
+
+#include <QStringList>
+
+namespace qm {
+
+namespace {
+
+void writeFTSRow(int64_t id, const ItemRecord& r, SQLiteConnection& c)
+{
+    c.run(QStringLiteral("DELETE FROM items_fts WHERE rowid=?"), {id});
+    c.run(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) VALUES(?,?,?,?,?,?,?)"),
+          {id, r.name, r.path, r.ext, ItemKinds::displayName(r.kind), ItemSignals::combine(r.metaText, r.derived),
+           r.tags.join(QLatin1Char(' '))});
+}
+
+// What a replaced row leaves for its successor at the same location.
+struct ReplacedRow {
+    int64_t id = 0;
+    std::optional<QString> note;
+    QStringList userTags;
+};
+
+// The row already stored at the record's location, with what the user put
+// on it. Its companion rows are deleted here, because the row itself is about
+// to be replaced under a new id and nothing would find them again.
+std::optional<ReplacedRow> takeRowAt(const ItemRecord& r, SQLiteConnection& c)
+{
+    std::optional<ReplacedRow> old;
+    c.query(QStringLiteral("SELECT id,user_note FROM items WHERE device_id=? AND volume_id=? AND path=?"),
+            {r.deviceID, r.volumeID, r.path}, [&](SQLiteConnection::Statement& row) {
+                old = ReplacedRow{row.int64(0), row.optText(1), {}};
+            });
+    if (!old)
+        return std::nullopt;
+    const int64_t id = old->id;
+    c.query(QStringLiteral("SELECT tag FROM item_tags WHERE item_id=? AND user=1"), {id},
+            [&](SQLiteConnection::Statement& row) { old->userTags << row.text(0); });
+    c.run(QStringLiteral("DELETE FROM items_fts WHERE rowid=?"), {id});
+    c.run(QStringLiteral("DELETE FROM content_fts WHERE rowid=?"), {id});
+    c.run(QStringLiteral("DELETE FROM item_tags WHERE item_id=?"), {id});
+    c.run(QStringLiteral("DELETE FROM embeddings WHERE item_id=?"), {id});
+    CatalogStore::clearSignals(id, c);
+    return old;
+}
+
+} // namespace
+
+int64_t CatalogStore::newScanNo(const QString& deviceID)
+{
+    const double now = CatalogDates::toSeconds(QDateTime::currentDateTimeUtc());
+    return writer().sync([&](SQLiteConnection& c) {
+        c.run(QStringLiteral("INSERT INTO scans(device_id,started) VALUES(?,?)"), {deviceID, now});
+        return c.lastInsertRowId();
+    });
+}
+
+QHash<QString, ExistingItem> CatalogStore::existingChildren(const QString& device, const QString& volume,
+                                                            const QString& parent)
+{
+    return writer().sync([&](SQLiteConnection& c) {
+        QHash<QString, ExistingItem> out;
+        c.query(QStringLiteral("SELECT name,id,size,modified,is_dir,inode,deleted,has_thumb,hash IS NOT NULL,"
+                               "attrs IS NOT NULL,kind,snap_last,content_state,sigs FROM items "
+                               "WHERE device_id=? AND volume_id=? AND parent=?"),
+                {device, volume, parent}, [&](SQLiteConnection::Statement& row) {
+                    ExistingItem e;
+                    e.id = row.int64(1);
+                    e.size = row.int64(2);
+                    e.modified = row.optReal(3);
+                    e.isDir = row.int64(4) != 0;
+                    e.inode = row.int64(5);
+                    e.deleted = row.int64(6) != 0;
+                    e.hasThumb = row.int64(7) != 0;
+                    e.hasHash = row.int64(8) != 0;
+                    e.hasAttrs = row.int64(9) != 0;
+                    e.kind = row.text(10);
+                    e.snapLast = row.optReal(11);
+                    e.contentState = row.int64(12);
+                    e.sigs = row.int64(13);
+                    out.insert(row.text(0), e);
+                });
+        return out;
+    });
+}
+
+CatalogStore::BatchResult CatalogStore::writeBatch(const QList<ItemRecord>& inserts,
+                                                   const QList<std::pair<int64_t, ItemRecord>>& updates,
+                                                   const QList<int64_t>& touched, int64_t scanNo,
+                                                   const QDateTime& now)
+{
+    const double t = CatalogDates::toSeconds(now);
+    ThumbnailStore& thumbs = thumbnails();
+    QList<int64_t> staleThumbs;
+    writer().sync([&](SQLiteConnection& c) {
+        inWriteTransaction(c, [&] {
+            for (const ItemRecord& r : inserts)
+                insert(r, c, scanNo, t, thumbs, staleThumbs);
+            for (const auto& [id, r] : updates) {
+                update(id, r, c, scanNo, t, thumbs);
+                c.run(QStringLiteral("DELETE FROM embeddings WHERE item_id=?"), {id});
+            }
+            for (int64_t id : touched) {
+                c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=?,deleted=0,removed_at=NULL WHERE id=?"),
+                      {scanNo, t, id});
+            }
+        });
+    });
+    // Only a committed replacement may take the old row's preview away.
+    for (int64_t id : staleThumbs)
+        thumbs.remove(id);
+    return BatchResult{int64_t(inserts.size()), int64_t(updates.size())};
+}
+
+void CatalogStore::insert(const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
+                          ThumbnailStore& thumbs, QList<int64_t>& staleThumbs)
+{
+    const std::optional<ReplacedRow> replaced = takeRowAt(r, c);
+
+    c.run(QStringLiteral(
+              "INSERT OR REPLACE INTO items(device_id,volume_id,parent,path,name,ext,is_dir,size,created,modified,"
+              "kind,uti,hash,attrs,inode,in_archive,snap_count,snap_first,snap_last,has_thumb,first_seen,last_seen,"
+              "first_scan,last_scan,deleted,taken,duration,width,height,bitrate,pages,content_state,sigs) "
+              "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?,?)"),
+          {r.deviceID, r.volumeID, r.parent, r.path, r.name, r.ext, r.isDir, r.size, CatalogDates::toSeconds(r.created),
+           CatalogDates::toSeconds(r.modified), ItemKinds::toRaw(r.kind), r.uti, r.hash, r.attrsJSON, r.inode, r.inArchive,
+           r.snapCount, CatalogDates::toSeconds(r.snapFirst), CatalogDates::toSeconds(r.snapLast), r.thumbnail.has_value(), now, now, scanNo, scanNo,
+           CatalogDates::toSeconds(r.numeric.taken), r.numeric.duration, r.numeric.width, r.numeric.height, r.numeric.bitrate,
+           r.numeric.pages, r.contentState, r.captured.rawValue});
+    const int64_t id = c.lastInsertRowId();
+
+    if (r.thumbnail)
+        thumbs.write(*r.thumbnail, id);
+    writeContent(id, r.contentText, c);
+    writeSignals(id, r.derived, c);
+    writeFTSRow(id, r, c);
+
+    if (replaced) {
+        staleThumbs << replaced->id;
+        // The user's own tags and note belong to the file, not to the row id:
+        // they carry over, and stay user tags when the record repeats them.
+        for (const QString& tag : replaced->userTags)
+            c.run(QStringLiteral("INSERT OR REPLACE INTO item_tags(item_id,tag,user) VALUES(?,?,1)"), {id, tag});
+        if (replaced->note)
+            c.run(QStringLiteral("UPDATE items SET user_note=? WHERE id=?"), {*replaced->note, id});
+    }
+    writeTags(id, r.tags, c);
+    if (replaced && (replaced->note || !replaced->userTags.isEmpty()))
+        refreshFTSTags(id, c);
+}
+
+void CatalogStore::update(int64_t id, const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
+                          ThumbnailStore& thumbs)
+{
+    // Every right-hand side reads the row as stored before this statement,
+    // which the content-state rule depends on.
+    c.run(QStringLiteral(
+              "UPDATE items SET parent=?,path=?,name=?,ext=?,is_dir=?,size=?,created=?,modified=?,kind=?,uti=?,"
+              "hash=?,attrs=?,inode=?,in_archive=?,"
+              "snap_count=CASE WHEN ?>0 THEN ? ELSE snap_count END,"
+              "snap_last=COALESCE(?,snap_last),"
+              "has_thumb=CASE WHEN ? THEN 1 ELSE has_thumb END,"
+              "taken=?,duration=?,width=?,height=?,bitrate=?,pages=?,"
+              "content_state=CASE WHEN ?>0 THEN ? "
+              "WHEN size<>? OR COALESCE(modified,-1)<>COALESCE(?,-1) THEN 0 ELSE content_state END,"
+              "sigs=?,last_seen=?,last_scan=?,deleted=0,removed_at=NULL WHERE id=?"),
+          {r.parent, r.path, r.name, r.ext, r.isDir, r.size, CatalogDates::toSeconds(r.created), CatalogDates::toSeconds(r.modified),
+           ItemKinds::toRaw(r.kind), r.uti, r.hash, r.attrsJSON, r.inode, r.inArchive, r.snapCount, r.snapCount,
+           CatalogDates::toSeconds(r.snapLast), r.thumbnail.has_value(), CatalogDates::toSeconds(r.numeric.taken), r.numeric.duration,
+           r.numeric.width, r.numeric.height, r.numeric.bitrate, r.numeric.pages, r.contentState, r.contentState,
+           r.size, CatalogDates::toSeconds(r.modified), r.captured.rawValue, now, scanNo, id});
+
+    if (r.thumbnail)
+        thumbs.write(*r.thumbnail, id);
+    if (r.contentText) {
+        writeContent(id, r.contentText, c);
+    } else {
+        c.run(QStringLiteral("DELETE FROM content_fts WHERE rowid=? AND "
+                             "(SELECT content_state FROM items WHERE id=?) NOT IN (1,3)"),
+              {id, id});
+    }
+    clearSignals(id, c);
+    writeSignals(id, r.derived, c);
+    writeFTSRow(id, r, c);
+    c.run(QStringLiteral("DELETE FROM item_tags WHERE item_id=? AND user=0"), {id});
+    writeTags(id, r.tags, c);
+    refreshFTSTags(id, c);
+}
+
+} // namespace qm
