@@ -21,6 +21,8 @@ class QJsonObject;
 
 namespace qm {
 
+class Defaults;
+
 struct ScanOptions {
     bool includeHidden = false;
     bool skipPackageInternals = true;
@@ -81,9 +83,14 @@ struct ScanOptions {
     // these options' own; custom when none does.
     ScanProfile matchingProfile() const;
 
-    // The global set: stored as JSON text under defaultsKey.
+    // The global set: stored as JSON text under defaultsKey, in the shared
+    // preferences or the given ones. Loading falls back to the built-in
+    // defaults for a missing or undecodable set (leaving it stored as it is),
+    // and upgrades a set from before profiles in place.
     static void saveDefaults(const ScanOptions& options);
+    static void saveDefaults(const ScanOptions& options, Defaults& defaults);
     static ScanOptions loadDefaults();
+    static ScanOptions loadDefaults(Defaults& defaults);
 
     bool operator==(const ScanOptions&) const = default;
 };

@@ -1,0 +1,48 @@
+#include "Device.h"
+
+#include "ScanRecord.h"
+#include "VolumeRecord.h"
+
+#include <algorithm>
+
+namespace qm {
+
+Device::Device(const QString& label, DeviceKind kind)
+    : RegistryRecord(QUuid::createUuid()), label_(label), kindRaw_(DeviceKinds::toRaw(kind)), firstSeen_(now())
+{
+}
+
+Device::Device(const QUuid& id) : RegistryRecord(id) {}
+
+Device::~Device()
+{
+    for (VolumeRecord* v : volumes_)
+        v->device_ = nullptr;
+    for (ScanRecord* s : scans_)
+        s->device_ = nullptr;
+}
+
+DeviceKind Device::kind() const
+{
+    return DeviceKinds::fromRaw(kindRaw_).value_or(DeviceKind::other);
+}
+
+QString Device::locationDescription() const
+{
+    QStringList parts;
+    if (!location_.isEmpty())
+        parts << location_;
+    if (!caseNumber_.isEmpty())
+        parts << QStringLiteral("case ") + caseNumber_;
+    return parts.join(QStringLiteral(", "));
+}
+
+QList<ScanRecord*> Device::sortedScans() const
+{
+    QList<ScanRecord*> out = scans_;
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ScanRecord* a, const ScanRecord* b) { return a->startedAt() > b->startedAt(); });
+    return out;
+}
+
+} // namespace qm
