@@ -282,6 +282,11 @@ std::optional<DateRange> absoluteIn(icu::Calendar& cal, const QString& text)
     }
     if (!addTo(cal, finest, 1))
         return std::nullopt;
+    // A period ends where the next one starts: where the next midnight does
+    // not exist, the next day starts at its first valid instant, not at the
+    // wall time this one happened to start at.
+    if (finest == UCAL_YEAR || finest == UCAL_MONTH || finest == UCAL_DATE)
+        zeroTime(cal);
     const auto end = instantOf(cal);
     if (!end)
         return std::nullopt;
@@ -316,6 +321,7 @@ std::optional<DateRange> periodIn(icu::Calendar& cal, const QString& term, doubl
         const auto start = instantOf(cal);
         if (!start || !addTo(cal, UCAL_MONTH, 1))
             return std::nullopt;
+        zeroTime(cal);
         const auto end = instantOf(cal);
         if (!end)
             return std::nullopt;

@@ -101,6 +101,11 @@ std::string term(const TextTerm& t)
 
 } // namespace
 
+std::string describe(const NumRange& r)
+{
+    return range(r);
+}
+
 std::string describe(const QueryParser::Lexeme& l)
 {
     using K = QueryParser::Lexeme::Kind;

@@ -11,8 +11,15 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace qm::test {
 
@@ -27,6 +34,9 @@ std::string describe(const std::vector<QueryParser::Lexeme>& ls);
 // or(...), not(...).
 std::string describe(const QueryNode& n);
 std::string describe(const std::optional<QueryNode>& n);
+
+// "=5", ">1,<=9", ">=2" ...
+std::string describe(const NumRange& r);
 
 // kind@start-end'text' with "!" when invalid, "-" when negated and the hint
 // after "#".
