@@ -1,5 +1,6 @@
 #include "Device.h"
 
+#include "DeviceInfoRow.h"
 #include "ScanRecord.h"
 #include "VolumeRecord.h"
 
@@ -43,6 +44,33 @@ QList<ScanRecord*> Device::sortedScans() const
     std::stable_sort(out.begin(), out.end(),
                      [](const ScanRecord* a, const ScanRecord* b) { return a->startedAt() > b->startedAt(); });
     return out;
+}
+
+DeviceInfoRow Device::infoRow() const
+{
+    DeviceInfoRow row;
+    row.id = idText();
+    row.label = label_;
+    row.kind = kindRaw_;
+    row.vendor = vendor_;
+    row.model = model_;
+    row.serial = serial_;
+    row.filesystem = filesystem_;
+    row.capacity = capacity_;
+    row.used = usedSpace_;
+    row.location = location_;
+    row.caseNumber = caseNumber_;
+    row.notes = notes_;
+    row.tags = tags_;
+    row.firstSeen = firstSeen_;
+    row.lastSeen = lastSeen_;
+    row.lastScanned = lastScanned_;
+    row.lastVerified = lastVerified_;
+    row.verifySummary = verifySummary_;
+    row.itemCount = itemCount_;
+    row.totalBytes = totalBytes_;
+    row.isSample = isSample_;
+    return row;
 }
 
 } // namespace qm

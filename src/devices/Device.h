@@ -99,6 +99,9 @@ public:
     QString locationDescription() const;
     // The scans, latest start first; equal start times keep their order.
     QList<ScanRecord*> sortedScans() const;
+    // The flat copy the catalog's device-info mirror keeps; the kind travels
+    // as the stored text, unchanged.
+    DeviceInfoRow infoRow() const;
 
 private:
     friend class RegistryStore;
