@@ -19,14 +19,15 @@ namespace qm::QueryParser {
 constexpr int inputLimit = 4000;
 
 // A "(" or NOT met at a depth greater than this is not descended into, so at
-// most seven groups or negations nest. The limit comes from what SQLite can
-// read back: every level of the text can add an OR and an AND level to the
-// tree, each of which nests the compiled condition about three parentheses
-// deeper, and with the heaviest filters (the copy condition under a negated
-// value group) the count statement of eight such levels already ends in
-// SQLite's "parser stack overflow" (3.40, measured). Text nested deeper is
-// flattened with a warning instead, so no query fails in SQLite's parser.
-constexpr int nestingLimit = 6;
+// most six groups or negations nest. The limit comes from what SQLite can
+// read back: every level of the text, and the top level, can add an OR and
+// an AND level to the tree, and each such pair nests the compiled condition
+// about three parentheses deeper. With the heaviest filters (the copy
+// condition under a negated value group) the count statement of eight such
+// pairs already ends in SQLite's "parser stack overflow" (3.40, measured),
+// while the seven this limit allows still compile. Text nested deeper is
+// flattened with a warning, so no query fails in SQLite's parser.
+constexpr int nestingLimit = 5;
 
 // `now` (seconds since 1970) and `calendar` are what relative dates such as
 // "yesterday" and "last 3 days" are read against.

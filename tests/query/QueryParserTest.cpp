@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace qm;
 using test::describe;
 
@@ -210,4 +213,24 @@ TEST(QueryParser, TokensAreSortedAndNeverShareAStart)
         EXPECT_LT(q.tokens[i - 1].start, q.tokens[i].start);
     for (const QueryToken& t : q.tokens)
         EXPECT_EQ(t.text, q.source.mid(t.start, t.end - t.start)) << describe(t); // ASCII text: scalars = units
+}
+
+TEST(QueryParser, ParsesOnManyThreadsAtOnce)
+{
+    // Word tables are built on first use and every date reader makes its own
+    // calendar, so parallel parses agree with a parse on this thread.
+    const QString text = QStringLiteral(
+        "kind:image modified:this-week taken:>=2024-03 dow:mon..fri time:9..17 size:>1mb \"a b\" -c OR re:x+");
+    const SearchQuery expected = parse(text);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                if (!(parse(text) == expected))
+                    ++mismatches;
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
