@@ -1,8 +1,12 @@
 #include "CaptureReaders.h"
 
+#include "ContentExtractor.h"
+#include "PlaceNamer.h"
 #include "ScanOptions.h"
 #include "ScreenshotDetector.h"
+#include "SpeechTranscriber.h"
 #include "TranscriptSegment.h"
+#include "VisionOCR.h"
 
 #include <mutex>
 
@@ -98,6 +102,10 @@ CaptureReaders CaptureReaders::standard()
 {
     CaptureReaders readers;
     readers.screenshotTest = std::make_shared<NameAndMarkerScreenshotTest>();
+    readers.documentText = std::make_shared<ContentTextReader>();
+    readers.textRecognizer = std::make_shared<TesseractTextRecognizer>();
+    readers.placeLookup = std::make_shared<GazetteerPlaceLookup>();
+    readers.transcriber = std::make_shared<PocketSphinxTranscriber>();
     // Readers not plugged in yet find nothing.
     fillMissing(readers);
     return readers;

@@ -1,0 +1,41 @@
+// PDF text through poppler, kept apart so that only this unit sees poppler's
+// headers. Poppler is not thread-safe and has no time limit of its own, so
+// every document is open only under the process-wide PDF lock.
+#include "ContentExtractor.h"
+
+#include "MetadataExtractor.h"
+#include "TextUtil.h"
+
+#include <poppler-qt6.h>
+
+#include <QRectF>
+
+#include <mutex>
+
+namespace qm::ContentExtractor {
+
+std::optional<QString> pdfText(const QString& path, int cap)
+{
+    std::lock_guard lock(MetadataExtractor::pdfLock());
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    if (!document || document->isLocked())
+        return std::nullopt;
+    const int pages = std::min(document->numPages(), maxPdfPages);
+    QString text;
+    for (int index = 0; index < pages; ++index) {
+        if (const std::unique_ptr<Poppler::Page> page = document->page(index)) {
+            const QString pageText = page->text(QRectF());
+            if (!pageText.isEmpty()) {
+                text.append(pageText);
+                text.append(u' ');
+            }
+        }
+        if (text.size() >= cap && TextUtil::characterCount(text) >= cap)
+            break;
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace qm::ContentExtractor
