@@ -59,11 +59,12 @@ void pdfInfo(const QString& path, bool wantThumb, ExtractionResult& into, bool k
         return;
 
     QMap<QString, QString> labels;
-    labels.insert(QStringLiteral("Pages"), QString::number(std::max(0, document->numPages())));
-    // A document that needs a password to open shows neither its information
-    // nor its pages; its page count is still known.
+    // A document that needs a password shows nothing but that it is
+    // encrypted: poppler builds no page tree for it, so not even the page
+    // count is known (and asking for it would crash).
     const bool locked = document->isLocked();
     if (!locked) {
+        labels.insert(QStringLiteral("Pages"), QString::number(std::max(0, document->numPages())));
         static const char* const keys[] = {"Title", "Author", "Subject", "Creator", "Producer"};
         for (const char* key : keys) {
             const QString value = document->info(QString::fromLatin1(key));
