@@ -2,6 +2,7 @@
 // from every older version. The user version is the one value the upgrade
 // trusts; the meta row "schema_version" repeats it for readers of the file.
 #include "CatalogStore.h"
+#include "WriteTransaction.h"
 
 #include <QSet>
 
@@ -134,22 +135,15 @@ void writeSchemaVersion(SQLiteConnection& db)
 }
 
 // One upgrade step from `from` to from + 1, whole or not at all.
+// The user version is set inside the step's transaction, so it never claims
+// a step whose work is missing.
 template <class F>
 void upgradeStep(SQLiteConnection& db, int from, F&& work)
 {
-    db.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
+    inWriteTransaction(db, [&] {
         work();
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(from + 1));
-        db.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            db.exec(QStringLiteral("ROLLBACK"));
-        } catch (const SQLiteError&) {
-            // The failed statement's error is the one worth reporting.
-        }
-        throw;
-    }
+    });
 }
 
 } // namespace

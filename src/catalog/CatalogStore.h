@@ -12,6 +12,11 @@
 //
 // Made once at start-up and kept for the whole process; there is no reopen.
 #include "AttributeGroups.h"
+#include "CaptureSignal.h"
+#include "CatalogResults.h"
+#include "CatalogRow.h"
+#include "DeviceInfoRow.h"
+#include "ScanCostModel.h"
 #include "CatalogFootprint.h"
 #include "DBQueue.h"
 #include "ExtractionResult.h"
@@ -30,6 +35,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -104,6 +110,87 @@ public:
         QList<TranscriptSegment> transcript; // the first 200 by start time
         bool operator==(const ItemDetail&) const = default;
     };
+
+    // ---- Capture coverage (CatalogCoverage.cpp), browse queue ----
+
+    struct SignalCoverage {
+        CaptureSignal signal;
+        int64_t eligible = 0; // items the signal applies to
+        int64_t captured = 0; // of those, the items that hold it
+        bool operator==(const SignalCoverage&) const = default;
+    };
+    // One line per signal of CaptureSignal::all(), in that order.
+    QFuture<QList<SignalCoverage>> captureCoverage(const QString& device, const QStringList& contentExtensions,
+                                                   bool ocrAllImages) const;
+    // Items a rescan would have to enrich to hold every wanted signal.
+    QFuture<int64_t> itemsMissing(CaptureSignal wanted, const QString& device, const QStringList& contentExtensions,
+                                  bool ocrAllImages) const;
+    QFuture<ScanCostModel::Mix> scanMix(const QString& device) const;
+
+    // ---- Items, folders, tags and notes (CatalogQueries.cpp) ----
+
+    enum class BrowseSort { name, kind, size, modified };
+    static QString toRaw(BrowseSort sort);
+    static std::optional<BrowseSort> browseSortFromRaw(const QString& raw);
+    static constexpr int childrenLimit = 50000;
+
+    // Browse queue: folders first, then the sort; at most childrenLimit rows.
+    QFuture<QList<CatalogRow>> children(const QString& device, const QString& volume, const QString& parent,
+                                        BrowseSort sort, bool ascending, bool includeRemoved) const;
+    QFuture<std::optional<CatalogRow>> item(int64_t id) const;
+    // In no particular order; unknown ids are skipped, repeated ids collapse.
+    QFuture<QList<CatalogRow>> items(const QList<int64_t>& ids) const;
+    QFuture<ItemDetail> detail(int64_t id) const;
+    // Writer queue, blocking. The edit and the refresh of the item's
+    // full-text tags commit separately.
+    void addTag(int64_t itemID, const QString& tag) const;
+    void removeTag(int64_t itemID, const QString& tag) const;
+    void setNote(int64_t itemID, const QString& note) const;
+    struct TagCount {
+        QString tag;
+        int64_t count = 0;
+        bool operator==(const TagCount&) const = default;
+    };
+    QFuture<QList<TagCount>> allTags() const;
+    QFuture<int64_t> totalItemCount() const;
+    // Browse queue, blocking for the whole stream: every row of the device in
+    // id order with its attributes text. A failing handler stops the stream
+    // and its error is raised; so is a failing step, so a cut-short export
+    // never looks complete.
+    using StreamHandler = std::function<void(const CatalogRow&, const std::optional<QString>& attrs)>;
+    void streamItems(const QString& device, const StreamHandler& handler) const;
+
+    // Query bodies, usable on any connection (tests, backups of copies).
+    static QList<CatalogRow> childrenOn(SQLiteConnection& c, const QString& device, const QString& volume,
+                                        const QString& parent, BrowseSort sort, bool ascending, bool includeRemoved);
+    static QList<CatalogRow> itemsOn(SQLiteConnection& c, const QList<int64_t>& ids);
+    static ItemDetail detailOn(SQLiteConnection& c, int64_t id);
+
+    // ---- Statistics, snapshots and duplicates (CatalogStats.cpp), browse queue ----
+
+    struct FileTotals {
+        int64_t files = 0;
+        int64_t bytes = 0;
+        bool operator==(const FileTotals&) const = default;
+    };
+    QFuture<QList<KindStat>> kindBreakdown(const QString& device) const;
+    // By machine, newest first.
+    QFuture<QList<SnapshotInfo>> snapshots(const QString& device) const;
+    // Files whose every copy lies on one device, counted once each.
+    QFuture<FileTotals> singleDeviceStats() const;
+    QFuture<QList<DuplicateGroup>> duplicateGroups(int64_t minSize, bool onlyOneDevice, int limit) const;
+    static constexpr int duplicateMembersLimit = 200;
+    QFuture<QList<CatalogRow>> duplicateMembers(const DuplicateGroup& group) const;
+
+    static QList<DuplicateGroup> duplicateGroupsOn(SQLiteConnection& c, int64_t minSize, bool onlyOneDevice,
+                                                   int limit);
+    static FileTotals singleDeviceStatsOn(SQLiteConnection& c);
+
+    // ---- Device-info mirror (CatalogDeviceInfo.cpp), writer queue, blocking ----
+
+    // Replaces the whole table in one transaction; a failure leaves it as it was.
+    void replaceDeviceInfo(const QList<DeviceInfoRow>& rows) const;
+    void recordVerification(const QString& device, const QDateTime& at, const QString& summary) const;
 
     // ---- Schema (CatalogSchema.cpp) ----
 

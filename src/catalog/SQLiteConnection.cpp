@@ -129,6 +129,14 @@ void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 SQLiteConnection::SQLiteConnection(const QString& path, bool readOnly) : path_(path)
 {
+    // Memory statistics take one process-wide mutex on every allocation, which
+    // the writer and the readers then fight over; nothing here reads them.
+    // This must happen before SQLite initialises, so on the first open.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
     const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX)
                                : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
     sqlite3* db = nullptr;
