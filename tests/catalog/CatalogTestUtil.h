@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <memory>
+#include <string>
 
 namespace qm::test {
 
@@ -39,6 +40,12 @@ inline ItemRecord fileRecord(const QString& path, int64_t size = 10, const QStri
     return r;
 }
 
+// A list of lines as one text, so failures print readably.
+inline std::string lines(const QStringList& list)
+{
+    return list.join('\n').toStdString();
+}
+
 struct CatalogFixture {
     TempDir dir;
     std::unique_ptr<CatalogStore> store = std::make_unique<CatalogStore>(dir.path());
@@ -52,12 +59,13 @@ struct CatalogFixture {
     {
         return onWriter([&](SQLiteConnection& c) { return c.scalarInt(sql, p); });
     }
-    QString text(const QString& sql, const SQLiteConnection::Params& p = {})
+    // The first column of the first row as text ("NULL", or "<none>" without a row).
+    std::string text(const QString& sql, const SQLiteConnection::Params& p = {})
     {
         return onWriter([&](SQLiteConnection& c) {
             QString v = "<none>";
             c.query(sql, p, [&](SQLiteConnection::Statement& r) { v = r.isNull(0) ? "NULL" : r.text(0); }, false);
-            return v;
+            return v.toStdString();
         });
     }
     int64_t idOf(const QString& path, const QString& device = kDevice)

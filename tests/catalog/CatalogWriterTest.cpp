@@ -67,7 +67,7 @@ TEST_F(CatalogWriter, BatchOf2000CommitsOnceWithItsFullTextRows)
     EXPECT_EQ(count("SELECT count(*) FROM items WHERE first_scan=7 AND last_scan=7 AND first_seen=100 "
                     "AND last_seen=100 AND deleted=0 AND removed_at IS NULL AND user_note IS NULL"),
               2000);
-    onWriter([](SQLiteConnection& c) { EXPECT_EQ(orphanRows(c), QStringList()); });
+    onWriter([](SQLiteConnection& c) { EXPECT_EQ(lines(orphanRows(c)), ""); });
 }
 
 TEST_F(CatalogWriter, EmptyBatchStillCommits)
@@ -105,7 +105,7 @@ TEST_F(CatalogWriter, FailureInsideABatchLeavesNoRowOfIt)
         EXPECT_NE(QString::fromUtf8(e.what()).indexOf("injected failure"), -1) << e.what();
     }
     const CatalogDump after = onWriter([](SQLiteConnection& c) { return dumpCatalog(c); });
-    EXPECT_EQ(dumpDifferences(before, after), QStringList());
+    EXPECT_EQ(lines(dumpDifferences(before, after)), "");
 
     // The connection is usable again and not left inside a transaction.
     onWriter([](SQLiteConnection& c) { c.exec("DROP TRIGGER fail_at_1500"); });
@@ -173,7 +173,7 @@ TEST_F(CatalogWriter, UpdateRules)
         store->writeBatch({}, {{id, next}}, {}, 2, at(6000));
 
         EXPECT_EQ(count("SELECT content_state FROM items WHERE id=?", {id}), c.expectState);
-        EXPECT_EQ(text("SELECT content FROM content_fts WHERE rowid=?", {id}), c.expectContent);
+        EXPECT_EQ(text("SELECT content FROM content_fts WHERE rowid=?", {id}), c.expectContent.toStdString());
         EXPECT_EQ(count("SELECT has_thumb FROM items WHERE id=?", {id}), 1);
         EXPECT_EQ(count("SELECT snap_count FROM items WHERE id=?", {id}), 3);
         EXPECT_EQ(text("SELECT snap_last FROM items WHERE id=?", {id}), "30.0");
@@ -301,8 +301,8 @@ TEST_F(CatalogWriter, ReplacingARowAtTheSameLocationLeavesNothingOfTheOldId)
     ASSERT_NE(newID, oldID);
 
     onWriter([&](SQLiteConnection& c) {
-        EXPECT_EQ(rowsOfItems(c, {oldID}), QStringList());
-        EXPECT_EQ(orphanRows(c), QStringList());
+        EXPECT_EQ(lines(rowsOfItems(c, {oldID})), "");
+        EXPECT_EQ(lines(orphanRows(c)), "");
     });
     EXPECT_EQ(text("SELECT group_concat(tag || ':' || user, ',') FROM (SELECT * FROM item_tags "
                    "WHERE item_id=? ORDER BY tag)",
