@@ -1,0 +1,150 @@
+// Tests against a real file system: an ext4 image mounted through a loop
+// device. They need root (CI runs as root) and skip otherwise.
+#include "MountEventSource.h"
+#include "OpenFileHolders.h"
+#include "VolumeEjector.h"
+#include "VolumeProbe.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+const QString kUuid = QStringLiteral("3f2a6c1e-8b4d-4e2a-9c71-5d0e8f9a1b2c");
+
+bool run(const QString& program, const QStringList& args, QString* error = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok && error)
+        *error = program + ": " + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    return ok;
+}
+
+bool isMounted(const QString& path)
+{
+    for (const MountEntry& e : ProcMountTable().read())
+        if (e.mountPoint == path)
+            return true;
+    return false;
+}
+
+class LoopMountTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "loop mounts need root";
+        image = dir.file("disk.img");
+        mountPoint = dir.file("QM Loop");
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(32 * 1024 * 1024));
+        f.close();
+        ASSERT_TRUE(QDir().mkdir(mountPoint));
+        QString error;
+        if (!run("mkfs.ext4", {"-q", "-F", "-L", "QMLOOP", "-U", kUuid, image}, &error))
+            GTEST_SKIP() << "cannot make the test file system: " << error.toStdString();
+    }
+    void TearDown() override
+    {
+        if (!mountPoint.isEmpty() && isMounted(mountPoint))
+            run("umount", {mountPoint});
+    }
+    bool mount(QString* error) { return run("mount", {"-o", "loop", image, mountPoint}, error); }
+
+    test::TempDir dir;
+    QString image;
+    QString mountPoint;
+};
+
+TEST_F(LoopMountTest, probedWithItsFileSystemFactsAndGoneAfterUnmount)
+{
+    QString error;
+    if (!mount(&error))
+        GTEST_SKIP() << "cannot mount: " << error.toStdString();
+
+    const auto v = VolumeProbe::probe(mountPoint, ProbeEnvironment::system());
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->mountPath, mountPoint);
+    EXPECT_EQ(v->name, "QMLOOP");
+    EXPECT_EQ(v->volumeUUID, kUuid);
+    EXPECT_EQ(v->fsType, "ext4");
+    EXPECT_EQ(v->kind, DeviceKind::diskImage);
+    EXPECT_TRUE(v->isDiskImage);
+    EXPECT_GT(v->capacity, 20 * 1024 * 1024);
+    EXPECT_LE(v->capacity, 32 * 1024 * 1024);
+    EXPECT_GT(v->free, 0);
+    EXPECT_LE(v->free, v->capacity);
+    EXPECT_FALSE(v->accessIssue);
+
+    const auto listed = [&] {
+        for (const DetectedVolume& d : VolumeProbe::currentVolumes(6.0))
+            if (d.mountPath == mountPoint)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(listed());
+    ASSERT_TRUE(run("umount", {mountPoint}));
+    EXPECT_FALSE(listed());
+}
+
+TEST_F(LoopMountTest, mountTableSignalsAMount)
+{
+    LinuxMountEvents events;
+    int signalled = 0;
+    QObject::connect(&events, &MountEventSource::mountsChanged, [&] { ++signalled; });
+    events.start();
+    QCoreApplication::processEvents();
+    signalled = 0;
+    QString error;
+    if (!mount(&error))
+        GTEST_SKIP() << "cannot mount: " << error.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return signalled > 0; }, 3000));
+}
+
+TEST_F(LoopMountTest, fallbackNamesTheHolderThenUnmounts)
+{
+    QString error;
+    if (!mount(&error))
+        GTEST_SKIP() << "cannot mount: " << error.toStdString();
+    if (OpenFileHolders::lsofPath().isEmpty())
+        GTEST_SKIP() << "lsof is not installed";
+
+    QProcess holder;
+    holder.setWorkingDirectory(mountPoint);
+    holder.start("/bin/sleep", {"30"});
+    ASSERT_TRUE(holder.waitForStarted());
+    const qint64 holderPid = holder.processId();
+
+    const int32_t self = static_cast<int32_t>(QCoreApplication::applicationPid());
+    const VolumeEjector::HolderLister lister = [self](const QString& path) { return OpenFileHolders::list(path, self); };
+    ProcMountTable table;
+    const EjectOutcome busy = VolumeEjector::fallbackEject(mountPoint, "QMLOOP", lister, table);
+    holder.kill();
+    holder.waitForFinished();
+    ASSERT_EQ(busy.kind, EjectOutcome::Kind::busy) << busy.message.toStdString();
+    ASSERT_TRUE(busy.report);
+    EXPECT_TRUE(busy.report->dissenter.has_value());
+    EXPECT_TRUE(std::any_of(busy.report->holders.begin(), busy.report->holders.end(),
+                            [&](const OpenFileHolder& h) { return h.pid == holderPid && h.command == "sleep"; }))
+        << OpenFileHolders::summary(busy.report->holders).toStdString();
+    EXPECT_TRUE(isMounted(mountPoint));
+
+    const EjectOutcome done = VolumeEjector::fallbackEject(mountPoint, "QMLOOP", lister, table);
+    EXPECT_EQ(done.kind, EjectOutcome::Kind::ejected) << done.message.toStdString();
+    EXPECT_FALSE(isMounted(mountPoint));
+}
+
+} // namespace
+} // namespace qm
