@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <exiv2/exiv2.hpp>
+#include <libheif/heif.h>
 #include <plist/plist.h>
 
 #include <sys/xattr.h>
@@ -46,6 +47,46 @@ bool writeMetadata(const QString& path, const QList<QPair<QString, QString>>& fi
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool writeHeic(const QImage& source, const QString& path, const QList<QPair<QString, QString>>& exifFields)
+{
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok;
+    heif_image* image = nullptr;
+    heif_image_handle* handle = nullptr;
+    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    if (ok) {
+        heif_encoder_set_lossy_quality(encoder, 90);
+        ok = heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code == heif_error_Ok
+            && heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code == heif_error_Ok;
+    }
+    if (ok) {
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < rgb.height(); ++y)
+            memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+        ok = heif_context_encode_image(context, image, encoder, nullptr, &handle).code == heif_error_Ok;
+    }
+    if (ok && !exifFields.isEmpty()) {
+        Exiv2::ExifData exif;
+        for (const auto& [key, value] : exifFields)
+            exif[key.toStdString()] = value.toStdString();
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+        ok = heif_context_add_exif_metadata(context, handle, blob.data(), int(blob.size())).code == heif_error_Ok;
+    }
+    if (ok)
+        ok = heif_context_write_to_file(context, QFile::encodeName(path).constData()).code == heif_error_Ok;
+    if (handle)
+        heif_image_handle_release(handle);
+    if (image)
+        heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    return ok;
 }
 
 namespace {

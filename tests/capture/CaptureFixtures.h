@@ -20,6 +20,10 @@ bool saveImage(const QImage& image, const QString& path, int quality = 95);
 // exiv2's text form for the tag's type ("1/250", "100 200", "ACME").
 bool writeMetadata(const QString& path, const QList<QPair<QString, QString>>& fields);
 
+// Encodes an image as HEIC with the given Exif fields; false when no HEVC
+// encoder is available.
+bool writeHeic(const QImage& image, const QString& path, const QList<QPair<QString, QString>>& exifFields);
+
 struct PdfSpec {
     int pages = 1;
     QString title;

@@ -250,6 +250,23 @@ TEST_F(ImagePropertiesTest, NumberTextsIgnoreTheUserLocale)
         GTEST_SKIP() << "no German C locale could be made; only Qt's default locale was German";
 }
 
+TEST_F(ImagePropertiesTest, HeifPhotoThroughLibheif)
+{
+    QImage image(128, 96, QImage::Format_RGB32);
+    image.fill(qRgb(200, 40, 40));
+    const QString path = dir.file("phone.heic");
+    if (!test::writeHeic(image, path, {{"Exif.Image.Make", "ACME"}, {"Exif.Image.Model", "Phone 3"}}))
+        GTEST_SKIP() << "no HEVC encoder to make a HEIC file with";
+    ExtractionResult r;
+    MetadataExtractor::imageInfo(path, true, r);
+    EXPECT_EQ(r.groups["Image"]["Dimensions"], QStringLiteral("128 x 96"));
+    EXPECT_EQ(r.groups["Image"]["Camera"], QStringLiteral("ACME Phone 3"));
+    ASSERT_TRUE(r.thumbnail);
+    const QImage thumb = QImage::fromData(*r.thumbnail, "JPEG");
+    EXPECT_EQ(thumb.size(), QSize(128, 96));
+    EXPECT_GT(thumb.pixelColor(64, 48).red(), 150);
+}
+
 TEST(JpegData, EncodesOpaqueAndTransparentImages)
 {
     QImage transparent(10, 10, QImage::Format_ARGB32);
