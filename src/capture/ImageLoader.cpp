@@ -9,6 +9,7 @@
 #include <libraw/libraw.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace qm::ImageLoader {
 
@@ -196,6 +197,12 @@ std::optional<PixelFormat> pngFormat(const QByteArray& bytes)
 
 } // namespace
 
+bool isRegularFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool isCameraRaw(const QString& path)
 {
     static const QSet<QString> extensions{"cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2", "dng",
@@ -206,6 +213,8 @@ bool isCameraRaw(const QString& path)
 
 std::optional<QImage> load(const QString& path, int maxPixel)
 {
+    if (!isRegularFile(path))
+        return std::nullopt;
     if (isCameraRaw(path)) {
         // Qt's TIFF reader would show the first directory of a raw file,
         // which is the camera's small preview, not the picture.
@@ -222,6 +231,8 @@ std::optional<QImage> load(const QString& path, int maxPixel)
 
 std::optional<QSize> storedSize(const QString& path)
 {
+    if (!isRegularFile(path))
+        return std::nullopt;
     if (isCameraRaw(path)) {
         auto raw = std::make_unique<LibRaw>();
         const QByteArray native = QFile::encodeName(path);
@@ -247,6 +258,8 @@ std::optional<QSize> storedSize(const QString& path)
 
 PixelFormat pixelFormat(const QString& path)
 {
+    if (!isRegularFile(path))
+        return {};
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray head = file.read(kHeaderBytes);

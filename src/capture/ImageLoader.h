@@ -33,6 +33,9 @@ struct PixelFormat {
 };
 PixelFormat pixelFormat(const QString& path);
 
+// Only regular files are decoded: opening a pipe would block.
+bool isRegularFile(const QString& path);
+
 // Whether the extension (any case) names a camera raw format.
 bool isCameraRaw(const QString& path);
 

@@ -314,6 +314,8 @@ void initialize()
 void imageInfo(const QString& path, bool wantThumb, ExtractionResult& into)
 {
     initialize();
+    if (!ImageLoader::isRegularFile(path))
+        return;
     const ExivRead exiv = readExiv(path);
     std::optional<QSize> stored = ImageLoader::storedSize(path);
     if (!stored && exiv.opened && exiv.pixels.width() > 0 && exiv.pixels.height() > 0)

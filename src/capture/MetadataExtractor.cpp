@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +47,12 @@ std::optional<QString> linkTarget(const QString& path)
             return std::nullopt;
         buffer.resize(buffer.size() * 2);
     }
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 CaptureSignal eligibleSignals(const QString& ext, ItemKind kind, int64_t size, const ScanOptions& options,
@@ -195,7 +202,12 @@ ExtractionResult extract(const QString& path, const QString& ext, ItemKind kind,
     else if (optionsWant.contains(CaptureSignal(CaptureSignal::textInImages)) && kind == ItemKind::image)
         screenshot = readers.screenshotTest->isScreenshot(QFileInfo(path).fileName(), path);
 
-    const CaptureSignal e = eligibleSignals(ext, kind, size, options, isPackage, screenshot) & only.value_or(optionsWant);
+    CaptureSignal e = eligibleSignals(ext, kind, size, options, isPackage, screenshot) & only.value_or(optionsWant);
+    // Content readers only ever open regular files: a pipe or device node
+    // that happens to carry a media or document extension could otherwise
+    // block a capture or be read without end.
+    if (!isPackage && !isRegularFile(path))
+        e = e & CaptureSignal(CaptureSignal::metadata);
 
     if (e.contains(CaptureSignal(CaptureSignal::hash))) {
         const HashMode mode = options.hashMode == HashMode::none ? HashMode::partial : options.hashMode;

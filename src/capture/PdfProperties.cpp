@@ -3,6 +3,8 @@
 // closed while pdfLock() is held.
 #include "MetadataExtractor.h"
 
+#include "ImageLoader.h"
+
 #include <poppler/qt6/poppler-qt6.h>
 
 #include <QVariant>
@@ -52,6 +54,8 @@ std::optional<QImage> firstPage(const Poppler::Document& document)
 
 void pdfInfo(const QString& path, bool wantThumb, ExtractionResult& into, bool keepGroups)
 {
+    if (!ImageLoader::isRegularFile(path))
+        return; // poppler would block on a pipe while holding the lock
     std::lock_guard lock(pdfLock());
     silencePoppler();
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);

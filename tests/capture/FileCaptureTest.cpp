@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace qm;
@@ -356,6 +357,26 @@ TEST_F(FileCaptureTest, NothingOutsideTheCapturedSetIsRead)
     EXPECT_FALSE(r.derived.lat);
     const test::StubCalls& calls = stubs.calls();
     EXPECT_EQ(calls.documentText + calls.labels + calls.places + calls.ocr + calls.transcriptions, 0);
+}
+
+// A pipe with an image, PDF or video name is never opened by the content
+// readers, so it cannot hold up the capture.
+TEST_F(FileCaptureTest, PipesGetOnlyTheirAttributes)
+{
+    test::ScopedStubReaders stubs;
+    const struct {
+        const char* name;
+        ItemKind kind;
+    } cases[] = {{"pipe.jpg", ItemKind::image}, {"pipe.pdf", ItemKind::pdf}, {"pipe.mp4", ItemKind::video}, {"pipe.txt", ItemKind::text}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(c.name);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const ExtractionResult r = MetadataExtractor::extract(path, QFileInfo(path).suffix(), c.kind, 10, ScanOptions{},
+                                                              false, false, CaptureSignal(2047));
+        EXPECT_EQ(r.captured.rawValue, M);
+        EXPECT_EQ(QStringList(r.groups.keys()), QStringList{"File"});
+    }
 }
 
 TEST_F(FileCaptureTest, FinderTagsFromTheAttributeOfTheOtherPlatform)
