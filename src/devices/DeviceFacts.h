@@ -42,6 +42,10 @@ public:
     // Facts of the block device with this number; nothing for a device the
     // system does not know.
     virtual std::optional<BlockFacts> blockFacts(uint32_t major, uint32_t minor) = 0;
+    // Facts of the device at this node. Some file systems (btrfs) mount
+    // under a device number of their own, and only their source names the
+    // disk.
+    virtual std::optional<BlockFacts> blockFactsForNode(const QString& devNode) = 0;
     // The table of contents of the disc in an optical drive; nothing when it
     // cannot be read.
     virtual std::optional<CdTableOfContents> tableOfContents(const QString& devNode) = 0;

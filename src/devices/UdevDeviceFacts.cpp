@@ -8,6 +8,7 @@
 #include <libudev.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -136,6 +137,14 @@ std::optional<BlockFacts> UdevDeviceFacts::blockFacts(uint32_t major, uint32_t m
     if (!facts.devNode.isEmpty())
         probeFileSystem(facts.devNode, facts.properties);
     return facts;
+}
+
+std::optional<BlockFacts> UdevDeviceFacts::blockFactsForNode(const QString& devNode)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(devNode).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return std::nullopt;
+    return blockFacts(major(st.st_rdev), minor(st.st_rdev));
 }
 
 std::optional<CdTableOfContents> UdevDeviceFacts::tableOfContents(const QString& devNode)

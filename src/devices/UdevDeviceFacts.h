@@ -14,6 +14,7 @@ namespace qm {
 class UdevDeviceFacts : public DeviceFacts {
 public:
     std::optional<BlockFacts> blockFacts(uint32_t major, uint32_t minor) override;
+    std::optional<BlockFacts> blockFactsForNode(const QString& devNode) override;
     std::optional<CdTableOfContents> tableOfContents(const QString& devNode) override;
 };
 

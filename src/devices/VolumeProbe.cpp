@@ -238,8 +238,13 @@ std::optional<DetectedVolume> probe(const MountEntry& mount, const ProbeEnvironm
     v.isReadOnly = space.readOnly || mount.hasMountOption(QStringLiteral("ro"));
     v.isNetwork = isNetworkFileSystem(mount.fsType);
 
-    if (!v.isNetwork && env.deviceFacts && mount.major != 0) {
-        if (const auto facts = env.deviceFacts->blockFacts(mount.major, mount.minor))
+    if (!v.isNetwork && env.deviceFacts) {
+        std::optional<BlockFacts> facts;
+        if (mount.major != 0)
+            facts = env.deviceFacts->blockFacts(mount.major, mount.minor);
+        else if (mount.source.startsWith(QLatin1String("/dev/")))
+            facts = env.deviceFacts->blockFactsForNode(mount.source);
+        if (facts)
             applyDeviceFacts(*facts, v, env.deviceFacts.get());
     }
 

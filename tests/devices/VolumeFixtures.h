@@ -37,6 +37,7 @@ class FakeDeviceFacts : public DeviceFacts {
 public:
     QHash<QString, BlockFacts> byDevice;                // "8:17" -> facts
     QHash<QString, CdTableOfContents> tocs;             // device node -> table of contents
+    QHash<QString, BlockFacts> byNode;                  // device node -> facts
 
     std::optional<BlockFacts> blockFacts(uint32_t major, uint32_t minor) override
     {
@@ -44,6 +45,12 @@ public:
         if (!byDevice.contains(key))
             return std::nullopt;
         return byDevice.value(key);
+    }
+    std::optional<BlockFacts> blockFactsForNode(const QString& devNode) override
+    {
+        if (!byNode.contains(devNode))
+            return std::nullopt;
+        return byNode.value(devNode);
     }
     std::optional<CdTableOfContents> tableOfContents(const QString& devNode) override
     {

@@ -151,6 +151,20 @@ TEST(VolumeProbe, nameFallsBackToTheMountPointWithEscapesUndone)
     EXPECT_EQ(v->kind, DeviceKind::externalHDD);
 }
 
+TEST(VolumeProbe, btrfsIsDescribedThroughItsSourceDevice)
+{
+    test::FixtureEnvironment fx;
+    // btrfs mounts under an anonymous device number; the source names the disk.
+    fx.table->set("45 28 0:44 / /home rw - btrfs /dev/nvme0n1p3 rw");
+    fx.facts->byNode.insert("/dev/nvme0n1p3", blockFacts("/dev/nvme0n1p3", "nvme0n1", {{"ID_FS_UUID", "b7f0"}},
+                                                         {{"removable", "0"}, {"queue/rotational", "0"}}));
+    fx.space.insert("/home", space(500 * GB));
+    const auto v = VolumeProbe::probe("/home", fx.env());
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->kind, DeviceKind::internalDrive);
+    EXPECT_EQ(v->volumeUUID, "b7f0");
+}
+
 TEST(VolumeProbe, audioCdGetsItsDiscIdFromTheTableOfContents)
 {
     test::FixtureEnvironment fx;
