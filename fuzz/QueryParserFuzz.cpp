@@ -47,7 +47,7 @@ int checkTree(const QueryNode& n)
     return 0;
 }
 
-const CalendarSpec kCalendars[] = {
+const CalendarSettings kCalendars[] = {
     {QStringLiteral("UTC"), QStringLiteral("en_US"), std::nullopt},
     {QStringLiteral("Europe/Berlin"), QStringLiteral("de_DE"), std::nullopt},
     {QStringLiteral("America/Santiago"), QStringLiteral("es_CL"), 2},
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.regex = flags & 1;
     options.matchCase = flags & 2;
     options.fuzzy = flags & 4;
-    const CalendarSpec& calendar = kCalendars[(flags >> 5) & 3];
+    const CalendarSettings& calendar = kCalendars[(flags >> 5) & 3];
     const double now = 1750249800.0 + double(flags) * 86400.0 * 37.0;
 
     const SearchQuery q = QueryParser::parse(text, options, now, calendar);

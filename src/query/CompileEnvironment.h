@@ -3,7 +3,7 @@
 // and instant filters are read against, the typo expansions found for the
 // query's words and the items meaning search returned. Lives for one search
 // or one match count.
-#include "CalendarSpec.h"
+#include "CalendarSettings.h"
 
 #include <QHash>
 #include <QList>
@@ -15,7 +15,7 @@
 namespace qm {
 
 struct CompileEnvironment {
-    CalendarSpec calendar;
+    CalendarSettings calendar;
     // Seconds since 1970, fixed for the whole search.
     double now = 0;
     // Lower-cased word -> vocabulary words typo tolerance found for it.

@@ -344,7 +344,7 @@ std::optional<DateRange> termIn(icu::Calendar& cal, const QString& term, double 
 
 } // namespace
 
-std::optional<DateRange> parseDate(const QString& text, double now, const CalendarSpec& calendar)
+std::optional<DateRange> parseDate(const QString& text, double now, const CalendarSettings& calendar)
 {
     const QString t = trimSpacesAndTabs(text);
     if (t.isEmpty())
@@ -390,17 +390,17 @@ std::optional<DateRange> parseDate(const QString& text, double now, const Calend
     return range;
 }
 
-std::optional<DateRange> period(const QString& term, double now, const CalendarSpec& calendar)
+std::optional<DateRange> period(const QString& term, double now, const CalendarSettings& calendar)
 {
     return periodIn(*calendar.makeCalendar(), term, now);
 }
 
-std::optional<double> relativeAgo(const QString& term, double now, const CalendarSpec& calendar)
+std::optional<double> relativeAgo(const QString& term, double now, const CalendarSettings& calendar)
 {
     return relativeAgoIn(*calendar.makeCalendar(), term, now);
 }
 
-std::optional<DateRange> absolute(const QString& text, const CalendarSpec& calendar)
+std::optional<DateRange> absolute(const QString& text, const CalendarSettings& calendar)
 {
     return absoluteIn(*calendar.makeCalendar(), text);
 }

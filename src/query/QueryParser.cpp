@@ -28,7 +28,7 @@ bool compiles(const QString& pattern)
 
 } // namespace
 
-ParserState::ParserState(SearchOptions options_, double now_, CalendarSpec calendar_, std::vector<Lexeme> lexemes_,
+ParserState::ParserState(SearchOptions options_, double now_, CalendarSettings calendar_, std::vector<Lexeme> lexemes_,
                          std::u32string_view source_)
     : options(options_), now(now_), calendar(std::move(calendar_)), lexemes(std::move(lexemes_)), source(source_)
 {
@@ -257,7 +257,7 @@ std::optional<QueryNode> simplify(const std::optional<QueryNode>& node)
     return std::nullopt;
 }
 
-SearchQuery parse(const QString& text, const SearchOptions& options, double now, const CalendarSpec& calendar)
+SearchQuery parse(const QString& text, const SearchOptions& options, double now, const CalendarSettings& calendar)
 {
     const QString cut = TextUtil::prefixCharacters(text, inputLimit);
     const std::u32string scalars = toScalars(cut);

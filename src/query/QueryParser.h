@@ -4,7 +4,7 @@
 // nesting too deep, unreadable filter values, invalid regular expressions)
 // becomes a diagnostic while the search still runs. Pure: it reads only its
 // arguments and may run on any thread.
-#include "CalendarSpec.h"
+#include "CalendarSettings.h"
 #include "QueryNode.h"
 #include "SearchOptions.h"
 #include "SearchQuery.h"
@@ -31,7 +31,7 @@ constexpr int nestingLimit = 5;
 
 // `now` (seconds since 1970) and `calendar` are what relative dates such as
 // "yesterday" and "last 3 days" are read against.
-SearchQuery parse(const QString& text, const SearchOptions& options, double now, const CalendarSpec& calendar);
+SearchQuery parse(const QString& text, const SearchOptions& options, double now, const CalendarSettings& calendar);
 
 // Drops empty branches, splices AND into AND and OR into OR, and cancels
 // double negation.

@@ -3,7 +3,7 @@
 // tokens and diagnostics gathered so far. Lives for one QueryParser::parse
 // call and is never shared. Internal to the query library; the field-filter
 // step (FieldFilters.cpp) is part of it.
-#include "CalendarSpec.h"
+#include "CalendarSettings.h"
 #include "QueryDiagnostic.h"
 #include "QueryLexer.h"
 #include "QueryNode.h"
@@ -37,7 +37,7 @@ public:
         static FieldResult makeNotAFilter() { return {}; }
     };
 
-    ParserState(SearchOptions options, double now, CalendarSpec calendar, std::vector<Lexeme> lexemes,
+    ParserState(SearchOptions options, double now, CalendarSettings calendar, std::vector<Lexeme> lexemes,
                 std::u32string_view source);
 
     std::optional<QueryNode> parseOr(int depth);
@@ -60,7 +60,7 @@ public:
 
     SearchOptions options;
     double now;
-    CalendarSpec calendar;
+    CalendarSettings calendar;
     std::vector<Lexeme> lexemes;
     std::u32string_view source;
     size_t pos = 0;

@@ -10,7 +10,7 @@
 // Dates are read against one instant and one calendar carried by the parse,
 // never the clock, so a whole search sees one consistent "now". Instants are
 // seconds since 1970.
-#include "CalendarSpec.h"
+#include "CalendarSettings.h"
 #include "FilterValue.h"
 #include "NumberParsers.h" // splitNumber, parseDuration, parseBitrate, shared with content capture
 
@@ -38,14 +38,14 @@ std::optional<std::pair<NumRange, NumRange>> parseDimensionRanges(const QString&
 
 // --- dates, clock times and weekdays ---
 
-std::optional<DateRange> parseDate(const QString& text, double now, const CalendarSpec& calendar);
+std::optional<DateRange> parseDate(const QString& text, double now, const CalendarSettings& calendar);
 // One date term without comparator or range: a period word, a relative
 // span up to now, a month and year, or a numeric date.
-std::optional<DateRange> period(const QString& term, double now, const CalendarSpec& calendar);
+std::optional<DateRange> period(const QString& term, double now, const CalendarSettings& calendar);
 // `now` moved back by a count of units ("3 days ago", "2w", "last 6 months").
-std::optional<double> relativeAgo(const QString& term, double now, const CalendarSpec& calendar);
+std::optional<double> relativeAgo(const QString& term, double now, const CalendarSettings& calendar);
 // A numeric date with "-" as its only separator, optionally with a time.
-std::optional<DateRange> absolute(const QString& text, const CalendarSpec& calendar);
+std::optional<DateRange> absolute(const QString& text, const CalendarSettings& calendar);
 // (year, month) of a normalised term such as "march2024" or "2024mar".
 std::optional<std::pair<int, int>> monthYear(const QString& term);
 // Weekday numbers, 1 = Sunday ... 7 = Saturday.

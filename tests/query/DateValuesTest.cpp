@@ -11,9 +11,9 @@ namespace {
 
 // Every calendar here names its zone and locale, so nothing depends on the
 // machine. en_US weeks start on Sunday, de_DE weeks on Monday.
-const CalendarSpec kSunday{QStringLiteral("Europe/Berlin"), QStringLiteral("en_US"), std::nullopt};
-const CalendarSpec kMonday{QStringLiteral("Europe/Berlin"), QStringLiteral("de_DE"), std::nullopt};
-const CalendarSpec kMondayByChoice{QStringLiteral("Europe/Berlin"), QStringLiteral("en_US"), 2};
+const CalendarSettings kSunday{QStringLiteral("Europe/Berlin"), QStringLiteral("en_US"), std::nullopt};
+const CalendarSettings kMonday{QStringLiteral("Europe/Berlin"), QStringLiteral("de_DE"), std::nullopt};
+const CalendarSettings kMondayByChoice{QStringLiteral("Europe/Berlin"), QStringLiteral("en_US"), 2};
 
 // Wednesday 18 June 2025, 14:30 in Berlin (UTC+2).
 const double kNow = utc(2025, 6, 18, 12, 30);
@@ -37,7 +37,7 @@ struct Row {
     const char* expected; // UTC stamps
 };
 
-void expectDates(const Row* rows, size_t n, double now, const CalendarSpec& cal)
+void expectDates(const Row* rows, size_t n, double now, const CalendarSettings& cal)
 {
     for (size_t i = 0; i < n; ++i)
         EXPECT_EQ(text(QV::parseDate(QString::fromUtf8(rows[i].value), now, cal)), rows[i].expected)
@@ -46,7 +46,7 @@ void expectDates(const Row* rows, size_t n, double now, const CalendarSpec& cal)
 
 } // namespace
 
-TEST(DateValues, CalendarSpecGivesTheFirstWeekday)
+TEST(DateValues, CalendarSettingsGivesTheFirstWeekday)
 {
     EXPECT_EQ(kSunday.resolvedFirstWeekday(), 1);
     EXPECT_EQ(kMonday.resolvedFirstWeekday(), 2);
@@ -176,7 +176,7 @@ TEST(DateValues, DayStartsFollowTheZoneAcrossDaylightSavingChanges)
 
     // Chile moves its clocks at midnight: on 8 September 2024 the day began
     // at 01:00, so the first instant of that day is 01:00 local time.
-    const CalendarSpec santiago{QStringLiteral("America/Santiago"), QStringLiteral("es_CL"), std::nullopt};
+    const CalendarSettings santiago{QStringLiteral("America/Santiago"), QStringLiteral("es_CL"), std::nullopt};
     const double noon = utc(2024, 9, 8, 15);
     const Row chile[] = {
         {"today", "[2024-09-08 04:00:00, 2024-09-09 03:00:00)"},

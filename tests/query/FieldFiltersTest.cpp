@@ -9,7 +9,7 @@ using test::utc;
 
 namespace {
 
-const CalendarSpec kBerlin{QStringLiteral("Europe/Berlin"), QStringLiteral("en_US"), std::nullopt};
+const CalendarSettings kBerlin{QStringLiteral("Europe/Berlin"), QStringLiteral("en_US"), std::nullopt};
 // Wednesday 18 June 2025, 14:30 in Berlin (UTC+2).
 const double kNow = utc(2025, 6, 18, 12, 30);
 

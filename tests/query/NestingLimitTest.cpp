@@ -164,7 +164,7 @@ QString negated(int levels, const QString& x, const QString& y)
 
 SearchQuery parse(const QString& text)
 {
-    return QueryParser::parse(text, SearchOptions{}, 0, CalendarSpec{QStringLiteral("UTC"), {}, std::nullopt});
+    return QueryParser::parse(text, SearchOptions{}, 0, CalendarSettings{QStringLiteral("UTC"), {}, std::nullopt});
 }
 
 } // namespace

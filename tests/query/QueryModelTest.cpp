@@ -13,7 +13,7 @@ namespace {
 SearchQuery parse(const char* text)
 {
     return QueryParser::parse(QString::fromUtf8(text), SearchOptions{}, 0,
-                              CalendarSpec{QStringLiteral("UTC"), QStringLiteral("en_US"), std::nullopt});
+                              CalendarSettings{QStringLiteral("UTC"), QStringLiteral("en_US"), std::nullopt});
 }
 
 TextTerm term(const QString& text, bool quoted = false)

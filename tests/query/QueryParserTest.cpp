@@ -11,7 +11,7 @@ using test::describe;
 
 namespace {
 
-const CalendarSpec kBerlin{QStringLiteral("Europe/Berlin"), QStringLiteral("en_US"), std::nullopt};
+const CalendarSettings kBerlin{QStringLiteral("Europe/Berlin"), QStringLiteral("en_US"), std::nullopt};
 // Wednesday 18 June 2025, 14:30 in Berlin (summer time, UTC+2).
 const double kNow = test::utc(2025, 6, 18, 12, 30);
 

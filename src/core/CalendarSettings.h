@@ -21,7 +21,7 @@ U_NAMESPACE_END
 
 namespace qm {
 
-struct CalendarSpec {
+struct CalendarSettings {
     // An IANA zone id such as "Europe/Berlin"; empty means the host's zone at
     // the moment a calendar is made.
     QString timeZoneID;
@@ -30,10 +30,10 @@ struct CalendarSpec {
     // 1 = Sunday ... 7 = Saturday; absent means the locale's own first day.
     std::optional<int> firstWeekday;
 
-    bool operator==(const CalendarSpec&) const = default;
+    bool operator==(const CalendarSettings&) const = default;
 
     // The host's zone and the user's locale, with the locale's first weekday.
-    static CalendarSpec current();
+    static CalendarSettings current();
 
     // A fresh Gregorian calendar for this value, never null. Day starts that
     // fall into a skipped hour resolve to the first valid instant after it,

@@ -1,4 +1,4 @@
-#include "CalendarSpec.h"
+#include "CalendarSettings.h"
 
 #include <QLocale>
 
@@ -17,19 +17,19 @@ icu::UnicodeString toIcu(const QString& s)
 
 } // namespace
 
-CalendarSpec CalendarSpec::current()
+CalendarSettings CalendarSettings::current()
 {
-    CalendarSpec spec;
+    CalendarSettings settings;
     std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
     icu::UnicodeString id;
     if (host)
         host->getID(id);
-    spec.timeZoneID = QString(reinterpret_cast<const QChar*>(id.getBuffer()), id.length());
-    spec.locale = QLocale::system().name();
-    return spec;
+    settings.timeZoneID = QString(reinterpret_cast<const QChar*>(id.getBuffer()), id.length());
+    settings.locale = QLocale::system().name();
+    return settings;
 }
 
-std::unique_ptr<icu::Calendar> CalendarSpec::makeCalendar() const
+std::unique_ptr<icu::Calendar> CalendarSettings::makeCalendar() const
 {
     icu::TimeZone* zone = timeZoneID.isEmpty() ? icu::TimeZone::detectHostTimeZone()
                                                : icu::TimeZone::createTimeZone(toIcu(timeZoneID));
@@ -50,7 +50,7 @@ std::unique_ptr<icu::Calendar> CalendarSpec::makeCalendar() const
     return cal;
 }
 
-int CalendarSpec::resolvedFirstWeekday() const
+int CalendarSettings::resolvedFirstWeekday() const
 {
     UErrorCode status = U_ZERO_ERROR;
     return int(makeCalendar()->getFirstDayOfWeek(status));
