@@ -123,7 +123,9 @@ TEST(DateValues, ReadsPeriodsRelativeSpansAndExplicitDates)
         {"3 fortnights ago", "absent"},
         {"", "absent"},
     };
-    expectDates(rows, std::size(rows), kNow, kSunday);
+    // Only weeks depend on the first weekday.
+    for (const CalendarSettings& cal : {kSunday, kMonday})
+        expectDates(rows, std::size(rows), kNow, cal);
 }
 
 TEST(DateValues, WeeksStartOnTheCalendarsFirstWeekday)
