@@ -26,6 +26,9 @@ struct Layout {
     bool expected = false;
 };
 
+// Test names show the case's label.
+void PrintTo(const Layout& c, std::ostream* os) { *os << c.label; }
+
 class TimeMachineDetectorTest : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(TimeMachineDetectorTest, decidesFromTheRootLayout)

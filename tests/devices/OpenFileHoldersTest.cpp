@@ -23,6 +23,9 @@ struct ParseCase {
     QList<OpenFileHolder> expected;
 };
 
+// Test names show the case's label.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
+
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTest, foldsFieldOutputIntoHolders)

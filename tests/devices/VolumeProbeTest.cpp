@@ -37,6 +37,9 @@ struct KindCase {
     bool diskImage = false;
 };
 
+// Test names show the case's label.
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.label; }
+
 class ProbeKindTest : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(ProbeKindTest, kindFollowsTheDeviceFacts)
@@ -188,6 +191,9 @@ struct ShareCase {
     DeviceKind kind;
     const char* share;
 };
+
+// Test names show the case's label.
+void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.label; }
 
 class ProbeShareTest : public ::testing::TestWithParam<ShareCase> {};
 
