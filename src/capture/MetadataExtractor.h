@@ -25,8 +25,8 @@
 #include <QStringList>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -125,36 +125,26 @@ void transcribe(const QString& path, ExtractionResult& into);
 template <class T, class Operation>
 std::optional<T> withTimeout(double seconds, Operation&& operation)
 {
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable ended;
-        bool done = false;
-        std::optional<T> value;
-    };
-    auto shared = std::make_shared<Shared>();
-    std::jthread worker([shared, &operation](std::stop_token stop) {
+    // The answer crosses threads through a future: its wait is visible to
+    // the thread sanitizer, unlike a timed condition-variable wait.
+    std::promise<std::optional<T>> answer;
+    std::future<std::optional<T>> pending = answer.get_future();
+    std::jthread worker([&operation, &answer](std::stop_token stop) {
         std::optional<T> value;
         try {
             value = operation(stop);
         } catch (...) {
             value.reset();
         }
-        std::lock_guard lock(shared->mutex);
-        shared->value = std::move(value);
-        shared->done = true;
-        shared->ended.notify_all();
+        answer.set_value(std::move(value));
     });
-    bool inTime;
-    {
-        std::unique_lock lock(shared->mutex);
-        inTime = shared->ended.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return shared->done; });
-    }
+    const bool inTime = pending.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
     if (!inTime)
         worker.request_stop();
     worker.join();
     if (!inTime)
         return std::nullopt;
-    return std::move(shared->value);
+    return pending.get();
 }
 
 } // namespace qm::MetadataExtractor
