@@ -6,6 +6,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace qm::AdvancedQueryText {
 
 namespace {
