@@ -15,9 +15,6 @@ namespace qm::ImageLoader {
 
 namespace {
 
-// Enough of a file's start to find the frame header of any sane JPEG.
-constexpr qint64 kHeaderBytes = 512 * 1024;
-
 QString lowerExtension(const QString& path)
 {
     return QFileInfo(path).suffix().toLower();
@@ -133,66 +130,106 @@ std::optional<QImage> loadRaw(const QString& path, int maxPixel)
     return result;
 }
 
-// Colour model and depth from a JPEG frame header (SOFn).
-std::optional<PixelFormat> jpegFormat(const QByteArray& bytes)
+uint32_t bigEndian(const QByteArray& b, qsizetype at, int bytes)
 {
-    const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    if (n < 4 || b[0] != 0xFF || b[1] != 0xD8)
-        return std::nullopt;
-    qsizetype i = 2;
-    while (i + 4 <= n) {
-        if (b[i] != 0xFF)
-            return std::nullopt;
-        const uint8_t marker = b[i + 1];
-        if (marker == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            i += 2;
-            continue;
-        }
-        const int length = (b[i + 2] << 8) | b[i + 3];
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (i + 10 > n)
-                return std::nullopt;
-            PixelFormat f;
-            f.bitDepth = b[i + 4];
-            switch (b[i + 9]) {
-            case 1: f.colorModel = QStringLiteral("Gray"); break;
-            case 3: f.colorModel = QStringLiteral("RGB"); break;
-            case 4: f.colorModel = QStringLiteral("CMYK"); break;
-            default: break;
-            }
-            return f;
-        }
-        if (marker == 0xDA || length < 2)
-            return std::nullopt;
-        i += 2 + length;
-    }
-    return std::nullopt;
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | uint8_t(b[at + i]);
+    return v;
 }
 
-// Colour model and depth from a PNG header chunk (IHDR).
-std::optional<PixelFormat> pngFormat(const QByteArray& bytes)
+// Walks a JPEG's marker segments up to its frame header (SOFn): the JFIF
+// density on the way, then sample precision and component count.
+std::optional<HeaderFacts> jpegFacts(QFile& file)
 {
-    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
-    if (bytes.size() < 29 || !bytes.startsWith(signature) || bytes.mid(12, 4) != "IHDR")
-        return std::nullopt;
-    const int depth = uint8_t(bytes[24]);
-    const int colorType = uint8_t(bytes[25]);
-    PixelFormat f;
-    switch (colorType) {
-    case 0:
-    case 4: f.colorModel = QStringLiteral("Gray"); f.bitDepth = depth; break;
-    case 2:
-    case 6: f.colorModel = QStringLiteral("RGB"); f.bitDepth = depth; break;
-    case 3: f.colorModel = QStringLiteral("RGB"); f.bitDepth = 8; break; // palette entries are 8-bit RGB
-    default: break;
+    HeaderFacts facts;
+    qint64 at = 2;
+    for (int segments = 0; segments < 1000; ++segments) {
+        if (!file.seek(at))
+            return std::nullopt;
+        QByteArray marker = file.read(4);
+        // Fill bytes may stand before a marker.
+        while (marker.size() >= 2 && uint8_t(marker[0]) == 0xFF && uint8_t(marker[1]) == 0xFF) {
+            ++at;
+            if (!file.seek(at))
+                return std::nullopt;
+            marker = file.read(4);
+        }
+        if (marker.size() < 4 || uint8_t(marker[0]) != 0xFF)
+            return std::nullopt;
+        const uint8_t type = uint8_t(marker[1]);
+        const uint32_t length = bigEndian(marker, 2, 2);
+        if (length < 2)
+            return std::nullopt;
+        const bool frame = type >= 0xC0 && type <= 0xCF && type != 0xC4 && type != 0xC8 && type != 0xCC;
+        if (frame) {
+            const QByteArray header = file.read(6);
+            if (header.size() < 6)
+                return std::nullopt;
+            facts.bitDepth = uint8_t(header[0]);
+            switch (uint8_t(header[5])) {
+            case 1: facts.colorModel = QStringLiteral("Gray"); break;
+            case 3: facts.colorModel = QStringLiteral("RGB"); break;
+            case 4: facts.colorModel = QStringLiteral("CMYK"); break;
+            default: break;
+            }
+            return facts;
+        }
+        if (type == 0xE0 && length >= 14 && !facts.dotsPerInch) {
+            const QByteArray jfif = file.read(12);
+            if (jfif.size() == 12 && jfif.startsWith(QByteArray("JFIF\0", 5))) {
+                const int units = uint8_t(jfif[7]);
+                const double density = bigEndian(jfif, 8, 2);
+                if (units == 1)
+                    facts.dotsPerInch = density;
+                else if (units == 2)
+                    facts.dotsPerInch = density * 2.54;
+            }
+        }
+        if (type == 0xDA || type == 0xD9)
+            return facts; // image data began without a frame header
+        at += 2 + qint64(length);
     }
-    return f;
+    return facts;
+}
+
+// Walks a PNG's chunks up to its image data: IHDR for the colour type and
+// depth, pHYs for the density.
+std::optional<HeaderFacts> pngFacts(QFile& file)
+{
+    HeaderFacts facts;
+    qint64 at = 8;
+    for (int chunks = 0; chunks < 10000; ++chunks) {
+        if (!file.seek(at))
+            return facts;
+        const QByteArray head = file.read(8);
+        if (head.size() < 8)
+            return facts;
+        const uint32_t length = bigEndian(head, 0, 4);
+        const QByteArray type = head.mid(4, 4);
+        if (type == "IDAT" || type == "IEND")
+            return facts;
+        if (type == "IHDR" && length >= 13) {
+            const QByteArray ihdr = file.read(13);
+            if (ihdr.size() < 13)
+                return std::nullopt;
+            const int depth = uint8_t(ihdr[8]);
+            switch (uint8_t(ihdr[9])) {
+            case 0:
+            case 4: facts.colorModel = QStringLiteral("Gray"); facts.bitDepth = depth; break;
+            case 2:
+            case 6: facts.colorModel = QStringLiteral("RGB"); facts.bitDepth = depth; break;
+            case 3: facts.colorModel = QStringLiteral("RGB"); facts.bitDepth = 8; break; // 8-bit palette entries
+            default: break;
+            }
+        } else if (type == "pHYs" && length >= 9) {
+            const QByteArray phys = file.read(9);
+            if (phys.size() == 9 && uint8_t(phys[8]) == 1) // per metre
+                facts.dotsPerInch = bigEndian(phys, 0, 4) * 0.0254;
+        }
+        at += 12 + qint64(length);
+    }
+    return facts;
 }
 
 } // namespace
@@ -256,20 +293,23 @@ std::optional<QSize> storedSize(const QString& path)
     return std::nullopt;
 }
 
-PixelFormat pixelFormat(const QString& path)
+HeaderFacts headerFacts(const QString& path)
 {
     if (!isRegularFile(path))
         return {};
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray head = file.read(kHeaderBytes);
-        if (auto f = jpegFormat(head))
-            return *f;
-        if (auto f = pngFormat(head))
-            return *f;
+        const QByteArray magic = file.read(8);
+        if (magic.startsWith("\xFF\xD8")) {
+            if (auto facts = jpegFacts(file))
+                return *facts;
+        } else if (magic == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+            if (auto facts = pngFacts(file))
+                return *facts;
+        }
     }
     if (isCameraRaw(path) || isHeif(path))
-        return {QStringLiteral("RGB"), std::nullopt};
+        return {QStringLiteral("RGB"), std::nullopt, std::nullopt};
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
@@ -277,14 +317,14 @@ PixelFormat pixelFormat(const QString& path)
     switch (reader.imageFormat()) {
     case QImage::Format_Invalid: return {};
     case QImage::Format_Mono:
-    case QImage::Format_MonoLSB: return {QStringLiteral("Gray"), 1};
+    case QImage::Format_MonoLSB: return {QStringLiteral("Gray"), 1, std::nullopt};
     case QImage::Format_Grayscale8:
-    case QImage::Format_Alpha8: return {QStringLiteral("Gray"), 8};
-    case QImage::Format_Grayscale16: return {QStringLiteral("Gray"), 16};
+    case QImage::Format_Alpha8: return {QStringLiteral("Gray"), 8, std::nullopt};
+    case QImage::Format_Grayscale16: return {QStringLiteral("Gray"), 16, std::nullopt};
     case QImage::Format_RGBX64:
     case QImage::Format_RGBA64:
-    case QImage::Format_RGBA64_Premultiplied: return {QStringLiteral("RGB"), 16};
-    default: return {QStringLiteral("RGB"), 8};
+    case QImage::Format_RGBA64_Premultiplied: return {QStringLiteral("RGB"), 16, std::nullopt};
+    default: return {QStringLiteral("RGB"), 8, std::nullopt};
     }
 }
 

@@ -25,13 +25,16 @@ std::optional<QImage> load(const QString& path, int maxPixel);
 // Pixel width and height as stored, before any orientation is applied.
 std::optional<QSize> storedSize(const QString& path);
 
-// Colour model ("RGB", "Gray", "CMYK", "Lab") and bits per sample of the
-// stored image, where the file's header tells them.
-struct PixelFormat {
+// Facts of the stored image that its file header tells: colour model
+// ("RGB", "Gray", "CMYK"), bits per sample and the horizontal dots per inch
+// of a JPEG's JFIF header or a PNG's pHYs chunk. The header is walked segment
+// by segment, so only a few bytes of the file are read.
+struct HeaderFacts {
     std::optional<QString> colorModel;
     std::optional<int> bitDepth;
+    std::optional<double> dotsPerInch;
 };
-PixelFormat pixelFormat(const QString& path);
+HeaderFacts headerFacts(const QString& path);
 
 // Only regular files are decoded: opening a pipe would block.
 bool isRegularFile(const QString& path);

@@ -24,8 +24,6 @@ namespace {
 
 constexpr int kThumbnailPixels = 160;
 constexpr double kThumbnailQuality = 0.7;
-// Enough of a file's start to find its resolution header.
-constexpr qint64 kHeaderBytes = 512 * 1024;
 
 std::mutex& xmpLock()
 {
@@ -206,44 +204,6 @@ std::optional<QString> profileName(const QByteArray& icc)
     return name;
 }
 
-// Horizontal dots per inch from a JPEG's JFIF header or a PNG's pHYs chunk.
-std::optional<double> headerDpi(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray head = file.read(kHeaderBytes);
-    const auto* b = reinterpret_cast<const uint8_t*>(head.constData());
-    const qsizetype n = head.size();
-    if (n > 18 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF && b[3] == 0xE0 && head.mid(6, 5) == QByteArray("JFIF\0", 5)) {
-        const int units = b[13];
-        const int density = (b[14] << 8) | b[15];
-        if (units == 1)
-            return double(density);
-        if (units == 2)
-            return density * 2.54;
-        return std::nullopt;
-    }
-    if (n > 8 && head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) {
-        qsizetype i = 8;
-        while (i + 8 <= n) {
-            const uint32_t length = (uint32_t(b[i]) << 24) | (uint32_t(b[i + 1]) << 16) | (uint32_t(b[i + 2]) << 8) | b[i + 3];
-            const QByteArray type = head.mid(i + 4, 4);
-            if (type == "IDAT" || type == "IEND")
-                break;
-            if (type == "pHYs" && length >= 9 && i + 8 + 9 <= n) {
-                const uint8_t* p = b + i + 8;
-                const uint32_t perUnit = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-                if (p[8] == 1) // per metre
-                    return perUnit * 0.0254;
-                return std::nullopt;
-            }
-            i += 12 + qsizetype(length);
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<double> exifDpi(const Exiv2::ExifData& exif)
 {
     const auto resolution = exifNumber(exif, "Exif.Image.XResolution");
@@ -329,16 +289,16 @@ void imageInfo(const QString& path, bool wantThumb, ExtractionResult& into)
         const double megapixels = double(int64_t(stored->width()) * int64_t(stored->height())) / 1'000'000.0;
         labels.insert(QStringLiteral("Megapixels"), QString::asprintf("%.1f", megapixels));
     }
+    const ImageLoader::HeaderFacts header = ImageLoader::headerFacts(path);
     std::optional<double> dpi = exifDpi(exiv.exif);
     if (!dpi)
-        dpi = headerDpi(path);
+        dpi = header.dotsPerInch;
     if (dpi && *dpi > 0 && *dpi < 9.2e18)
         labels.insert(QStringLiteral("Resolution"), QStringLiteral("%1 dpi").arg(qlonglong(std::trunc(*dpi))));
-    const ImageLoader::PixelFormat format = ImageLoader::pixelFormat(path);
-    if (format.colorModel)
-        labels.insert(QStringLiteral("Color Model"), *format.colorModel);
-    if (format.bitDepth)
-        labels.insert(QStringLiteral("Bit Depth"), QString::number(*format.bitDepth));
+    if (header.colorModel)
+        labels.insert(QStringLiteral("Color Model"), *header.colorModel);
+    if (header.bitDepth)
+        labels.insert(QStringLiteral("Bit Depth"), QString::number(*header.bitDepth));
     if (const auto profile = profileName(exiv.icc))
         labels.insert(QStringLiteral("Color Profile"), *profile);
 

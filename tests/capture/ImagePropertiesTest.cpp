@@ -35,8 +35,9 @@ protected:
                 image.setPixel(x, y, qRgb(255, 0, 0));
         const QString path = dir.file(name);
         EXPECT_TRUE(test::saveImage(image, path));
-        if (!fields.isEmpty())
+        if (!fields.isEmpty()) {
             EXPECT_TRUE(test::writeMetadata(path, fields));
+        }
         return path;
     }
 
@@ -113,10 +114,11 @@ TEST_F(ImagePropertiesTest, ExposureTexts)
     for (const auto& [value, text] : cases) {
         SCOPED_TRACE(value);
         const auto group = imageGroup(photo(QStringLiteral("exp%1.jpg").arg(n++), {{"Exif.Photo.ExposureTime", value}}));
-        if (text)
+        if (text) {
             EXPECT_EQ(group["Exposure"], QString::fromLatin1(text));
-        else
+        } else {
             EXPECT_FALSE(group.contains(QStringLiteral("Exposure")));
+        }
     }
 }
 
@@ -218,6 +220,12 @@ TEST_F(ImagePropertiesTest, ColourProfileNameAndResolution)
     const auto group = imageGroup(dir.file("profiled.png"));
     EXPECT_TRUE(group.value("Color Profile").contains(QLatin1String("sRGB"), Qt::CaseInsensitive)) << group.value("Color Profile").toStdString();
     EXPECT_EQ(group["Resolution"], QStringLiteral("299 dpi")); // 11811 per metre, cut toward zero
+
+    // A JPEG's JFIF density, and the camera's own resolution over it.
+    ASSERT_TRUE(test::saveImage(image, dir.file("dense.jpg")));
+    EXPECT_EQ(imageGroup(dir.file("dense.jpg"))["Resolution"], QStringLiteral("300 dpi"));
+    ASSERT_TRUE(test::writeMetadata(dir.file("dense.jpg"), {{"Exif.Image.XResolution", "72/1"}, {"Exif.Image.ResolutionUnit", "2"}}));
+    EXPECT_EQ(imageGroup(dir.file("dense.jpg"))["Resolution"], QStringLiteral("72 dpi"));
 }
 
 // Number texts keep their decimal point whatever the user's locale says.
