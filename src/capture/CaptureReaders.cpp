@@ -6,6 +6,7 @@
 #include "ScreenshotDetector.h"
 #include "SpeechTranscriber.h"
 #include "TranscriptSegment.h"
+#include "VisionLabeler.h"
 #include "VisionOCR.h"
 
 #include <mutex>
@@ -106,6 +107,7 @@ CaptureReaders CaptureReaders::standard()
     readers.textRecognizer = std::make_shared<TesseractTextRecognizer>();
     readers.placeLookup = std::make_shared<GazetteerPlaceLookup>();
     readers.transcriber = std::make_shared<PocketSphinxTranscriber>();
+    readers.imageLabeler = std::make_shared<DetectorImageLabeler>();
     // Readers not plugged in yet find nothing.
     fillMissing(readers);
     return readers;

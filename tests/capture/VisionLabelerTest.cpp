@@ -1,6 +1,10 @@
+#include "CaptureReaders.h"
+#include "ExtractionResult.h"
 #include "GraphModel.h"
+#include "MetadataExtractor.h"
 #include "ObjectDetector.h"
 #include "TempDir.h"
+#include "ScanOptions.h"
 #include "VisionLabeler.h"
 
 #include <gtest/gtest.h>
@@ -219,4 +223,23 @@ TEST(VisionLabeler, UnreadableInputGivesNoLabels)
     EXPECT_TRUE(VisionLabeler::labels(dir.file("broken.jpg"), 6, 0.3f).isEmpty());
     EXPECT_TRUE(VisionLabeler::labels(dir.file("absent.png"), 6, 0.3f).isEmpty());
     EXPECT_TRUE(ObjectDetector::classify(QImage()).empty());
+}
+
+TEST(VisionLabeler, FileCaptureFillsTheVisionGroupAndTheLabelSignal)
+{
+    if (!ObjectDetector::available() || !QFileInfo::exists(photo("dog.jpg")))
+        GTEST_SKIP() << "the label model or the sample photos are missing; run ./dev setup";
+    MetadataExtractor::initialize();
+    CaptureReaders::install(CaptureReaders::standard());
+    ScanOptions options;
+    options.classifyImages = true;
+    options.extractMetadata = true;
+    const ExtractionResult r =
+        MetadataExtractor::extract(photo("dog.jpg"), "jpg", ItemKind::image, QFileInfo(photo("dog.jpg")).size(),
+                                   options, false, false,
+                                   CaptureSignal(CaptureSignal::imageLabels | CaptureSignal::metadata));
+    EXPECT_TRUE(r.captured.contains(CaptureSignal(CaptureSignal::imageLabels)));
+    ASSERT_TRUE(r.derived.labels.has_value());
+    EXPECT_TRUE(r.derived.labels->split(", ").contains("dog")) << r.derived.labels->toStdString();
+    EXPECT_EQ(r.groups.value("Vision").value("Labels"), *r.derived.labels);
 }
