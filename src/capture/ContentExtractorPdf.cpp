@@ -14,9 +14,18 @@
 
 namespace qm::ContentExtractor {
 
+namespace {
+
+// Poppler reports damaged files on the debug output; readers never log.
+void ignorePopplerMessage(const QString&, const QVariant&) {}
+
+} // namespace
+
 std::optional<QString> pdfText(const QString& path, int cap)
 {
     std::lock_guard lock(MetadataExtractor::pdfLock());
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant()); });
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document || document->isLocked())
         return std::nullopt;

@@ -255,12 +255,17 @@ TEST_F(ContentExtractorTest, PdfPagesUpToTheLimit)
     QList<QStringList> pages;
     for (int n = 1; n <= 125; ++n)
         pages.append({QStringLiteral("page%1").arg(n)});
-    const auto text = extract(QStringLiteral("book.PDF"), qm::test::makePdf(pages));
+    const auto text = extract(QStringLiteral("book.PDF"), qm::test::makeTextPdf(pages));
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->startsWith(QStringLiteral("page1 page2 page3"))) << text->left(40).toStdString();
     EXPECT_TRUE(text->contains(QStringLiteral("page120")));
     EXPECT_FALSE(text->contains(QStringLiteral("page121")));
 
-    EXPECT_FALSE(extract(QStringLiteral("blank.pdf"), qm::test::makePdf({{}})));
+    EXPECT_FALSE(extract(QStringLiteral("blank.pdf"), qm::test::makeTextPdf({{}})));
+    // Encrypted: readable without a password, locked with one.
+    const QList<QStringList> secret = {{QStringLiteral("classified words")}};
+    EXPECT_EQ(extract(QStringLiteral("open.pdf"), qm::test::makeTextPdf(secret, 24, QByteArray())),
+              QStringLiteral("classified words"));
+    EXPECT_FALSE(extract(QStringLiteral("locked.pdf"), qm::test::makeTextPdf(secret, 24, QByteArray("secret"))));
     EXPECT_FALSE(extract(QStringLiteral("broken.pdf"), "%PDF-1.4\nnothing else"));
 }
