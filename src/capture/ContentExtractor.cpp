@@ -90,12 +90,22 @@ Utf8Check checkUtf8(const QByteArray& bytes, qsizetype& validLength)
     return Utf8Check::valid;
 }
 
+// A byte-order mark says how the text is encoded; it is not part of it.
+QString fromUtf8WithoutMark(const char* bytes, qsizetype size)
+{
+    if (size >= 3 && qstrncmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+        bytes += 3;
+        size -= 3;
+    }
+    return QString::fromUtf8(bytes, size);
+}
+
 std::optional<QString> strictUtf8(const QByteArray& bytes)
 {
     qsizetype valid = 0;
     if (checkUtf8(bytes, valid) != Utf8Check::valid)
         return std::nullopt;
-    return QString::fromUtf8(bytes);
+    return fromUtf8WithoutMark(bytes.constData(), bytes.size());
 }
 
 bool isWhiteSpaceOrNewline(char32_t c)
@@ -177,10 +187,10 @@ QString decodeUtf8OrLatin1(const QByteArray& bytes, bool cutShort)
     qsizetype valid = 0;
     switch (checkUtf8(bytes, valid)) {
     case Utf8Check::valid:
-        return QString::fromUtf8(bytes);
+        return fromUtf8WithoutMark(bytes.constData(), bytes.size());
     case Utf8Check::truncatedTail:
         if (cutShort)
-            return QString::fromUtf8(bytes.constData(), valid);
+            return fromUtf8WithoutMark(bytes.constData(), valid);
         break;
     case Utf8Check::invalid:
         break;

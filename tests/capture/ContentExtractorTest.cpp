@@ -87,6 +87,8 @@ TEST_F(ContentExtractorTest, OfficeAndOpenDocumentFilesGiveTheirText)
          "Title first second & last"},
         {"talk.odp", TestZip().add("content.xml", odfContent).bytes(), "Title first second & last"},
         {"stored.docx", TestZip().add("word/document.xml", "<w:p>kept as is</w:p>", false).bytes(), "kept as is"},
+        {"bom.docx", TestZip().add("word/document.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?><w:p>marked</w:p>").bytes(),
+         "marked"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(extract(QString::fromLatin1(c.file), c.zip), QString::fromUtf8(c.expected)) << c.file;
@@ -170,6 +172,7 @@ TEST_F(ContentExtractorTest, PlainTextCases)
         {"latezero.txt", lateZero, QString(4096, u'a') + QStringLiteral(" b")},
         {"latin1.txt", "caf\xE9", QStringLiteral("caf\u00E9")},
         {"utf8.TXT", "caf\xC3\xA9 \xE2\x82\xAC", QStringLiteral("caf\u00E9 \u20AC")},
+        {"bom.txt", "\xEF\xBB\xBFmarked", QStringLiteral("marked")},
         {"invalid-middle.txt", "\xC3\xA9 x \xFF y", QStringLiteral("\u00C3\u00A9 x \u00FF y")},
         // A file that itself ends inside a character was not cut by us: the
         // bytes are not UTF-8, so Latin-1 it is.
