@@ -58,9 +58,9 @@ TEST(MiniZip, ArchiveLevelEdgeCases)
         QByteArray bytes;
         int entries; // -1: no reader
     };
-    TestZip damagedDir = TestZip().add("a", member).add("b", member).add("c", member);
-    QByteArray damaged = damagedDir.declaredCount(10).bytes();
-    // Break the fourth record's signature: there is none, so count 10 reads 3.
+    // Ten records counted, the fourth one's signature broken: three are read.
+    QByteArray damaged = TestZip().add("a", member).add("b", member).add("c", member).add("d", member).declaredCount(10).bytes();
+    damaged[damaged.lastIndexOf(QByteArray("PK\x01\x02", 4)) + 3] = '\x09';
     const QByteArray maxComment(65535, 'c');
     QByteArray fakeEnd = TestZip().add("a", member).comment(QByteArray("PK\x05\x06", 4) + QByteArray(40, 'z')).bytes();
     const QByteArray valid = TestZip().add("a", member).bytes();
@@ -73,7 +73,7 @@ TEST(MiniZip, ArchiveLevelEdgeCases)
         {"directory of 20,000,000 bytes", TestZip().add("a", member).declaredDirectorySize(20'000'000).bytes(), -1},
         {"ZIP64 placeholder directory size", TestZip().add("a", member).declaredDirectorySize(0xFFFFFFFF).bytes(), -1},
         {"directory size 0", TestZip().add("a", member).declaredDirectorySize(0).bytes(), -1},
-        {"more records counted than written", damaged, 3},
+        {"directory damaged after the third record", damaged, 3},
         {"record count 0", TestZip().add("a", member).declaredCount(0).bytes(), -1},
         {"truncated before the end record", valid.left(valid.size() - 23), -1},
     };
