@@ -247,6 +247,13 @@ public:
                                                   const QString& parent);
     BatchResult writeBatch(const QList<ItemRecord>& inserts, const QList<std::pair<int64_t, ItemRecord>>& updates,
                            const QList<int64_t>& touched, int64_t scanNo, const QDateTime& now);
+    // The same batch, which first deletes the rows strictly below each path
+    // of `clearBelow` (archives whose member rows the batch replaces) with
+    // their companion rows, inside the batch's own transaction: a batch that
+    // fails keeps the old members.
+    BatchResult writeBatch(const QString& device, const QString& volume, const QStringList& clearBelow,
+                           const QList<ItemRecord>& inserts, const QList<std::pair<int64_t, ItemRecord>>& updates,
+                           const QList<int64_t>& touched, int64_t scanNo, const QDateTime& now);
 
     // `dirPath` is a non-empty folder path; its subtree is the folder's own
     // row and every row below "dirPath/".
@@ -316,6 +323,10 @@ private:
     static void update(int64_t id, const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
                        ThumbnailStore& thumbs);
     static void enrich(const Enrichment& e, SQLiteConnection& c, int64_t scanNo, double now, ThumbnailStore& thumbs);
+    // deleteSubtree's statements inside the caller's transaction; gives the
+    // ids whose preview files go once it has committed.
+    static QList<int64_t> deleteSubtreeRows(const QString& device, const QString& volume, const QString& dirPath,
+                                            SQLiteConnection& c);
     void touchSubtreeSelfOnly(const QString& device, const QString& volume, const QString& path, int64_t scanNo);
 };
 

@@ -117,11 +117,22 @@ void CatalogStore::bumpSnapshotItems(const QList<int64_t>& ids, const QDateTime&
 
 void CatalogStore::deleteSubtree(const QString& device, const QString& volume, const QString& dirPath)
 {
+    QList<int64_t> thumbs;
+    writer().sync([&](SQLiteConnection& c) {
+        inWriteTransaction(c, [&] { thumbs = deleteSubtreeRows(device, volume, dirPath, c); });
+    });
+    for (int64_t id : thumbs)
+        thumbnails().remove(id);
+}
+
+QList<int64_t> CatalogStore::deleteSubtreeRows(const QString& device, const QString& volume, const QString& dirPath,
+                                               SQLiteConnection& c)
+{
     const SQLiteConnection::Params p{device, volume, rangeStart(dirPath), rangeEnd(dirPath)};
     const QString rows = QStringLiteral("(SELECT id FROM items WHERE device_id=? AND volume_id=? AND path>? AND path<?)");
     QList<int64_t> thumbs;
-    writer().sync([&](SQLiteConnection& c) {
-        inWriteTransaction(c, [&] {
+    {
+        {
             thumbs = thumbnailIDs(c,
                                   QStringLiteral("SELECT id FROM items WHERE device_id=? AND volume_id=? "
                                                  "AND path>? AND path<? AND has_thumb=1"),
@@ -140,10 +151,9 @@ void CatalogStore::deleteSubtree(const QString& device, const QString& volume, c
             c.run(QStringLiteral("DELETE FROM item_versions WHERE device_id=? AND volume_id=? AND path>? AND path<?"),
                   p);
             c.run(QStringLiteral("DELETE FROM items WHERE device_id=? AND volume_id=? AND path>? AND path<?"), p);
-        });
-    });
-    for (int64_t id : thumbs)
-        thumbnails().remove(id);
+        }
+    }
+    return thumbs;
 }
 
 bool CatalogStore::ensureDirectory(const QString& device, const QString& volume, const QString& path, int64_t scanNo)

@@ -98,11 +98,22 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QList<ItemRecord>& inse
                                                    const QList<int64_t>& touched, int64_t scanNo,
                                                    const QDateTime& now)
 {
+    return writeBatch(QString(), QString(), {}, inserts, updates, touched, scanNo, now);
+}
+
+CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const QString& volume,
+                                                   const QStringList& clearBelow, const QList<ItemRecord>& inserts,
+                                                   const QList<std::pair<int64_t, ItemRecord>>& updates,
+                                                   const QList<int64_t>& touched, int64_t scanNo,
+                                                   const QDateTime& now)
+{
     const double t = CatalogDates::toSeconds(now);
     ThumbnailStore& thumbs = thumbnails();
     QList<int64_t> staleThumbs;
     writer().sync([&](SQLiteConnection& c) {
         inWriteTransaction(c, [&] {
+            for (const QString& dir : clearBelow)
+                staleThumbs << deleteSubtreeRows(device, volume, dir, c);
             for (const ItemRecord& r : inserts)
                 insert(r, c, scanNo, t, thumbs, staleThumbs);
             for (const auto& [id, r] : updates) {

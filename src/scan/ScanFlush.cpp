@@ -1,0 +1,224 @@
+// The batch flush: captures what the walk queued (at most six files at a
+// time), builds the catalog records, waits while the catalog disk is low on
+// space, and writes everything in a fixed order: the batch, enrichments,
+// version rows, snapshot bumps.
+#include "ScanRunner.h"
+
+#include "AttributeGroups.h"
+#include "DirectoryReader.h"
+#include "JSONCoding.h"
+#include "NumericMetadata.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+struct Out {
+    ExtractionResult result;
+    QList<ArchiveEntry> children;
+};
+
+QString lastComponent(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString folderPart(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString part = slash < 0 ? QString() : path.left(slash);
+    return part == QLatin1String(".") ? QString() : part;
+}
+
+} // namespace
+
+void ScanRunner::flush()
+{
+    if (pending_.isEmpty() && touched_.isEmpty() && tmBumps_.isEmpty())
+        return;
+    const QList<Pending> taken = std::exchange(pending_, {});
+    const QList<int64_t> touched = std::exchange(touched_, {});
+    QList<int64_t> bumps = std::exchange(tmBumps_, {});
+    ++flushCount_;
+
+    std::vector<std::optional<Out>> outs(size_t(taken.size()));
+    std::vector<qsizetype> positions;
+    for (qsizetype i = 0; i < taken.size(); ++i)
+        if (taken[i].needsExtract)
+            positions.push_back(i);
+
+    if (!positions.empty()) {
+        const ScanOptions options = job_.options;
+        progress_.phase = QStringLiteral("Reading metadata");
+        emitIfDue(true);
+        // Workers take the next queued position as soon as they are free;
+        // results land by position, so finishing order does not matter.
+        std::atomic<size_t> next{0};
+        const std::shared_ptr<const FileCapture> capture = env_.capture;
+        auto work = [&] {
+            for (;;) {
+                const size_t n = next.fetch_add(1);
+                if (n >= positions.size())
+                    return;
+                const qsizetype p = positions[n];
+                const Pending item = taken[p];
+                Out out;
+                if (item.url) {
+                    try {
+                        out.result = capture->extract(*item.url, item.record.ext, item.record.kind, item.record.size,
+                                                      options, item.isSymlink, item.isPackage, item.want);
+                        if (item.isArchive && item.want.contains(CaptureSignal(CaptureSignal::archiveListing)))
+                            out.children = capture->listArchive(*item.url, options.archiveEntryLimit);
+                    } catch (...) {
+                        out = Out{};
+                    }
+                }
+                outs[size_t(p)] = std::move(out);
+            }
+        };
+        const size_t workers = std::min<size_t>(size_t(maxCaptureWorkers), positions.size());
+        std::vector<std::thread> threads;
+        threads.reserve(workers);
+        for (size_t w = 0; w < workers; ++w)
+            threads.emplace_back(work);
+        for (std::thread& t : threads)
+            t.join();
+        captureCount_ += int(positions.size());
+        progress_.phase = summary_.snapshotsScanned > 0 || currentSnapshot_ ? QStringLiteral("Time Machine")
+                                                                             : QStringLiteral("Scanning");
+    }
+
+    QList<ItemRecord> inserts;
+    QList<std::pair<int64_t, ItemRecord>> updates;
+    QList<CatalogStore::Enrichment> enrichments;
+    QStringList clearBelow; // archives whose stored members this batch replaces
+    const CaptureSignal listing(CaptureSignal::archiveListing);
+
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        const Pending& item = taken[i];
+        const std::optional<Out>& out = outs[size_t(i)];
+        if (item.enrich && out && item.existingID) {
+            CatalogStore::Enrichment e{*item.existingID, out->result};
+            if (item.isArchive && item.want.contains(listing)) {
+                clearBelow << item.record.path;
+                inserts << archiveRecords(item.record, out->children);
+                e.result.captured.insert(listing);
+            }
+            enrichments << std::move(e);
+            continue;
+        }
+        ItemRecord record = item.record;
+        if (out) {
+            const ExtractionResult& res = out->result;
+            record.attrsJSON = res.groups.isEmpty() ? std::nullopt : AttributeGroupsJSON::encode(res.groups);
+            record.metaText = JSONCoding::searchText(res.groups);
+            record.numeric = NumericMetadata::derive(res.groups);
+            record.contentText = res.contentText;
+            record.contentState = res.contentState;
+            record.tags = res.tags;
+            record.thumbnail = res.thumbnail;
+            record.hash = res.hash;
+            record.captured = res.captured;
+            record.derived = res.derived;
+            if (item.isArchive) {
+                if (item.existingID)
+                    clearBelow << record.path;
+                const QList<ItemRecord> members = archiveRecords(record, out->children);
+                inserts << members;
+                if (!members.isEmpty())
+                    record.metaText += QStringLiteral(" archive ") + QString::number(members.size()) +
+                                       QStringLiteral(" entries");
+                record.captured.insert(listing);
+            }
+        }
+        if (!item.existingID) {
+            inserts << std::move(record);
+        } else {
+            updates.append({*item.existingID, std::move(record)});
+            if (currentSnapshot_)
+                bumps << *item.existingID;
+        }
+    }
+
+    waitForDiskSpace();
+
+    try {
+        // The members of a changed archive go in the same transaction as
+        // their replacements, so a failed batch leaves the old ones.
+        store_.writeBatch(job_.deviceID, job_.volumeID, clearBelow, inserts, updates, touched, job_.scanNo,
+                          QDateTime::currentDateTimeUtc());
+        if (!enrichments.isEmpty())
+            store_.writeEnrichment(enrichments, job_.scanNo, QDateTime::currentDateTimeUtc());
+        if (!versionRows_.isEmpty()) {
+            store_.recordVersions(versionRows_);
+            versionRows_.clear();
+        }
+        if (currentSnapshot_ && !bumps.isEmpty())
+            store_.bumpSnapshotItems(bumps, *currentSnapshot_, job_.scanNo);
+        emitIfDue(true);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Database write failed: ") + describe(e));
+        throw;
+    }
+}
+
+QList<ItemRecord> ScanRunner::archiveRecords(const ItemRecord& parent, const QList<ArchiveEntry>& entries) const
+{
+    QList<ItemRecord> out;
+    if (entries.isEmpty())
+        return out;
+    const QString& archive = parent.path;
+    QSet<QString> made;
+
+    std::function<void(const QString&)> makeFolder = [&](const QString& rel) {
+        if (rel.isEmpty() || made.contains(rel))
+            return;
+        made.insert(rel);
+        const QString up = folderPart(rel);
+        makeFolder(up);
+        ItemRecord f;
+        f.deviceID = job_.deviceID;
+        f.volumeID = job_.volumeID;
+        f.parent = up.isEmpty() ? archive : archive + QLatin1Char('/') + up;
+        f.path = archive + QLatin1Char('/') + rel;
+        f.name = lastComponent(rel);
+        f.isDir = true;
+        f.kind = ItemKind::folder;
+        f.uti = QStringLiteral("public.folder");
+        f.inArchive = true;
+        out << f;
+    };
+
+    for (const ArchiveEntry& e : entries) {
+        if (e.isDir) {
+            makeFolder(e.path);
+            continue;
+        }
+        const QString up = folderPart(e.path);
+        makeFolder(up);
+        ItemRecord m;
+        m.deviceID = job_.deviceID;
+        m.volumeID = job_.volumeID;
+        m.parent = up.isEmpty() ? archive : archive + QLatin1Char('/') + up;
+        m.path = archive + QLatin1Char('/') + e.path;
+        m.name = lastComponent(e.path);
+        m.ext = DirectoryReader::extensionOf(m.name);
+        m.size = e.size;
+        m.modified = e.modified;
+        m.kind = ItemKinds::classify(m.ext, false, false);
+        m.inArchive = true;
+        out << m;
+    }
+    return out;
+}
+
+} // namespace qm
