@@ -6,8 +6,6 @@
 
 #include <immintrin.h>
 
-#define QM_HOT __attribute__((target_clones("avx2", "default"), hot))
-
 namespace qm::nn {
 
 int outputSize(int in, int k, int stride, bool same)
@@ -147,7 +145,7 @@ void pointwise(const float* in, int positions, int rows, const PackedWeights& w,
         pointwiseGeneric(in, positions, rows, w, bias, out);
 }
 
-QM_HOT void depthwiseKernel(const float* in, const Conv2DParams& p, const float* w, const float* bias,
+void depthwiseKernel(const float* in, const Conv2DParams& p, const float* w, const float* bias,
                             float* out, int outH, int outW, int padT, int padL)
 {
     const int C = p.inC;
