@@ -193,15 +193,62 @@ std::optional<AdvancedRow> rowFromFilter(const FilterValue& filter, const QStrin
 
 std::optional<AdvancedNode> convert(const QueryNode& node, bool negated);
 
-std::optional<AdvancedNode> groupOf(const std::vector<QueryNode>& children, bool childNegated, GroupMode mode)
+// A kind or extension word with several values, such as kind:(image video)
+// or ext:jpg,png, reaches the tree as one filter per value, all with the
+// raw text of the whole word.
+bool isPerValueFilter(const QueryNode& n)
+{
+    if (!n.isFilter())
+        return false;
+    const FilterValue& f = n.filter();
+    if (f.as<FilterValue::Kinds>())
+        return true;
+    const auto* s = f.as<FilterValue::Strings>();
+    return s && s->key == StrKey::ext;
+}
+
+bool isMultiValueKinds(const QueryNode& n)
+{
+    return n.isFilter() && n.filter().as<FilterValue::Kinds>() && valueList(valueText(n.raw()).text).size() >= 2;
+}
+
+// `fromAnd` tells whether the list was an AND list (negated or not). The
+// filters of one kind or extension word become one rule with all its values,
+// which the rule reads as alternatives: in an OR list that is what they
+// mean, and one rule per kind value would repeat the whole value list each
+// time the text went through the rules again. Under AND a kind word's rules
+// would say something else than the text, so that is not representable.
+std::optional<AdvancedNode> groupOf(const std::vector<QueryNode>& children, bool childNegated, GroupMode mode,
+                                    bool fromAnd)
 {
     AdvancedGroup g;
     g.mode = mode;
-    for (const QueryNode& c : children) {
+    bool merged = false;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const QueryNode& c = children[i];
+        if (fromAnd && isMultiValueKinds(c))
+            return std::nullopt;
         auto converted = convert(c, childNegated);
         if (!converted)
             return std::nullopt;
+        if (!fromAnd && i > 0 && isPerValueFilter(c) && children[i - 1].isFilter() && children[i - 1].raw() == c.raw()
+            && std::holds_alternative<AdvancedRow>(g.children.back().value)) {
+            AdvancedRow& previous = std::get<AdvancedRow>(g.children.back().value);
+            if (previous.field == converted->row()->field) {
+                for (const QString& v : converted->row()->values)
+                    if (!previous.values.contains(v))
+                        previous.values.append(v);
+                merged = true;
+                continue;
+            }
+        }
         g.children.push_back(std::move(*converted));
+    }
+    if (merged && g.children.size() == 1) {
+        AdvancedRow row = *g.children.front().row();
+        if (mode == GroupMode::none)
+            row.op = AdvancedOp::isNotChoice;
+        return AdvancedNode(std::move(row));
     }
     return AdvancedNode(std::move(g));
 }
@@ -220,17 +267,17 @@ std::optional<AdvancedNode> convert(const QueryNode& node, bool negated)
     case QueryNode::Kind::and_:
         if (negated)
             return std::nullopt;
-        return groupOf(node.children(), false, GroupMode::all);
+        return groupOf(node.children(), false, GroupMode::all, true);
     case QueryNode::Kind::or_:
         if (negated)
             return std::nullopt;
-        return groupOf(node.children(), false, GroupMode::any);
+        return groupOf(node.children(), false, GroupMode::any, false);
     case QueryNode::Kind::not_: {
         const QueryNode& inner = node.operand();
         if (inner.kind() == QueryNode::Kind::and_)
-            return negated ? std::nullopt : groupOf(inner.children(), true, GroupMode::any);
+            return negated ? std::nullopt : groupOf(inner.children(), true, GroupMode::any, true);
         if (inner.kind() == QueryNode::Kind::or_)
-            return negated ? std::nullopt : groupOf(inner.children(), false, GroupMode::none);
+            return negated ? std::nullopt : groupOf(inner.children(), false, GroupMode::none, false);
         return convert(inner, !negated);
     }
     }
