@@ -60,10 +60,28 @@ std::optional<AdvancedField> fieldFromScope(const std::optional<SearchScope>& sc
     return std::nullopt;
 }
 
+// The term's text as a rule value. A wildcard the user escaped keeps its
+// backslash, which an unquoted rule value is written with, so the rule
+// searches for the literal character rather than turning it into a live
+// wildcard.
+QString ruleValue(const TextTerm& term)
+{
+    QString out;
+    for (QChar c : term.text) {
+        if (c.unicode() == TextTerm::escapedStar)
+            out += QLatin1String("\\*");
+        else if (c.unicode() == TextTerm::escapedQuestion)
+            out += QLatin1String("\\?");
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::optional<AdvancedRow> rowFromTerm(const TextTerm& term, bool negated)
 {
     if (term.semantic)
-        return makeRow(AdvancedField::meaning, AdvancedOp::contains, term.plain());
+        return makeRow(AdvancedField::meaning, AdvancedOp::contains, ruleValue(term));
 
     std::optional<AdvancedField> field;
     if (term.metaField)
@@ -76,7 +94,7 @@ std::optional<AdvancedRow> rowFromTerm(const TextTerm& term, bool negated)
     if (term.regex) {
         if (negated)
             return std::nullopt;
-        return makeRow(AdvancedField::anywhere, AdvancedOp::regex, term.plain());
+        return makeRow(AdvancedField::anywhere, AdvancedOp::regex, ruleValue(term));
     }
 
     std::optional<AdvancedOp> matchOp;
@@ -91,9 +109,9 @@ std::optional<AdvancedRow> rowFromTerm(const TextTerm& term, bool negated)
     if (matchOp) {
         if (negated || (*field != AdvancedField::anywhere && *field != AdvancedField::name))
             return std::nullopt;
-        return makeRow(*field, *matchOp, term.plain());
+        return makeRow(*field, *matchOp, ruleValue(term));
     }
-    return makeRow(*field, negated ? AdvancedOp::notContains : AdvancedOp::contains, term.plain());
+    return makeRow(*field, negated ? AdvancedOp::notContains : AdvancedOp::contains, ruleValue(term));
 }
 
 std::optional<AdvancedRow> comparator(AdvancedField field, const ValueText& v)

@@ -326,6 +326,8 @@ TEST(AdvancedQueryParser, ReadsQueriesBackAsRules)
         {"artist:\"Corin Vale\"", "all(artist contains 'Corin Vale')"},
         {"exact:x startswith:IMG", "all(name exactly 'x', name startsWith 'IMG')"},
         {"fuzzy:vacaton", "all(anywhere fuzzy 'vacaton')"},
+        // An escaped wildcard keeps its backslash, so it stays literal.
+        {"IMG\\* name:a\\?", "all(anywhere contains 'IMG\\*', name contains 'a\\?')"},
         {"-fuzzy:vacaton", "none"},
         {"path:fuzzy:x", "all(path contains 'fuzzy:x')"},
         {"re:^a", "all(anywhere regex '^a')"},
@@ -439,6 +441,7 @@ TEST(AdvancedRoundTrip, TextToRulesToTextParsesToTheSameQuery)
         "artist:\"Corin Vale\"",
         "exact:notes.txt startswith:IMG_ endswith:final",
         "fuzzy:vacaton",
+        "IMG\\* name:a\\? file*",
         "regex:^IMG_\\d{4}",
         "regex:\"a b\"",
         "meaning:\"sunset at the beach\"",
