@@ -1,0 +1,166 @@
+// The scan queue: the concurrency limit, the registry records, the kept
+// history, cancel, pause and a device that went away.
+#include "ScanCoordinator.h"
+
+#include "Device.h"
+#include "RegistryStore.h"
+#include "ScanFixture.h"
+#include "ScanRecord.h"
+#include "VolumeRecord.h"
+
+#include <QDir>
+
+namespace qm::test {
+namespace {
+
+class ScanCoordinatorTest : public ScanFixture {
+protected:
+    void SetUp() override
+    {
+        ScanFixture::SetUp();
+        registry = std::make_unique<RegistryStore>(catalogDir.path());
+        device = new Device("Test Drive", DeviceKind::externalSSD);
+        registry->insert(device);
+        volume = new VolumeRecord("TESTVOL");
+        volume->setDevice(device);
+        registry->insert(volume);
+        ASSERT_TRUE(registry->save());
+        coordinator = std::make_unique<ScanCoordinator>(*store, *registry);
+        coordinator->runnerEnvironment = env;
+        coordinator->onFinished = [this](ActiveScan*, const ScanSummary&) { ++finishedCalls; };
+        for (int i = 0; i < 5; ++i)
+            makeFile(QString("f%1").arg(i));
+    }
+    void TearDown() override
+    {
+        coordinator.reset();
+        ScanFixture::TearDown();
+    }
+    ActiveScan* enqueue(std::function<void()> cleanup = {})
+    {
+        return coordinator->enqueue(*device, *volume, root, {}, quick(), false, std::move(cleanup));
+    }
+    bool allEnded()
+    {
+        const auto& scans = coordinator->scans();
+        return std::all_of(scans.begin(), scans.end(), [](ActiveScan* s) { return s->state().isEnded(); });
+    }
+    QList<ScanRecord*> records() { return registry->fetch<ScanRecord>(); }
+
+    std::unique_ptr<RegistryStore> registry;
+    Device* device = nullptr;
+    VolumeRecord* volume = nullptr;
+    std::unique_ptr<ScanCoordinator> coordinator;
+    int finishedCalls = 0;
+};
+
+using Case = ActiveScan::State::Case;
+
+TEST_F(ScanCoordinatorTest, limitOfTwoRunsTwoOfThreeAndRecordsEachScan)
+{
+    coordinator->maxConcurrent = [] { return int64_t(2); };
+    ActiveScan* a = enqueue();
+    ActiveScan* b = enqueue();
+    ActiveScan* c = enqueue();
+    EXPECT_EQ(a->state().kind, Case::running);
+    EXPECT_EQ(b->state().kind, Case::running);
+    EXPECT_EQ(c->state().kind, Case::queued);
+    EXPECT_EQ(coordinator->runningCount(), 2);
+    int endedWhenThirdStarted = -1;
+    QObject::connect(c, &ActiveScan::changed, [&] {
+        if (c->state().kind == Case::running && endedWhenThirdStarted < 0)
+            endedWhenThirdStarted = int(a->state().isEnded()) + int(b->state().isEnded());
+    });
+    ASSERT_TRUE(waitUntil([&] { return allEnded(); }, 20000));
+    EXPECT_GE(endedWhenThirdStarted, 1);
+    for (ActiveScan* s : {a, b, c}) {
+        EXPECT_EQ(s->state(), ActiveScan::State::finished(ScanStatus::completed));
+        EXPECT_EQ(s->progress().phase, "Finished");
+    }
+    EXPECT_EQ(finishedCalls, 3);
+    ASSERT_EQ(records().size(), 3);
+    for (ScanRecord* r : records()) {
+        EXPECT_EQ(r->statusRaw(), "completed");
+        EXPECT_EQ(r->rootPath(), root);
+        EXPECT_EQ(r->device(), device);
+        EXPECT_EQ(r->optionsSummary(), quick().summary());
+    }
+    EXPECT_TRUE(device->lastScanned().has_value());
+    EXPECT_EQ(device->itemCount(), 5);
+}
+
+TEST_F(ScanCoordinatorTest, limitBelowOneCountsAsOne)
+{
+    coordinator->maxConcurrent = [] { return int64_t(0); };
+    ActiveScan* a = enqueue();
+    ActiveScan* b = enqueue();
+    EXPECT_EQ(a->state().kind, Case::running);
+    EXPECT_EQ(b->state().kind, Case::queued);
+    ASSERT_TRUE(waitUntil([&] { return allEnded(); }, 20000));
+}
+
+TEST_F(ScanCoordinatorTest, deletedDeviceFailsWithoutRecordAndTheNextScanStarts)
+{
+    Device* other = new Device("Other", DeviceKind::usbStick);
+    registry->insert(other);
+    VolumeRecord* otherVolume = new VolumeRecord("OTHER");
+    otherVolume->setDevice(other);
+    registry->insert(otherVolume);
+    ASSERT_TRUE(registry->save());
+
+    int cleanups = 0;
+    ActiveScan* gone = coordinator->enqueue(*other, *otherVolume, root, {}, quick(), false, [&] { ++cleanups; });
+    ActiveScan* next = enqueue();
+    registry->remove(other);
+    ASSERT_TRUE(registry->save());
+    ASSERT_TRUE(waitUntil([&] { return allEnded(); }, 20000));
+    EXPECT_EQ(gone->state(), ActiveScan::State::failed("Device no longer exists"));
+    EXPECT_EQ(cleanups, 1);
+    EXPECT_EQ(next->state(), ActiveScan::State::finished(ScanStatus::completed));
+    EXPECT_EQ(finishedCalls, 1);
+    EXPECT_EQ(records().size(), 1);
+}
+
+TEST_F(ScanCoordinatorTest, cancelledQueuedScanCleansUpOnceAndNeverStarts)
+{
+    ActiveScan* first = enqueue();
+    int cleanups = 0;
+    ActiveScan* queued = enqueue([&] { ++cleanups; });
+    coordinator->cancel(queued);
+    coordinator->cancel(queued);
+    EXPECT_EQ(queued->state(), ActiveScan::State::finished(ScanStatus::cancelled));
+    EXPECT_EQ(cleanups, 1);
+    ASSERT_TRUE(waitUntil([&] { return allEnded(); }, 20000));
+    EXPECT_EQ(first->state(), ActiveScan::State::finished(ScanStatus::completed));
+    EXPECT_EQ(records().size(), 1);
+}
+
+TEST_F(ScanCoordinatorTest, pausedBeforeStartRunsOnceResumed)
+{
+    ActiveScan* first = enqueue();
+    ActiveScan* second = enqueue();
+    coordinator->pause(second);
+    EXPECT_EQ(second->state().kind, Case::queued);
+    ASSERT_TRUE(waitUntil([&] { return second->state().kind == Case::paused; }, 20000));
+    EXPECT_EQ(first->state().kind, Case::finished);
+    coordinator->resume(second);
+    EXPECT_EQ(second->state().kind, Case::running);
+    ASSERT_TRUE(waitUntil([&] { return allEnded(); }, 20000));
+    EXPECT_EQ(second->state(), ActiveScan::State::finished(ScanStatus::completed));
+}
+
+TEST_F(ScanCoordinatorTest, onlyTheLastSixEndedScansAreKept)
+{
+    QList<ActiveScan*> all;
+    for (int i = 0; i < 8; ++i)
+        all << enqueue();
+    ASSERT_TRUE(waitUntil([&] { return all.last()->state().isEnded(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->runningCount() == 0; }, 5000));
+    ASSERT_EQ(coordinator->scans().size(), 6);
+    EXPECT_EQ(coordinator->scans().last(), all.last());
+    coordinator->clearFinished();
+    EXPECT_TRUE(coordinator->scans().isEmpty());
+}
+
+} // namespace
+} // namespace qm::test
