@@ -1,3 +1,4 @@
+#include "CaptureFixtures.h"
 #include "SpeechTranscriber.h"
 #include "TempDir.h"
 
@@ -148,6 +149,9 @@ TEST(SpeechTranscriber, RecognisesTheTestRecordings)
     expectInTimeOrder(*reading);
     EXPECT_LT(reading->last().end, 7.2);
 
+    // A deadline that has passed gives no transcript.
+    EXPECT_EQ(SpeechTranscriber::recognizeWithPocketSphinx(*goForward, QDeadlineTimer(0)), std::nullopt);
+
     // Not audio at all: not transcribed.
     QFile junk(dir.file(QStringLiteral("junk.mp3")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
@@ -155,4 +159,33 @@ TEST(SpeechTranscriber, RecognisesTheTestRecordings)
     junk.close();
     EXPECT_EQ(SpeechTranscriber::transcribe(junk.fileName(), std::nullopt), std::nullopt);
     EXPECT_EQ(SpeechTranscriber::transcribe(dir.file(QStringLiteral("missing.wav")), std::nullopt), std::nullopt);
+}
+
+TEST(SpeechTranscriber, LongStereoRecordingIsCutIntoUtterancesWithExactTimes)
+{
+    qm::test::TempDir dir;
+    const QString librivox = testData + QStringLiteral("/librivox/sense_and_sensibility_01_austen_64kb-0870.wav");
+    if (!QFile::exists(librivox) || !SpeechTranscriber::isAvailable(QLocale::c()) || !qm::test::ffmpegProgram())
+        GTEST_SKIP() << "pocketsphinx-testdata, pocketsphinx-en-us or ffmpeg is missing";
+    // Four readings in a row (28 s), as 44.1 kHz stereo FLAC: decoding,
+    // resampling and the cuts between utterances all take part.
+    const QString longer = dir.file(QStringLiteral("four.flac"));
+    ASSERT_TRUE(qm::test::runFfmpeg({"-i", librivox, "-i", librivox, "-i", librivox, "-i", librivox, "-filter_complex",
+                                     "concat=n=4:v=0:a=1", "-ar", "44100", "-ac", "2", longer}));
+    const auto once = SpeechTranscriber::transcribe(librivox, std::nullopt);
+    const auto four = SpeechTranscriber::transcribe(longer, std::nullopt);
+    ASSERT_TRUE(once);
+    ASSERT_TRUE(four);
+    expectInTimeOrder(*four);
+    EXPECT_GT(four->last().end, 21.0);
+    EXPECT_LT(four->last().end, 28.5);
+    auto wordCount = [](const QList<TranscriptSegment>& segments) {
+        qsizetype n = 0;
+        for (const TranscriptSegment& s : segments)
+            n += s.text.split(u' ').size();
+        return n;
+    };
+    const qsizetype words = wordCount(*once);
+    EXPECT_GE(wordCount(*four), 3 * words);
+    EXPECT_LE(wordCount(*four), 5 * words);
 }
