@@ -61,6 +61,19 @@ void catFoldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
+// cat_fold_case(text): letter case folded, accents kept (TextFold::foldCase).
+void catFoldCaseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int len = sqlite3_value_bytes(argv[0]);
+    const QByteArray folded = TextFold::foldCase(QString::fromUtf8(bytes, len)).toUtf8();
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
 void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (argc != 2) {
@@ -154,6 +167,8 @@ SQLiteConnection::SQLiteConnection(const QString& path, bool readOnly) : path_(p
     const int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function_v2(db, "regexp", 2, fnFlags, this, regexpFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "cat_fold", 1, fnFlags, nullptr, catFoldFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "cat_fold_case", 1, fnFlags, nullptr, catFoldCaseFunction, nullptr, nullptr,
+                               nullptr);
 }
 
 SQLiteConnection::~SQLiteConnection()

@@ -2,7 +2,7 @@
 // One SQLite database handle. It keeps a cache of prepared statements keyed by
 // their SQL text (never evicted: only fixed texts are cached), binds SQLValue
 // parameters, waits up to 15 s for locks, and registers the SQL functions
-// regexp(pattern, text) and cat_fold(text).
+// regexp(pattern, text), cat_fold(text) and cat_fold_case(text).
 //
 // A connection is used by one queue at a time; the one call allowed from
 // another thread is interrupt().

@@ -66,7 +66,11 @@ QString foldCase(const QString& text)
         return text.toLower();
     icu::UnicodeString s = toIcu(text);
     s.foldCase(U_FOLD_CASE_DEFAULT);
-    return fromIcu(s);
+    // Composed, so a name stored decomposed compares equal to the same name
+    // typed composed; canonical only, like fold().
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString composed = nfc()->normalize(s, status);
+    return fromIcu(U_FAILURE(status) ? s : composed);
 }
 
 QString stripDiacritics(const QString& text)

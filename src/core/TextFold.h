@@ -10,7 +10,9 @@ namespace qm::TextFold {
 // Case and diacritics folded: "ÅNGSTRÖM" gives "angstrom".
 QString fold(const QString& text);
 
-// Only case folded; accents are kept.
+// Only case folded (then canonically composed); accents are kept:
+// "ÉMILE" gives "émile". The key of searches where accents matter but case
+// does not.
 QString foldCase(const QString& text);
 
 // Only diacritics removed; case is kept.
