@@ -1,0 +1,43 @@
+#pragma once
+// One compiled piece of a query. Words that the full-text index can answer
+// stay as FTS5 expressions for as long as possible, so the builder can drive
+// the whole statement from one MATCH; everything else is an SQL condition
+// over the item row `i` with its bound values. Only fixed SQL and column
+// names are ever written into `sql`; what the user typed is always a
+// parameter.
+#include "SQLValue.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace qm {
+
+struct Frag {
+    // One SQL boolean expression over `i` with its "?" values in text order.
+    // Safe to join with AND as it stands: an OR inside is parenthesised.
+    struct Part {
+        QString sql;
+        QList<SQLValue> params;
+        bool operator==(const Part&) const = default;
+    };
+
+    // An FTS5 expression the item's items_fts row must match.
+    std::optional<QString> fts;
+    // An FTS5 expression the item's items_fts row must not match.
+    std::optional<QString> neg;
+    // Conditions that must all hold.
+    QList<Part> parts;
+
+    // Only a positive full-text expression: such fragments still combine as
+    // full-text expressions under OR and NOT.
+    bool isPureFullText() const { return fts && !neg && parts.isEmpty(); }
+
+    // The whole fragment as one condition; "1" when it holds nothing.
+    Part asSQL() const;
+
+    bool operator==(const Frag&) const = default;
+};
+
+} // namespace qm
