@@ -1,40 +1,25 @@
-// quillmarsh: opens the catalog store in the catalog folder (the one the
-// "catalogLocation" default names, else the default folder; creating it when
-// missing) and reports where it is, its schema version and how many items it
-// holds.
-#include "CatalogLocation.h"
-#include "CatalogStore.h"
-#include "Defaults.h"
-#include "SQLiteError.h"
+// quillmarsh: the command-line front. Without arguments it reports on the
+// catalog; otherwise the first argument names a command.
+#include "Commands.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
-
-#include <exception>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmarsh"));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
 
-    const QString folder = qm::CatalogLocation::directory(qm::Defaults::shared());
-    try {
-        qm::CatalogStore store(folder);
-        const auto [version, items] = store.browseQ().sync([](qm::SQLiteConnection& db) {
-            return std::pair(db.scalarInt(QStringLiteral("PRAGMA user_version")),
-                             db.scalarInt(QStringLiteral("SELECT COUNT(*) FROM items")));
-        });
-        out << "Catalog folder: " << store.directory() << "\n";
-        out << "Schema version: " << version << "\n";
-        out << "Items: " << items << "\n";
-    } catch (const qm::SQLiteError& e) {
-        err << "Could not open the catalog store: " << e.description() << "\n";
-        return 1;
-    } catch (const std::exception& e) {
-        err << "Could not open the catalog store: " << QString::fromLocal8Bit(e.what()) << "\n";
-        return 1;
-    }
-    return 0;
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (args.isEmpty())
+        return qm::app::runInfo();
+
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("scan"))
+        return qm::app::runScan(args);
+
+    QTextStream(stderr) << "quillmarsh: unknown command \"" << command << "\"\n"
+                        << "usage: quillmarsh [scan FOLDER [--profile quick|standard|deep]]\n";
+    return 2;
 }

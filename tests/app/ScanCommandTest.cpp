@@ -1,0 +1,90 @@
+// The command-line scan, run as the user would run it: in a private home
+// folder, twice over the same tree.
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace qm::test {
+namespace {
+
+struct CommandRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+class ScanCommandTest : public ::testing::Test {
+protected:
+    CommandRun quillmarsh(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+        env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QM_APP_BINARY), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    void file(const QString& rel)
+    {
+        QFile f(tree.file(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("content");
+    }
+
+    TempDir home;
+    TempDir tree;
+};
+
+TEST_F(ScanCommandTest, secondScanOfAnUnchangedFolderReportsNothingNew)
+{
+    ASSERT_TRUE(QDir(tree.path()).mkpath("music/live"));
+    file("music/live/one.txt");
+    file("music/two.txt");
+    file("notes.md");
+
+    const CommandRun first = quillmarsh({"scan", tree.path(), "--profile", "quick"});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString() << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains("Scanning " + QDir(tree.path()).canonicalPath())) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains("Scan completed: 5 new, 0 changed, 0 removed")) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains("3 files, 2 folders")) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains(" | Scanning | ")) << first.out.toStdString(); // a progress line
+
+    const CommandRun second = quillmarsh({"scan", tree.path(), "--profile=quick"});
+    ASSERT_EQ(second.code, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains("Device: ")) << second.out.toStdString(); // matched, not registered again
+    EXPECT_TRUE(second.out.contains("Scan completed: 0 new, 0 changed, 0 removed")) << second.out.toStdString();
+
+    const CommandRun info = quillmarsh({});
+    EXPECT_EQ(info.code, 0);
+    EXPECT_TRUE(info.out.contains("Items: 5")) << info.out.toStdString();
+}
+
+TEST_F(ScanCommandTest, badArgumentsAreRefused)
+{
+    struct Case {
+        QStringList args;
+        int code;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {{"scan"}, 2, "usage: quillmarsh scan"},
+        {{"scan", tree.path(), "--profile", "custom"}, 2, "unknown profile \"custom\""},
+        {{"scan", tree.path() + "/missing"}, 1, "not a folder"},
+        {{"frobnicate"}, 2, "unknown command"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun r = quillmarsh(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.text)) << r.err.toStdString();
+    }
+}
+
+} // namespace
+} // namespace qm::test
