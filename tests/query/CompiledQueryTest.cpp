@@ -33,6 +33,7 @@ protected:
 
 const char* const kBeaches[] = {"Backup/beach.jpg", "Photos/beach.jpg", "photos/beach.jpg"};
 const char* const kReport = "Docs/report final.pdf";
+const char* const kZoe = "Docs/Zoe\u0308.txt";
 
 TEST_F(CompiledQueryTest, WordsPhrasesPrefixesAndWildcards)
 {
@@ -104,7 +105,7 @@ TEST_F(CompiledQueryTest, Scopes)
         {"author:emile", {}},
         {"re:^IMG_\\d{4}\\.jpg$", {"DCIM/IMG_0001.jpg"}},
         {"re:^docs/",
-         {"Docs/.DS_Store", "Docs/Emile.txt", kReport, "Docs/ÉMILE NOTES.txt", "Docs/émile.txt"}},
+         {"Docs/.DS_Store", "Docs/Emile.txt", kReport, "Docs/ÉMILE NOTES.txt", "Docs/émile.txt", kZoe}},
         {"re:[", {}},
     });
 }
@@ -139,6 +140,11 @@ TEST_F(CompiledQueryTest, CaseAndAccentOptions)
         {"diacritics:yes in:ÉMILE", {"Docs/émile.txt", "Docs/ÉMILE NOTES.txt"}},
         {"diacritics:yes artist:émile", {"Music/song.mp3"}},
         {"diacritics:yes artist:emile", {}},
+        // A decomposed name compares equal to the same name typed composed.
+        {"contains:ZOE", {kZoe}},
+        {"diacritics:yes contains:ZOË", {kZoe}},
+        {"diacritics:yes ZOË", {kZoe}},
+        {"diacritics:yes contains:ZOE", {}},
     });
 }
 

@@ -163,5 +163,32 @@ TEST_F(HostileInputTest, HostileTypoExpansionsStayPhrases)
     EXPECT_EQ(catalog().sortedPaths(run), list({"Backup/beach.jpg", "Photos/beach.jpg", "photos/beach.jpg"}));
 }
 
+// However deep the text nests, the parser's cap keeps the statement within
+// what SQLite reads: the real compiler's heaviest forms (device text, copy
+// conditions, folded patterns, negated groups) still prepare and run.
+TEST_F(HostileInputTest, DeeplyNestedQueriesStillRun)
+{
+    const QStringList shapes = {
+        QStringLiteral("-(card OR duplicate:yes %1)"),
+        QStringLiteral("(card -(singlecopy:yes OR contains:é%1))"),
+        QStringLiteral("NOT (beach OR (has:gps -(kind:image OR %1)))"),
+    };
+    for (const QString& shape : shapes) {
+        QString text = QStringLiteral("card");
+        for (int depth = 0; depth < 12; ++depth)
+            text = shape.arg(text);
+        for (bool accents : {false, true}) {
+            SearchRun run;
+            run.text = text;
+            run.options.diacriticSensitive = accents;
+            try {
+                catalog().paths(run);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << text.toStdString() << ": " << e.what();
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace qm::test

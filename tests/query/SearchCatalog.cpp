@@ -113,6 +113,8 @@ SearchCatalog::SearchCatalog() : store_(std::make_unique<CatalogStore>(dir_.path
     items << d1("Docs/émile.txt", K::text, 100);
     items << d1("Docs/ÉMILE NOTES.txt", K::text, 200);
     items << d1("Docs/Emile.txt", K::text, 300);
+    // Stored decomposed, as files copied from some systems are: "Zoë".
+    items << d1(QStringLiteral("Docs/Zoe\u0308.txt"), K::text, 400);
     items << d1("Docs/.DS_Store", K::other, 12);
     items << d1("Music/song.mp3", K::audio, 5'000'000, [](ItemRecord& r) {
         r.modified = when(2024, 3, 13, 12, 0);
