@@ -1,0 +1,347 @@
+// One search request from text to page: parse, typo expansion, meaning
+// lookup, compilation, the page with its capped count, and the rows that
+// meaning search or the substring fallback add to a first page.
+#include "CatalogSearch.h"
+
+#include "CatalogStore.h"
+#include "QueryParser.h"
+#include "SQLiteError.h"
+
+#include <QPromise>
+#include <QSet>
+
+#include <algorithm>
+#include <chrono>
+
+namespace qm {
+
+namespace {
+
+constexpr int kExplicitHits = 400;  // meaning hits for meaning terms; candidates of the meaning-ranked path
+constexpr int kOptionHits = 200;    // meaning hits for the meaning option
+constexpr float kMinScore = 0.3f;
+constexpr int kMostExtraRows = 60;
+constexpr int kFallbackPageMost = 39;
+constexpr int kFallbackRows = 300;
+
+QList<CatalogRow> readRows(SQLiteConnection& c, const QString& sql, const QList<SQLValue>& params)
+{
+    QList<CatalogRow> rows;
+    c.query(sql, params, [&](SQLiteConnection::Statement& r) { rows.append(CatalogRow(r)); }, false);
+    return rows;
+}
+
+QString countSQL(const BuiltQuery& b)
+{
+    return QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + b.from + QStringLiteral(" WHERE ") + b.whereSQL
+        + QStringLiteral(" LIMIT ") + QString::number(CatalogSearch::countCap) + QLatin1Char(')');
+}
+
+// The count's text varies with the query's shape, so it stays out of the
+// statement cache like the page.
+int64_t countOn(SQLiteConnection& c, const BuiltQuery& b)
+{
+    int64_t n = 0;
+    bool first = true;
+    c.query(countSQL(b), b.params, [&](SQLiteConnection::Statement& r) {
+        if (first)
+            n = r.int64(0);
+        first = false;
+    }, false);
+    return n;
+}
+
+QString plainTexts(const QList<TextTerm>& terms)
+{
+    QStringList parts;
+    for (const TextTerm& t : terms)
+        parts.append(t.plain());
+    return parts.join(QLatin1Char(' '));
+}
+
+QStringList plainList(const QList<TextTerm>& terms)
+{
+    QStringList parts;
+    for (const TextTerm& t : terms)
+        parts.append(t.plain());
+    return parts;
+}
+
+QString likeEscaped(const QString& word)
+{
+    QString out = word;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    out.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    out.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return out;
+}
+
+// The request's filters, folder scope and extra condition without the
+// query's words: what extra meaning rows and fallback rows must still meet.
+BuiltQuery filtersOnly(const SearchQuery& query, const SearchRequest& request, const CompileEnvironment& env)
+{
+    SearchQuery bare = query;
+    bare.root.reset();
+    return SearchQueryBuilder::build(bare, request.filters, request.context, ResultSort::name, true, env,
+                                     request.extraWhere, request.extraParams);
+}
+
+QSet<int64_t> idsOf(const QList<CatalogRow>& rows)
+{
+    QSet<int64_t> ids;
+    ids.reserve(rows.size());
+    for (const CatalogRow& r : rows)
+        ids.insert(r.id);
+    return ids;
+}
+
+} // namespace
+
+CatalogSearch::CatalogSearch(CatalogStore& store, std::shared_ptr<SemanticLookup> semantic)
+    : store_(store), semantic_(std::move(semantic))
+{
+    // A newer search must be able to start while older ones still wait for
+    // the queue; the older ones end soon after, interrupted.
+    workers_.setMaxThreadCount(4);
+}
+
+CatalogSearch::~CatalogSearch()
+{
+    workers_.waitForDone();
+}
+
+void CatalogSearch::setSemanticLookup(std::shared_ptr<SemanticLookup> semantic)
+{
+    std::lock_guard lock(semanticMutex_);
+    semantic_ = std::move(semantic);
+}
+
+QList<SemanticHit> CatalogSearch::semanticTopK(const QString& text, const std::optional<std::set<QString>>& devices,
+                                               int k)
+{
+    std::shared_ptr<SemanticLookup> lookup;
+    {
+        std::lock_guard lock(semanticMutex_);
+        lookup = semantic_;
+    }
+    if (!lookup)
+        return {};
+    return lookup->semanticTopK(text, devices, k, kMinScore);
+}
+
+template <class F>
+auto CatalogSearch::onSearchQueue(uint64_t ticket, F&& body)
+{
+    return store_.searchQ().sync([this, ticket, &body](SQLiteConnection& c) {
+        SearchTickets::Running running(tickets_, ticket);
+        return body(c);
+    });
+}
+
+CatalogSearch::Expansions CatalogSearch::fuzzyExpansions(const QStringList& words)
+{
+    return expansions(words, 0);
+}
+
+CatalogSearch::Expansions CatalogSearch::expansions(const QStringList& words, uint64_t ticket)
+{
+    if (words.isEmpty())
+        return {};
+    return onSearchQueue(ticket, [&](SQLiteConnection& c) {
+        if (tickets_.superseded(ticket))
+            return Expansions();
+        return fuzzyExpansionsOn(c, words);
+    });
+}
+
+CatalogSearch::Page CatalogSearch::runBuilt(const BuiltQuery& built, int limit, int offset)
+{
+    return runBuilt(built, limit, offset, tickets_.take());
+}
+
+CatalogSearch::Page CatalogSearch::runBuilt(const BuiltQuery& built, int limit, int offset, uint64_t ticket)
+{
+    const BuiltQuery::Page page = built.pageSQL(limit, offset);
+    tickets_.enterPage(ticket, store_.searchQ());
+    return onSearchQueue(ticket, [&](SQLiteConnection& c) {
+        tickets_.checkpoint(ticket);
+        Page out;
+        out.rows = readRows(c, page.sql, page.params);
+        out.total = int64_t(offset) + out.rows.size();
+        if (out.rows.size() >= limit || offset > 0) {
+            tickets_.checkpoint(ticket);
+            out.total = countOn(c, built);
+        }
+        return out;
+    });
+}
+
+SearchOutcome CatalogSearch::search(const SearchRequest& request, int limit, int offset)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t ticket = tickets_.take();
+
+    SearchOutcome out;
+    SearchQuery query = QueryParser::parse(request.text, request.options, request.now, request.calendar);
+
+    CompileEnvironment env;
+    env.calendar = request.calendar;
+    env.now = request.now;
+
+    if (const QStringList words = SearchQueryBuilder::fuzzyTokens(query); !words.isEmpty()) {
+        try {
+            env.fuzzy = expansions(words, ticket);
+        } catch (const std::exception&) {
+            // Without alternatives the words are searched as typed.
+        }
+    }
+
+    std::optional<std::set<QString>> devices;
+    if (!request.filters.deviceIDs.empty())
+        devices = request.filters.deviceIDs;
+    SemanticScores scores;
+    const QList<TextTerm> semanticTerms = query.semanticTerms();
+    if (!semanticTerms.isEmpty()) {
+        const QList<SemanticHit> hits = semanticTopK(plainTexts(semanticTerms), devices, kExplicitHits);
+        if (!hits.isEmpty()) {
+            QList<qint64> ids;
+            for (const SemanticHit& h : hits) {
+                ids.append(h.id);
+                scores.insert(h.id, h.score);
+            }
+            env.semanticIDs = ids;
+        } else if (query.root) {
+            query.root = demoteSemanticTerms(*query.root);
+        }
+    } else if (request.options.semantic && request.sort == ResultSort::relevance && query.root) {
+        const QList<TextTerm> positive = query.root->positiveTerms();
+        if (!positive.isEmpty())
+            for (const SemanticHit& h : semanticTopK(plainTexts(positive), devices, kOptionHits))
+                scores.insert(h.id, h.score);
+    }
+
+    const BuiltQuery built = SearchQueryBuilder::build(query, request.filters, request.context, request.sort,
+                                                       request.ascending, env, request.extraWhere,
+                                                       request.extraParams);
+    auto finish = [&] {
+        out.query = query;
+        out.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return out;
+    };
+
+    if (!semanticTerms.isEmpty() && !scores.isEmpty() && request.sort == ResultSort::relevance) {
+        // Ranked by meaning: the merged order of the best candidates, paged
+        // in memory; every page fetches and merges them again.
+        const BuiltQuery::Page candidates = built.pageSQL(kExplicitHits, 0);
+        const QList<CatalogRow> rows = onSearchQueue(ticket, [&](SQLiteConnection& c) {
+            tickets_.checkpoint(ticket);
+            return readRows(c, candidates.sql, candidates.params);
+        });
+        const QList<CatalogRow> merged = hybridSort(rows, scores, plainList(semanticTerms));
+        out.rows = merged.mid(std::min<qsizetype>(offset, merged.size()), limit);
+        out.total = merged.size();
+        out.semanticMatches = merged.size();
+        out.nextOffset = int64_t(offset) + out.rows.size();
+        out.pageTotal = merged.size();
+        return finish();
+    }
+
+    const Page page = runBuilt(built, limit, offset, ticket);
+    out.rows = page.rows;
+    out.total = page.total;
+    out.nextOffset = int64_t(offset) + page.rows.size();
+    out.pageTotal = page.total;
+    if (offset != 0)
+        return finish();
+
+    if (!scores.isEmpty() && request.sort == ResultSort::relevance) {
+        const QStringList terms = plainList(query.root ? query.root->positiveTerms() : QList<TextTerm>());
+        const QSet<int64_t> onPage = idsOf(page.rows);
+        QList<std::pair<int64_t, float>> missing;
+        for (auto it = scores.constBegin(); it != scores.constEnd(); ++it)
+            if (!onPage.contains(it.key()))
+                missing.append({it.key(), it.value()});
+        std::sort(missing.begin(), missing.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        QList<CatalogRow> extra;
+        if (!missing.isEmpty()) {
+            QStringList ids;
+            for (qsizetype k = 0; k < missing.size() && k < kMostExtraRows; ++k)
+                ids.append(QString::number(missing[k].first));
+            const BuiltQuery bare = filtersOnly(query, request, env);
+            const QString sql = QStringLiteral("SELECT ") + CatalogRow::selectColumns
+                + QStringLiteral(" FROM items i WHERE ") + bare.whereSQL
+                + QStringLiteral(" AND i.id IN (SELECT value FROM json_each(?)) LIMIT ")
+                + QString::number(kMostExtraRows);
+            QList<SQLValue> params = bare.params;
+            params.append(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']'));
+            try {
+                extra = onSearchQueue(ticket, [&](SQLiteConnection& c) {
+                    tickets_.checkpoint(ticket);
+                    return readRows(c, sql, params);
+                });
+            } catch (const std::exception&) {
+                extra.clear();
+            }
+        }
+        out.rows = hybridSort(page.rows + extra, scores, terms);
+        out.total = page.total + extra.size();
+        out.semanticMatches = scores.size();
+        return finish();
+    }
+
+    // Plain words that found very little: add items whose names merely
+    // contain them. Matching case, accents or typos would make a
+    // case-insensitive substring match wrong, so those never fall back.
+    const SearchOptions& options = query.options;
+    if (page.rows.size() <= kFallbackPageMost && !built.fallbackTerms.isEmpty() && !options.fuzzy
+        && !options.matchCase && !options.diacriticSensitive) {
+        const BuiltQuery bare = filtersOnly(query, request, env);
+        QStringList conditions;
+        QList<SQLValue> params = bare.params;
+        for (const QString& word : built.fallbackTerms) {
+            conditions.append(QStringLiteral("i.name LIKE ? ESCAPE '\\'"));
+            params.append(QLatin1Char('%') + likeEscaped(word) + QLatin1Char('%'));
+        }
+        // The id settles names that compare equal, so the same rows come
+        // back in the same order every time.
+        const QString sql = QStringLiteral("SELECT ") + CatalogRow::selectColumns
+            + QStringLiteral(" FROM items i WHERE ") + bare.whereSQL + QStringLiteral(" AND ")
+            + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY i.name COLLATE NOCASE, i.id LIMIT ")
+            + QString::number(kFallbackRows);
+        try {
+            const QList<CatalogRow> found = onSearchQueue(ticket, [&](SQLiteConnection& c) {
+                tickets_.checkpoint(ticket);
+                return readRows(c, sql, params);
+            });
+            const QSet<int64_t> onPage = idsOf(page.rows);
+            QList<CatalogRow> added;
+            for (const CatalogRow& r : found)
+                if (!onPage.contains(r.id))
+                    added.append(r);
+            out.rows = page.rows + added;
+            out.total = page.total + added.size();
+            out.usedSubstringFallback = !added.isEmpty();
+        } catch (const std::exception&) {
+            // The page as it came.
+        }
+    }
+    return finish();
+}
+
+QFuture<SearchOutcome> CatalogSearch::searchAsync(const SearchRequest& request, int limit, int offset)
+{
+    auto promise = std::make_shared<QPromise<SearchOutcome>>();
+    QFuture<SearchOutcome> future = promise->future();
+    promise->start();
+    workers_.start([this, promise, request, limit, offset] {
+        try {
+            promise->addResult(search(request, limit, offset));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace qm

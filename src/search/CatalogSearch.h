@@ -1,0 +1,121 @@
+#pragma once
+// The search operations of the catalog: one page of a search request with
+// its capped total, match counts, the typo expansions from the full-text
+// vocabulary, the merge of meaning hits with word hits, content-index
+// statistics and the numeric backfill of older catalogs. They sit beside
+// CatalogStore rather than in it because they need the query language,
+// which itself sits above the catalog. One per store, made next to it and
+// kept as long as it: the tickets that decide which search may interrupt
+// which live here.
+//
+// A search runs in the calling thread and sends each statement to the
+// store's search queue, one at a time; statements built from the query are
+// prepared outside the statement cache, which would otherwise grow with
+// every differently shaped query. Meaning search is asked from the calling
+// thread too. Calls block: call them from a worker (searchAsync and
+// countMatchesAsync do), never from a body running on a catalog queue.
+#include "SearchQueryBuilder.h"
+#include "CatalogRow.h"
+#include "SearchOutcome.h"
+#include "SearchRequest.h"
+#include "SearchTickets.h"
+#include "SemanticLookup.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace qm {
+
+class CatalogStore;
+class QueryNode;
+class SQLiteConnection;
+
+class CatalogSearch {
+public:
+    using SemanticScores = QHash<int64_t, float>;
+    // Lower-case word -> its vocabulary alternatives, most widespread first.
+    using Expansions = QHash<QString, QStringList>;
+
+    struct Page {
+        QList<CatalogRow> rows;
+        int64_t total = 0;
+        bool operator==(const Page&) const = default;
+    };
+
+    struct ContentIndexStats {
+        int64_t indexed = 0;
+        // Always 0: nothing estimates the eligible items yet.
+        int64_t eligibleEstimate = 0;
+        bool operator==(const ContentIndexStats&) const = default;
+    };
+
+    static constexpr int countCap = 100001;
+
+    explicit CatalogSearch(CatalogStore& store, std::shared_ptr<SemanticLookup> semantic = nullptr);
+    // Waits for the searches still running on its workers.
+    ~CatalogSearch();
+    CatalogSearch(const CatalogSearch&) = delete;
+    CatalogSearch& operator=(const CatalogSearch&) = delete;
+
+    CatalogStore& store() const { return store_; }
+    // Replaces the meaning lookup for searches that start afterwards; null
+    // means meaning search finds nothing.
+    void setSemanticLookup(std::shared_ptr<SemanticLookup> semantic);
+
+    // One page of `request`. Raises the SQLiteError of a failed page, count
+    // or candidate statement ("interrupted" when a newer search stopped it);
+    // every other failure inside is absorbed.
+    SearchOutcome search(const SearchRequest& request, int limit, int offset);
+    // The same on a worker thread of this object.
+    QFuture<SearchOutcome> searchAsync(const SearchRequest& request, int limit, int offset);
+
+    // The page and its capped total: counted only when the page is full or
+    // a later page is asked for, so a short first page costs no count.
+    Page runBuilt(const BuiltQuery& built, int limit, int offset);
+
+    // On the search queue; never interrupts anything. Raises the database
+    // error when the vocabulary statement cannot be prepared; a scan cut
+    // short gives what it found so far.
+    Expansions fuzzyExpansions(const QStringList& words);
+    static Expansions fuzzyExpansionsOn(SQLiteConnection& c, const QStringList& words);
+
+    // Meaning terms become their words, searched anywhere or in the file contents.
+    static QueryNode demoteSemanticTerms(const QueryNode& node);
+    // The rows in the merged order of word relevance and meaning score.
+    static QList<CatalogRow> hybridSort(const QList<CatalogRow>& rows, const SemanticScores& semanticScores,
+                                        const QStringList& queryTerms);
+
+    // The capped number of items `request` finds, counted on the browse
+    // queue so that counts never wait behind, or interrupt, searches.
+    int64_t countMatches(const SearchRequest& request);
+    QFuture<int64_t> countMatchesAsync(const SearchRequest& request);
+
+    QFuture<ContentIndexStats> contentIndexStats(const QString& device) const;
+
+    // Fills the numeric columns of catalogs made before they existed, once.
+    // Blocks; returns the number of items written.
+    int64_t backfillNumericMetadata();
+
+private:
+    Page runBuilt(const BuiltQuery& built, int limit, int offset, uint64_t ticket);
+    Expansions expansions(const QStringList& words, uint64_t ticket);
+    QList<SemanticHit> semanticTopK(const QString& text, const std::optional<std::set<QString>>& devices, int k);
+    template <class F>
+    auto onSearchQueue(uint64_t ticket, F&& body);
+
+    CatalogStore& store_;
+    std::mutex semanticMutex_;
+    std::shared_ptr<SemanticLookup> semantic_; // guarded by semanticMutex_
+    SearchTickets tickets_;
+    QThreadPool workers_;
+};
+
+} // namespace qm

@@ -1,0 +1,382 @@
+#include "SearchFixture.h"
+
+#include "SQLiteError.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace qm {
+namespace {
+
+using namespace qm::test;
+using namespace std::chrono_literals;
+
+QStringList paths(const QList<CatalogRow>& rows)
+{
+    QStringList out;
+    for (const CatalogRow& r : rows)
+        out.append(r.path);
+    return out;
+}
+
+QSet<QString> pathSet(const QList<CatalogRow>& rows)
+{
+    const QStringList list = paths(rows);
+    return QSet<QString>(list.begin(), list.end());
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+class CatalogSearchTest : public ::testing::Test, public SearchFixture {
+protected:
+    SearchOutcome run(const QString& text, SearchOptions options = {}, int limit = 1000, int offset = 0)
+    {
+        return search->search(request(text, options), limit, offset);
+    }
+
+    // Prepared statements alive on the search connection.
+    int preparedOnSearchConnection()
+    {
+        return store->searchQ().sync([](SQLiteConnection& c) {
+            int n = 0;
+            for (sqlite3_stmt* s = sqlite3_next_stmt(c.handle(), nullptr); s; s = sqlite3_next_stmt(c.handle(), s))
+                ++n;
+            return n;
+        });
+    }
+};
+
+TEST_F(CatalogSearchTest, AWordSearchReturnsItsItemsInRelevanceOrder)
+{
+    insert({folderRecord("Holidays"), fileRecord("Holidays/beach"), fileRecord("Holidays/beach sunset.jpg"),
+            fileRecord("Holidays/sunset at the beach.jpg"), folderRecord("Holidays/beach trip"),
+            fileRecord("Holidays/beach trip/x.txt"), fileRecord("Holidays/unrelated.txt")});
+    const SearchOutcome o = run("beach");
+    // The exact name first, then names starting with the word, then names
+    // holding it, then a row that has it only in its folder.
+    EXPECT_EQ(paths(o.rows), (QStringList{"Holidays/beach", "Holidays/beach trip", "Holidays/beach sunset.jpg",
+                                          "Holidays/sunset at the beach.jpg", "Holidays/beach trip/x.txt"}));
+    EXPECT_EQ(o.total, 5);
+    EXPECT_FALSE(o.usedSubstringFallback);
+    EXPECT_EQ(o.semanticMatches, 0);
+    EXPECT_EQ(o.nextOffset, 5);
+    EXPECT_EQ(o.pageTotal, 5);
+    ASSERT_TRUE(o.query.root);
+    EXPECT_GT(o.elapsed, 0);
+}
+
+TEST_F(CatalogSearchTest, ATypoFindsItsWordThroughTheVocabulary)
+{
+    insert({fileRecord("Bills/invoice 2023.pdf"), fileRecord("Bills/receipt.pdf")});
+    SearchOptions fuzzy;
+    fuzzy.fuzzy = true;
+    EXPECT_EQ(paths(run("invoise", fuzzy).rows), QStringList{"Bills/invoice 2023.pdf"});
+    // One edit below eight characters, two from eight on.
+    EXPECT_EQ(paths(run("fuzzy:yes reciept").rows), QStringList{"Bills/receipt.pdf"});
+    EXPECT_EQ(paths(run("fuzzy:yes recieptt").rows), QStringList{"Bills/receipt.pdf"});
+    EXPECT_EQ(paths(run("fuzzy:yes reciepttt").rows), QStringList());
+    // Without typo tolerance the misspelling finds nothing, not even by
+    // substring.
+    const SearchOutcome plain = run("invoise");
+    EXPECT_TRUE(plain.rows.isEmpty());
+    EXPECT_FALSE(plain.usedSubstringFallback);
+}
+
+TEST_F(CatalogSearchTest, AWordWithoutFullTextHitsFallsBackToSubstringAndSaysSo)
+{
+    insert({fileRecord("Docs/mybeachhouse.txt"), fileRecord("Docs/beach.txt"), fileRecord("Docs/50%off.txt"),
+            fileRecord("Docs/50xoff.txt"), fileRecord("Docs/IMG_12.jpg"), fileRecord("Docs/IMGx12.jpg")});
+    const SearchOutcome o = run("achho");
+    EXPECT_EQ(paths(o.rows), QStringList{"Docs/mybeachhouse.txt"});
+    EXPECT_TRUE(o.usedSubstringFallback);
+    EXPECT_EQ(o.total, 1);
+    // The page query itself found nothing: there is no further page.
+    EXPECT_EQ(o.pageTotal, 0);
+    EXPECT_EQ(o.nextOffset, 0);
+
+    // "%" and "_" are the characters themselves, never LIKE wildcards.
+    EXPECT_EQ(paths(run("0%o").rows), QStringList{"Docs/50%off.txt"});
+    EXPECT_EQ(paths(run("g_1").rows), QStringList{"Docs/IMG_12.jpg"});
+
+    // Rows the page already holds are not repeated; when the fallback finds
+    // nothing new, it did not add anything.
+    EXPECT_EQ(paths(run("beach").rows), (QStringList{"Docs/beach.txt", "Docs/mybeachhouse.txt"}));
+    const SearchOutcome repeats = run("img");
+    EXPECT_EQ(repeats.rows.size(), 2);
+    EXPECT_FALSE(repeats.usedSubstringFallback);
+
+    // Matching case, accents or typos never falls back.
+    SearchOptions matchCase;
+    matchCase.matchCase = true;
+    EXPECT_FALSE(run("achho", matchCase).usedSubstringFallback);
+    EXPECT_FALSE(run("case:yes achho").usedSubstringFallback);
+    SearchOptions accents;
+    accents.diacriticSensitive = true;
+    EXPECT_FALSE(run("achho", accents).usedSubstringFallback);
+    SearchOptions fuzzy;
+    fuzzy.fuzzy = true;
+    EXPECT_FALSE(run("achho", fuzzy).usedSubstringFallback);
+}
+
+TEST_F(CatalogSearchTest, TheFallbackRunsOnlyForSmallFirstPages)
+{
+    QList<ItemRecord> records;
+    for (int k = 0; k < 40; ++k)
+        records.append(fileRecord(QStringLiteral("Many/moon %1.txt").arg(k)));
+    records.append(fileRecord("Many/honeymoon.txt"));
+    insert(records);
+    // 40 rows on the page: no fallback, so the substring match is not added.
+    EXPECT_FALSE(run("moon").usedSubstringFallback);
+    exec("DELETE FROM items_fts WHERE rowid = (SELECT id FROM items WHERE name='moon 0.txt')");
+    // 39 rows: the fallback adds the honeymoon and the row whose full-text
+    // row is gone, in name order.
+    const SearchOutcome o = run("moon");
+    EXPECT_TRUE(o.usedSubstringFallback);
+    EXPECT_EQ(o.rows.size(), 41);
+    EXPECT_EQ(paths(o.rows.mid(39)), (QStringList{"Many/honeymoon.txt", "Many/moon 0.txt"}));
+    EXPECT_EQ(o.total, 41);
+    EXPECT_EQ(o.pageTotal, 39);
+}
+
+TEST_F(CatalogSearchTest, OnlyAFullPageOrALaterPageRunsTheCount)
+{
+    QList<ItemRecord> records;
+    for (int k = 0; k < 5; ++k)
+        records.append(fileRecord(QStringLiteral("Count/pebble %1.txt").arg(k)));
+    insert(records);
+    StatementLog log(*store);
+    const QString countPrefix = QStringLiteral("SELECT count(*)");
+
+    const SearchOutcome shortPage = run("pebble", {}, 10, 0);
+    EXPECT_EQ(shortPage.total, 5);
+    EXPECT_EQ(log.countOf(countPrefix), 0) << lines(log.take());
+    log.take();
+
+    const SearchOutcome full = run("pebble", {}, 5, 0);
+    EXPECT_EQ(full.total, 5);
+    EXPECT_EQ(log.countOf(countPrefix), 1);
+    log.take();
+
+    const SearchOutcome later = run("pebble", {}, 2, 4);
+    EXPECT_EQ(later.rows.size(), 1);
+    EXPECT_EQ(later.total, 5);
+    EXPECT_EQ(later.nextOffset, 5);
+    EXPECT_EQ(log.countOf(countPrefix), 1);
+}
+
+TEST_F(CatalogSearchTest, StatementsBuiltFromQueriesStayOutOfTheStatementCache)
+{
+    QList<ItemRecord> records;
+    for (int k = 0; k < 30; ++k)
+        records.append(fileRecord(QStringLiteral("Shapes/word%1 common.txt").arg(k), 100 + k));
+    insert(records);
+    run("common", {}, 1);
+    const int before = preparedOnSearchConnection();
+    // Full pages, so every one of them counts too, each of another shape.
+    for (int k = 0; k < 30; ++k)
+        EXPECT_EQ(run(QStringLiteral("common size:>%1 word%2*").arg(k).arg(k), {}, 1).rows.size(), 1);
+    EXPECT_EQ(preparedOnSearchConnection(), before);
+}
+
+TEST_F(CatalogSearchTest, ARegularExpressionCannotHoldTheSearchConnection)
+{
+    QList<ItemRecord> records;
+    for (int k = 0; k < 20; ++k)
+        records.append(fileRecord(QStringLiteral("Re/%1!%2.txt").arg(QString(28, 'a')).arg(k)));
+    insert(records);
+    const auto start = std::chrono::steady_clock::now();
+    const SearchOutcome o = run("re:^(a+)+$");
+    EXPECT_TRUE(o.rows.isEmpty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
+// ---- Meaning search ----
+
+class MeaningSearchTest : public CatalogSearchTest {
+protected:
+    void SetUp() override
+    {
+        insert({fileRecord("M/sunset over water.jpg"), fileRecord("M/dusk.jpg"), fileRecord("M/sunset list.txt"),
+                fileRecord("M/tax form.pdf"), fileRecord("M/evening glow.png"),
+                fileRecord("Other/sunset copy.jpg", 10, kOtherDevice)});
+        exec("UPDATE items SET deleted=1 WHERE name='tax form.pdf'");
+    }
+};
+
+TEST_F(MeaningSearchTest, MeaningTermsWithHitsAreRankedByMeaningAndPagedInMemory)
+{
+    semantic->hits = {{idOf("M/dusk.jpg"), 0.9f, 0}, {idOf("M/evening glow.png"), 0.8f, 0},
+                      {idOf("M/sunset over water.jpg"), 0.4f, 0}};
+    const SearchOutcome all = run("meaning:sunset");
+    EXPECT_EQ(semantic->lastText, "sunset");
+    EXPECT_EQ(semantic->lastK, 400);
+    EXPECT_FLOAT_EQ(semantic->lastMinScore, 0.3f);
+    EXPECT_FALSE(semantic->lastDevices.has_value());
+    EXPECT_EQ(all.total, all.semanticMatches);
+    EXPECT_EQ(all.total, all.rows.size());
+    EXPECT_LE(all.total, 400);
+    EXPECT_EQ(pathSet(all.rows),
+              (QSet<QString>{"M/dusk.jpg", "M/evening glow.png", "M/sunset over water.jpg"}));
+    // Holding the word outweighs a weaker meaning score.
+    ASSERT_FALSE(all.rows.isEmpty());
+    EXPECT_EQ(all.rows.front().path, "M/sunset over water.jpg");
+
+    // Further pages slice the same merged list.
+    const SearchOutcome second = run("meaning:sunset", {}, 1, 1);
+    ASSERT_EQ(second.rows.size(), 1);
+    EXPECT_EQ(second.rows.front().id, all.rows[1].id);
+    EXPECT_EQ(second.total, all.total);
+    EXPECT_EQ(second.nextOffset, 2);
+
+    // Another ordering: the plain page, and meaning contributes nothing.
+    SearchRequest byName = request("meaning:sunset");
+    byName.sort = ResultSort::name;
+    const SearchOutcome named = search->search(byName, 1000, 0);
+    EXPECT_EQ(named.semanticMatches, 0);
+
+    // A device filter narrows the meaning lookup to those devices.
+    SearchRequest onDevice = request("meaning:sunset");
+    onDevice.filters.deviceIDs = {kDevice};
+    search->search(onDevice, 1000, 0);
+    EXPECT_EQ(semantic->lastDevices, (std::set<QString>{kDevice}));
+}
+
+TEST_F(MeaningSearchTest, MeaningTermsThatFindNothingAreSearchedAsWords)
+{
+    semantic->hits.clear();
+    const SearchOutcome o = run("meaning:sunset");
+    EXPECT_EQ(pathSet(o.rows),
+              (QSet<QString>{"M/sunset over water.jpg", "M/sunset list.txt", "Other/sunset copy.jpg"}));
+    ASSERT_TRUE(o.query.root);
+    EXPECT_TRUE(o.query.semanticTerms().isEmpty()) << "the outcome shows the demoted tree";
+    EXPECT_EQ(o.semanticMatches, 0);
+    // The count of the same request agrees with what the search shows.
+    EXPECT_EQ(search->countMatches(request("meaning:sunset")), o.total);
+}
+
+TEST_F(MeaningSearchTest, TheMeaningOptionAddsMissingHitsToTheFirstPageOnly)
+{
+    SearchOptions meaning;
+    meaning.semantic = true;
+    // Word hits: the three sunsets. Meaning hits: one of them, two that the
+    // words miss, and a removed item that the filters keep out.
+    semantic->hits = {{idOf("M/dusk.jpg"), 0.95f, 0}, {idOf("M/evening glow.png"), 0.9f, 0},
+                      {idOf("M/sunset list.txt"), 0.5f, 0}, {idOf("M/tax form.pdf"), 0.99f, 0}};
+    const SearchOutcome first = run("sunset", meaning, 2, 0);
+    EXPECT_EQ(semantic->lastK, 200);
+    EXPECT_EQ(first.rows.size(), 4) << "two page rows and two rows only meaning found";
+    EXPECT_EQ(first.total, 3 + 2);
+    EXPECT_EQ(first.semanticMatches, 4);
+    EXPECT_FALSE(paths(first.rows).contains("M/tax form.pdf"));
+    // The next page starts after the page query's own rows, and there is
+    // one, judged against the words' total.
+    EXPECT_EQ(first.nextOffset, 2);
+    EXPECT_EQ(first.pageTotal, 3);
+
+    const SearchOutcome second = run("sunset", meaning, 2, 2);
+    EXPECT_EQ(second.rows.size(), 1);
+    EXPECT_EQ(second.semanticMatches, 0);
+    EXPECT_EQ(second.nextOffset, 3);
+
+    // Another ordering: meaning search is not even asked.
+    const int calls = semantic->calls;
+    SearchRequest byName = request("sunset", meaning);
+    byName.sort = ResultSort::name;
+    EXPECT_EQ(search->search(byName, 1000, 0).rows.size(), 3);
+    EXPECT_EQ(semantic->calls, calls);
+}
+
+// ---- Interrupts ----
+
+class InterruptTest : public CatalogSearchTest {
+protected:
+    void SetUp() override
+    {
+        QList<ItemRecord> records;
+        for (int k = 0; k < 600; ++k)
+            records.append(fileRecord(QStringLiteral("Slow/stone %1.txt").arg(k)));
+        insert(records);
+    }
+
+    SearchRequest gated()
+    {
+        SearchRequest r = request("stone");
+        r.extraWhere = SlowGate::condition();
+        return r;
+    }
+};
+
+TEST_F(InterruptTest, ANewerSearchStopsTheStatementOfAnOlderOne)
+{
+    SlowGate gate(*store);
+    gate.arm(2000); // 600 rows: more than a second
+    auto older = std::async(std::launch::async, [&] { return search->search(gated(), 1000, 0); });
+    ASSERT_TRUE(waitFor([&] { return gate.entered(); }));
+    const SearchOutcome newer = run("stone 7", {}, 1000, 0);
+    EXPECT_FALSE(newer.rows.isEmpty());
+    try {
+        older.get();
+        ADD_FAILURE() << "the older search was not interrupted";
+    } catch (const SQLiteError& e) {
+        EXPECT_EQ(e.message(), "interrupted");
+    }
+    EXPECT_LT(gate.calls(), 600);
+    // Nothing of the interrupt lingers into later statements.
+    gate.arm(0);
+    EXPECT_EQ(search->search(gated(), 1000, 0).rows.size(), 600);
+}
+
+TEST_F(InterruptTest, AnOlderSearchArrivingLateGivesUpAndStopsNothing)
+{
+    SearchOptions meaning;
+    meaning.semantic = true;
+    semantic->holdCalls();
+    // The older search waits in its meaning lookup, before its page query.
+    auto older = std::async(std::launch::async, [&] { return run("stone", meaning); });
+    ASSERT_TRUE(waitFor([&] { return semantic->waiting(); }));
+
+    SlowGate gate(*store);
+    gate.arm(500);
+    auto newer = std::async(std::launch::async, [&] { return search->search(gated(), 1000, 0); });
+    ASSERT_TRUE(waitFor([&] { return gate.entered(); }));
+    semantic->release();
+    try {
+        older.get();
+        ADD_FAILURE() << "the superseded search ran its page query";
+    } catch (const SQLiteError& e) {
+        EXPECT_EQ(e.message(), "interrupted");
+    }
+    const SearchOutcome o = newer.get();
+    EXPECT_EQ(o.rows.size(), 600) << "the newer search was interrupted";
+    EXPECT_EQ(gate.calls(), 600);
+}
+
+TEST_F(InterruptTest, CountsAndTypoScansNeverInterruptASearch)
+{
+    SlowGate gate(*store);
+    gate.arm(500);
+    auto running = std::async(std::launch::async, [&] { return search->search(gated(), 1000, 0); });
+    ASSERT_TRUE(waitFor([&] { return gate.entered(); }));
+    EXPECT_EQ(search->countMatches(request("stone")), 600);
+    EXPECT_NO_THROW(search->fuzzyExpansions({"stonne"}));
+    EXPECT_EQ(running.get().rows.size(), 600);
+}
+
+} // namespace
+} // namespace qm
