@@ -1,0 +1,173 @@
+// Scan throughput on a generated tree, against find on the same tree in the
+// same run: a first quick scan, a rescan of the unchanged tree, and a
+// rescan after 1% of the files were changed, removed and added.
+//
+// qm_scan_bench [FILES]   (default 200000; 1000000 for the large tree)
+// The tree: 2,000 folders plus one folder of 50,000 entries, names mixing
+// ASCII, spaces, precomposed and decomposed accents and CJK.
+#include "CatalogStore.h"
+#include "ScanRunner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace qm;
+
+namespace {
+
+class CountingCapture : public FileCapture {
+public:
+    ExtractionResult extract(const QString&, const QString&, ItemKind, int64_t, const ScanOptions&, bool, bool,
+                             CaptureSignal only) const override
+    {
+        ++calls;
+        ExtractionResult r;
+        r.captured = only;
+        return r;
+    }
+    QList<ArchiveEntry> listArchive(const QString&, int64_t) const override { return {}; }
+    mutable std::atomic<int64_t> calls{0};
+};
+
+QString fileName(int64_t i)
+{
+    switch (i % 4) {
+    case 0: return QStringLiteral("file %1.txt").arg(i);
+    case 1: return QStringLiteral("caf\u00e9 %1.jpg").arg(i);
+    case 2: return QStringLiteral("cafe\u0301_%1.md").arg(i);
+    default: return QStringLiteral("\u5199\u771f_%1.png").arg(i);
+    }
+}
+
+void touchFile(const QString& path, int64_t i)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    const QByteArray content = QByteArray::number(i);
+    [[maybe_unused]] auto n = ::write(fd, content.constData(), size_t(content.size()));
+    ::close(fd);
+}
+
+int64_t peakKiB()
+{
+    struct rusage ru {};
+    ::getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+double timeTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    p.waitForFinished(-1);
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int64_t files = 200000;
+    for (int i = 1; i < argc; ++i) {
+        bool ok = false;
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        const int64_t n = (a.startsWith("--files=") ? a.mid(8) : a).toLongLong(&ok);
+        if (ok && n > 0)
+            files = n;
+    }
+    const int64_t wide = std::min<int64_t>(50000, files / 4);
+    const int folders = 2000;
+
+    QTemporaryDir work;
+    const QString tree = work.filePath("tree");
+    QDir().mkpath(tree + "/wide");
+    std::printf("generating %lld files in %d folders (+ one of %lld entries)...\n", (long long)files, folders,
+                (long long)wide);
+    std::fflush(stdout);
+    QList<QString> paths;
+    paths.reserve(qsizetype(files));
+    for (int d = 0; d < folders; ++d)
+        QDir().mkpath(tree + QStringLiteral("/group %1/sub\u00e9 %2").arg(d / 50).arg(d));
+    for (int64_t i = 0; i < files; ++i) {
+        const QString dir = i < wide ? tree + "/wide"
+                                     : tree + QStringLiteral("/group %1/sub\u00e9 %2").arg((i % folders) / 50).arg(i % folders);
+        paths << dir + "/" + fileName(i);
+        touchFile(paths.last(), i);
+    }
+
+    const double findSeconds = timeTool("find", {tree, "-printf", "%s %T@ %p\n"});
+    std::optional<double> updatedbSeconds;
+    for (const char* updatedb : {"/usr/sbin/updatedb.plocate", "/usr/sbin/updatedb"}) {
+        if (QFile::exists(updatedb) && !updatedbSeconds)
+            updatedbSeconds = timeTool(updatedb, {"-l", "0", "-U", tree, "-o", work.filePath("plocate.db")});
+    }
+
+    CatalogStore store(work.filePath("catalog"));
+    auto capture = std::make_shared<CountingCapture>();
+    ScanEnvironment env;
+    env.capture = capture;
+    ScanOptions options;
+    options.apply(ScanProfile::quick);
+
+    std::printf("\n%-28s %10s %12s %9s %10s %9s %8s\n", "run", "seconds", "entries/s", "vs find", "peak MiB",
+                "captures", "flushes");
+    std::printf("%-28s %10.3f %12.0f %9s\n", "find -printf", findSeconds, double(files + folders) / findSeconds, "1.00");
+    if (updatedbSeconds)
+        std::printf("%-28s %10.3f %12.0f %9.2f\n", "updatedb (plocate)", *updatedbSeconds,
+                    double(files + folders) / *updatedbSeconds, *updatedbSeconds / findSeconds);
+
+    auto runScan = [&](const char* label) {
+        const int64_t scanNo = store.newScanNo("BENCH");
+        ScanJob job{"BENCH", "BENCHVOL", QUrl::fromLocalFile(tree), {}, options, scanNo};
+        const int64_t before = capture->calls;
+        ScanRunner runner(job, store, std::make_shared<ScanControl>(), {}, ScanRunner::defaultBatchSize, env);
+        QElapsedTimer t;
+        t.start();
+        const ScanSummary s = runner.run();
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        const double entries = double(s.filesFound + s.dirsFound);
+        std::printf("%-28s %10.3f %12.0f %9.2f %10.1f %9lld %8d   new %lld changed %lld removed %lld\n", label,
+                    seconds, entries / seconds, seconds / findSeconds, double(peakKiB()) / 1024.0,
+                    (long long)(capture->calls - before), runner.flushCount(), (long long)s.newCount,
+                    (long long)s.changedCount, (long long)s.removedCount);
+        std::fflush(stdout);
+    };
+
+    runScan("first scan (quick)");
+    runScan("rescan, unchanged");
+
+    // 1% changed (a later modification time), 1% removed, 1% added.
+    const int64_t step = 100;
+    for (int64_t i = 0; i < files; i += step) {
+        const QByteArray p = QFile::encodeName(paths[qsizetype(i)]);
+        struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
+        ::utimensat(AT_FDCWD, p.constData(), times, 0);
+        if (i + 1 < files)
+            ::unlink(QFile::encodeName(paths[qsizetype(i + 1)]).constData());
+        touchFile(QFileInfo(paths[qsizetype(i)]).path() + QStringLiteral("/added %1.txt").arg(i), i);
+    }
+    runScan("rescan, 1% changed/rm/added");
+    // The rescan shows whether the standard profile's capture set is the
+    // cost: with nothing changed it must capture nothing.
+    options.apply(ScanProfile::standard);
+    runScan("standard, first capture");
+    runScan("standard, unchanged");
+    return 0;
+}
