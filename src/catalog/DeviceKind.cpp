@@ -1,5 +1,7 @@
 #include "DeviceKind.h"
 
+#include "RawValueTable.h"
+
 namespace qm {
 
 namespace {
@@ -63,10 +65,7 @@ namespace DeviceGroups {
 
 QList<DeviceGroup> allCases()
 {
-    QList<DeviceGroup> out;
-    for (const auto& row : kDeviceGroups)
-        out.append(row.group);
-    return out;
+    return RawValueTable::allCases(kDeviceGroups, &DeviceGroupInfo::group);
 }
 
 QString toRaw(DeviceGroup group)
@@ -76,10 +75,7 @@ QString toRaw(DeviceGroup group)
 
 std::optional<DeviceGroup> fromRaw(const QString& raw)
 {
-    for (const auto& row : kDeviceGroups)
-        if (raw == QLatin1String(row.raw))
-            return row.group;
-    return std::nullopt;
+    return RawValueTable::fromRaw(kDeviceGroups, &DeviceGroupInfo::group, &DeviceGroupInfo::raw, raw);
 }
 
 QString displayName(DeviceGroup group)
@@ -93,10 +89,7 @@ namespace DeviceKinds {
 
 QList<DeviceKind> allCases()
 {
-    QList<DeviceKind> out;
-    for (const auto& row : kDeviceKinds)
-        out.append(row.kind);
-    return out;
+    return RawValueTable::allCases(kDeviceKinds, &DeviceKindInfo::kind);
 }
 
 QString toRaw(DeviceKind kind)
@@ -106,10 +99,7 @@ QString toRaw(DeviceKind kind)
 
 std::optional<DeviceKind> fromRaw(const QString& raw)
 {
-    for (const auto& row : kDeviceKinds)
-        if (raw == QLatin1String(row.raw))
-            return row.kind;
-    return std::nullopt;
+    return RawValueTable::fromRaw(kDeviceKinds, &DeviceKindInfo::kind, &DeviceKindInfo::raw, raw);
 }
 
 QString displayName(DeviceKind kind)

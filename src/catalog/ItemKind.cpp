@@ -1,5 +1,7 @@
 #include "ItemKind.h"
 
+#include "RawValueTable.h"
+
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -261,10 +263,7 @@ namespace ItemKinds {
 
 QList<ItemKind> allCases()
 {
-    QList<ItemKind> out;
-    for (const auto& row : kItemKinds)
-        out.append(row.kind);
-    return out;
+    return RawValueTable::allCases(kItemKinds, &ItemKindInfo::kind);
 }
 
 QString toRaw(ItemKind kind)
@@ -274,10 +273,7 @@ QString toRaw(ItemKind kind)
 
 std::optional<ItemKind> fromRaw(const QString& raw)
 {
-    for (const auto& row : kItemKinds)
-        if (raw == QLatin1String(row.raw))
-            return row.kind;
-    return std::nullopt;
+    return RawValueTable::fromRaw(kItemKinds, &ItemKindInfo::kind, &ItemKindInfo::raw, raw);
 }
 
 QString displayName(ItemKind kind)
