@@ -381,6 +381,10 @@ TEST_F(Catalog, CaptureCoverageAndMissingItems)
     write({file("D", "song.mp3", 10, ItemKind::audio), file("D", "pic.jpg", 10, ItemKind::image),
            file("D", "pic2.jpg", 10, ItemKind::image), file("D", "note.txt", 10, ItemKind::text),
            file("D", "Screenshot 1.png", 10, ItemKind::image)});
+    // A package stored as a folder row counts as a folder, whatever its kind.
+    ItemRecord package = file("D", "Tool.app", 0, ItemKind::application);
+    package.isDir = true;
+    write({package});
     sql("UPDATE items SET sigs=4 WHERE name IN ('song.mp3', 'pic2.jpg')"); // a thumbnail bit on audio counts nowhere
     sql("UPDATE items SET deleted=1 WHERE name='Screenshot 1.png'");
     const auto cov = await(store->captureCoverage("D", {"txt"}, false));
@@ -399,6 +403,7 @@ TEST_F(Catalog, CaptureCoverageAndMissingItems)
 
     const auto mix = await(store->scanMix("D"));
     EXPECT_EQ(mix.files, 4);
+    EXPECT_EQ(mix.folders, 1);
     EXPECT_EQ(mix.images, 2);      // the removed screenshot is not an image here...
     EXPECT_EQ(mix.screenshots, 1); // ...but still counts as a screenshot
     EXPECT_EQ(mix.audio, 1);
@@ -437,6 +442,15 @@ TEST_F(Catalog, DeviceInfoReplacementIsAllOrNothing)
     store->recordVerification("nobody", QDateTime::currentDateTimeUtc(), "x"); // no row: no change, no error
     store->writer().sync([](SQLiteConnection& c) {
         EXPECT_EQ(c.scalarInt("SELECT last_verified FROM device_info WHERE device_id='A'"), 5000);
+    });
+    // The next replacement writes the verification the rows carry, not the recorded one.
+    DeviceInfoRow fresh = a;
+    fresh.verifySummary = "from the registry";
+    store->replaceDeviceInfo({fresh});
+    store->writer().sync([](SQLiteConnection& c) {
+        EXPECT_EQ(c.scalarInt("SELECT last_verified IS NULL AND verify_summary='from the registry' FROM device_info "
+                              "WHERE device_id='A'"),
+                  1);
     });
     store->replaceDeviceInfo({});
     EXPECT_EQ(count(), 0);

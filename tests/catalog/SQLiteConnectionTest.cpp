@@ -122,6 +122,31 @@ TEST_F(Db, RegexpRules)
     EXPECT_EQ(db.regexCompileCount() - before, 1);         // ...compiled once
 }
 
+// A pattern that changes from row to row cannot stay cached for the
+// statement: SQLite may drop it as soon as it is handed over, so each row
+// must be matched against its own pattern, and an invalid one still gives 0.
+TEST_F(Db, RegexpWithAPatternPerRow)
+{
+    db.exec("CREATE TABLE p(t TEXT, pat TEXT, expected INTEGER)");
+    const struct {
+        const char* text;
+        const char* pattern;
+        int expected;
+    } rows[] = {
+        {"alpha", "^al", 1}, {"alpha", "^be", 0}, {"beta", "^be", 1},
+        {"beta", "(", 0},    {"gamma", "m+a$", 1}, {"gamma", "^G", 0},
+    };
+    for (const auto& r : rows)
+        db.run("INSERT INTO p VALUES (?,?,?)", {QString::fromUtf8(r.text), QString::fromUtf8(r.pattern), r.expected});
+    db.run("INSERT INTO p VALUES ('x', NULL, 0)");
+    QStringList got;
+    db.query("SELECT t, pat, t REGEXP pat, expected FROM p ORDER BY rowid", {}, [&](SQLiteConnection::Statement& r) {
+        if (r.int64(2) != r.int64(3))
+            got << r.text(0) + " REGEXP " + r.text(1) + " = " + QString::number(r.int64(2));
+    });
+    EXPECT_EQ(got.join("\n").toStdString(), "");
+}
+
 TEST_F(Db, RegexpSearchesOnlyTheFirst4096Units)
 {
     auto matches = [&](const QString& text) {
