@@ -12,4 +12,7 @@ int runInfo();
 // "scan FOLDER [--profile quick|standard|deep]".
 int runScan(const QStringList& arguments);
 
+// "search QUERY [--limit N] [--json]".
+int runSearch(const QStringList& arguments);
+
 } // namespace qm::app

@@ -34,8 +34,10 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     if (command == QLatin1String("scan"))
         return qm::app::runScan(args);
+    if (command == QLatin1String("search"))
+        return qm::app::runSearch(args);
 
     QTextStream(stderr) << "quillmarsh: unknown command \"" << command << "\"\n"
-                        << "usage: quillmarsh [scan FOLDER [--profile quick|standard|deep]]\n";
+                        << "usage: quillmarsh [scan FOLDER [--profile quick|standard|deep] | search QUERY [--limit N] [--json]]\n";
     return 2;
 }

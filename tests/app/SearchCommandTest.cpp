@@ -1,0 +1,107 @@
+// The command-line search over files the command-line scan put into the
+// catalog, run as the user would run both, in a private home folder.
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace qm::test {
+namespace {
+
+struct CommandResult {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+class SearchCommandTest : public ::testing::Test {
+protected:
+    CommandResult quillmarsh(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+        env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QM_APP_BINARY), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    void file(const QString& rel, const QByteArray& content = "content")
+    {
+        QFile f(tree.file(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    TempDir home;
+    TempDir tree;
+};
+
+TEST_F(SearchCommandTest, FindsWhatTheScanCatalogued)
+{
+    ASSERT_TRUE(QDir(tree.path()).mkpath("Photos/Lisbon"));
+    file("Photos/Lisbon/harbour at dusk.jpg", QByteArray(2000, 'x'));
+    file(QString::fromUtf8("Photos/Lisbon/Caf\u00e9 Central.png"));
+    file("notes.txt");
+    const CommandResult scan = quillmarsh({"scan", tree.path(), "--profile", "quick"});
+    ASSERT_EQ(scan.code, 0) << scan.err.toStdString() << scan.out.toStdString();
+
+    const CommandResult words = quillmarsh({"search", "harbour"});
+    ASSERT_EQ(words.code, 0) << words.err.toStdString();
+    const QStringList lines = words.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << words.out.toStdString();
+    const QStringList columns = lines[0].split('\t');
+    ASSERT_EQ(columns.size(), 5) << lines[0].toStdString();
+    EXPECT_EQ(columns[0], "harbour at dusk.jpg");
+    EXPECT_FALSE(columns[1].isEmpty()); // the device's label
+    EXPECT_TRUE(columns[2].endsWith("Photos/Lisbon/harbour at dusk.jpg")) << columns[2].toStdString();
+    EXPECT_EQ(columns[3], "2 KB");
+    EXPECT_EQ(lines[1], "Total: 1");
+
+    // Accents and case do not matter; JSON carries the same rows.
+    const CommandResult json = quillmarsh({"search", "cafe", "--json"});
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(doc.value("total").toInt(), 1);
+    const QJsonArray rows = doc.value("rows").toArray();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toObject().value("name").toString(), QString::fromUtf8("Caf\u00e9 Central.png"));
+    EXPECT_EQ(rows[0].toObject().value("kind").toString(), "image");
+
+    const CommandResult limited = quillmarsh({"search", "kind:image", "--limit", "1"});
+    ASSERT_EQ(limited.code, 0);
+    EXPECT_TRUE(limited.out.endsWith("Total: 2 (showing 1)\n")) << limited.out.toStdString();
+
+    const CommandResult none = quillmarsh({"search", "zebra"});
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.out, "Total: 0\n");
+}
+
+TEST_F(SearchCommandTest, BadArgumentsAreRefused)
+{
+    struct Case {
+        QStringList args;
+        QString text;
+    } cases[] = {
+        {{"search"}, "usage: quillmarsh search"},
+        {{"search", "x", "--limit", "zero"}, "the limit must be a whole number"},
+        {{"search", "x", "--sort"}, "unknown option \"--sort\""},
+    };
+    for (const Case& c : cases) {
+        const CommandResult r = quillmarsh(c.args);
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.text)) << r.err.toStdString();
+    }
+}
+
+} // namespace
+} // namespace qm::test
