@@ -18,7 +18,10 @@ DriveMonitor::DriveMonitor(QObject* parent)
 DriveMonitor::DriveMonitor(std::unique_ptr<MountEventSource> events, Enumerate enumerate, QObject* parent)
     : QObject(parent), events_(std::move(events)), enumerate_(std::move(enumerate))
 {
+    // Precise timers: a coarse one may fire up to 5% early, and these delays
+    // are short and meant as written.
     debounce_.setSingleShot(true);
+    debounce_.setTimerType(Qt::PreciseTimer);
     debounce_.setInterval(debounceMs);
     connect(&debounce_, &QTimer::timeout, this, [this] { refresh(false); });
 }
@@ -128,7 +131,7 @@ void DriveMonitor::publish(uint64_t generation, bool initial, const QList<Detect
     });
     if (timedOut && !reprobeScheduled_) {
         reprobeScheduled_ = true;
-        QTimer::singleShot(reprobeMs, this, [this] {
+        QTimer::singleShot(reprobeMs, Qt::PreciseTimer, this, [this] {
             reprobeScheduled_ = false;
             refresh(false);
         });
