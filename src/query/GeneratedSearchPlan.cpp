@@ -36,7 +36,7 @@ GeneratedContent::GeneratedContent(const Properties& properties, std::optional<G
 {
     for (const auto& [key, value] : properties) {
         auto existing = std::find_if(properties_.begin(), properties_.end(),
-                                     [&key](const auto& p) { return p.first == key; });
+                                     [&k = key](const auto& p) { return p.first == k; });
         if (existing != properties_.end())
             existing->second = value;
         else
