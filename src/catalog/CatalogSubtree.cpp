@@ -40,20 +40,28 @@ QList<int64_t> thumbnailIDs(SQLiteConnection& c, const QString& sql, const SQLit
 
 // The range and the folder itself are two statements: joined with OR, the
 // location index could only narrow to the device and volume, and every
-// touch of an unchanged folder would read the whole volume.
+// touch of an unchanged folder would read the whole volume. `set` and
+// `filter` are fixed texts of the callers, so the statement cache stays small.
+static void updateSubtree(SQLiteConnection& c, const QString& set, const QString& filter, int64_t scanNo, double t,
+                          const QString& device, const QString& volume, const QString& dirPath)
+{
+    inWriteTransaction(c, [&] {
+        c.run(QStringLiteral("UPDATE items SET ") + set +
+                  QStringLiteral(" WHERE device_id=? AND volume_id=? AND path>? AND path<?") + filter,
+              {scanNo, t, device, volume, rangeStart(dirPath), rangeEnd(dirPath)});
+        c.run(QStringLiteral("UPDATE items SET ") + set + QStringLiteral(" WHERE device_id=? AND volume_id=? AND path=?") +
+                  filter,
+              {scanNo, t, device, volume, dirPath});
+    });
+}
+
 void CatalogStore::touchSubtree(const QString& device, const QString& volume, const QString& dirPath, int64_t scanNo,
                                 const QDateTime& now)
 {
     const double t = CatalogDates::toSeconds(now);
     writer().sync([&](SQLiteConnection& c) {
-        inWriteTransaction(c, [&] {
-            c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=?,deleted=0,removed_at=NULL "
-                                 "WHERE device_id=? AND volume_id=? AND path>? AND path<?"),
-                  {scanNo, t, device, volume, rangeStart(dirPath), rangeEnd(dirPath)});
-            c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=?,deleted=0,removed_at=NULL "
-                                 "WHERE device_id=? AND volume_id=? AND path=?"),
-                  {scanNo, t, device, volume, dirPath});
-        });
+        updateSubtree(c, QStringLiteral("last_scan=?,last_seen=?,deleted=0,removed_at=NULL"), QString(), scanNo, t,
+                      device, volume, dirPath);
     });
 }
 
@@ -65,14 +73,8 @@ void CatalogStore::touchProtectedSubtree(const QString& device, const QString& v
 {
     const double t = CatalogDates::toSeconds(now);
     writer().sync([&](SQLiteConnection& c) {
-        inWriteTransaction(c, [&] {
-            c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=? "
-                                 "WHERE device_id=? AND volume_id=? AND path>? AND path<? AND deleted=0"),
-                  {scanNo, t, device, volume, rangeStart(dirPath), rangeEnd(dirPath)});
-            c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=? "
-                                 "WHERE device_id=? AND volume_id=? AND path=? AND deleted=0"),
-                  {scanNo, t, device, volume, dirPath});
-        });
+        updateSubtree(c, QStringLiteral("last_scan=?,last_seen=?"), QStringLiteral(" AND deleted=0"), scanNo, t, device,
+                      volume, dirPath);
     });
 }
 
