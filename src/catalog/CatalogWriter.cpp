@@ -120,9 +120,22 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
                 update(id, r, c, scanNo, t, thumbs);
                 c.run(QStringLiteral("DELETE FROM embeddings WHERE item_id=?"), {id});
             }
-            for (int64_t id : touched) {
-                c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=?,deleted=0,removed_at=NULL WHERE id=?"),
-                      {scanNo, t, id});
+            // Unchanged items are marked seen by one statement per batch: the ids
+            // travel as one bound JSON array, which costs far less than a
+            // statement per item.
+            if (!touched.isEmpty()) {
+                QByteArray ids;
+                ids.reserve(touched.size() * 8 + 2);
+                ids += '[';
+                for (qsizetype k = 0; k < touched.size(); ++k) {
+                    if (k)
+                        ids += ',';
+                    ids += QByteArray::number(qlonglong(touched[k]));
+                }
+                ids += ']';
+                c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=?,deleted=0,removed_at=NULL "
+                                     "WHERE id IN (SELECT value FROM json_each(?))"),
+                      {scanNo, t, QString::fromLatin1(ids)});
             }
         });
     });
