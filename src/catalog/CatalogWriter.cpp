@@ -15,9 +15,12 @@ namespace qm {
 
 namespace {
 
-void writeFTSRow(int64_t id, const ItemRecord& r, SQLiteConnection& c)
+// `fresh`: the id was just made by the insert (ids are never reused), so no
+// full-text row can exist for it and the delete would only cost a lookup.
+void writeFTSRow(int64_t id, const ItemRecord& r, SQLiteConnection& c, bool fresh)
 {
-    c.run(QStringLiteral("DELETE FROM items_fts WHERE rowid=?"), {id});
+    if (!fresh)
+        c.run(QStringLiteral("DELETE FROM items_fts WHERE rowid=?"), {id});
     c.run(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) VALUES(?,?,?,?,?,?,?)"),
           {id, r.name, r.path, r.ext, ItemKinds::displayName(r.kind), ItemSignals::combine(r.metaText, r.derived),
            r.tags.join(QLatin1Char(' '))});
@@ -166,7 +169,7 @@ void CatalogStore::insert(const ItemRecord& r, SQLiteConnection& c, int64_t scan
         thumbs.write(*r.thumbnail, id);
     writeContent(id, r.contentText, c);
     writeSignals(id, r.derived, c);
-    writeFTSRow(id, r, c);
+    writeFTSRow(id, r, c, true);
 
     if (replaced) {
         staleThumbs << replaced->id;
@@ -214,7 +217,7 @@ void CatalogStore::update(int64_t id, const ItemRecord& r, SQLiteConnection& c, 
     }
     clearSignals(id, c);
     writeSignals(id, r.derived, c);
-    writeFTSRow(id, r, c);
+    writeFTSRow(id, r, c, false);
     c.run(QStringLiteral("DELETE FROM item_tags WHERE item_id=? AND user=0"), {id});
     writeTags(id, r.tags, c);
     refreshFTSTags(id, c);
