@@ -15,11 +15,17 @@ namespace {
 constexpr int32_t kRegexTimeLimit = 200;
 constexpr int32_t kRegexStackLimit = 1 << 20;
 constexpr int kRegexMaxUnits = 4096;
+// A pattern that ran out of time this often within one statement is given
+// up for the rest of it (it matches nothing more), so the statement as a
+// whole stays bounded too: per-row limits alone would still let such a
+// pattern hold a connection for hours over a large catalog.
+constexpr int kRegexTimeOutsPerStatement = 3;
 
 // The compiled pattern of one regexp() statement execution; empty when the
 // pattern did not compile.
 struct RegexBox {
     URegularExpression* re = nullptr;
+    int timeOuts = 0;
     ~RegexBox()
     {
         if (re)
@@ -111,7 +117,7 @@ void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
 
     int result = 0;
-    if (box->re) {
+    if (box->re && box->timeOuts < kRegexTimeOutsPerStatement) {
         // Only the first 4096 UTF-16 units are searched. Each unit takes at
         // most three UTF-8 bytes, so decoding that many bytes is enough.
         const auto* tbytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
@@ -125,6 +131,8 @@ void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             const UBool found = uregex_find(box->re, 0, &status);
             // A time-out or stack overflow counts as no match.
             result = (U_SUCCESS(status) && found) ? 1 : 0;
+            if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW)
+                ++box->timeOuts;
         }
         // The text buffer dies with this call; detach it from the matcher.
         UErrorCode ignore = U_ZERO_ERROR;

@@ -194,16 +194,22 @@ TEST_F(CatalogSearchTest, StatementsBuiltFromQueriesStayOutOfTheStatementCache)
     EXPECT_EQ(preparedOnSearchConnection(), before);
 }
 
-TEST_F(CatalogSearchTest, ARegularExpressionCannotHoldTheSearchConnection)
+TEST_F(CatalogSearchTest, ARegularExpressionCannotHoldAConnection)
 {
+    // Names on which the pattern backtracks without end: each one alone is
+    // cut short, and the statement gives the pattern up after a few such
+    // names instead of spending that time on every row.
     QList<ItemRecord> records;
-    for (int k = 0; k < 20; ++k)
+    for (int k = 0; k < 2000; ++k)
         records.append(fileRecord(QStringLiteral("Re/%1!%2.txt").arg(QString(28, 'a')).arg(k)));
+    records.append(fileRecord("Re/plain.txt"));
     insert(records);
     const auto start = std::chrono::steady_clock::now();
-    const SearchOutcome o = run("re:^(a+)+$");
-    EXPECT_TRUE(o.rows.isEmpty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    EXPECT_TRUE(run("re:^(a+)+$").rows.isEmpty());
+    EXPECT_EQ(search->countMatches(request("re:^(a+)+$")), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    // A harmless pattern on the same rows still works.
+    EXPECT_EQ(paths(run("re:^plain").rows), QStringList{"Re/plain.txt"});
 }
 
 // ---- Meaning search ----
