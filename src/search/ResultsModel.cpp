@@ -59,6 +59,11 @@ void ResultsModel::setSort(ResultSort sort, bool ascending)
 
 void ResultsModel::clear()
 {
+    // A run still in flight searched for what is no longer asked for: its
+    // answer must not bring the rows back.
+    pending_.stop();
+    ++generation_;
+    assign(isLoading_, false);
     assign(rows_, QList<CatalogRow>());
     assign(total_, int64_t(0));
     assign(query_, std::optional<SearchQuery>());

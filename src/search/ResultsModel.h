@@ -74,7 +74,8 @@ public:
 
     // The sort menu assigns the ordering directly, then runs again.
     void setSort(ResultSort sort, bool ascending);
-    // When there is nothing to search, a view empties the list without a run.
+    // When there is nothing to search, a view empties the list without a
+    // run; an answer still on its way is dropped.
     void clear();
 
     // Returns at once; the search goes on after the pause (when `debounce`)

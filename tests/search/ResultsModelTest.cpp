@@ -168,6 +168,22 @@ TEST_F(ResultsModelTest, AnInterruptedSearchShowsNothingAndNoError)
     EXPECT_TRUE(model.isLoading());
 }
 
+TEST_F(ResultsModelTest, ClearingDropsTheAnswerOnItsWay)
+{
+    runNow("beach");
+    model.clear();
+    EXPECT_FALSE(model.isLoading());
+    host.answer(0, outcome(1, 3, 3));
+    settle();
+    EXPECT_TRUE(model.rows().isEmpty());
+    EXPECT_FALSE(model.query());
+    // A run waiting for its pause is dropped too.
+    model.run(host, "dunes", {}, ResultsScope::search);
+    model.clear();
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(host.calls.size(), 1);
+}
+
 TEST_F(ResultsModelTest, ADatabaseErrorEmptiesTheListAndSaysWhy)
 {
     runNow("kind:image beach");
