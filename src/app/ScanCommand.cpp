@@ -8,6 +8,7 @@
 // Progress is one line that redraws in place on a terminal; Ctrl+C cancels
 // the scan cleanly (what was written stays, nothing is marked removed).
 #include "Commands.h"
+#include "OpenStores.h"
 
 #include "ByteCountFormat.h"
 #include "CatalogLocation.h"
@@ -182,23 +183,11 @@ int runScan(const QStringList& arguments)
         return 1;
     }
 
-    const QString catalogFolder = CatalogLocation::directory(Defaults::shared());
-    std::unique_ptr<CatalogStore> store;
-    std::unique_ptr<RegistryStore> registry;
-    try {
-        QDir().mkpath(catalogFolder);
-        registry = std::make_unique<RegistryStore>(catalogFolder);
-        store = std::make_unique<CatalogStore>(catalogFolder);
-    } catch (const RegistryError& e) {
-        err << "Could not open the catalog database: " << QString::fromLocal8Bit(e.what()) << "\n";
+    std::optional<OpenStores> opened = openDefaultStores(err);
+    if (!opened)
         return 1;
-    } catch (const SQLiteError& e) {
-        err << "Could not open the catalog store: " << e.description() << "\n";
-        return 1;
-    } catch (const std::exception& e) {
-        err << "Could not open the catalog store: " << QString::fromLocal8Bit(e.what()) << "\n";
-        return 1;
-    }
+    std::unique_ptr<RegistryStore>& registry = opened->registry;
+    std::unique_ptr<CatalogStore>& store = opened->store;
 
     const Target target = findOrRegister(*registry, *volume);
     if (!registry->save()) {

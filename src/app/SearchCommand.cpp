@@ -7,6 +7,7 @@
 // modification time, followed by the total; or, with --json, as one JSON
 // object. Query problems are printed as notes and never stop the search.
 #include "Commands.h"
+#include "OpenStores.h"
 
 #include "ByteCountFormat.h"
 #include "CalendarSettings.h"
@@ -105,23 +106,11 @@ int runSearch(const QStringList& arguments)
         return 2;
     }
 
-    const QString catalogFolder = CatalogLocation::directory(Defaults::shared());
-    std::unique_ptr<RegistryStore> registry;
-    std::unique_ptr<CatalogStore> store;
-    try {
-        QDir().mkpath(catalogFolder);
-        registry = std::make_unique<RegistryStore>(catalogFolder);
-        store = std::make_unique<CatalogStore>(catalogFolder);
-    } catch (const RegistryError& e) {
-        err << "Could not open the catalog database: " << QString::fromLocal8Bit(e.what()) << "\n";
+    std::optional<OpenStores> opened = openDefaultStores(err);
+    if (!opened)
         return 1;
-    } catch (const SQLiteError& e) {
-        err << "Could not open the catalog store: " << e.description() << "\n";
-        return 1;
-    } catch (const std::exception& e) {
-        err << "Could not open the catalog store: " << QString::fromLocal8Bit(e.what()) << "\n";
-        return 1;
-    }
+    std::unique_ptr<RegistryStore>& registry = opened->registry;
+    std::unique_ptr<CatalogStore>& store = opened->store;
 
     SearchRequest request;
     request.text = words.join(QLatin1Char(' ')).trimmed();
