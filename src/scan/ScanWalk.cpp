@@ -283,19 +283,22 @@ void ScanRunner::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
 
         if (unchanged) {
             const CaptureSignal missing = want & ~CaptureSignal(existing->sigs);
+            // An unchanged archive that is not listed again keeps its stored
+            // members, which must then count as seen like the archive itself.
+            const bool keepMembers = isArchive && !missing.contains(CaptureSignal(CaptureSignal::archiveListing));
+            if (keepMembers) {
+                try {
+                    store_.touchSubtree(job_.deviceID, job_.volumeID, rel, job_.scanNo,
+                                        QDateTime::currentDateTimeUtc());
+                } catch (const std::exception&) {
+                }
+            }
             if (!missing.isEmpty()) {
                 if (!live)
                     tmBumps_ << existing->id;
                 pending_.append(Pending{r, existing->id, path, true, isSymlink, packageAsFile, isArchive, missing, true});
             } else if (live) {
                 touched_ << existing->id;
-                if (isArchive) {
-                    try {
-                        store_.touchSubtree(job_.deviceID, job_.volumeID, rel, job_.scanNo,
-                                            QDateTime::currentDateTimeUtc());
-                    } catch (const std::exception&) {
-                    }
-                }
             } else {
                 tmBumps_ << existing->id;
             }

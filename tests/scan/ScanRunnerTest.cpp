@@ -345,6 +345,27 @@ TEST_F(ScanRunnerTest, archiveMembersAreListedAndKeptWhenTheirReplacementFails)
     EXPECT_EQ(count("in_archive=1"), 5); // the old members are still there
 }
 
+// An unchanged archive that only lacks a signal other than its listing is
+// enriched without being listed again: its catalogued members are still
+// there and must count as seen.
+TEST_F(ScanRunnerTest, unchangedArchiveEnrichedForAnotherSignalKeepsItsMembers)
+{
+    capture->members = {{"docs/a.txt", false, 3, std::nullopt}, {"c.txt", false, 5, std::nullopt}};
+    makeFile("pack.zip", "zip1");
+    ScanOptions o; // standard: archive listing on
+    o.hashMode = HashMode::none;
+    ASSERT_EQ(scan(o).status, ScanStatus::completed);
+    ASSERT_EQ(count("in_archive=1 AND deleted=0"), 3);
+
+    o.hashMode = HashMode::partial; // now the archive also lacks its hash
+    const ScanSummary s = scan(o);
+    EXPECT_EQ(s.status, ScanStatus::completed);
+    EXPECT_EQ(s.newCount + s.changedCount, 0);
+    EXPECT_EQ(s.removedCount, 0);
+    EXPECT_EQ(count("in_archive=1 AND deleted=0 AND last_scan=?", {lastScanNo}), 3);
+    EXPECT_EQ(count("path='pack.zip' AND (sigs & 1)<>0 AND (sigs & 1024)<>0"), 1);
+}
+
 TEST_F(ScanRunnerTest, packagesAreOneItemAndLinksAreNeverFollowed)
 {
     makeDir("Tool.app");
