@@ -1,5 +1,6 @@
 #include "ArchiveLister.h"
 
+#include "FileNames.h"
 #include "ProcessRunner.h"
 
 #include <QFileInfo>
@@ -316,7 +317,12 @@ QList<ArchiveEntry> list(const QString& path, int64_t limit)
     }
     if (!output)
         return {};
-    QList<ArchiveEntry> entries = parseOutput(*family, output->stdout);
+    QByteArray listing = output->stdout;
+    // unzip echoes the archive's own name, which need not be UTF-8 and is
+    // not part of the listing.
+    if (FileNames::hasEscapes(target))
+        listing.replace(FileNames::toNative(target), QByteArray());
+    QList<ArchiveEntry> entries = parseOutput(*family, listing);
     if (entries.size() > limit)
         entries.resize(qsizetype(limit));
     return entries;

@@ -4,6 +4,7 @@
 #include "ContentExtractor.h"
 
 #include "MetadataExtractor.h"
+#include "NativeFile.h"
 #include "TextUtil.h"
 
 #include <poppler-qt6.h>
@@ -26,7 +27,12 @@ std::optional<QString> pdfText(const QString& path, int cap)
     std::lock_guard lock(MetadataExtractor::pdfLock());
     static std::once_flag quiet;
     std::call_once(quiet, [] { Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant()); });
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    // Opened by the name's real bytes, which poppler's own open would miss;
+    // the device outlives the document that reads it.
+    const std::unique_ptr<QFile> file = NativeFile::open(path);
+    if (!file)
+        return std::nullopt;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file.get());
     if (!document || document->isLocked())
         return std::nullopt;
     const int pages = std::min(document->numPages(), maxPdfPages);

@@ -3,6 +3,9 @@
 // media reader.
 #include "MetadataExtractor.h"
 
+#include "FileNames.h"
+#include "NativeFile.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -206,7 +209,7 @@ QString trimSpacesAndTabs(const QString& text)
 
 void basicAttributes(const QString& path, ExtractionResult& into)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNames::toNative(path);
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0)
         return;
@@ -226,7 +229,7 @@ void basicAttributes(const QString& path, ExtractionResult& into)
 
 void extendedAttributes(const QString& path, ExtractionResult& into)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNames::toNative(path);
     const ssize_t size = ::llistxattr(native.constData(), nullptr, 0);
     if (size <= 0)
         return;
@@ -286,7 +289,7 @@ void extendedAttributes(const QString& path, ExtractionResult& into)
 
 std::optional<QByteArray> rawValue(const QString& path, const QString& name, int64_t max)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNames::toNative(path);
     const QByteArray attribute = name.toUtf8();
     if (hasKnownNamespace(attribute))
         return attributeBytes(native, attribute, max);
@@ -326,10 +329,10 @@ QStringList tagNames(const QString& path)
 
 void bundleInfo(const QString& path, ExtractionResult& into)
 {
-    QFile file(path + QStringLiteral("/Contents/Info.plist"));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kInfoPlistMax)
+    const auto file = NativeFile::open(path + QStringLiteral("/Contents/Info.plist"));
+    if (!file || file->size() > kInfoPlistMax)
         return;
-    const QByteArray bytes = file.read(kInfoPlistMax);
+    const QByteArray bytes = file->read(kInfoPlistMax);
     const Plist root = parsePlist(bytes);
     const auto node = static_cast<plist_t>(root.get());
     if (!node || plist_get_node_type(node) != PLIST_DICT)

@@ -1,5 +1,8 @@
 #include "ImageLoader.h"
 
+#include "FileNames.h"
+#include "NativeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -45,7 +48,8 @@ std::optional<QImage> scaledDown(QImage image, int maxPixel)
 
 std::optional<QImage> loadWithQt(const QString& path, int maxPixel)
 {
-    QImageReader reader(path);
+    NativeFile::ImageReader opened(path);
+    QImageReader& reader = opened.reader();
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
     const QSize stored = reader.size();
@@ -75,7 +79,7 @@ struct HeifContext {
     {
         if (!context)
             return false;
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = FileNames::toNative(path);
         if (heif_context_read_from_file(context, native.constData(), nullptr).code != heif_error_Ok)
             return false;
         return heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok;
@@ -112,7 +116,7 @@ std::optional<QImage> loadRaw(const QString& path, int maxPixel)
     // Half size is still far above any size we keep and develops much faster.
     raw->imgdata.params.half_size = 1;
     raw->imgdata.params.use_camera_wb = 1;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNames::toNative(path);
     if (raw->open_file(native.constData()) != LIBRAW_SUCCESS || raw->unpack() != LIBRAW_SUCCESS
         || raw->dcraw_process() != LIBRAW_SUCCESS)
         return std::nullopt;
@@ -237,7 +241,7 @@ std::optional<HeaderFacts> pngFacts(QFile& file)
 bool isRegularFile(const QString& path)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(FileNames::toNative(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool isCameraRaw(const QString& path)
@@ -272,13 +276,14 @@ std::optional<QSize> storedSize(const QString& path)
         return std::nullopt;
     if (isCameraRaw(path)) {
         auto raw = std::make_unique<LibRaw>();
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = FileNames::toNative(path);
         if (raw->open_file(native.constData()) != LIBRAW_SUCCESS)
             return std::nullopt;
         const QSize size(raw->imgdata.sizes.width, raw->imgdata.sizes.height);
         return size.isValid() && !size.isEmpty() ? std::optional<QSize>(size) : std::nullopt;
     }
-    QImageReader reader(path);
+    NativeFile::ImageReader opened(path);
+    QImageReader& reader = opened.reader();
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (size.isValid() && !size.isEmpty())
@@ -297,20 +302,20 @@ HeaderFacts headerFacts(const QString& path)
 {
     if (!isRegularFile(path))
         return {};
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray magic = file.read(8);
+    if (const auto file = NativeFile::open(path)) {
+        const QByteArray magic = file->read(8);
         if (magic.startsWith("\xFF\xD8")) {
-            if (auto facts = jpegFacts(file))
+            if (auto facts = jpegFacts(*file))
                 return *facts;
         } else if (magic == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
-            if (auto facts = pngFacts(file))
+            if (auto facts = pngFacts(*file))
                 return *facts;
         }
     }
     if (isCameraRaw(path) || isHeif(path))
         return {QStringLiteral("RGB"), std::nullopt, std::nullopt};
-    QImageReader reader(path);
+    NativeFile::ImageReader opened(path);
+    QImageReader& reader = opened.reader();
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
         return {};

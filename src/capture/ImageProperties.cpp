@@ -3,6 +3,7 @@
 // depth and decoding from the image loader; profile names from lcms2.
 #include "MetadataExtractor.h"
 
+#include "FileNames.h"
 #include "ImageLoader.h"
 
 #include <QBuffer>
@@ -229,7 +230,7 @@ ExivRead readExiv(const QString& path)
 {
     ExivRead read;
     try {
-        auto image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(path).constData()));
+        auto image = Exiv2::ImageFactory::open(std::string(FileNames::toNative(path).constData()));
         if (!image.get())
             return read;
         image->readMetadata();

@@ -1,5 +1,7 @@
 #include "MediaFile.h"
 
+#include "FileNames.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -139,7 +141,7 @@ int interruptRequested(void* opaque)
 
 int openReadOnly(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNames::toNative(path);
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(native.constData(), flags | O_NOATIME);
     if (fd < 0 && errno == EPERM) // O_NOATIME needs ownership of the file
@@ -250,7 +252,7 @@ std::unique_ptr<MediaFile> MediaFile::open(const QString& path, std::stop_token 
     format->interrupt_callback.callback = interruptRequested;
     format->interrupt_callback.opaque = &state->source;
     // The name only helps the format probe; all reading goes through our I/O.
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileNames::toNative(path);
     if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
         return nullptr; // avformat_open_input freed the context
     state->format = format;

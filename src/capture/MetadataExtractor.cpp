@@ -2,6 +2,7 @@
 
 #include "CaptureReaders.h"
 #include "FileHasher.h"
+#include "FileNames.h"
 #include "MediaFile.h"
 #include "PerceptualHash.h"
 #include "TranscriptSegment.h"
@@ -35,14 +36,14 @@ const QString kExifDateFormat = QStringLiteral("yyyy:MM:dd HH:mm:ss");
 // The target exactly as stored in the link, not resolved any further.
 std::optional<QString> linkTarget(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNames::toNative(path);
     std::vector<char> buffer(4096);
     for (;;) {
         const ssize_t n = ::readlink(native.constData(), buffer.data(), buffer.size());
         if (n < 0)
             return std::nullopt;
         if (size_t(n) < buffer.size())
-            return QFile::decodeName(QByteArray(buffer.data(), n));
+            return FileNames::fromNative(buffer.data(), size_t(n));
         if (buffer.size() >= 1 << 20)
             return std::nullopt;
         buffer.resize(buffer.size() * 2);
@@ -52,7 +53,7 @@ std::optional<QString> linkTarget(const QString& path)
 bool isRegularFile(const QString& path)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(FileNames::toNative(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 CaptureSignal eligibleSignals(const QString& ext, ItemKind kind, int64_t size, const ScanOptions& options,

@@ -4,6 +4,7 @@
 #include "MetadataExtractor.h"
 
 #include "ImageLoader.h"
+#include "NativeFile.h"
 
 #include <poppler/qt6/poppler-qt6.h>
 
@@ -58,7 +59,12 @@ void pdfInfo(const QString& path, bool wantThumb, ExtractionResult& into, bool k
         return; // poppler would block on a pipe while holding the lock
     std::lock_guard lock(pdfLock());
     silencePoppler();
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    // Poppler opens a name by QFile::encodeName; give it the file opened by
+    // its real bytes. The device outlives the document that reads it.
+    const std::unique_ptr<QFile> file = NativeFile::open(path);
+    if (!file)
+        return;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file.get());
     if (!document)
         return;
 

@@ -1,6 +1,6 @@
 #include "ReadOnlyFile.h"
 
-#include <QFile>
+#include "NativeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,15 +12,7 @@ namespace qm {
 
 ReadOnlyFile::ReadOnlyFile(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    do {
-        fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0 && errno == EPERM) {
-        do {
-            fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        } while (fd_ < 0 && errno == EINTR);
-    }
+    fd_ = NativeFile::openReadOnly(path);
 }
 
 ReadOnlyFile::~ReadOnlyFile()

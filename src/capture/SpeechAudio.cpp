@@ -1,5 +1,7 @@
 #include "SpeechAudio.h"
 
+#include "FileNames.h"
+
 #include <QFile>
 
 extern "C" {
@@ -52,7 +54,7 @@ Outcome decode(const QString& path, const QDeadlineTimer& deadline,
         return Outcome::failed;
     rawFormat->interrupt_callback.callback = interruptWhenDue;
     rawFormat->interrupt_callback.opaque = const_cast<QDeadlineTimer*>(&deadline);
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNames::toNative(path);
     if (avformat_open_input(&rawFormat, native.constData(), nullptr, nullptr) < 0)
         return deadline.hasExpired() ? Outcome::timedOut : Outcome::failed; // rawFormat is freed on failure
     std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);

@@ -1,5 +1,6 @@
 #include "VisionLabeler.h"
 
+#include "NativeFile.h"
 #include "ObjectDetector.h"
 
 #include <QImageReader>
@@ -41,7 +42,8 @@ QStringList select(const std::vector<std::pair<QString, float>>& pairs, int maxL
 
 QStringList labels(const QString& path, int maxLabels, float minConfidence)
 {
-    QImageReader reader(path);
+    NativeFile::ImageReader opened(path);
+    QImageReader& reader = opened.reader();
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())

@@ -1,8 +1,8 @@
 #include "FileHasher.h"
 
-#include <openssl/evp.h>
+#include "FileNames.h"
 
-#include <QFile>
+#include <openssl/evp.h>
 
 #include <cerrno>
 #include <memory>
@@ -21,7 +21,7 @@ namespace {
 // us to own the file, so fall back without it).
 int openRegularFile(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNames::toNative(path);
     const int base = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(native.constData(), base | O_NOATIME);
     if (fd < 0 && errno == EPERM)

@@ -1,5 +1,7 @@
 #include "ProcessRunner.h"
 
+#include "FileNames.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -183,8 +185,10 @@ std::optional<Output> runProcess(const QString& path, const QStringList& argumen
     std::vector<QByteArray> argStorage;
     argStorage.reserve(size_t(arguments.size()) + 1);
     argStorage.push_back(nativePath);
+    // An argument naming a catalogued file may carry escaped bytes of a name
+    // that is not UTF-8; every other text gives its UTF-8 form.
     for (const QString& a : arguments)
-        argStorage.push_back(a.toUtf8());
+        argStorage.push_back(FileNames::toNative(a));
     std::vector<char*> argv;
     for (QByteArray& a : argStorage)
         argv.push_back(a.data());

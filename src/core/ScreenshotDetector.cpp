@@ -1,6 +1,6 @@
 #include "ScreenshotDetector.h"
 
-#include <QFile>
+#include "FileNames.h"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -44,7 +44,7 @@ const QList<icu::UnicodeString>& decomposedPrefixes()
 // attributes, "osx." where the HFS+/APFS drivers expose the native ones.
 bool hasMarkerAttribute(const QString& path)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = FileNames::toNative(path);
     static const char* const names[] = {
         "user.com.apple.metadata:kMDItemIsScreenCapture",
         "osx.com.apple.metadata:kMDItemIsScreenCapture",

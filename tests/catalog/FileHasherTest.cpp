@@ -1,4 +1,5 @@
 #include "FileHasher.h"
+#include "FileNames.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <future>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,4 +204,21 @@ TEST(FileHasher, ForeignAndUnreadableFiles)
         return FileHasher::hash(secret, content.size(), HashMode::partial) == std::nullopt
                && FileHasher::hash("/etc/passwd", passwdBytes.size(), HashMode::full) == expected;
     }));
+}
+
+TEST(FileHasher, NameThatIsNotUtf8)
+{
+    // The scanner hands such a name over with its invalid bytes escaped;
+    // the hasher must open the file by its real bytes.
+    TempDir dir;
+    const QByteArray content = patterned(3 * MiB, 5);
+    const QByteArray native = QFile::encodeName(dir.path()) + "/photo\xff.jpg";
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+    ::close(fd);
+    const QString path = FileNames::fromNative(native);
+    EXPECT_EQ(FileHasher::hash(path, content.size(), HashMode::full), referenceFull(content));
+    EXPECT_EQ(FileHasher::hash(path, content.size(), HashMode::partial), referencePartial(content, content.size()));
+    ::unlink(native.constData()); // QTemporaryDir cannot remove a name it cannot decode
 }
