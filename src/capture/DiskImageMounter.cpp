@@ -1,5 +1,6 @@
 #include "DiskImageMounter.h"
 
+#include "ImageMountFolder.h"
 #include "ProcessRunner.h"
 
 #include <QDir>
@@ -126,7 +127,7 @@ QString backingFile(const QString& wholeDisk, const Environment& env)
 
 std::optional<QString> makeMountFolder(const Environment& env)
 {
-    QByteArray pattern = QFile::encodeName(env.mountParent + QStringLiteral("/quillmarsh-image-XXXXXX"));
+    QByteArray pattern = QFile::encodeName(env.mountParent + u'/' + ImageMountFolder::prefix + QStringLiteral("XXXXXX"));
     if (::mkdtemp(pattern.data()) == nullptr)
         return std::nullopt;
     return QFile::decodeName(pattern);
@@ -134,8 +135,7 @@ std::optional<QString> makeMountFolder(const Environment& env)
 
 bool isOurMountFolder(const QString& path, const Environment& env)
 {
-    const QFileInfo fi(path);
-    return fi.path() == env.mountParent && fi.fileName().startsWith(QLatin1String("quillmarsh-image-"));
+    return ImageMountFolder::isOurs(path, env.mountParent);
 }
 
 std::optional<QString> mountPointOf(const QString& device, const Environment& env)

@@ -15,6 +15,8 @@
 //
 // No state is kept: several images may be attached at once from different
 // threads.
+#include "ImageMountFolder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -61,7 +63,7 @@ struct Environment {
     QString udisksctl = QStringLiteral("/usr/bin/udisksctl");
     QString mountInfo = QStringLiteral("/proc/self/mountinfo");
     QString sysBlock = QStringLiteral("/sys/block");
-    QString mountParent = QStringLiteral("/tmp");
+    QString mountParent = ImageMountFolder::parent;
     bool udisksAvailable = false; // the UDisks2 daemon runs and its tool is there
     bool isRoot = false;
     double pauseSeconds = 1.0;    // between failed detach attempts

@@ -1,5 +1,6 @@
 #include "VolumeEnumerator.h"
 
+#include "ImageMountFolder.h"
 #include "VolumeProbe.h"
 
 #include <chrono>
@@ -185,6 +186,10 @@ QList<MountEntry> volumeMounts(const QList<MountEntry>& table)
             continue;
         }
         if (isSystemFileSystem(e.fsType) || isSystemPath(e.mountPoint))
+            continue;
+        // Our own mounts of disk images are scanned by the image flow, not
+        // offered as newly connected drives.
+        if (ImageMountFolder::isOurs(e.mountPoint))
             continue;
         // A bind mount of a single folder or file (containers have many) is a
         // view into another volume, not a volume; btrfs subvolumes look the

@@ -203,6 +203,25 @@ TEST(VolumeMounts, keepsVolumesAndLeavesOutTheSystem)
     EXPECT_EQ(mounts[0].source, "/dev/sda2");
 }
 
+TEST(VolumeMounts, leavesOutOurOwnDiskImageMounts)
+{
+    // The disk image mounter's folders are /tmp/quillmarsh-image-XXXXXX;
+    // anything merely similar is somebody else's mount and stays.
+    const QList<MountEntry> table = MountTable::parse(
+        "28 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+        "50 28 7:5 / /tmp/quillmarsh-image-Ab12Cd ro,nosuid,nodev,noexec - iso9660 /dev/loop5 ro\n"
+        "51 28 7:6 / /tmp/quillmarsh-image-Zz99Yy ro - hfsplus /dev/loop6p2 ro\n"
+        "52 28 7:7 / /tmp/quillmarsh-image- ro - ext4 /dev/loop7 ro\n"
+        "53 28 7:8 / /mnt/quillmarsh-image-Ab12Cd ro - ext4 /dev/loop8 ro\n"
+        "54 28 7:9 / /tmp/quillmarsh-image-Ab12Cd/inner ro - ext4 /dev/loop9 ro\n"
+        "55 28 8:17 / /media/me/quillmarsh-image-Card rw - vfat /dev/sdb1 rw\n");
+    QStringList paths;
+    for (const MountEntry& m : VolumeProbe::volumeMounts(table))
+        paths.append(m.mountPoint);
+    EXPECT_EQ(paths, (QStringList{"/", "/tmp/quillmarsh-image-", "/mnt/quillmarsh-image-Ab12Cd",
+                                  "/tmp/quillmarsh-image-Ab12Cd/inner", "/media/me/quillmarsh-image-Card"}));
+}
+
 TEST(VolumeMounts, rootIsListedEvenWhenTheTableIsUnreadable)
 {
     const QList<MountEntry> mounts = VolumeProbe::volumeMounts({});
