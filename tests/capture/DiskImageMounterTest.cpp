@@ -3,6 +3,7 @@
 // retries.
 #include "DiskImageMounter.h"
 
+#include "SystemLock.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,7 @@ protected:
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "attaching images through loop devices needs root here";
+        loopLock = std::make_unique<test::SystemLock>("loop");
         env = DiskImageMounter::Environment::system();
         env.udisksAvailable = false; // the root path is what is tested
     }
@@ -150,6 +152,7 @@ protected:
         run("losetup", {"--noheadings", "--output", "BACK-FILE", image.wholeDiskEntry}, &backing);
         EXPECT_FALSE(backing.contains(QFileInfo(image.imagePath).fileName())) << backing.toStdString();
     }
+    std::unique_ptr<test::SystemLock> loopLock; // held for the whole test
     test::TempDir dir;
     DiskImageMounter::Environment env;
 };

@@ -5,6 +5,7 @@
 #include "VolumeEjector.h"
 #include "VolumeProbe.h"
 
+#include "SystemLock.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ protected:
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "loop mounts need root";
+        loopLock = std::make_unique<test::SystemLock>("loop");
         image = dir.file("disk.img");
         mountPoint = dir.file("QM Loop");
         QFile f(image);
@@ -63,6 +65,7 @@ protected:
     }
     bool mount(QString* error) { return run("mount", {"-o", "loop", image, mountPoint}, error); }
 
+    std::unique_ptr<test::SystemLock> loopLock; // held for the whole test, TearDown included
     test::TempDir dir;
     QString image;
     QString mountPoint;
