@@ -1,5 +1,6 @@
 // The command-line scan, run as the user would run it: in a private home
 // folder, twice over the same tree.
+#include "RunCommand.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,26 +12,9 @@
 namespace qm::test {
 namespace {
 
-struct CommandRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
 class ScanCommandTest : public ::testing::Test {
 protected:
-    CommandRun quillmarsh(const QStringList& args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-        env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QM_APP_BINARY), args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
+    CommandResult quillmarsh(const QStringList& args) { return runQuillmarsh(home.path(), args); }
     void file(const QString& rel)
     {
         QFile f(tree.file(rel));
@@ -49,19 +33,19 @@ TEST_F(ScanCommandTest, secondScanOfAnUnchangedFolderReportsNothingNew)
     file("music/two.txt");
     file("notes.md");
 
-    const CommandRun first = quillmarsh({"scan", tree.path(), "--profile", "quick"});
+    const CommandResult first = quillmarsh({"scan", tree.path(), "--profile", "quick"});
     ASSERT_EQ(first.code, 0) << first.err.toStdString() << first.out.toStdString();
     EXPECT_TRUE(first.out.contains("Scanning " + QDir(tree.path()).canonicalPath())) << first.out.toStdString();
     EXPECT_TRUE(first.out.contains("Scan completed: 5 new, 0 changed, 0 removed")) << first.out.toStdString();
     EXPECT_TRUE(first.out.contains("3 files, 2 folders")) << first.out.toStdString();
     EXPECT_TRUE(first.out.contains(" | Scanning | ")) << first.out.toStdString(); // a progress line
 
-    const CommandRun second = quillmarsh({"scan", tree.path(), "--profile=quick"});
+    const CommandResult second = quillmarsh({"scan", tree.path(), "--profile=quick"});
     ASSERT_EQ(second.code, 0) << second.err.toStdString();
     EXPECT_TRUE(second.out.contains("Device: ")) << second.out.toStdString(); // matched, not registered again
     EXPECT_TRUE(second.out.contains("Scan completed: 0 new, 0 changed, 0 removed")) << second.out.toStdString();
 
-    const CommandRun info = quillmarsh({});
+    const CommandResult info = quillmarsh({});
     EXPECT_EQ(info.code, 0);
     EXPECT_TRUE(info.out.contains("Items: 5")) << info.out.toStdString();
 }
@@ -80,7 +64,7 @@ TEST_F(ScanCommandTest, badArgumentsAreRefused)
         {{"frobnicate"}, 2, "unknown command"},
     };
     for (const Case& c : cases) {
-        const CommandRun r = quillmarsh(c.args);
+        const CommandResult r = quillmarsh(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.text)) << r.err.toStdString();
     }

@@ -1,5 +1,6 @@
 // The command-line search over files the command-line scan put into the
 // catalog, run as the user would run both, in a private home folder.
+#include "RunCommand.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,27 +15,9 @@
 namespace qm::test {
 namespace {
 
-struct CommandResult {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
 class SearchCommandTest : public ::testing::Test {
 protected:
-    CommandResult quillmarsh(const QStringList& args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-        env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QM_APP_BINARY), args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    CommandResult quillmarsh(const QStringList& args) { return runQuillmarsh(home.path(), args); }
     void file(const QString& rel, const QByteArray& content = "content")
     {
         QFile f(tree.file(rel));
