@@ -4,19 +4,13 @@
 // connection and never begin or end one themselves.
 #include "CatalogStore.h"
 
+#include "CatalogHashes.h"
+
 #include <QStringList>
 
 namespace qm {
 
 namespace {
-
-SQLValue hashValue(const std::optional<uint64_t>& h)
-{
-    // 64-bit hashes are stored as signed integers with the same bits.
-    if (!h)
-        return SQLValue::null();
-    return SQLValue(static_cast<long long>(static_cast<int64_t>(*h)));
-}
 
 bool hasSignalsRow(const ItemSignals& s)
 {

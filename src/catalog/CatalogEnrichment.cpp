@@ -5,6 +5,7 @@
 #include "CatalogStore.h"
 
 #include "CatalogDates.h"
+#include "CatalogHashes.h"
 #include "JSONCoding.h"
 #include "NumericMetadata.h"
 #include "ThumbnailStore.h"
@@ -20,13 +21,6 @@
 namespace qm {
 
 namespace {
-
-SQLValue hashValue(const std::optional<uint64_t>& h)
-{
-    if (!h)
-        return SQLValue::null();
-    return SQLValue(static_cast<long long>(static_cast<int64_t>(*h)));
-}
 
 QString lowerCased(const QString& s)
 {
