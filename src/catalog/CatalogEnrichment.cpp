@@ -8,6 +8,7 @@
 #include "CatalogHashes.h"
 #include "JSONCoding.h"
 #include "NumericMetadata.h"
+#include "TextUtil.h"
 #include "ThumbnailStore.h"
 #include "WriteTransaction.h"
 
@@ -15,19 +16,9 @@
 
 #include <algorithm>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 namespace qm {
 
 namespace {
-
-QString lowerCased(const QString& s)
-{
-    icu::UnicodeString u(reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()));
-    u.toLower(icu::Locale::getRoot());
-    return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
-}
 
 // The stored metadata text up to the signals' separator: the part that came
 // from the attribute groups when they were last captured.
@@ -174,7 +165,7 @@ std::optional<TranscriptSegment> CatalogStore::findMoment(const QList<Transcript
 {
     QStringList wanted;
     for (const QString& w : words) {
-        const QString l = lowerCased(w);
+        const QString l = TextUtil::lowerCased(w);
         if (!l.isEmpty())
             wanted << l;
     }
@@ -183,7 +174,7 @@ std::optional<TranscriptSegment> CatalogStore::findMoment(const QList<Transcript
     QStringList texts;
     texts.reserve(segments.size());
     for (const TranscriptSegment& s : segments)
-        texts << lowerCased(s.text);
+        texts << TextUtil::lowerCased(s.text);
     for (qsizetype i = 0; i < segments.size(); ++i) {
         if (std::all_of(wanted.cbegin(), wanted.cend(), [&](const QString& w) { return texts.at(i).contains(w); }))
             return segments.at(i);

@@ -1,14 +1,12 @@
 #include "ItemKind.h"
 
 #include "RawValueTable.h"
+#include "TextUtil.h"
 
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QSet>
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <mutex>
 
@@ -45,15 +43,6 @@ constexpr ItemKindInfo kItemKinds[] = {
 const ItemKindInfo& info(ItemKind kind)
 {
     return kItemKinds[static_cast<int>(kind)];
-}
-
-// Full lower-case mapping without a language's special rules, so the result
-// is the same whatever the user's locale (no Turkish dotless i).
-QString lowerCased(const QString& text)
-{
-    icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-    u.toLower(icu::Locale::getRoot());
-    return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
 }
 
 // Our own extension table. It is consulted before the MIME database and
@@ -288,7 +277,7 @@ QString symbolName(ItemKind kind)
 
 ItemKind classify(const QString& ext, bool isDirectory, bool isPackage)
 {
-    const QString e = lowerCased(ext);
+    const QString e = TextUtil::lowerCased(ext);
     const bool isApp = e == QLatin1String("app");
     if (isPackage || isApp)
         return isApp ? ItemKind::application : ItemKind::other;
@@ -327,7 +316,7 @@ QList<ItemKind> fromSearchTerm(const QString& word)
         {{"folder", "folders", "dir", "directory"}, {ItemKind::folder}},
         {{"other"}, {ItemKind::other}},
     };
-    const QString w = lowerCased(word);
+    const QString w = TextUtil::lowerCased(word);
     for (const Row& row : rows)
         if (row.words.contains(w))
             return row.kinds;

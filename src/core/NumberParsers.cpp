@@ -1,8 +1,9 @@
 #include "NumberParsers.h"
 
+#include "TextUtil.h"
+
 #include <QStringList>
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -11,13 +12,6 @@
 
 namespace qm::QueryValues {
 namespace {
-
-QString lowerCased(const QString& s)
-{
-    icu::UnicodeString u(reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()));
-    u.toLower(icu::Locale::getRoot());
-    return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
-}
 
 bool isSpaceOrTab(char32_t c)
 {
@@ -44,7 +38,7 @@ void forEachCodePoint(const QString& s, F&& f)
 
 QString prepared(const QString& text)
 {
-    return lowerCased(trimSpacesAndTabs(text));
+    return TextUtil::lowerCased(trimSpacesAndTabs(text));
 }
 
 } // namespace

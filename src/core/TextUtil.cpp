@@ -2,6 +2,9 @@
 
 #include <QTextBoundaryFinder>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 namespace qm::TextUtil {
 
 QString prefixCharacters(const QString& text, int count)
@@ -31,6 +34,13 @@ int characterCount(const QString& text)
     while (finder.toNextBoundary() >= 0)
         ++n;
     return n;
+}
+
+QString lowerCased(const QString& text)
+{
+    icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    u.toLower(icu::Locale::getRoot());
+    return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
 }
 
 } // namespace qm::TextUtil

@@ -12,4 +12,8 @@ QString prefixCharacters(const QString& text, int count);
 // The number of user-perceived characters in `text`.
 int characterCount(const QString& text);
 
+// Full lower-case mapping without a language's special rules, so the result
+// is the same whatever the user's locale (no Turkish dotless i).
+QString lowerCased(const QString& text);
+
 } // namespace qm::TextUtil
