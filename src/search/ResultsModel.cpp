@@ -167,7 +167,10 @@ void ResultsModel::applyFailure(const QString& description, uint64_t generation)
 
 void ResultsModel::loadMore(SearchHost& host)
 {
-    if (isLoading_ || !hasMore())
+    // A run waiting for its pause has already drawn the generation a page
+    // load would be checked against, so a page of the previous search would
+    // land on the new run's rows.
+    if (isLoading_ || pending_.isActive() || !hasMore())
         return;
     const uint64_t generation = generation_;
     assign(isLoading_, true);

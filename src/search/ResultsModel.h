@@ -85,8 +85,9 @@ public:
              const std::optional<QString>& extraWhere = std::nullopt, const QList<SQLValue>& extraParams = {},
              bool useFolderScope = true, bool debounce = true);
 
-    // Asks for the next page of the latest run; nothing while a run or a
-    // page load is in flight or when every page is loaded.
+    // Asks for the next page of the latest run; nothing while a run waits
+    // for its pause or is in flight, while a page load is in flight, or
+    // when every page is loaded.
     void loadMore(SearchHost& host);
 
     // Only the first descriptor counts; an empty list means relevance,

@@ -296,6 +296,27 @@ TEST_F(ResultsModelTest, APageLoadOfAnOlderRunIsDropped)
     EXPECT_EQ(ids(model.rows()), (QList<int64_t>{500, 501, 502}));
 }
 
+TEST_F(ResultsModelTest, NoPageOfTheOldSearchWhileANewRunWaitsForItsPause)
+{
+    runNow("first");
+    host.answer(0, outcome(1, 1000, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !model.isLoading(); }));
+
+    // The user types, and presses Load More before the pause ends: a page
+    // of "first" would otherwise land on the rows of "second".
+    model.run(host, "second", {}, ResultsScope::search);
+    model.loadMore(host);
+    ASSERT_TRUE(waitUntil([&] { return host.calls.last().request.text == "second"; }));
+    const qsizetype run = host.calls.size() - 1;
+    host.answer(run, outcome(500, 3, 3));
+    ASSERT_TRUE(waitUntil([&] { return model.rows().size() == 3; }));
+    for (qsizetype k = 1; k < run; ++k)
+        host.answer(k, outcome(1001, 1000, 3000, 1000));
+    settle();
+    EXPECT_EQ(host.calls.size(), 2) << "no page load while the run waits";
+    EXPECT_EQ(ids(model.rows()), (QList<int64_t>{500, 501, 502}));
+}
+
 TEST_F(ResultsModelTest, TableSortDescriptorsChooseTheOrdering)
 {
     struct Case {
