@@ -12,6 +12,7 @@
 #include <plist/plist.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <fcntl.h>
 #include <grp.h>
@@ -377,6 +378,16 @@ QString formatDuration(double seconds)
         .arg(s / 3600)
         .arg((s % 3600) / 60, 2, 10, QLatin1Char('0'))
         .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString fixedDecimal(double value, int decimals)
+{
+    // Room for the 309 integer digits of the largest double, sign and point.
+    char buffer[400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error != std::errc())
+        return QString();
+    return QString::fromLatin1(buffer, qsizetype(end - buffer));
 }
 
 } // namespace qm::MetadataExtractor

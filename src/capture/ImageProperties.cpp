@@ -288,7 +288,7 @@ void imageInfo(const QString& path, bool wantThumb, ExtractionResult& into)
     if (stored) {
         labels.insert(QStringLiteral("Dimensions"), QStringLiteral("%1 x %2").arg(stored->width()).arg(stored->height()));
         const double megapixels = double(int64_t(stored->width()) * int64_t(stored->height())) / 1'000'000.0;
-        labels.insert(QStringLiteral("Megapixels"), QString::asprintf("%.1f", megapixels));
+        labels.insert(QStringLiteral("Megapixels"), fixedDecimal(megapixels, 1));
     }
     const ImageLoader::HeaderFacts header = ImageLoader::headerFacts(path);
     std::optional<double> dpi = exifDpi(exiv.exif);
@@ -324,11 +324,11 @@ void imageInfo(const QString& path, bool wantThumb, ExtractionResult& into)
             labels.insert(QStringLiteral("Exposure"), *t);
     }
     if (const auto f = exifNumber(exif, "Exif.Photo.FNumber"))
-        labels.insert(QStringLiteral("Aperture"), QString::asprintf("f/%.1f", *f));
+        labels.insert(QStringLiteral("Aperture"), QStringLiteral("f/") + fixedDecimal(*f, 1));
     if (const Exiv2::Value* iso = exifValue(exif, "Exif.Photo.ISOSpeedRatings"); iso && isInteger(*iso) && iso->count() > 0)
         labels.insert(QStringLiteral("ISO"), QString::number(qlonglong(iso->toLong(0))));
     if (const auto focal = exifNumber(exif, "Exif.Photo.FocalLength"))
-        labels.insert(QStringLiteral("Focal Length"), QString::asprintf("%.0f mm", *focal));
+        labels.insert(QStringLiteral("Focal Length"), fixedDecimal(*focal, 0) + QStringLiteral(" mm"));
 
     const auto latitude = gpsDegrees(exif, "Exif.GPSInfo.GPSLatitude");
     const auto longitude = gpsDegrees(exif, "Exif.GPSInfo.GPSLongitude");
@@ -339,11 +339,11 @@ void imageInfo(const QString& path, bool wantThumb, ExtractionResult& into)
             lat = -lat;
         if (exifText(exif, "Exif.GPSInfo.GPSLongitudeRef") == QStringLiteral("W"))
             lon = -lon;
-        labels.insert(QStringLiteral("GPS"), QString::asprintf("%.5f, %.5f", lat, lon));
+        labels.insert(QStringLiteral("GPS"), fixedDecimal(lat, 5) + QStringLiteral(", ") + fixedDecimal(lon, 5));
         into.derived.lat = lat;
         into.derived.lon = lon;
         if (const auto altitude = exifNumber(exif, "Exif.GPSInfo.GPSAltitude"))
-            labels.insert(QStringLiteral("Altitude"), QString::asprintf("%.0f m", *altitude));
+            labels.insert(QStringLiteral("Altitude"), fixedDecimal(*altitude, 0) + QStringLiteral(" m"));
     }
 
     try {

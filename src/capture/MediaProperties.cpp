@@ -83,7 +83,7 @@ AVOut readMedia(const QString& path, bool isVideo, bool wantThumb, std::stop_tok
                                                                    .arg(qlonglong(std::trunc(track.width)))
                                                                    .arg(qlonglong(std::trunc(track.height))));
             if (track.frameRate > 0)
-                out.group.insert(QStringLiteral("Frame Rate"), QString::asprintf("%.2f fps", track.frameRate));
+                out.group.insert(QStringLiteral("Frame Rate"), fixedDecimal(track.frameRate, 2) + QStringLiteral(" fps"));
             if (track.bitRate > 0)
                 out.group.insert(QStringLiteral("Video Bitrate"), kilobits(track.bitRate));
         } else if (track.type == MediaFile::Track::Type::audio) {
@@ -92,7 +92,7 @@ AVOut readMedia(const QString& path, bool isVideo, bool wantThumb, std::stop_tok
             if (track.bitRate > 0)
                 out.group.insert(QStringLiteral("Bitrate"), kilobits(track.bitRate));
             if (track.sampleRate > 0)
-                out.group.insert(QStringLiteral("Sample Rate"), QString::asprintf("%.1f kHz", track.sampleRate / 1000.0));
+                out.group.insert(QStringLiteral("Sample Rate"), fixedDecimal(track.sampleRate / 1000.0, 1) + QStringLiteral(" kHz"));
             if (track.channels != 0)
                 out.group.insert(QStringLiteral("Channels"), QString::number(track.channels));
         }

@@ -93,6 +93,10 @@ void spotlightInfoMac(const QString& path, ExtractionResult& into);
 QString fourCC(uint32_t code);
 // "m:ss" below an hour, else "h:mm:ss", after rounding to whole seconds.
 QString formatDuration(double seconds);
+// `value` with exactly `decimals` fractional digits, as C's "%.*f" writes it
+// in the C locale: a value exactly halfway rounds to the even digit, where
+// QString::asprintf would round it up.
+QString fixedDecimal(double value, int decimals);
 
 // --- Images and PDF ---------------------------------------------------------
 

@@ -228,6 +228,28 @@ TEST_F(ImagePropertiesTest, ColourProfileNameAndResolution)
     EXPECT_EQ(imageGroup(dir.file("dense.jpg"))["Resolution"], QStringLiteral("72 dpi"));
 }
 
+// A value exactly halfway between two texts rounds to the even last digit,
+// as C's printf writes it: 0.25 megapixels read 0.2, a 4.5 mm lens 4 mm.
+TEST_F(ImagePropertiesTest, HalfwayNumbersRoundToEven)
+{
+    QImage image(500, 500, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    const QString path = dir.file("halfway.jpg");
+    ASSERT_TRUE(test::saveImage(image, path));
+    ASSERT_TRUE(test::writeMetadata(path, {{"Exif.Photo.FNumber", "9/4"},
+                                           {"Exif.Photo.FocalLength", "9/2"},
+                                           {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                                           {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 0/1"},
+                                           {"Exif.GPSInfo.GPSLongitudeRef", "E"},
+                                           {"Exif.GPSInfo.GPSLongitude", "2/1 17/1 0/1"},
+                                           {"Exif.GPSInfo.GPSAltitude", "69/2"}}));
+    const auto group = imageGroup(path);
+    EXPECT_EQ(group["Megapixels"], QStringLiteral("0.2"));
+    EXPECT_EQ(group["Aperture"], QStringLiteral("f/2.2"));
+    EXPECT_EQ(group["Focal Length"], QStringLiteral("4 mm"));
+    EXPECT_EQ(group["Altitude"], QStringLiteral("34 m"));
+}
+
 // Number texts keep their decimal point whatever the user's locale says.
 TEST_F(ImagePropertiesTest, NumberTextsIgnoreTheUserLocale)
 {
