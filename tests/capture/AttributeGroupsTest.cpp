@@ -21,13 +21,6 @@ using namespace qm;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // An id with no entry in the user or group database.
 template <class Lookup>
 unsigned unusedId(Lookup lookup)
@@ -43,7 +36,7 @@ TEST(FileGroup, PermissionsOwnerGroupAndLinks)
 {
     test::TempDir dir;
     const QString path = dir.file("program");
-    writeFile(path, "#!/bin/sh\n");
+    test::writeFile(path, "#!/bin/sh\n");
     const QByteArray native = QFile::encodeName(path);
     ASSERT_EQ(::chmod(native.constData(), 04755), 0);
 
@@ -68,7 +61,7 @@ TEST(FileGroup, PermissionsOwnerGroupAndLinks)
 TEST(FileGroup, LinkIsDescribedNotFollowedAndLabelsMerge)
 {
     test::TempDir dir;
-    writeFile(dir.file("target"), "x");
+    test::writeFile(dir.file("target"), "x");
     ASSERT_EQ(::chmod(QFile::encodeName(dir.file("target")).constData(), 0600), 0);
     ASSERT_EQ(::symlink("target", QFile::encodeName(dir.file("link")).constData()), 0);
     ExtractionResult r;
@@ -86,7 +79,7 @@ TEST(FileGroup, InodeFlagsInTheirFixedOrder)
 {
     test::TempDir dir;
     const QString path = dir.file("flagged");
-    writeFile(path, "x");
+    test::writeFile(path, "x");
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     ASSERT_GE(fd, 0);
     int flags = 0;
@@ -105,7 +98,7 @@ TEST(ExtendedAttributesGroup, NamesAndTheThreeDecodedValues)
 {
     test::TempDir dir;
     const QString path = dir.file("download.zip");
-    writeFile(path, "zip");
+    test::writeFile(path, "zip");
     if (!test::setAttribute(path, "user.com.apple.quarantine", "0083;5f9a1b2c;Safari;8E2F0D6A"))
         GTEST_SKIP() << "the file system keeps no user attributes";
     ExtractionResult r;
@@ -139,7 +132,7 @@ TEST(ExtendedAttributesGroup, QuarantineFieldsEmptyCommentAndNoAttributes)
 {
     test::TempDir dir;
     const QString path = dir.file("file");
-    writeFile(path, "x");
+    test::writeFile(path, "x");
     ExtractionResult none;
     MetadataExtractor::extendedAttributes(path, none);
     EXPECT_TRUE(none.groups.isEmpty());
@@ -175,7 +168,7 @@ TEST(ApplicationGroup, InfoPlistInXmlAndBinaryForm)
     test::TempDir dir;
     QDir(dir.path()).mkpath("Editor.app/Contents");
     const QString plist = dir.file("Editor.app/Contents/Info.plist");
-    writeFile(plist, R"(<?xml version="1.0" encoding="UTF-8"?>
+    test::writeFile(plist, R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
 <key>CFBundleIdentifier</key><string>com.example.editor</string>
 <key>CFBundleShortVersionString</key><string>2.1</string>
@@ -198,17 +191,17 @@ TEST(ApplicationGroup, InfoPlistInXmlAndBinaryForm)
     const QByteArray binary = test::xmlToBinaryPlist(xml.readAll());
     xml.close();
     ASSERT_TRUE(binary.startsWith("bplist00"));
-    writeFile(plist, binary);
+    test::writeFile(plist, binary);
     ExtractionResult fromBinary;
     MetadataExtractor::bundleInfo(dir.file("Editor.app"), fromBinary);
     EXPECT_EQ(fromBinary.groups, r.groups);
 
-    writeFile(plist, test::binaryPlist(QStringList{"not", "a", "dictionary"}));
+    test::writeFile(plist, test::binaryPlist(QStringList{"not", "a", "dictionary"}));
     ExtractionResult wrongType;
     MetadataExtractor::bundleInfo(dir.file("Editor.app"), wrongType);
     EXPECT_TRUE(wrongType.groups.isEmpty());
 
-    writeFile(plist, "\x00\x01garbage");
+    test::writeFile(plist, "\x00\x01garbage");
     ExtractionResult garbage;
     MetadataExtractor::bundleInfo(dir.file("Editor.app"), garbage);
     EXPECT_TRUE(garbage.groups.isEmpty());

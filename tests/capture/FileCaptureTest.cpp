@@ -23,13 +23,6 @@ constexpr int64_t H = CaptureSignal::hash, M = CaptureSignal::metadata, T = Capt
                   O = CaptureSignal::textInImages, P = CaptureSignal::similarPhotos, N = CaptureSignal::placeNames,
                   A = CaptureSignal::audioTranscripts;
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QImage gradientImage(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
@@ -44,12 +37,12 @@ protected:
     void SetUp() override
     {
         MetadataExtractor::initialize();
-        writeFile(dir.file("notes.txt"), "hello world");
-        writeFile(dir.file("empty.txt"), "");
-        writeFile(dir.file("broken.jpg"), "this is not an image");
-        writeFile(dir.file("clip.mp4"), "not a movie either");
-        writeFile(dir.file("song.mp3"), "not a song");
-        writeFile(dir.file("report.docx"), "PK not really");
+        test::writeFile(dir.file("notes.txt"), "hello world");
+        test::writeFile(dir.file("empty.txt"), "");
+        test::writeFile(dir.file("broken.jpg"), "this is not an image");
+        test::writeFile(dir.file("clip.mp4"), "not a movie either");
+        test::writeFile(dir.file("song.mp3"), "not a song");
+        test::writeFile(dir.file("report.docx"), "PK not really");
         ASSERT_TRUE(test::saveImage(gradientImage(120, 90), dir.file("photo.jpg")));
         ASSERT_TRUE(test::writeMetadata(dir.file("photo.jpg"), {{"Exif.Image.Make", "ACME"},
                                                                 {"Exif.GPSInfo.GPSLatitudeRef", "N"},
@@ -60,11 +53,11 @@ protected:
         test::PdfSpec pdf;
         pdf.pages = 2;
         pdf.title = QStringLiteral("Report");
-        writeFile(dir.file("doc.pdf"), test::makePdf(pdf));
+        test::writeFile(dir.file("doc.pdf"), test::makePdf(pdf));
         QDir(dir.path()).mkpath(QStringLiteral("Folder"));
         for (const char* name : {"Tool.app", "Tool2.APP", "Thing.bundle"}) {
             QDir(dir.path()).mkpath(QString::fromLatin1(name) + QStringLiteral("/Contents"));
-            writeFile(dir.file(QString::fromLatin1(name) + QStringLiteral("/Contents/Info.plist")),
+            test::writeFile(dir.file(QString::fromLatin1(name) + QStringLiteral("/Contents/Info.plist")),
                       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
                       "<key>CFBundleIdentifier</key><string>com.example.tool</string></dict></plist>");
         }

@@ -21,14 +21,6 @@ using namespace qm;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
@@ -57,10 +49,10 @@ struct CatalogFixture {
     CatalogFixture()
     {
         store = std::make_unique<CatalogStore>(folder);
-        writeFile(folder + "/Thumbnails/001/1001.jpg", "jpeg");
-        writeFile(folder + "/Vectors/dev-model.vec", "vectors");
-        writeFile(folder + "/Catalog.store", "registry");
-        writeFile(folder + "/Backups/old.backup", "backup");
+        test::writeFile(folder + "/Thumbnails/001/1001.jpg", "jpeg");
+        test::writeFile(folder + "/Vectors/dev-model.vec", "vectors");
+        test::writeFile(folder + "/Catalog.store", "registry");
+        test::writeFile(folder + "/Backups/old.backup", "backup");
     }
 };
 
@@ -146,9 +138,9 @@ TEST(CatalogLocation, MoveMakesAConsistentCopyWhileTheWriterIsBusy)
     const QString target = fx.dir.file("Elsewhere/Catalog");
     // What an earlier attempt left in the target: an old database and a
     // write-ahead log that must not be replayed into the new copy.
-    writeFile(target + "/catalog.sqlite", "old database");
-    writeFile(target + "/catalog.sqlite-wal", "stale log");
-    writeFile(target + "/Thumbnails/999/999.jpg", "old thumbnail");
+    test::writeFile(target + "/catalog.sqlite", "old database");
+    test::writeFile(target + "/catalog.sqlite-wal", "stale log");
+    test::writeFile(target + "/Thumbnails/999/999.jpg", "old thumbnail");
 
     std::atomic<bool> stop{false};
     std::atomic<int64_t> committedPairs{0};

@@ -21,14 +21,6 @@ namespace {
 
 constexpr int64_t MiB = 1'048'576;
 
-void writeFile(const QString& path, qsizetype bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(bytes, 'x'));
-}
-
 } // namespace
 
 TEST(DiskSpace, CheckKeepsTheReserveFreeAndNeverBlocksWhenItCannotMeasure)
@@ -128,9 +120,9 @@ TEST(CatalogFootprint, CountsEachPartOfTheFolderAndLeavesOutBackups)
     test::TempDir dir;
     const QString folder = dir.file("Quillmarsh");
     CatalogStore store(folder);
-    writeFile(folder + "/Thumbnails/001/1001.jpg", 1000);
-    writeFile(folder + "/Thumbnails/002/2.jpg", 234);
-    writeFile(folder + "/Backups/backup-1.sqlite", 5000);
+    test::writeFile(folder + "/Thumbnails/001/1001.jpg", 1000);
+    test::writeFile(folder + "/Thumbnails/002/2.jpg", 234);
+    test::writeFile(folder + "/Backups/backup-1.sqlite", 5000);
 
     auto databaseBytes = [&] {
         return QFileInfo(folder + "/catalog.sqlite").size() + QFileInfo(folder + "/catalog.sqlite-wal").size() +
@@ -144,10 +136,10 @@ TEST(CatalogFootprint, CountsEachPartOfTheFolderAndLeavesOutBackups)
     EXPECT_EQ(f.other, 0);   // no registry store
     EXPECT_TRUE(f.free.has_value());
 
-    writeFile(folder + "/Vectors/d-m.vec", 300);
-    writeFile(folder + "/Vectors/d-m.tmp", 77);
-    writeFile(folder + "/Catalog.store", 40);
-    writeFile(folder + "/Catalog.store-wal", 2);
+    test::writeFile(folder + "/Vectors/d-m.vec", 300);
+    test::writeFile(folder + "/Vectors/d-m.tmp", 77);
+    test::writeFile(folder + "/Catalog.store", 40);
+    test::writeFile(folder + "/Catalog.store-wal", 2);
     f = store.footprint();
     EXPECT_EQ(f.vectors, 300);
     EXPECT_EQ(f.other, 42);

@@ -14,18 +14,6 @@
 
 using namespace qm;
 
-namespace {
-
-void writeFile(const QString& path, qsizetype bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(bytes, 'x'));
-}
-
-} // namespace
-
 // Values go through the INI file and come back typed in a second instance,
 // the way the next launch reads them.
 TEST(Defaults, TypedReadsAfterAReopenOfTheFile)
@@ -175,10 +163,10 @@ TEST(FileSizes, DirectorySizeCountsEveryFileBelowButNoLinkTargets)
 {
     test::TempDir dir;
     const QString root = dir.file("Thumbnails");
-    writeFile(root + "/001/1001.jpg", 100);
-    writeFile(root + "/002/2.jpg", 20);
-    writeFile(root + "/.hidden", 3);
-    writeFile(dir.file("outside/big.bin"), 5000);
+    test::writeFile(root + "/001/1001.jpg", 100);
+    test::writeFile(root + "/002/2.jpg", 20);
+    test::writeFile(root + "/.hidden", 3);
+    test::writeFile(dir.file("outside/big.bin"), 5000);
     ASSERT_EQ(::symlink(dir.file("outside").toUtf8().constData(), (root + "/linkdir").toUtf8().constData()), 0);
     ASSERT_EQ(::symlink(dir.file("outside/big.bin").toUtf8().constData(), (root + "/link").toUtf8().constData()),
               0);
@@ -192,10 +180,10 @@ TEST(FileSizes, DirectorySizeCountsEveryFileBelowButNoLinkTargets)
 TEST(VectorFiles, TotalBytesCountsOnlyVectorFilesDirectlyInTheFolder)
 {
     test::TempDir dir;
-    writeFile(dir.file("Vectors/dev-model.vec"), 400);
-    writeFile(dir.file("Vectors/other.vec"), 40);
-    writeFile(dir.file("Vectors/notes.txt"), 7);
-    writeFile(dir.file("Vectors/nested/deep.vec"), 1000);
+    test::writeFile(dir.file("Vectors/dev-model.vec"), 400);
+    test::writeFile(dir.file("Vectors/other.vec"), 40);
+    test::writeFile(dir.file("Vectors/notes.txt"), 7);
+    test::writeFile(dir.file("Vectors/nested/deep.vec"), 1000);
     EXPECT_EQ((VectorFiles{dir.file("Vectors")}.totalBytes()), 440);
     EXPECT_EQ((VectorFiles{dir.file("NoVectors")}.totalBytes()), 0);
 }
