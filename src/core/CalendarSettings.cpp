@@ -1,5 +1,7 @@
 #include "CalendarSettings.h"
 
+#include "IcuString.h"
+
 #include <QLocale>
 
 #include <unicode/gregocal.h>
@@ -8,15 +10,6 @@
 
 namespace qm {
 
-namespace {
-
-icu::UnicodeString toIcu(const QString& s)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()));
-}
-
-} // namespace
-
 CalendarSettings CalendarSettings::current()
 {
     CalendarSettings settings;
@@ -24,7 +17,7 @@ CalendarSettings CalendarSettings::current()
     icu::UnicodeString id;
     if (host)
         host->getID(id);
-    settings.timeZoneID = QString(reinterpret_cast<const QChar*>(id.getBuffer()), id.length());
+    settings.timeZoneID = fromIcu(id);
     settings.locale = QLocale::system().name();
     return settings;
 }

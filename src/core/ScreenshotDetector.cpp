@@ -1,6 +1,7 @@
 #include "ScreenshotDetector.h"
 
 #include "FileNames.h"
+#include "IcuString.h"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -10,11 +11,6 @@
 
 namespace qm::ScreenshotDetector {
 namespace {
-
-icu::UnicodeString toIcu(const QString& s)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()));
-}
 
 // Names and prefixes are compared decomposed, so a name typed with a
 // combining umlaut matches the precomposed prefix and vice versa.

@@ -1,5 +1,7 @@
 #include "TextFold.h"
 
+#include "IcuString.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -7,16 +9,6 @@
 
 namespace qm::TextFold {
 namespace {
-
-icu::UnicodeString toIcu(const QString& s)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()));
-}
-
-QString fromIcu(const icu::UnicodeString& s)
-{
-    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
-}
 
 const icu::Normalizer2* nfd()
 {

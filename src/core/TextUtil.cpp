@@ -1,5 +1,7 @@
 #include "TextUtil.h"
 
+#include "IcuString.h"
+
 #include <QTextBoundaryFinder>
 
 #include <unicode/locid.h>
@@ -38,9 +40,9 @@ int characterCount(const QString& text)
 
 QString lowerCased(const QString& text)
 {
-    icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    icu::UnicodeString u = toIcu(text);
     u.toLower(icu::Locale::getRoot());
-    return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
+    return fromIcu(u);
 }
 
 } // namespace qm::TextUtil

@@ -4,6 +4,7 @@
 // identifiers and never joins the registry.
 #include "Compiler.h"
 
+#include "IcuString.h"
 #include "TextFold.h"
 
 #include <QSet>
@@ -83,11 +84,6 @@ const QString kCopyCondition = QStringLiteral(
 // paths have no leading "/", so a hidden folder at the volume root shows only
 // at the start of the path.
 const QString kHidden = QStringLiteral("(i.name LIKE '.%' OR i.path LIKE '.%' OR i.path LIKE '%/.%')");
-
-QString fromIcu(const icu::UnicodeString& s)
-{
-    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
-}
 
 // The value's matching form: stars dropped, case and accents folded.
 QString matchingForm(QString value)
@@ -216,9 +212,7 @@ QString Compiler::tzModifier() const
         return QStringLiteral("localtime");
     // Another zone than SQLite's own: one fixed offset for the whole query,
     // taken at the search's instant.
-    const std::unique_ptr<icu::TimeZone> tz(
-        icu::TimeZone::createTimeZone(icu::UnicodeString(reinterpret_cast<const UChar*>(zone.utf16()),
-                                                         int32_t(zone.size()))));
+    const std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(toIcu(zone)));
     int32_t raw = 0, dst = 0;
     UErrorCode status = U_ZERO_ERROR;
     tz->getOffset(env.now * 1000.0, false, raw, dst, status);

@@ -1,6 +1,7 @@
 #include "SearchHighlighter.h"
 
 #include "EditDistance.h"
+#include "IcuString.h"
 #include "TextFold.h"
 
 #include <QTextBoundaryFinder>
@@ -18,11 +19,6 @@ namespace {
 // is drawn on the interface thread.
 constexpr int32_t kRegexTimeLimit = 30;
 constexpr int32_t kRegexStackLimit = 1 << 20;
-
-icu::UnicodeString toIcu(const QString& s)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()));
-}
 
 bool searchedAsRegex(const TextTerm& t, const SearchOptions& options)
 {
