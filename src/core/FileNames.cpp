@@ -1,5 +1,7 @@
 #include "FileNames.h"
 
+#include "TextUtil.h"
+
 #include <string>
 
 namespace qm::FileNames {
@@ -49,16 +51,6 @@ int validSequence(const unsigned char* p, std::size_t left, char32_t& out)
     return n;
 }
 
-void append(QString& s, char32_t c)
-{
-    if (c < 0x10000) {
-        s.append(QChar(char16_t(c)));
-    } else {
-        s.append(QChar::highSurrogate(c));
-        s.append(QChar::lowSurrogate(c));
-    }
-}
-
 } // namespace
 
 QString fromNative(const char* bytes, std::size_t length)
@@ -72,7 +64,7 @@ QString fromNative(const char* bytes, std::size_t length)
         char32_t c = 0;
         const int n = validSequence(p + i, length - i, c);
         if (n > 0 && !isEscape(c)) {
-            append(out, c);
+            TextUtil::appendScalar(out, c);
             i += std::size_t(n);
             continue;
         }
@@ -80,7 +72,7 @@ QString fromNative(const char* bytes, std::size_t length)
         // escape: each byte is escaped on its own.
         const int run = n > 0 ? n : 1;
         for (int k = 0; k < run; ++k)
-            append(out, escapeBase + p[i + std::size_t(k)]);
+            TextUtil::appendScalar(out, escapeBase + p[i + std::size_t(k)]);
         i += std::size_t(run);
     }
     return out;

@@ -45,4 +45,14 @@ QString lowerCased(const QString& text)
     return fromIcu(u);
 }
 
+void appendScalar(QString& s, char32_t c)
+{
+    if (c < 0x10000) {
+        s.append(QChar(char16_t(c)));
+    } else {
+        s.append(QChar::highSurrogate(c));
+        s.append(QChar::lowSurrogate(c));
+    }
+}
+
 } // namespace qm::TextUtil

@@ -16,4 +16,7 @@ int characterCount(const QString& text);
 // is the same whatever the user's locale (no Turkish dotless i).
 QString lowerCased(const QString& text);
 
+// Appends one Unicode scalar value as UTF-16: a surrogate pair above U+FFFF.
+void appendScalar(QString& s, char32_t c);
+
 } // namespace qm::TextUtil

@@ -1,6 +1,7 @@
 #include "QueryLexer.h"
 
 #include "TextTerm.h"
+#include "TextUtil.h"
 
 #include <unicode/uchar.h>
 
@@ -23,16 +24,6 @@ bool isLetter(char32_t c)
 bool isAsciiDigit(char32_t c)
 {
     return c >= U'0' && c <= U'9';
-}
-
-void append(QString& s, char32_t c)
-{
-    if (c < 0x10000) {
-        s.append(QChar(char16_t(c)));
-    } else {
-        s.append(QChar::highSurrogate(c));
-        s.append(QChar::lowSurrogate(c));
-    }
 }
 
 Lexeme symbol(Lexeme::Kind kind, int start, int end)
@@ -70,7 +61,7 @@ QString fromScalars(std::u32string_view scalars)
     QString out;
     out.reserve(qsizetype(scalars.size()));
     for (char32_t c : scalars)
-        append(out, c);
+        TextUtil::appendScalar(out, c);
     return out;
 }
 
@@ -137,14 +128,14 @@ QString Lexer::readQuoted(size_t& i) const
     while (i < n) {
         const char32_t c = s_[i];
         if (c == U'\\' && i + 1 < n && (s_[i + 1] == U'\\' || s_[i + 1] == U'"')) {
-            append(text, s_[i + 1]);
+            TextUtil::appendScalar(text, s_[i + 1]);
             i += 2;
             continue;
         }
         ++i;
         if (c == U'"')
             break;
-        append(text, c);
+        TextUtil::appendScalar(text, c);
     }
     return text;
 }
@@ -190,9 +181,9 @@ Lexeme Lexer::word(size_t& i) const
             break;
         if (!raw_ && c == U'\\' && i + 1 < n && !isSpace(s_[i + 1])) {
             const char32_t e = s_[i + 1];
-            append(lex.value, e == U'*' ? char32_t(TextTerm::escapedStar)
-                              : e == U'?' ? char32_t(TextTerm::escapedQuestion)
-                                          : e);
+            TextUtil::appendScalar(lex.value, e == U'*' ? char32_t(TextTerm::escapedStar)
+                                        : e == U'?' ? char32_t(TextTerm::escapedQuestion)
+                                                    : e);
             consumed = true;
             nameLike = false;
             i += 2;
@@ -249,7 +240,7 @@ Lexeme Lexer::word(size_t& i) const
             consumed = true;
             continue;
         }
-        append(lex.value, c);
+        TextUtil::appendScalar(lex.value, c);
         consumed = true;
         if (!isLetter(c) && !isAsciiDigit(c))
             nameLike = false;

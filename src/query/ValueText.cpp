@@ -39,14 +39,4 @@ std::optional<qint64> plainInteger(const QString& text)
     return value;
 }
 
-void appendScalar(QString& s, char32_t c)
-{
-    if (c < 0x10000) {
-        s.append(QChar(char16_t(c)));
-    } else {
-        s.append(QChar::highSurrogate(c));
-        s.append(QChar::lowSurrogate(c));
-    }
-}
-
 } // namespace qm::ValueText

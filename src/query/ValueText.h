@@ -1,6 +1,8 @@
 #pragma once
 // Character tests and conversions shared by the value readers and the
 // field-filter step. Internal to the query library.
+#include "TextUtil.h"
+
 #include <QString>
 
 #include <optional>
@@ -32,6 +34,6 @@ template <typename F> void forEachScalar(const QString& text, F&& f)
     }
 }
 
-void appendScalar(QString& s, char32_t c);
+using TextUtil::appendScalar;
 
 } // namespace qm::ValueText
