@@ -1,6 +1,7 @@
 #include "AdvancedQueryText.h"
 
 #include "NumberParsers.h"
+#include "ValueText.h"
 
 #include <QStringList>
 
@@ -50,19 +51,11 @@ bool hasBreakingCharacter(const QString& v)
     return false;
 }
 
-QString quoted(const QString& v)
-{
-    QString out = v;
-    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    out.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
-
 // After "key:" the value runs to the next blank, parenthesis or bar, and a
 // leading quote opens a phrase; operators and field names mean nothing there.
 QString quoteAfterKey(const QString& v)
 {
-    return v.isEmpty() || hasBreakingCharacter(v) ? quoted(v) : v;
+    return v.isEmpty() || hasBreakingCharacter(v) ? ValueText::quoted(v) : v;
 }
 
 bool isListSplitAtCommas(AdvancedField f)
@@ -92,7 +85,7 @@ std::optional<QString> textFragment(const AdvancedRow& row, const QString& key)
         // a phrase) needs the quoted form, whose escapes the lexer undoes.
         const bool needsQuotes = row.value.startsWith(QLatin1Char('"'))
             || std::any_of(row.value.begin(), row.value.end(), isWhiteSpace);
-        return QStringLiteral("regex:") + (needsQuotes ? quoted(row.value) : row.value);
+        return QStringLiteral("regex:") + (needsQuotes ? ValueText::quoted(row.value) : row.value);
     }
     case AdvancedOp::notContains:
         return anywhere ? QLatin1Char('-') + q : QLatin1Char('-') + key + QLatin1Char(':') + q;
@@ -130,7 +123,7 @@ std::optional<QString> listFragment(const AdvancedRow& row, const QString& key)
     } else if (list.size() == 1) {
         const QString& v = list.front();
         // A lone value with a comma would be read as a list of values.
-        operand = isListSplitAtCommas(row.field) && v.contains(QLatin1Char(',')) ? quoted(v) : quote(v);
+        operand = isListSplitAtCommas(row.field) && v.contains(QLatin1Char(',')) ? ValueText::quoted(v) : quote(v);
     } else {
         QStringList parts;
         for (const QString& v : list)
@@ -204,7 +197,7 @@ QString quote(const QString& value)
         // field filter, would change the query's structure unquoted.
         || value == QLatin1String("AND") || value == QLatin1String("OR") || value == QLatin1String("NOT")
         || value.startsWith(QLatin1String("&&")) || looksLikeField(value);
-    return needs ? quoted(value) : value;
+    return needs ? ValueText::quoted(value) : value;
 }
 
 std::optional<QString> fragment(const AdvancedRow& row)

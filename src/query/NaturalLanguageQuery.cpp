@@ -451,14 +451,6 @@ std::optional<NLDeviceHint> matchDevice(QString& text, const QList<NLDeviceHint>
     return std::nullopt;
 }
 
-QString escapedForQuotes(const QString& value)
-{
-    QString out = value;
-    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    out.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return out;
-}
-
 bool isWordCharacter(char32_t c)
 {
     return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'-' || c == U'_';
@@ -566,7 +558,7 @@ std::optional<NLInterpretation> interpret(const QString& text, const QList<NLDev
     }
 
     if (const auto device = matchDevice(w, devices)) {
-        parts.append(QStringLiteral("device:\"") + escapedForQuotes(device->label) + QLatin1Char('"'));
+        parts.append(QStringLiteral("device:") + ValueText::quoted(device->label));
         reading.append(QStringLiteral("device ") + device->label);
         applied = true;
     }

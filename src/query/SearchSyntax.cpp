@@ -2,6 +2,7 @@
 
 #include "FilterValue.h"
 #include "ItemKind.h"
+#include "ValueText.h"
 
 #include <unicode/uchar.h>
 
@@ -273,12 +274,7 @@ QString quote(const QString& value)
         return isWhiteSpace(c) || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('|')
             || c == QLatin1Char('"') || c == QLatin1Char(',') || c == QLatin1Char('\\');
     });
-    if (!needs)
-        return value;
-    QString out = value;
-    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    out.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
+    return needs ? ValueText::quoted(value) : value;
 }
 
 QList<Suggestion> suggestions(const QString& text, const SuggestionContext& context, int limit)

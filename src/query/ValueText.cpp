@@ -39,4 +39,12 @@ std::optional<qint64> plainInteger(const QString& text)
     return value;
 }
 
+QString quoted(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    out.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
 } // namespace qm::ValueText

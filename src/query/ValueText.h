@@ -36,4 +36,8 @@ template <typename F> void forEachScalar(const QString& text, F&& f)
 
 using TextUtil::appendScalar;
 
+// The text as a double-quoted phrase that reads back as exactly this text:
+// backslashes and double quotes inside are escaped.
+QString quoted(const QString& text);
+
 } // namespace qm::ValueText
