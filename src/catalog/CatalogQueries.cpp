@@ -5,9 +5,6 @@
 
 #include "CatalogDates.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
 namespace qm {
 
 namespace {
@@ -21,28 +18,6 @@ QString orderTerm(CatalogStore::BrowseSort sort)
     case CatalogStore::BrowseSort::modified: return QStringLiteral("i.modified");
     }
     return QStringLiteral("i.name COLLATE NOCASE");
-}
-
-AttributeGroups parseGroups(const QString& text)
-{
-    AttributeGroups groups;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return {};
-    const QJsonObject root = doc.object();
-    for (auto g = root.begin(); g != root.end(); ++g) {
-        if (!g.value().isObject())
-            return {};
-        const QJsonObject labels = g.value().toObject();
-        auto& group = groups[g.key()];
-        for (auto l = labels.begin(); l != labels.end(); ++l) {
-            if (!l.value().isString())
-                return {};
-            group[l.key()] = l.value().toString();
-        }
-    }
-    return groups;
 }
 
 } // namespace
@@ -174,7 +149,7 @@ CatalogStore::ItemDetail CatalogStore::detailOn(SQLiteConnection& c, int64_t id)
                 d.transcript.append(s);
             });
     if (attrs)
-        d.groups = parseGroups(*attrs);
+        d.groups = AttributeGroupsJSON::decode(*attrs);
     return d;
 }
 

@@ -1,5 +1,7 @@
 #include "AttributeGroups.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 
 #include <algorithm>
@@ -105,6 +107,28 @@ std::optional<QString> encode(const AttributeGroups& groups)
     }
     out += QLatin1Char('}');
     return out;
+}
+
+AttributeGroups decode(const QString& text)
+{
+    AttributeGroups groups;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return {};
+    const QJsonObject root = doc.object();
+    for (auto g = root.begin(); g != root.end(); ++g) {
+        if (!g.value().isObject())
+            return {};
+        const QJsonObject labels = g.value().toObject();
+        auto& group = groups[g.key()];
+        for (auto l = labels.begin(); l != labels.end(); ++l) {
+            if (!l.value().isString())
+                return {};
+            group[l.key()] = l.value().toString();
+        }
+    }
+    return groups;
 }
 
 } // namespace AttributeGroupsJSON

@@ -19,6 +19,10 @@ namespace AttributeGroupsJSON {
 // text holds something UTF-8 cannot carry (an unpaired surrogate).
 std::optional<QString> encode(const AttributeGroups& groups);
 
+// The stored form read back; anything not of exactly that shape reads as no
+// groups at all.
+AttributeGroups decode(const QString& text);
+
 } // namespace AttributeGroupsJSON
 
 // Code-point order of two texts. QString's own operator< compares UTF-16

@@ -7,8 +7,6 @@
 #include "QueryParser.h"
 #include "WriteTransaction.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPromise>
 
 namespace qm {
@@ -17,31 +15,6 @@ namespace {
 
 constexpr int kCountHits = 400;
 constexpr int kBackfillBatch = 2000;
-
-// The stored attribute groups; anything not of exactly that shape reads as
-// no groups at all.
-AttributeGroups decodeGroups(const QString& text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return {};
-    AttributeGroups groups;
-    const QJsonObject root = doc.object();
-    for (auto g = root.begin(); g != root.end(); ++g) {
-        if (!g.value().isObject())
-            return {};
-        QMap<QString, QString> entries;
-        const QJsonObject labels = g.value().toObject();
-        for (auto e = labels.begin(); e != labels.end(); ++e) {
-            if (!e.value().isString())
-                return {};
-            entries.insert(e.key(), e.value().toString());
-        }
-        groups.insert(g.key(), entries);
-    }
-    return groups;
-}
 
 SQLValue optionalValue(const std::optional<int64_t>& v)
 {
@@ -153,7 +126,7 @@ int64_t CatalogSearch::backfillNumericMetadata()
             int64_t n = 0;
             inWriteTransaction(c, [&] {
                 for (const auto& [id, attrs] : batch) {
-                    const NumericMetadata m = NumericMetadata::derive(decodeGroups(attrs));
+                    const NumericMetadata m = NumericMetadata::derive(AttributeGroupsJSON::decode(attrs));
                     if (m.isEmpty())
                         continue;
                     const SQLValue taken =
