@@ -74,14 +74,6 @@ QString wordText(QString text)
     return text;
 }
 
-QString placeholders(int n)
-{
-    QStringList marks;
-    for (int k = 0; k < n; ++k)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
 bool hasNul(const QString& s)
 {
     return s.contains(QChar(u'\0'));

@@ -23,14 +23,6 @@ Frag single(QString sql, QList<SQLValue> params = {})
     return {std::nullopt, std::nullopt, {{std::move(sql), std::move(params)}}};
 }
 
-QString placeholders(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype k = 0; k < n; ++k)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
 // An OR of per-value conditions, always parenthesised; "0" without values.
 Frag anyOf(const QList<Frag::Part>& conditions)
 {

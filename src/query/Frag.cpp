@@ -24,4 +24,12 @@ Frag::Part Frag::asSQL() const
     return {conditions.join(QStringLiteral(" AND ")), params};
 }
 
+QString placeholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype k = 0; k < n; ++k)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
 } // namespace qm

@@ -40,4 +40,7 @@ struct Frag {
     bool operator==(const Frag&) const = default;
 };
 
+// `n` "?" marks joined by commas: the inside of an IN list of bound values.
+QString placeholders(qsizetype n);
+
 } // namespace qm

@@ -20,14 +20,6 @@ namespace {
 const QString kDepth = QStringLiteral("(length(i.path) - length(replace(i.path,'/','')))");
 const QString kBm25 = QStringLiteral("bm25(items_fts, 10.0, 2.0, 1.0, 1.0, 2.0, 3.0)");
 
-QString placeholders(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype k = 0; k < n; ++k)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
 void addIn(const QString& column, const std::set<QString>& values, QStringList& conditions,
            QList<SQLValue>& params)
 {
