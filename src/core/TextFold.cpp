@@ -42,14 +42,6 @@ icu::UnicodeString dropMarks(const icu::UnicodeString& s)
     return U_FAILURE(status) ? kept : composed;
 }
 
-bool isAscii(const QString& s)
-{
-    for (QChar c : s)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
 } // namespace
 
 QString foldCase(const QString& text)
@@ -79,6 +71,14 @@ QString fold(const QString& text)
     icu::UnicodeString s = toIcu(text);
     s.foldCase(U_FOLD_CASE_DEFAULT);
     return fromIcu(dropMarks(s));
+}
+
+bool isAscii(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
 }
 
 bool isPrintableAscii(const QString& text)

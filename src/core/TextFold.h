@@ -18,6 +18,10 @@ QString foldCase(const QString& text);
 // Only diacritics removed; case is kept.
 QString stripDiacritics(const QString& text);
 
+// True when every character is ASCII (below 0x80): such text needs no
+// Unicode folding or normalisation.
+bool isAscii(const QString& s);
+
 // True when every character is printable ASCII (0x20 to 0x7E).
 bool isPrintableAscii(const QString& text);
 

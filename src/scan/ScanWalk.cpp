@@ -10,6 +10,7 @@
 #include "FileNames.h"
 #include "ScreenshotDetector.h"
 #include "SQLiteError.h"
+#include "TextFold.h"
 
 #include <QSet>
 
@@ -38,14 +39,6 @@ bool isOwnAncestor(const std::shared_ptr<const Ancestry>& chain, uint64_t dev, u
         if (a->dev == dev && a->ino == ino)
             return true;
     return false;
-}
-
-bool isAscii(const QString& s)
-{
-    for (QChar c : s)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
 }
 
 CaptureSignal eligibleFor(ItemKind kind, int64_t size, const QString& ext, bool isSymlink, bool isPackage,
@@ -114,13 +107,13 @@ struct ScanRunner::StoredChildren {
         if (!nfcBuilt) {
             nfcBuilt = true;
             for (auto r = rows.constBegin(); r != rows.constEnd(); ++r)
-                if (!isAscii(r.key()))
+                if (!TextFold::isAscii(r.key()))
                     byNFC.insert(r.key().normalized(QString::NormalizationForm_C), r.key());
             if (!byNFC.isEmpty())
                 for (const DirEntry& e : *listing)
                     listedNames.insert(e.name);
         }
-        if (byNFC.isEmpty() || isAscii(name))
+        if (byNFC.isEmpty() || TextFold::isAscii(name))
             return nullptr;
         const auto s = byNFC.constFind(name.normalized(QString::NormalizationForm_C));
         if (s == byNFC.constEnd() || listedNames.contains(*s))
