@@ -1,8 +1,10 @@
 # One static library per source folder. Sources are picked up from the folder
 # itself (not its subfolders, which are libraries of their own), so adding a
-# file needs no edit here; each library names the libraries it may use.
+# file needs no edit here; each library names the libraries it may use:
+# DEPS are those its headers include (its users see them too), PRIVATE_DEPS
+# those only its sources use.
 function(qm_library target)
-  cmake_parse_arguments(QM "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(QM "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB _units CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -10,12 +12,12 @@ function(qm_library target)
     # A folder without sources yet still gives its users the include path.
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${target} INTERFACE ${QM_DEPS})
+    target_link_libraries(${target} INTERFACE ${QM_DEPS} ${QM_PRIVATE_DEPS})
     return()
   endif()
   add_library(${target} STATIC ${_sources})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${QM_DEPS})
+  target_link_libraries(${target} PUBLIC ${QM_DEPS} PRIVATE ${QM_PRIVATE_DEPS})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 

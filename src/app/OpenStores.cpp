@@ -7,9 +7,9 @@
 
 #include <QDir>
 
-namespace qm::app {
+namespace qm {
 
-std::optional<OpenStores> openDefaultStores(QTextStream& err)
+std::optional<OpenStores> openDefaultStores(QString& failure)
 {
     const QString catalogFolder = CatalogLocation::directory(Defaults::shared());
     OpenStores stores;
@@ -18,16 +18,28 @@ std::optional<OpenStores> openDefaultStores(QTextStream& err)
         stores.registry = std::make_unique<RegistryStore>(catalogFolder);
         stores.store = std::make_unique<CatalogStore>(catalogFolder);
     } catch (const RegistryError& e) {
-        err << "Could not open the catalog database: " << QString::fromLocal8Bit(e.what()) << "\n";
+        failure = QStringLiteral("Could not open the catalog database: ") + QString::fromLocal8Bit(e.what());
         return std::nullopt;
     } catch (const SQLiteError& e) {
-        err << "Could not open the catalog store: " << e.description() << "\n";
+        failure = QStringLiteral("Could not open the catalog store: ") + e.description();
         return std::nullopt;
     } catch (const std::exception& e) {
-        err << "Could not open the catalog store: " << QString::fromLocal8Bit(e.what()) << "\n";
+        failure = QStringLiteral("Could not open the catalog store: ") + QString::fromLocal8Bit(e.what());
         return std::nullopt;
     }
     return stores;
 }
 
-} // namespace qm::app
+std::unique_ptr<CatalogStore> openDefaultCatalog(QString& failure)
+{
+    try {
+        return std::make_unique<CatalogStore>(CatalogLocation::directory(Defaults::shared()));
+    } catch (const SQLiteError& e) {
+        failure = QStringLiteral("Could not open the catalog store: ") + e.description();
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("Could not open the catalog store: ") + QString::fromLocal8Bit(e.what());
+    }
+    return nullptr;
+}
+
+} // namespace qm

@@ -1,22 +1,27 @@
 #pragma once
 // Opens both stores of the default catalog folder (the registry first, as the
-// application does), reporting a failure with the application's own fatal
-// texts. Shared by the commands that need the catalog and its devices.
+// application does). A failure comes back as the application's own fatal
+// text, for the caller to show; nothing here prints.
 #include "CatalogStore.h"
 #include "RegistryStore.h"
 
-#include <QTextStream>
+#include <QString>
 
 #include <memory>
+#include <optional>
 
-namespace qm::app {
+namespace qm {
 
 struct OpenStores {
     std::unique_ptr<RegistryStore> registry;
     std::unique_ptr<CatalogStore> store;
 };
 
-// Both stores, or nothing after the failure has been written to `err`.
-std::optional<OpenStores> openDefaultStores(QTextStream& err);
+// Both stores, or nothing with the reason in `failure`.
+std::optional<OpenStores> openDefaultStores(QString& failure);
 
-} // namespace qm::app
+// The catalog store alone, for what needs no devices; null with the reason
+// in `failure`.
+std::unique_ptr<CatalogStore> openDefaultCatalog(QString& failure);
+
+} // namespace qm

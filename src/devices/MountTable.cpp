@@ -114,4 +114,16 @@ QList<MountEntry> ProcMountTable::read()
     return parse(text);
 }
 
+std::optional<MountEntry> MountTable::holding(const QList<MountEntry>& mounts, const QString& path)
+{
+    std::optional<MountEntry> best;
+    for (const MountEntry& m : mounts) {
+        const QString& mp = m.mountPoint;
+        const bool holds = mp == QLatin1String("/") || path == mp || path.startsWith(mp + QLatin1Char('/'));
+        if (holds && (!best || mp.size() >= best->mountPoint.size()))
+            best = m;
+    }
+    return best;
+}
+
 } // namespace qm

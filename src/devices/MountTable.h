@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace qm {
 
@@ -40,6 +41,11 @@ public:
     // Undoes the kernel's octal escapes ("\040" for a space, "\134" for a
     // backslash) and decodes the bytes as a file name.
     static QString unescape(const QByteArray& field);
+
+    // The mount that holds `path` (an absolute, resolved path): the longest
+    // mount point that is the path or one of its ancestors; of equal ones the
+    // last in the table, which is the one that is visible.
+    static std::optional<MountEntry> holding(const QList<MountEntry>& mounts, const QString& path);
 };
 
 // Reads a mountinfo file, by default the one of this process.

@@ -57,5 +57,32 @@ TEST(MountTable, readsThisProcessTable)
     EXPECT_TRUE(ProcMountTable("/nonexistent/mountinfo").read().isEmpty());
 }
 
+
+TEST(MountTable, holdingPicksTheLongestVisibleAncestor)
+{
+    auto mount = [](int id, const char* point) {
+        MountEntry m;
+        m.mountId = id;
+        m.mountPoint = QString::fromUtf8(point);
+        return m;
+    };
+    // /mnt/a is mounted twice: the later mount hides the earlier one.
+    const QList<MountEntry> table = {mount(1, "/"), mount(2, "/mnt/a"), mount(3, "/mnt/ab"), mount(4, "/mnt/a")};
+    struct Case {
+        const char* path;
+        int expected;
+    };
+    const Case cases[] = {
+        {"/", 1},          {"/usr/share", 1}, {"/mnt/a", 4},
+        {"/mnt/a/x/y", 4}, {"/mnt/ab", 3},    {"/mnt/abc", 1}, // a common prefix is not an ancestor
+    };
+    for (const Case& c : cases) {
+        const auto m = MountTable::holding(table, QString::fromUtf8(c.path));
+        ASSERT_TRUE(m) << c.path;
+        EXPECT_EQ(m->mountId, c.expected) << c.path;
+    }
+    EXPECT_FALSE(MountTable::holding({mount(2, "/mnt/a")}, QStringLiteral("/usr")));
+}
+
 } // namespace
 } // namespace qm

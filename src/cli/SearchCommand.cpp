@@ -6,23 +6,16 @@
 // is printed as tab-separated lines of name, device, path, size and
 // modification time, followed by the total; or, with --json, as one JSON
 // object. Query problems are printed as notes and never stop the search.
+#include "CommandLine.h"
 #include "Commands.h"
-#include "OpenStores.h"
 
 #include "ByteCountFormat.h"
-#include "CalendarSettings.h"
-#include "CatalogLocation.h"
 #include "CatalogSearch.h"
-#include "CatalogStore.h"
-#include "Defaults.h"
-#include "Device.h"
-#include "RegistryError.h"
-#include "RegistryStore.h"
+#include "OpenStores.h"
+#include "RegistrySearchContext.h"
 #include "SQLiteError.h"
-#include "VolumeRecord.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,31 +25,22 @@
 #include <exception>
 #include <memory>
 
-namespace qm::app {
+namespace qm::cli {
 
 namespace {
 
 constexpr int kDefaultLimit = 100;
 
-const char* const kUsage = "usage: quillmarsh search QUERY [--limit N] [--json]\n";
+const char* const kUsage = "usage: quillmarsh search QUERY [--limit N] [--json]";
 
-SearchContext contextOf(const RegistryStore& registry)
-{
-    SearchContext context;
-    for (const Device* d : registry.devicesByLabel()) {
-        DeviceSearchInfo info;
-        info.id = d->idText();
-        info.label = d->label();
-        info.tags = d->tags();
-        info.location = d->location();
-        info.haystack = DeviceSearchInfo::makeHaystack(d->label(), d->location(), d->notes(), d->caseNumber(),
-                                                       d->vendor(), d->model(), d->tags());
-        context.devices.append(info);
-        for (const VolumeRecord* v : d->volumes())
-            context.volumes.append({v->idText(), d->idText(), v->name()});
-    }
-    return context;
-}
+const char* const kHelp =
+    "Searches the catalog with the query language: words match names, paths and captured text;\n"
+    "\"a phrase\", -word to exclude, field filters such as kind:image, size:>1MB, modified:2024,\n"
+    "device:NAME. Prints name, device, path, size and date, one item a line, then the total.\n"
+    "Put -- before a query that starts with \"--\".\n"
+    "\n"
+    "  --limit N   at most N items (100 unless told)\n"
+    "  --json      one JSON object instead of lines\n";
 
 QString modifiedText(const CatalogRow& r)
 {
@@ -75,12 +59,21 @@ int runSearch(const QStringList& arguments)
     QTextStream out(stdout);
     QTextStream err(stderr);
 
+    const QString command = QStringLiteral("search");
+    const QString usage = QString::fromLatin1(kUsage);
     QStringList words;
     int limit = kDefaultLimit;
     bool json = false;
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (a == QLatin1String("--json")) {
+        if (optionsEnded || !a.startsWith(QLatin1String("--"))) {
+            words << a;
+        } else if (a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (isHelpOption(a)) {
+            return printHelp(usage, QString::fromLatin1(kHelp));
+        } else if (a == QLatin1String("--json")) {
             json = true;
         } else if (a == QLatin1String("--limit") || a.startsWith(QLatin1String("--limit="))) {
             QString value;
@@ -90,40 +83,30 @@ int runSearch(const QStringList& arguments)
                 value = arguments[++i];
             bool ok = false;
             limit = value.toInt(&ok);
-            if (!ok || limit < 1) {
-                err << "quillmarsh search: the limit must be a whole number above 0\n" << kUsage;
-                return 2;
-            }
-        } else if (a.startsWith(QLatin1String("--"))) {
-            err << "quillmarsh search: unknown option \"" << a << "\"\n" << kUsage;
-            return 2;
+            if (!ok || limit < 1)
+                return usageError(command, QStringLiteral("the limit must be a whole number above 0"), usage);
         } else {
-            words << a;
+            return usageError(command, QStringLiteral("unknown option \"%1\"").arg(a), usage);
         }
     }
-    if (words.isEmpty()) {
-        err << kUsage;
-        return 2;
+    if (words.isEmpty())
+        return usageError(command, QStringLiteral("no query given"), usage);
+
+    QString failure;
+    std::optional<OpenStores> opened = openDefaultStores(failure);
+    if (!opened) {
+        err << failure << "\n";
+        return 1;
     }
 
-    std::optional<OpenStores> opened = openDefaultStores(err);
-    if (!opened)
-        return 1;
-    std::unique_ptr<RegistryStore>& registry = opened->registry;
-    std::unique_ptr<CatalogStore>& store = opened->store;
-
-    SearchRequest request;
-    request.text = words.join(QLatin1Char(' ')).trimmed();
-    request.context = contextOf(*registry);
-    request.calendar = CalendarSettings::current();
-    request.now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const SearchRequest request = searchRequestFor(words.join(QLatin1Char(' ')).trimmed(), *opened->registry);
     QHash<QString, QString> labels;
     for (const DeviceSearchInfo& d : request.context.devices)
         labels.insert(d.id, d.label);
 
     SearchOutcome outcome;
     try {
-        CatalogSearch search(*store);
+        CatalogSearch search(*opened->store);
         outcome = search.search(request, limit, 0);
     } catch (const SQLiteError& e) {
         err << e.description() << "\n";
@@ -173,4 +156,4 @@ int runSearch(const QStringList& arguments)
     return 0;
 }
 
-} // namespace qm::app
+} // namespace qm::cli

@@ -2,7 +2,6 @@
 #include "Defaults.h"
 #include "FileSizes.h"
 #include "TempDir.h"
-#include "VectorFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,15 +174,4 @@ TEST(FileSizes, DirectorySizeCountsEveryFileBelowButNoLinkTargets)
     EXPECT_EQ(FileSizes::directorySize(dir.file("missing")), 0);
     EXPECT_EQ(FileSizes::fileSize(dir.file("outside/big.bin")), 5000);
     EXPECT_EQ(FileSizes::fileSize(dir.file("missing")), 0);
-}
-
-TEST(VectorFiles, TotalBytesCountsOnlyVectorFilesDirectlyInTheFolder)
-{
-    test::TempDir dir;
-    test::writeFile(dir.file("Vectors/dev-model.vec"), 400);
-    test::writeFile(dir.file("Vectors/other.vec"), 40);
-    test::writeFile(dir.file("Vectors/notes.txt"), 7);
-    test::writeFile(dir.file("Vectors/nested/deep.vec"), 1000);
-    EXPECT_EQ((VectorFiles{dir.file("Vectors")}.totalBytes()), 440);
-    EXPECT_EQ((VectorFiles{dir.file("NoVectors")}.totalBytes()), 0);
 }

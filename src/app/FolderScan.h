@@ -1,0 +1,31 @@
+#pragma once
+// Scanning one folder as part of the volume that holds it: the mount that
+// holds the folder is probed as the drive monitor would probe it (the root
+// file system as the boot volume's data), and the folder becomes the subpath
+// of the volume to scan. The scan options a device gets are its rules laid
+// over the saved options, then the profile asked for, if any.
+#include "DetectedVolume.h"
+#include "ScanOptions.h"
+#include "ScanProfile.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace qm {
+
+class Device;
+
+struct FolderVolume {
+    DetectedVolume volume;
+    QString folder;  // the folder, resolved
+    QString subpath; // relative to the volume's mount path; empty for all of it
+};
+
+// The volume holding `canonicalFolder` (an existing folder, links resolved),
+// or nothing when its mount cannot be found or read.
+std::optional<FolderVolume> volumeHoldingFolder(const QString& canonicalFolder);
+
+ScanOptions scanOptionsFor(const Device& device, std::optional<ScanProfile> profile);
+
+} // namespace qm

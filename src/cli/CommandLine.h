@@ -1,0 +1,28 @@
+#pragma once
+// Habits every command keeps: "--help" prints its usage and exits 0, "--"
+// ends the options, and a usage error is one line naming the command, what
+// was wrong and the usage, with exit code 2.
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace qm::cli {
+
+struct LaunchArguments {
+    QStringList settings; // "-Key value" pairs, in order
+    QStringList command;  // the command's name and its arguments
+};
+
+// Settings are read only before the command's name, so that after it a word
+// such as "-draft" stays the command's own (for search, an excluded word).
+LaunchArguments splitLaunchArguments(const QStringList& arguments);
+
+bool isHelpOption(const QString& argument);
+
+// Writes "quillmarsh COMMAND: PROBLEM (usage: ...)" and returns 2.
+int usageError(const QString& command, const QString& problem, const QString& usage);
+
+// The command's help: its usage line, then the description.
+int printHelp(const QString& usage, const QString& description);
+
+} // namespace qm::cli

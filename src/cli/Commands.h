@@ -1,0 +1,24 @@
+#pragma once
+// The command line of quillmarsh. `run` takes the arguments after the
+// program's name: leading "-Key value" pairs are settings for this run, the
+// next word names the command (none reports on the catalog) and everything
+// after it is the command's own. Each command lives in its own file, takes
+// the arguments after its name and returns the process exit code: 0 done,
+// 1 failed, 2 a usage error (one line on stderr saying what was wrong),
+// 3 cancelled. The application object exists already.
+#include <QStringList>
+
+namespace qm::cli {
+
+int run(const QStringList& arguments);
+
+// No arguments: where the catalog is, its schema version and item count.
+int runInfo();
+
+// "scan FOLDER [--profile quick|standard|deep]".
+int runScan(const QStringList& arguments);
+
+// "search QUERY [--limit N] [--json]".
+int runSearch(const QStringList& arguments);
+
+} // namespace qm::cli

@@ -1,0 +1,187 @@
+// quillmarsh scan FOLDER [--profile quick|standard|deep]
+//
+// Scans one folder as part of the volume that holds it, through the same
+// objects the application uses: the volume that holds the folder is found and
+// registered (or matched with its catalogued volume) by the application core,
+// the device's scan rules are laid over the saved scan options, and the scan
+// coordinator runs the scan. Progress is one line that redraws in place on a
+// terminal; Ctrl+C cancels the scan cleanly (what was written stays, nothing
+// is marked removed).
+#include "CommandLine.h"
+#include "Commands.h"
+
+#include "ByteCountFormat.h"
+#include "Device.h"
+#include "DeviceRegistration.h"
+#include "FolderScan.h"
+#include "OpenStores.h"
+#include "ScanCoordinator.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <chrono>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace qm::cli {
+
+namespace {
+
+int interruptPipe[2] = {-1, -1};
+
+void onInterrupt(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto n = ::write(interruptPipe[1], &byte, 1);
+}
+
+QString progressLine(const ScanProgress& p)
+{
+    return QStringLiteral("%1 files, %2 folders, %3 | %4 | %5")
+        .arg(p.filesFound)
+        .arg(p.dirsFound)
+        .arg(ByteCountFormat::file(p.bytes), p.phase, p.currentPath);
+}
+
+} // namespace
+
+int runScan(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QString command = QStringLiteral("scan");
+    const QString usage = QStringLiteral("usage: quillmarsh scan FOLDER [--profile quick|standard|deep]");
+
+    QString folder;
+    std::optional<ScanProfile> profile;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const bool option = !optionsEnded && a.startsWith(QLatin1String("--"));
+        if (option && a == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && isHelpOption(a))
+            return printHelp(usage, QStringLiteral(
+                "Catalogues the volume that holds FOLDER (only the folder's part of it when FOLDER is not the\n"
+                "volume's top). A new drive is registered on its first scan; a rescan records what is new,\n"
+                "changed and removed. Ctrl+C cancels; what was written stays.\n"
+                "\n"
+                "  --profile P   what to capture: quick (names and dates), standard or deep\n"));
+        if (!option) {
+            if (!folder.isEmpty())
+                return usageError(command, QStringLiteral("one folder at a time, not also \"%1\"").arg(a), usage);
+            folder = a;
+            continue;
+        }
+        QString value;
+        if (a == QLatin1String("--profile")) {
+            if (i + 1 >= arguments.size())
+                return usageError(command, QStringLiteral("--profile needs a value"), usage);
+            value = arguments[++i];
+        } else if (a.startsWith(QLatin1String("--profile="))) {
+            value = a.mid(10);
+        } else {
+            return usageError(command, QStringLiteral("unknown option \"%1\"").arg(a), usage);
+        }
+        const auto p = ScanProfiles::fromRaw(value);
+        if (!p || *p == ScanProfile::custom)
+            return usageError(command, QStringLiteral("unknown profile \"%1\"").arg(value), usage);
+        profile = p;
+    }
+    if (folder.isEmpty())
+        return usageError(command, QStringLiteral("no folder given"), usage);
+    const QFileInfo info(folder);
+    const QString path = info.canonicalFilePath();
+    if (path.isEmpty() || !info.isDir()) {
+        err << "quillmarsh scan: not a folder: " << folder << "\n";
+        return 1;
+    }
+
+    const std::optional<FolderVolume> where = volumeHoldingFolder(path);
+    if (!where) {
+        err << "quillmarsh scan: could not read the volume that holds " << path << "\n";
+        return 1;
+    }
+
+    QString failure;
+    std::optional<OpenStores> opened = openDefaultStores(failure);
+    if (!opened) {
+        err << failure << "\n";
+        return 1;
+    }
+    const std::optional<RegisteredVolume> target = registerVolume(*opened->registry, where->volume, failure);
+    if (!target) {
+        err << "quillmarsh scan: " << failure << "\n";
+        return 1;
+    }
+    const ScanOptions options = scanOptionsFor(*target->device, profile);
+
+    out << (target->isNewDevice ? "New device: " : "Device: ") << target->device->label() << "\n";
+    out << "Scanning " << path << " (" << options.summary() << ")\n";
+    out.flush();
+
+    ScanCoordinator coordinator(*opened->store, *opened->registry);
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    auto lastLine = std::chrono::steady_clock::now() - std::chrono::hours(1);
+    int exitCode = 0;
+    ActiveScan* scan = coordinator.enqueue(*target->device, *target->volume, where->volume.mountPath, where->subpath, options, false);
+
+    QObject::connect(scan, &ActiveScan::changed, [&] {
+        if (scan->state().isLive()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (terminal) {
+                out << "\r\x1b[K" << progressLine(scan->progress());
+                out.flush();
+            } else if (now - lastLine >= std::chrono::seconds(2)) {
+                lastLine = now;
+                out << progressLine(scan->progress()) << "\n";
+                out.flush();
+            }
+            return;
+        }
+        if (terminal)
+            out << "\r\x1b[K";
+        const ActiveScan::State& state = scan->state();
+        if (state.kind == ActiveScan::State::Case::failed) {
+            out << "Scan failed: " << state.message << "\n";
+            exitCode = 1;
+        } else if (const auto& s = scan->summary()) {
+            out << "Scan " << ScanStatuses::toRaw(s->status) << ": " << s->newCount << " new, " << s->changedCount
+                << " changed, " << s->removedCount << " removed\n";
+            out << s->filesFound << " files, " << s->dirsFound << " folders, " << ByteCountFormat::file(s->bytes)
+                << "\n";
+            if (s->errorCount > 0) {
+                out << s->errorCount << (s->errorCount == 1 ? " problem:\n" : " problems:\n");
+                for (const QString& e : s->errors)
+                    out << "  " << e << "\n";
+            }
+            exitCode = s->status == ScanStatus::completed ? 0 : (s->status == ScanStatus::cancelled ? 3 : 1);
+        } else {
+            out << "Scan cancelled\n";
+            exitCode = 3;
+        }
+        out.flush();
+        QCoreApplication::exit(exitCode);
+    });
+
+    // Ctrl+C cancels the scan; the coordinator then ends it as cancelled.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, interruptPipe) == 0) {
+        auto* notifier = new QSocketNotifier(interruptPipe[0], QSocketNotifier::Read, &coordinator);
+        QObject::connect(notifier, &QSocketNotifier::activated, [&] {
+            char byte;
+            [[maybe_unused]] const auto n = ::read(interruptPipe[0], &byte, 1);
+            coordinator.cancel(scan);
+        });
+        std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
+    }
+    return QCoreApplication::exec();
+}
+
+} // namespace qm::cli
