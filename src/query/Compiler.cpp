@@ -4,7 +4,7 @@
 // and meaning terms.
 #include "Compiler.h"
 
-#include "SearchQueryBuilder.h"
+#include "TextTokens.h"
 #include "TextFold.h"
 
 #include <algorithm>

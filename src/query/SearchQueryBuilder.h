@@ -27,6 +27,7 @@
 #include "SearchOptions.h"
 #include "SearchQuery.h"
 #include "TextTerm.h"
+#include "TextTokens.h"
 
 #include <QList>
 #include <QString>
@@ -74,14 +75,6 @@ namespace SearchQueryBuilder {
 BuiltQuery build(const SearchQuery& query, const SearchFilters& filters, const SearchContext& context,
                  ResultSort sort, bool ascending, const CompileEnvironment& env,
                  const std::optional<QString>& extraWhere = std::nullopt, const QList<SQLValue>& extraParams = {});
-
-// The words of a full-text term: the text cut at every character that is not
-// a letter, mark or number, empty pieces dropped. So a token never holds a
-// quote, a blank or punctuation.
-QStringList ftsTokens(const QString& text);
-
-// Whether typo tolerance applies to a term under the query's options.
-bool isFuzzy(const TextTerm& term, const SearchOptions& options);
 
 // The lower-cased words of more than three characters that typo tolerance
 // should expand, each once, in query order.

@@ -86,6 +86,14 @@ BuiltQuery filtersOnly(const SearchQuery& query, const SearchRequest& request, c
                                      request.extraWhere, request.extraParams);
 }
 
+// The devices a request is limited to; none means all.
+std::optional<std::set<QString>> requestDevices(const SearchRequest& request)
+{
+    if (request.filters.deviceIDs.empty())
+        return std::nullopt;
+    return request.filters.deviceIDs;
+}
+
 QSet<int64_t> idsOf(const QList<CatalogRow>& rows)
 {
     QSet<int64_t> ids;
@@ -176,47 +184,53 @@ CatalogSearch::Page CatalogSearch::runBuilt(const BuiltQuery& built, int limit, 
     });
 }
 
+CatalogSearch::PreparedQuery CatalogSearch::prepare(const SearchRequest& request, uint64_t ticket)
+{
+    PreparedQuery p;
+    p.query = QueryParser::parse(request.text, request.options, request.now, request.calendar);
+    p.env.calendar = request.calendar;
+    p.env.now = request.now;
+
+    if (const QStringList words = SearchQueryBuilder::fuzzyTokens(p.query); !words.isEmpty()) {
+        try {
+            p.env.fuzzy = expansions(words, ticket);
+        } catch (const std::exception&) {
+            // Without alternatives the words are searched as typed.
+        }
+    }
+
+    p.semanticTerms = p.query.semanticTerms();
+    if (!p.semanticTerms.isEmpty()) {
+        const QList<SemanticHit> hits = semanticTopK(plainTexts(p.semanticTerms), requestDevices(request), kExplicitHits);
+        if (!hits.isEmpty()) {
+            QList<qint64> ids;
+            for (const SemanticHit& h : hits) {
+                ids.append(h.id);
+                p.scores.insert(h.id, h.score);
+            }
+            p.env.semanticIDs = ids;
+        } else if (p.query.root) {
+            p.query.root = demoteSemanticTerms(*p.query.root);
+        }
+    }
+    return p;
+}
+
 SearchOutcome CatalogSearch::search(const SearchRequest& request, int limit, int offset)
 {
     const auto start = std::chrono::steady_clock::now();
     const uint64_t ticket = tickets_.take();
 
     SearchOutcome out;
-    SearchQuery query = QueryParser::parse(request.text, request.options, request.now, request.calendar);
-
-    CompileEnvironment env;
-    env.calendar = request.calendar;
-    env.now = request.now;
-
-    if (const QStringList words = SearchQueryBuilder::fuzzyTokens(query); !words.isEmpty()) {
-        try {
-            env.fuzzy = expansions(words, ticket);
-        } catch (const std::exception&) {
-            // Without alternatives the words are searched as typed.
-        }
-    }
-
-    std::optional<std::set<QString>> devices;
-    if (!request.filters.deviceIDs.empty())
-        devices = request.filters.deviceIDs;
-    SemanticScores scores;
-    const QList<TextTerm> semanticTerms = query.semanticTerms();
-    if (!semanticTerms.isEmpty()) {
-        const QList<SemanticHit> hits = semanticTopK(plainTexts(semanticTerms), devices, kExplicitHits);
-        if (!hits.isEmpty()) {
-            QList<qint64> ids;
-            for (const SemanticHit& h : hits) {
-                ids.append(h.id);
-                scores.insert(h.id, h.score);
-            }
-            env.semanticIDs = ids;
-        } else if (query.root) {
-            query.root = demoteSemanticTerms(*query.root);
-        }
-    } else if (request.options.semantic && request.sort == ResultSort::relevance && query.root) {
+    PreparedQuery prepared = prepare(request, ticket);
+    SearchQuery& query = prepared.query;
+    const CompileEnvironment& env = prepared.env;
+    const QList<TextTerm>& semanticTerms = prepared.semanticTerms;
+    SemanticScores& scores = prepared.scores;
+    if (semanticTerms.isEmpty() && request.options.semantic && request.sort == ResultSort::relevance && query.root) {
         const QList<TextTerm> positive = query.root->positiveTerms();
         if (!positive.isEmpty())
-            for (const SemanticHit& h : semanticTopK(plainTexts(positive), devices, kOptionHits))
+            for (const SemanticHit& h : semanticTopK(plainTexts(positive), requestDevices(request), kOptionHits))
                 scores.insert(h.id, h.score);
     }
 

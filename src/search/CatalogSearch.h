@@ -105,6 +105,19 @@ public:
     int64_t backfillNumericMetadata();
 
 private:
+    // What a search and a count of the same request share: the parsed
+    // query, its typo expansions, and the meaning terms looked up (their
+    // hits in `scores` and the environment) or, finding nothing, demoted to
+    // words.
+    struct PreparedQuery {
+        SearchQuery query;
+        CompileEnvironment env;
+        QList<TextTerm> semanticTerms;
+        SemanticScores scores;
+    };
+    // `ticket` 0 runs outside any search's ticket, as counts do.
+    PreparedQuery prepare(const SearchRequest& request, uint64_t ticket);
+
     Page runBuilt(const BuiltQuery& built, int limit, int offset, uint64_t ticket);
     Expansions expansions(const QStringList& words, uint64_t ticket);
     QList<SemanticHit> semanticTopK(const QString& text, const std::optional<std::set<QString>>& devices, int k);

@@ -4,7 +4,6 @@
 
 #include "CatalogStore.h"
 #include "NumericMetadata.h"
-#include "QueryParser.h"
 #include "WriteTransaction.h"
 
 #include <QPromise>
@@ -13,7 +12,6 @@ namespace qm {
 
 namespace {
 
-constexpr int kCountHits = 400;
 constexpr int kBackfillBatch = 2000;
 
 SQLValue optionalValue(const std::optional<int64_t>& v)
@@ -25,38 +23,13 @@ SQLValue optionalValue(const std::optional<int64_t>& v)
 
 int64_t CatalogSearch::countMatches(const SearchRequest& request)
 {
-    SearchQuery query = QueryParser::parse(request.text, request.options, request.now, request.calendar);
-    CompileEnvironment env;
-    env.calendar = request.calendar;
-    env.now = request.now;
-    if (const QStringList words = SearchQueryBuilder::fuzzyTokens(query); !words.isEmpty()) {
-        try {
-            // Outside any search's ticket: a count never makes a search
-            // look superseded, and no search stops it on purpose.
-            env.fuzzy = expansions(words, 0);
-        } catch (const std::exception&) {
-        }
-    }
-    // Meaning terms are looked up and, when they find nothing, searched as
-    // words exactly as a search of the same request does, so a smart
-    // folder's count agrees with the list it opens.
-    if (const QList<TextTerm> terms = query.semanticTerms(); !terms.isEmpty()) {
-        std::optional<std::set<QString>> devices;
-        if (!request.filters.deviceIDs.empty())
-            devices = request.filters.deviceIDs;
-        QStringList texts;
-        for (const TextTerm& t : terms)
-            texts.append(t.plain());
-        const QList<SemanticHit> hits = semanticTopK(texts.join(QLatin1Char(' ')), devices, kCountHits);
-        if (!hits.isEmpty()) {
-            QList<qint64> ids;
-            for (const SemanticHit& h : hits)
-                ids.append(h.id);
-            env.semanticIDs = ids;
-        } else if (query.root) {
-            query.root = demoteSemanticTerms(*query.root);
-        }
-    }
+    // Outside any search's ticket: a count never makes a search look
+    // superseded, and no search stops it on purpose. Meaning terms are
+    // looked up, or searched as words, exactly as a search of the same
+    // request does, so a smart folder's count agrees with the list it opens.
+    const PreparedQuery prepared = prepare(request, 0);
+    const SearchQuery& query = prepared.query;
+    const CompileEnvironment& env = prepared.env;
     const BuiltQuery built = SearchQueryBuilder::build(query, request.filters, request.context,
                                                        ResultSort::relevance, true, env, request.extraWhere,
                                                        request.extraParams);
