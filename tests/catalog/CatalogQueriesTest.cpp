@@ -2,6 +2,7 @@
 // queries over a catalog written through the real writer.
 #include "CatalogStore.h"
 #include "TempDir.h"
+#include "TestItems.h"
 
 #include <gtest/gtest.h>
 
@@ -29,26 +30,11 @@ struct Catalog : ::testing::Test {
     static ItemRecord file(const QString& device, const QString& path, int64_t size, ItemKind kind = ItemKind::other,
                            std::optional<QString> hash = std::nullopt)
     {
-        ItemRecord r;
-        r.deviceID = device;
-        r.volumeID = device + "-V";
-        r.path = path;
-        const qsizetype slash = path.lastIndexOf('/');
-        r.parent = slash < 0 ? QString() : path.left(slash);
-        r.name = slash < 0 ? path : path.mid(slash + 1);
-        const qsizetype dot = r.name.lastIndexOf('.');
-        r.ext = dot > 0 ? r.name.mid(dot + 1).toLower() : QString();
-        r.size = size;
-        r.kind = kind;
+        ItemRecord r = test::itemRecord(device, device + "-V", path, kind, size);
         r.hash = hash;
         return r;
     }
-    static ItemRecord folder(const QString& device, const QString& path)
-    {
-        ItemRecord r = file(device, path, 0, ItemKind::folder);
-        r.isDir = true;
-        return r;
-    }
+    static ItemRecord folder(const QString& device, const QString& path) { return file(device, path, 0, ItemKind::folder); }
 
     void write(const QList<ItemRecord>& records)
     {

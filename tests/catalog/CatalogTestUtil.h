@@ -5,6 +5,7 @@
 #include "CatalogStore.h"
 #include "ItemRecord.h"
 #include "TempDir.h"
+#include "TestItems.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -25,18 +26,8 @@ inline QDateTime at(double seconds)
 // A file record at `path` on the test device and volume.
 inline ItemRecord fileRecord(const QString& path, int64_t size = 10, const QString& device = kDevice)
 {
-    ItemRecord r;
-    r.deviceID = device;
-    r.volumeID = kVolume;
-    r.path = path;
-    const qsizetype slash = path.lastIndexOf('/');
-    r.parent = slash < 0 ? QString() : path.left(slash);
-    r.name = slash < 0 ? path : path.mid(slash + 1);
-    const qsizetype dot = r.name.lastIndexOf('.');
-    r.ext = dot < 0 ? QString() : r.name.mid(dot + 1);
-    r.size = size;
+    ItemRecord r = itemRecord(device, kVolume, path, ItemKind::document, size);
     r.modified = at(1000);
-    r.kind = ItemKind::document;
     return r;
 }
 

@@ -2,6 +2,7 @@
 
 #include "QueryParser.h"
 #include "QueryTestSupport.h"
+#include "TestItems.h"
 
 #include <QTimeZone>
 
@@ -23,18 +24,7 @@ QDateTime when(int y, int mo, int d, int h = 10, int mi = 0)
 ItemRecord record(const QString& device, const QString& volume, const QString& path, ItemKind kind, int64_t size,
                   const std::function<void(ItemRecord&)>& tweak = {})
 {
-    ItemRecord r;
-    r.deviceID = device;
-    r.volumeID = volume;
-    r.path = path;
-    const qsizetype slash = path.lastIndexOf('/');
-    r.parent = slash < 0 ? QString() : path.left(slash);
-    r.name = slash < 0 ? path : path.mid(slash + 1);
-    const qsizetype dot = r.name.lastIndexOf('.');
-    r.ext = kind == ItemKind::folder || dot <= 0 ? QString() : r.name.mid(dot + 1).toLower();
-    r.isDir = kind == ItemKind::folder;
-    r.size = size;
-    r.kind = kind;
+    ItemRecord r = test::itemRecord(device, volume, path, kind, size);
     r.modified = when(2023, 6, 1);
     r.created = r.modified;
     if (tweak)

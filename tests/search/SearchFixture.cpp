@@ -1,4 +1,5 @@
 #include "SearchFixture.h"
+#include "TestItems.h"
 
 #include <sqlite3.h>
 
@@ -9,16 +10,7 @@ namespace qm::test {
 
 ItemRecord fileRecord(const QString& path, int64_t size, const QString& device)
 {
-    ItemRecord r;
-    r.deviceID = device;
-    r.volumeID = kVolume;
-    r.path = path;
-    const qsizetype slash = path.lastIndexOf('/');
-    r.parent = slash < 0 ? QString() : path.left(slash);
-    r.name = slash < 0 ? path : path.mid(slash + 1);
-    const qsizetype dot = r.name.lastIndexOf('.');
-    r.ext = dot <= 0 ? QString() : r.name.mid(dot + 1).toLower();
-    r.size = size;
+    ItemRecord r = itemRecord(device, kVolume, path, ItemKind::other, size);
     r.modified = at(1'700'000'000);
     r.kind = ItemKinds::classify(r.ext, false, false);
     return r;
@@ -26,10 +18,8 @@ ItemRecord fileRecord(const QString& path, int64_t size, const QString& device)
 
 ItemRecord folderRecord(const QString& path, const QString& device)
 {
-    ItemRecord r = fileRecord(path, 0, device);
-    r.ext.clear();
-    r.isDir = true;
-    r.kind = ItemKind::folder;
+    ItemRecord r = itemRecord(device, kVolume, path, ItemKind::folder, 0);
+    r.modified = at(1'700'000'000);
     return r;
 }
 
