@@ -1,5 +1,6 @@
 #include "ProcessSetup.h"
 
+#include "DebugLog.h"
 #include "PlaceNamer.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@ namespace qm {
 void prepareProcess()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Quillmarsh"));
+    DebugLog::install(DebugLog::defaultPath());
     // The gazetteer is loaded on first use.
     PlaceNamer::setDataPath(PlaceNamer::bundledDataPath());
 }

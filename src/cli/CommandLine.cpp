@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 
+#include "DebugLog.h"
 #include "Defaults.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,7 @@ namespace qm::cli {
 
 namespace {
 
-const char* const kUsage = "usage: quillmarsh [-Key value ...] [COMMAND [ARGUMENTS]]";
+const char* const kUsage = "usage: quillmarsh [-Key value ...] [--verbose] [COMMAND [ARGUMENTS]]";
 
 const char* const kHelp =
     "Keeps a catalog of your drives, discs, cards, shares and disk images, searchable while they\n"
@@ -22,6 +23,8 @@ const char* const kHelp =
     "  search QUERY [--limit N] [--json]             search the catalog\n"
     "  help [COMMAND]                                this text, or a command's\n"
     "\n"
+    "Messages of the file readers and other libraries go to a debug log in the cache folder;\n"
+    "--verbose shows them too.\n"
     "Settings for one run go before the command, e.g. -catalogLocation DIR.\n";
 
 } // namespace
@@ -63,6 +66,10 @@ int run(const QStringList& arguments)
     Defaults::shared().setArguments(QStringList{QCoreApplication::applicationFilePath()} + split.settings);
 
     QStringList& args = split.command;
+    while (!args.isEmpty() && args.front() == QLatin1String("--verbose")) {
+        DebugLog::setEcho(true);
+        args.removeFirst();
+    }
     if (args.isEmpty())
         return runInfo();
     const QString command = args.takeFirst();

@@ -11,6 +11,10 @@
 #include "Commands.h"
 
 #include "ByteCountFormat.h"
+#include "DebugLog.h"
+#include "CatalogFolderLock.h"
+#include "CatalogLocation.h"
+#include "Defaults.h"
 #include "Device.h"
 #include "DeviceRegistration.h"
 #include "FolderScan.h"
@@ -32,9 +36,11 @@ namespace qm::cli {
 namespace {
 
 int interruptPipe[2] = {-1, -1};
+volatile std::sig_atomic_t interrupted = 0;
 
 void onInterrupt(int)
 {
+    interrupted = 1;
     const char byte = 1;
     [[maybe_unused]] const auto n = ::write(interruptPipe[1], &byte, 1);
 }
@@ -54,7 +60,7 @@ int runScan(const QStringList& arguments)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QString command = QStringLiteral("scan");
-    const QString usage = QStringLiteral("usage: quillmarsh scan FOLDER [--profile quick|standard|deep]");
+    const QString usage = QStringLiteral("usage: quillmarsh scan FOLDER [--profile quick|standard|deep] [--verbose]");
 
     QString folder;
     std::optional<ScanProfile> profile;
@@ -72,11 +78,16 @@ int runScan(const QStringList& arguments)
                 "volume's top). A new drive is registered on its first scan; a rescan records what is new,\n"
                 "changed and removed. Ctrl+C cancels; what was written stays.\n"
                 "\n"
-                "  --profile P   what to capture: quick (names and dates), standard or deep\n"));
+                "  --profile P   what to capture: quick (names and dates), standard or deep\n"
+                "  --verbose     also show the messages of the file readers\n"));
         if (!option) {
             if (!folder.isEmpty())
                 return usageError(command, QStringLiteral("one folder at a time, not also \"%1\"").arg(a), usage);
             folder = a;
+            continue;
+        }
+        if (a == QLatin1String("--verbose")) {
+            DebugLog::setEcho(true);
             continue;
         }
         QString value;
@@ -109,6 +120,32 @@ int runScan(const QStringList& arguments)
         return 1;
     }
 
+    // Ctrl+C (or a termination request) is caught from here on: while
+    // waiting for another scan it gives up, during the scan it cancels.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, interruptPipe) != 0) {
+        err << "quillmarsh scan: could not set up the interrupt handler\n";
+        return 1;
+    }
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+
+    // One writer per catalog folder.
+    CatalogFolderLock lock(CatalogLocation::directory(Defaults::shared()));
+    const CatalogFolderLock::Outcome locked = lock.lock(
+        [&](qint64 holder) {
+            out << "Waiting for the scan in process " << holder << QStringLiteral(" to finish\u2026\n");
+            out.flush();
+        },
+        [] { return interrupted != 0; });
+    if (locked == CatalogFolderLock::Outcome::givenUp) {
+        out << "Gave up waiting; nothing was scanned.\n";
+        return 3;
+    }
+    if (locked == CatalogFolderLock::Outcome::failed) {
+        err << "quillmarsh scan: could not lock the catalog folder " << lock.path() << "\n";
+        return 1;
+    }
+
     QString failure;
     std::optional<OpenStores> opened = openDefaultStores(failure);
     if (!opened) {
@@ -128,21 +165,35 @@ int runScan(const QStringList& arguments)
 
     ScanCoordinator coordinator(*opened->store, *opened->registry);
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    // Off a terminal nothing can redraw, so the output is plain lines: the
+    // first progress, then at most one every ten seconds, and a line for
+    // every pause and resume the moment it happens, so that a scan waiting
+    // for disk space never looks hung in a log.
     auto lastLine = std::chrono::steady_clock::now() - std::chrono::hours(1);
+    bool wasPausedForSpace = false;
+    bool wasPaused = false;
     int exitCode = 0;
-    ActiveScan* scan = coordinator.enqueue(*target->device, *target->volume, where->volume.mountPath, where->subpath, options, false);
+    ActiveScan* scan = coordinator.enqueue(*target->device, *target->volume, where->volume.mountPath,
+                                           where->subpath, options, false);
 
     QObject::connect(scan, &ActiveScan::changed, [&] {
         if (scan->state().isLive()) {
-            const auto now = std::chrono::steady_clock::now();
+            const ScanProgress& p = scan->progress();
+            const bool paused = scan->state().kind == ActiveScan::State::Case::paused;
             if (terminal) {
-                out << "\r\x1b[K" << progressLine(scan->progress());
+                out << "\r\x1b[K" << progressLine(p);
                 out.flush();
-            } else if (now - lastLine >= std::chrono::seconds(2)) {
+            } else if (p.pausedForSpace != wasPausedForSpace || paused != wasPaused) {
+                out << (p.pausedForSpace ? p.phase : paused ? QStringLiteral("Paused") : QStringLiteral("Resumed"))
+                    << "\n";
+                out.flush();
+            } else if (const auto now = std::chrono::steady_clock::now(); now - lastLine >= std::chrono::seconds(10)) {
                 lastLine = now;
-                out << progressLine(scan->progress()) << "\n";
+                out << progressLine(p) << "\n";
                 out.flush();
             }
+            wasPausedForSpace = p.pausedForSpace;
+            wasPaused = paused;
             return;
         }
         if (terminal)
@@ -170,17 +221,16 @@ int runScan(const QStringList& arguments)
         QCoreApplication::exit(exitCode);
     });
 
-    // Ctrl+C cancels the scan; the coordinator then ends it as cancelled.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, interruptPipe) == 0) {
-        auto* notifier = new QSocketNotifier(interruptPipe[0], QSocketNotifier::Read, &coordinator);
-        QObject::connect(notifier, &QSocketNotifier::activated, [&] {
-            char byte;
-            [[maybe_unused]] const auto n = ::read(interruptPipe[0], &byte, 1);
-            coordinator.cancel(scan);
-        });
-        std::signal(SIGINT, onInterrupt);
-        std::signal(SIGTERM, onInterrupt);
-    }
+    // From here Ctrl+C cancels the scan; the coordinator then ends it as
+    // cancelled.
+    auto* notifier = new QSocketNotifier(interruptPipe[0], QSocketNotifier::Read, &coordinator);
+    QObject::connect(notifier, &QSocketNotifier::activated, [&] {
+        char byte;
+        [[maybe_unused]] const auto n = ::read(interruptPipe[0], &byte, 1);
+        coordinator.cancel(scan);
+    });
+    if (interrupted)
+        coordinator.cancel(scan);
     return QCoreApplication::exec();
 }
 

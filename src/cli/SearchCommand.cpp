@@ -10,6 +10,7 @@
 #include "Commands.h"
 
 #include "ByteCountFormat.h"
+#include "DebugLog.h"
 #include "CatalogSearch.h"
 #include "OpenStores.h"
 #include "RegistrySearchContext.h"
@@ -31,7 +32,7 @@ namespace {
 
 constexpr int kDefaultLimit = 100;
 
-const char* const kUsage = "usage: quillmarsh search QUERY [--limit N] [--json]";
+const char* const kUsage = "usage: quillmarsh search QUERY [--limit N] [--json] [--verbose]";
 
 const char* const kHelp =
     "Searches the catalog with the query language: words match names, paths and captured text;\n"
@@ -40,7 +41,8 @@ const char* const kHelp =
     "Put -- before a query that starts with \"--\".\n"
     "\n"
     "  --limit N   at most N items (100 unless told)\n"
-    "  --json      one JSON object instead of lines\n";
+    "  --json      one JSON object instead of lines\n"
+    "  --verbose   also show the messages of the libraries below\n";
 
 QString modifiedText(const CatalogRow& r)
 {
@@ -73,6 +75,8 @@ int runSearch(const QStringList& arguments)
             optionsEnded = true;
         } else if (isHelpOption(a)) {
             return printHelp(usage, QString::fromLatin1(kHelp));
+        } else if (a == QLatin1String("--verbose")) {
+            DebugLog::setEcho(true);
         } else if (a == QLatin1String("--json")) {
             json = true;
         } else if (a == QLatin1String("--limit") || a.startsWith(QLatin1String("--limit="))) {

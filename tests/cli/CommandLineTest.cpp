@@ -26,9 +26,9 @@ TEST_F(CommandLineTest, HelpIsPrintedAndExitsZero)
         QStringList args;
         QString usage;
     } cases[] = {
-        {{"--help"}, "usage: quillmarsh [-Key value ...] [COMMAND"},
-        {{"help"}, "usage: quillmarsh [-Key value ...] [COMMAND"},
-        {{"-h"}, "usage: quillmarsh [-Key value ...] [COMMAND"},
+        {{"--help"}, "usage: quillmarsh [-Key value ...] [--verbose] [COMMAND"},
+        {{"help"}, "usage: quillmarsh [-Key value ...] [--verbose] [COMMAND"},
+        {{"-h"}, "usage: quillmarsh [-Key value ...] [--verbose] [COMMAND"},
         {{"scan", "--help"}, "usage: quillmarsh scan FOLDER"},
         {{"help", "scan"}, "usage: quillmarsh scan FOLDER"},
         {{"search", "--help"}, "usage: quillmarsh search QUERY"},

@@ -1,0 +1,76 @@
+#include "CatalogFolderLock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace qm {
+
+namespace {
+
+constexpr int kPollMs = 200;
+
+} // namespace
+
+CatalogFolderLock::CatalogFolderLock(const QString& catalogFolder)
+    : path_(QDir(catalogFolder).filePath(QString::fromLatin1(fileName))),
+      file_(std::make_unique<QLockFile>(path_))
+{
+    QDir().mkpath(catalogFolder);
+    // Only a dead holder makes the lock stale.
+    file_->setStaleLockTime(0);
+}
+
+CatalogFolderLock::~CatalogFolderLock() = default;
+
+bool CatalogFolderLock::tryLock()
+{
+    return file_->isLocked() || file_->tryLock(0);
+}
+
+CatalogFolderLock::Outcome CatalogFolderLock::lock(const std::function<void(qint64)>& waiting,
+                                                   const std::function<bool()>& givenUp)
+{
+    if (tryLock())
+        return Outcome::locked;
+    if (file_->error() == QLockFile::PermissionError || file_->error() == QLockFile::UnknownError)
+        return Outcome::failed;
+    bool told = false;
+    for (;;) {
+        if (!told) {
+            told = true;
+            if (waiting)
+                waiting(holder().value_or(0));
+        }
+        if (file_->tryLock(kPollMs))
+            return Outcome::locked;
+        if (file_->error() == QLockFile::PermissionError || file_->error() == QLockFile::UnknownError)
+            return Outcome::failed;
+        QCoreApplication::processEvents();
+        if (givenUp && givenUp())
+            return Outcome::givenUp;
+    }
+}
+
+void CatalogFolderLock::unlock()
+{
+    file_->unlock();
+}
+
+bool CatalogFolderLock::isLocked() const
+{
+    return file_->isLocked();
+}
+
+std::optional<qint64> CatalogFolderLock::holder() const
+{
+    if (file_->isLocked())
+        return std::nullopt;
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (!file_->getLockInfo(&pid, &host, &app))
+        return std::nullopt;
+    return pid;
+}
+
+} // namespace qm
