@@ -6,6 +6,7 @@
 #include "QueryLexer.h"
 #include "QueryParser.h"
 #include "QueryValues.h"
+#include "SearchQueryBuilder.h"
 #include "TextUtil.h"
 
 #include <QSet>
@@ -45,6 +46,34 @@ int checkTree(const QueryNode& n)
     }
     }
     return 0;
+}
+
+// The distinct text terms of the tree, left to right; no AND or OR list
+// may hold two equal children.
+void collectTerms(const QueryNode& n, QList<TextTerm>& terms)
+{
+    if (n.isText() && !terms.contains(n.term()))
+        terms.append(n.term());
+    if (n.kind() == QueryNode::Kind::and_ || n.kind() == QueryNode::Kind::or_)
+        for (size_t i = 0; i < n.children().size(); ++i)
+            for (size_t j = i + 1; j < n.children().size(); ++j)
+                require(!(n.children()[i] == n.children()[j]));
+    for (const QueryNode& c : n.children())
+        collectTerms(c, terms);
+}
+
+// What SQL and the database would leave in a text. A diagnostic or hint may
+// quote the user's own words, so a marker counts only when the query text
+// does not hold it itself.
+void requireNoSQL(const QString& shown, const QString& source)
+{
+    static const char* const markers[] = {"SELECT", "FROM items", "items_fts", "MATCH ?", "LIKE ?", "ESCAPE",
+                                          "i.id", "i.name", "SQLite", "preparing:"};
+    for (const char* m : markers) {
+        const QLatin1String marker(m);
+        if (shown.contains(marker, Qt::CaseInsensitive))
+            require(source.contains(marker, Qt::CaseInsensitive));
+    }
 }
 
 const CalendarSettings kCalendars[] = {
@@ -92,11 +121,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QueryDiagnostic& d : q.diagnostics) {
         require(!messages.contains(d.message));
         messages.insert(d.message);
+        requireNoSQL(d.message, q.source);
     }
+    for (const QueryToken& t : q.tokens)
+        if (t.hint)
+            requireNoSQL(*t.hint, q.source);
+    QList<TextTerm> terms;
     if (q.root) {
         // Two tree levels per admitted text level, the top level, and a
         // negated value group at the leaves.
         require(checkTree(*q.root) <= 2 * (QueryParser::nestingLimit + 2) + 3);
+        collectTerms(*q.root, terms);
+    }
+    // Repeats count once; past the cap terms are dropped, and only then is
+    // there the warning.
+    require(terms.size() <= QueryParser::termLimit);
+    const bool capped = messages.contains(
+        QStringLiteral("Only the first %1 search terms are used; the rest were left out.").arg(QueryParser::termLimit));
+    require(!capped || terms.size() == QueryParser::termLimit);
+    if (size <= 4096) {
+        CompileEnvironment env;
+        env.calendar = calendar;
+        env.now = now;
+        const BuiltQuery built = SearchQueryBuilder::build(q, {}, {}, ResultSort::relevance, true, env);
+        require(built.fallbackTerms.size() <= QueryParser::termLimit);
     }
 
     // The lexer alone in both modes, and the value readers on the raw text.

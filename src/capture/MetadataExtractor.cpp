@@ -3,6 +3,7 @@
 #include "CaptureReaders.h"
 #include "FileHasher.h"
 #include "FileNames.h"
+#include "ImageLoader.h"
 #include "MediaFile.h"
 #include "PerceptualHash.h"
 #include "TranscriptSegment.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,9 @@ constexpr int kOcrMaxChars = 4000;
 constexpr int kOcrPixelsAccurate = 2600;
 constexpr int kOcrPixelsFast = 2000;
 constexpr int kHashPixels = 256;
+// Below this on the shorter side an image is an icon or a glyph: classifying
+// or reading it costs as much as a photo and gives nonsense labels.
+constexpr int kAnalysedMinPixels = 64;
 constexpr int kVideoFrameCount = 12;
 constexpr int kSnippetMinChars = 500;
 
@@ -114,6 +119,20 @@ void captureImage(const QString& path, CaptureSignal e, bool metadata, const Sca
             result.derived.place = readers.placeLookup->name(*image.derived.lat, *image.derived.lon, kPlaceRadiusKm);
             if (result.derived.place && metadata)
                 result.groups[QStringLiteral("Image")][QStringLiteral("Place")] = *result.derived.place;
+        }
+    }
+    const bool wantLabels = e.contains(CaptureSignal(CaptureSignal::imageLabels));
+    const bool wantText = e.contains(CaptureSignal(CaptureSignal::textInImages));
+    if (wantLabels || wantText) {
+        // The header alone tells the size. An image whose size cannot be read
+        // is left to the readers, which fail on it themselves.
+        const std::optional<QSize> size = ImageLoader::storedSize(path);
+        if (size && std::min(size->width(), size->height()) < kAnalysedMinPixels) {
+            if (wantLabels)
+                result.captured.insert(CaptureSignal(CaptureSignal::imageLabels));
+            if (wantText)
+                result.captured.insert(CaptureSignal(CaptureSignal::textInImages));
+            e.remove(CaptureSignal(CaptureSignal::imageLabels | CaptureSignal::textInImages));
         }
     }
     if (e.contains(CaptureSignal(CaptureSignal::imageLabels))) {

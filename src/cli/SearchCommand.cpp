@@ -14,7 +14,7 @@
 #include "CatalogSearch.h"
 #include "OpenStores.h"
 #include "RegistrySearchContext.h"
-#include "SQLiteError.h"
+#include "SearchError.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -112,8 +112,8 @@ int runSearch(const QStringList& arguments)
     try {
         CatalogSearch search(*opened->store);
         outcome = search.search(request, limit, 0);
-    } catch (const SQLiteError& e) {
-        err << e.description() << "\n";
+    } catch (const SearchError& e) {
+        err << e.message() << "\n";
         return 1;
     }
     for (const QueryDiagnostic& d : outcome.query.diagnostics)

@@ -239,6 +239,21 @@ ItemKind kindOfExtensionViaMime(const QString& ext)
         const QList<QMimeType> types = db.mimeTypesForFileName(QStringLiteral("x.") + ext);
         if (!types.isEmpty())
             kind = kindOfMimeType(types.first());
+        // Several types may claim one extension, and the database's order
+        // among them is arbitrary: ".pm" is a Perl module and a page-layout
+        // document, and came back as the document. Source code wins over the
+        // kinds the conformance order tests after it; the binary containers
+        // it tests before (a ".vhd" disk image over VHDL) keep theirs.
+        const bool settled = kind == ItemKind::image || kind == ItemKind::video || kind == ItemKind::audio
+            || kind == ItemKind::diskImage || kind == ItemKind::archive || kind == ItemKind::code;
+        if (!settled) {
+            for (qsizetype i = 1; i < types.size(); ++i) {
+                if (kindOfMimeType(types[i]) == ItemKind::code) {
+                    kind = ItemKind::code;
+                    break;
+                }
+            }
+        }
     }
     std::lock_guard lock(mutex);
     if (memo.size() < 4096)

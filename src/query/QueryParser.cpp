@@ -16,6 +16,7 @@ namespace {
 const QString kUnbalanced = QStringLiteral("Unbalanced parentheses were repaired.");
 const QString kTooDeep = QStringLiteral("Parentheses are nested too deeply; the rest was flattened.");
 const QString kSearchOption = QStringLiteral("Search option");
+const QString kTooManyTerms = QStringLiteral("Only the first %1 search terms are used; the rest were left out.");
 
 bool compiles(const QString& pattern)
 {
@@ -24,6 +25,45 @@ bool compiles(const QString& pattern)
     const icu::UnicodeString p(reinterpret_cast<const UChar*>(pattern.utf16()), int32_t(pattern.size()));
     std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(p, 0, where, status));
     return U_SUCCESS(status) && compiled;
+}
+
+// The tree without the text terms past the first `termLimit` distinct ones,
+// read left to right; `kept` gathers the distinct terms seen so far. Lists
+// and negations left empty disappear; the caller simplifies the rest.
+std::optional<QueryNode> dropExtraTerms(const QueryNode& node, QList<TextTerm>& kept, bool& dropped)
+{
+    switch (node.kind()) {
+    case QueryNode::Kind::text:
+        if (kept.contains(node.term()))
+            return node;
+        if (kept.size() < termLimit) {
+            kept.append(node.term());
+            return node;
+        }
+        dropped = true;
+        return std::nullopt;
+    case QueryNode::Kind::filter: return node;
+    case QueryNode::Kind::not_: {
+        auto inner = dropExtraTerms(node.operand(), kept, dropped);
+        if (!inner)
+            return std::nullopt;
+        return QueryNode::makeNot(std::move(*inner));
+    }
+    case QueryNode::Kind::and_:
+    case QueryNode::Kind::or_: {
+        std::vector<QueryNode> kids;
+        for (const QueryNode& c : node.children())
+            if (auto k = dropExtraTerms(c, kept, dropped))
+                kids.push_back(std::move(*k));
+        if (kids.empty())
+            return std::nullopt;
+        if (kids.size() == 1)
+            return std::move(kids.front());
+        return node.kind() == QueryNode::Kind::and_ ? QueryNode::makeAnd(std::move(kids))
+                                                    : QueryNode::makeOr(std::move(kids));
+    }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -240,11 +280,17 @@ std::optional<QueryNode> simplify(const std::optional<QueryNode>& node)
             auto s = simplify(c);
             if (!s)
                 continue;
+            // "a AND a" and "a OR a" are "a": an equal sibling adds nothing
+            // but cost, so only the first is kept.
+            auto add = [&kids](const QueryNode& n) {
+                if (std::find(kids.begin(), kids.end(), n) == kids.end())
+                    kids.push_back(n);
+            };
             if (s->kind() == k) {
                 for (const QueryNode& g : s->children())
-                    kids.push_back(g);
+                    add(g);
             } else {
-                kids.push_back(std::move(*s));
+                add(*s);
             }
         }
         if (kids.empty())
@@ -266,6 +312,16 @@ SearchQuery parse(const QString& text, const SearchOptions& options, double now,
     // At the top level nothing stops the descent early (a stray ")" is
     // skipped there), so this reads every lexeme.
     const std::optional<QueryNode> root = state.parseOr(0);
+    std::optional<QueryNode> simplified = simplify(root);
+    if (simplified) {
+        QList<TextTerm> kept;
+        bool dropped = false;
+        std::optional<QueryNode> capped = dropExtraTerms(*simplified, kept, dropped);
+        if (dropped) {
+            simplified = simplify(capped);
+            state.diagnostics.append(QueryDiagnostic::warning(kTooManyTerms.arg(termLimit)));
+        }
+    }
     if (state.stray)
         state.diagnostics.append(QueryDiagnostic::info(kUnbalanced));
     std::stable_sort(state.tokens.begin(), state.tokens.end(),
@@ -273,7 +329,7 @@ SearchQuery parse(const QString& text, const SearchOptions& options, double now,
 
     SearchQuery q;
     q.source = fromScalars(scalars);
-    q.root = simplify(root);
+    q.root = std::move(simplified);
     q.options = state.options;
     q.tokens = std::move(state.tokens);
     q.diagnostics = state.dedupedDiagnostics();

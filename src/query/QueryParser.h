@@ -29,12 +29,20 @@ constexpr int inputLimit = 4000;
 // flattened with a warning, so no query fails in SQLite's parser.
 constexpr int nestingLimit = 5;
 
+// A query keeps at most this many distinct text terms; terms past them are
+// dropped with a warning. Every term adds a full-text phrase, a LIKE of the
+// substring fallback and work for typo tolerance and highlighting, so a
+// pasted paragraph would otherwise take minutes and, past a few hundred
+// words, compile to a statement SQLite refuses. A term said again counts
+// once, since repeating it asks nothing new.
+constexpr int termLimit = 64;
+
 // `now` (seconds since 1970) and `calendar` are what relative dates such as
 // "yesterday" and "last 3 days" are read against.
 SearchQuery parse(const QString& text, const SearchOptions& options, double now, const CalendarSettings& calendar);
 
-// Drops empty branches, splices AND into AND and OR into OR, and cancels
-// double negation.
+// Drops empty branches, splices AND into AND and OR into OR, keeps one of
+// equal children of an AND or OR, and cancels double negation.
 std::optional<QueryNode> simplify(const std::optional<QueryNode>& node);
 
 } // namespace qm::QueryParser

@@ -6,7 +6,9 @@
 #include "CatalogStore.h"
 #include "QueryParser.h"
 #include "SQLiteError.h"
+#include "SearchError.h"
 
+#include <QLoggingCategory>
 #include <QPromise>
 #include <QSet>
 
@@ -16,6 +18,9 @@
 namespace qm {
 
 namespace {
+
+// Debug only: the database's own text of a failed search, SQL included.
+Q_LOGGING_CATEGORY(lcSearch, "qm.search", QtInfoMsg)
 
 constexpr int kExplicitHits = 400;  // meaning hits for meaning terms; candidates of the meaning-ranked path
 constexpr int kOptionHits = 200;    // meaning hits for the meaning option
@@ -217,6 +222,18 @@ CatalogSearch::PreparedQuery CatalogSearch::prepare(const SearchRequest& request
 }
 
 SearchOutcome CatalogSearch::search(const SearchRequest& request, int limit, int offset)
+{
+    try {
+        return runSearch(request, limit, offset);
+    } catch (const SQLiteError& e) {
+        if (e.isInterrupt())
+            throw SearchError(SearchError::interrupted);
+        qCDebug(lcSearch) << "search" << request.text << "failed:" << e.message();
+        throw SearchError(SearchError::failed);
+    }
+}
+
+SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, int offset)
 {
     const auto start = std::chrono::steady_clock::now();
     const uint64_t ticket = tickets_.take();

@@ -70,9 +70,9 @@ public:
     // means meaning search finds nothing.
     void setSemanticLookup(std::shared_ptr<SemanticLookup> semantic);
 
-    // One page of `request`. Raises the SQLiteError of a failed page, count
-    // or candidate statement ("interrupted" when a newer search stopped it);
-    // every other failure inside is absorbed.
+    // One page of `request`. Raises a SearchError when the page, count or
+    // candidate statement fails ("interrupted" when a newer search stopped
+    // it); every other failure inside is absorbed.
     SearchOutcome search(const SearchRequest& request, int limit, int offset);
     // The same on a worker thread of this object.
     QFuture<SearchOutcome> searchAsync(const SearchRequest& request, int limit, int offset);
@@ -118,6 +118,7 @@ private:
     // `ticket` 0 runs outside any search's ticket, as counts do.
     PreparedQuery prepare(const SearchRequest& request, uint64_t ticket);
 
+    SearchOutcome runSearch(const SearchRequest& request, int limit, int offset);
     Page runBuilt(const BuiltQuery& built, int limit, int offset, uint64_t ticket);
     Expansions expansions(const QStringList& words, uint64_t ticket);
     QList<SemanticHit> semanticTopK(const QString& text, const std::optional<std::set<QString>>& devices, int k);

@@ -317,6 +317,51 @@ TEST_F(FileCaptureTest, TextInImagesDecodeSizeAndRecognitionMode)
     EXPECT_EQ(stubs.calls().screenshotTests, tests);
 }
 
+TEST_F(FileCaptureTest, ImagesUnder64PixelsOnTheShorterSideGetNoLabelsAndNoRecognisedText)
+{
+    // Icons: classifying or reading them costs more than a photo's worth of
+    // work and yields nonsense, so both are skipped; the signals still count
+    // as captured so that no later scan asks again. Thumbnail, hashes and
+    // the image group stay.
+    test::StubAnswers answers;
+    answers.labels = {"tv"};
+    answers.ocr = QStringLiteral("some text");
+    test::ScopedStubReaders stubs(answers);
+    const struct {
+        int width;
+        int height;
+        bool analysed;
+    } cases[] = {
+        {16, 16, false}, {63, 400, false}, {400, 63, false}, {1, 1, false},
+        {64, 64, true},  {64, 400, true},  {400, 64, true},  {120, 90, true},
+    };
+    ScanOptions options;
+    options.ocrAllImages = true;
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("icon-%1x%2.png").arg(c.width).arg(c.height);
+        ASSERT_TRUE(test::saveImage(gradientImage(c.width, c.height), dir.file(name)));
+        const int labelsBefore = stubs.calls().labels;
+        const int ocrBefore = stubs.calls().ocr;
+        const ExtractionResult r = capture(name, "png", ItemKind::image, M | T | L | O | P, options);
+        const std::string row = name.toStdString();
+        EXPECT_EQ(r.captured.rawValue, M | T | L | O | P) << row;
+        EXPECT_EQ(stubs.calls().labels - labelsBefore, c.analysed ? 1 : 0) << row;
+        EXPECT_EQ(stubs.calls().ocr - ocrBefore, c.analysed ? 1 : 0) << row;
+        EXPECT_EQ(r.derived.labels.has_value(), c.analysed) << row;
+        EXPECT_EQ(r.derived.ocr.has_value(), c.analysed) << row;
+        EXPECT_EQ(r.groups.contains(QStringLiteral("Vision")), c.analysed) << row;
+        EXPECT_TRUE(r.thumbnail) << row;
+        EXPECT_TRUE(r.derived.dhash) << row;
+        EXPECT_EQ(r.groups["Image"]["Dimensions"], QStringLiteral("%1 x %2").arg(c.width).arg(c.height)) << row;
+    }
+    // Asked for labels alone, as an enrichment pass does, an icon is still
+    // passed over.
+    const int labelsBefore = stubs.calls().labels;
+    const ExtractionResult alone = capture("icon-16x16.png", "png", ItemKind::image, L, options);
+    EXPECT_EQ(alone.captured.rawValue, L);
+    EXPECT_EQ(stubs.calls().labels, labelsBefore);
+}
+
 TEST_F(FileCaptureTest, TranscriptSignalOnlyWhenTheTranscriberAnswers)
 {
     {

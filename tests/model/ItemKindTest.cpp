@@ -90,6 +90,30 @@ TEST(ItemKind, ClassifyFollowsTheRulesInOrder)
             << "ext '" << c.ext << "' dir " << c.isDirectory << " package " << c.isPackage;
 }
 
+TEST(ItemKind, SourceCodeWinsOverAnotherGuessOfTheMimeDatabase)
+{
+    // Extensions that the MIME database gives to more than one type. A
+    // source-code type among them wins over document, text and other
+    // guesses; a guess the conformance order puts before source code (a
+    // disk image, say) keeps its kind, and without a source-code type the
+    // database's first guess stands.
+    const struct {
+        const char* ext;
+        ItemKind expected;
+        const char* why;
+    } cases[] = {
+        {"pm", ItemKind::code, "Perl module, also a page-layout document"},
+        {"PM", ItemKind::code, "the same in capitals"},
+        {"t", ItemKind::code, "Perl test script, also troff text"},
+        {"pod", ItemKind::code, "Perl documentation"},
+        {"vhd", ItemKind::diskImage, "virtual disk, also VHDL source"},
+        {"dot", ItemKind::document, "word-processing template, also a graph description"},
+        {"mo", ItemKind::other, "compiled translation, also a modelling language without a source type"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ItemKinds::classify(QString::fromUtf8(c.ext), false, false), c.expected) << c.ext << ": " << c.why;
+}
+
 TEST(ItemKind, ClassifyLowerCasesBeyondAscii)
 {
     // Full lower-casing keeps the dot of a capital dotted I as a combining

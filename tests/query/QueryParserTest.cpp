@@ -82,7 +82,7 @@ TEST(QueryParser, BuildsTreesTokensAndDiagnostics)
         // regular expressions
         {"a(b", true, "'a(b'", "word@0-3'a(b'!", "warning: Invalid regular expression \"a(b\"; it will match nothing."},
         {"\"a(b\"", true, "'a(b'[q]", "phrase@0-5'\"a(b\"'", ""},
-        {"re:a( x re:a(", false, "and('a('[re], 'x', 'a('[re])", "regex@0-5're:a('! word@6-7'x' regex@8-13're:a('!",
+        {"re:a( x re:a(", false, "and('a('[re], 'x')", "regex@0-5're:a('! word@6-7'x' regex@8-13're:a('!",
          "warning: Invalid regular expression \"a(\"; it will match nothing."},
         {"re:^IMG_[0-9]+", false, "'^IMG_[0-9]+'[re]", "regex@0-14're:^IMG_[0-9]+'", ""},
         {"a\\*", false, "'a\uE000'", "word@0-3'a\\*'", ""},
@@ -233,4 +233,84 @@ TEST(QueryParser, ParsesOnManyThreadsAtOnce)
     for (auto& th : threads)
         th.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(QueryParser, EqualSiblingTermsAreKeptOnce)
+{
+    // Saying a term twice inside one AND or OR list asks nothing more; a
+    // term repeated elsewhere in the tree changes its meaning and stays.
+    const struct {
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        {"a a a", "'a'"},
+        {"a OR a OR a", "'a'"},
+        {"a b a b", "and('a', 'b')"},
+        {"-a -a b", "and(not('a'), 'b')"},
+        {"(a OR b) (b OR a) (a OR b)", "and(or('a', 'b'), or('b', 'a'))"},
+        {"a (b OR a)", "and('a', or('b', 'a'))"},
+        {"a \"a\" A", "and('a', 'a'[q], 'A')"},
+        {"kind:image kind:image x", "and(kinds[image], 'x')"},
+    };
+    for (const auto& c : cases) {
+        const SearchQuery q = parse(c.text);
+        EXPECT_EQ(describe(q.root), c.tree) << c.text;
+        EXPECT_EQ(test::describeDiagnostics(q), "") << c.text;
+    }
+    QString copies;
+    for (int i = 0; i < 1000; ++i)
+        copies += QStringLiteral("a ");
+    const SearchQuery many = parse(copies);
+    EXPECT_EQ(describe(many.root), "'a'");
+    EXPECT_TRUE(many.diagnostics.isEmpty());
+}
+
+TEST(QueryParser, KeepsAtMost64DistinctTextTermsWithAWarning)
+{
+    const std::string warning = "warning: Only the first 64 search terms are used; the rest were left out.";
+    auto terms = [](const SearchQuery& q) {
+        QStringList out;
+        std::function<void(const QueryNode&)> walk = [&](const QueryNode& n) {
+            if (n.isText())
+                out.append(n.term().text);
+            for (const QueryNode& c : n.children())
+                walk(c);
+        };
+        if (q.root)
+            walk(*q.root);
+        return out;
+    };
+    auto words = [](int from, int to) {
+        QStringList out;
+        for (int i = from; i < to; ++i)
+            out.append(QStringLiteral("w%1").arg(i));
+        return out;
+    };
+
+    const SearchQuery exact = parse(words(0, QueryParser::termLimit).join(QLatin1Char(' ')));
+    EXPECT_EQ(terms(exact), words(0, 64));
+    EXPECT_TRUE(exact.diagnostics.isEmpty());
+
+    // 1,000 words: the first 64 stay, in order, and the warning says so.
+    const SearchQuery many = parse(words(0, 1000).join(QLatin1Char(' ')));
+    EXPECT_EQ(terms(many), words(0, 64));
+    EXPECT_EQ(test::describeDiagnostics(many), warning);
+
+    // Repeats count once, wherever they stand: 64 distinct terms, each said
+    // many times, are all kept.
+    QStringList repeated;
+    for (int round = 0; round < 5; ++round)
+        repeated += words(0, 64);
+    const SearchQuery again = parse(QStringLiteral("(") + repeated.join(QStringLiteral(" OR ")) + QStringLiteral(") w0"));
+    EXPECT_EQ(describe(again.root).rfind("and(or('w0', 'w1', ", 0), 0u) << describe(again.root);
+    EXPECT_TRUE(describe(again.root).ends_with("'w63'), 'w0')")) << describe(again.root);
+    EXPECT_EQ(terms(again).size(), 65);
+    EXPECT_TRUE(again.diagnostics.isEmpty());
+
+    // Dropping terms never leaves an empty or one-child list behind, and
+    // filters are no text terms: they stay.
+    const SearchQuery mixed = parse(words(0, 64).join(QLatin1Char(' ')) + QStringLiteral(" (x OR y) -z kind:image"));
+    EXPECT_EQ(terms(mixed), words(0, 64));
+    EXPECT_TRUE(describe(mixed.root).ends_with("'w63', kinds[image])")) << describe(mixed.root);
+    EXPECT_EQ(test::describeDiagnostics(mixed), warning);
 }

@@ -146,6 +146,25 @@ TEST(SearchQueryBuilderShape, WordListsForTypoToleranceAndTheFallback)
     EXPECT_EQ(SearchQueryBuilder::fallbackTerms(parse(QStringLiteral("beach OR report"))), QStringList());
 }
 
+TEST(SearchQueryBuilderShape, AThousandWordsCompileToAtMost64Terms)
+{
+    QStringList words;
+    for (int i = 0; i < 1000; ++i)
+        words.append(QStringLiteral("w%1").arg(i));
+    const BuiltQuery q = build(words.join(QLatin1Char(' ')));
+    ASSERT_TRUE(q.usesFTS);
+    // One quoted phrase per kept term in the full-text expression.
+    EXPECT_EQ(q.params.front().toText().count(QLatin1Char('"')), 2 * QueryParser::termLimit);
+    EXPECT_EQ(q.fallbackTerms, words.mid(0, QueryParser::termLimit));
+
+    QStringList copies;
+    for (int i = 0; i < 1000; ++i)
+        copies.append(QStringLiteral("a"));
+    const BuiltQuery same = build(copies.join(QLatin1Char(' ')));
+    EXPECT_EQ(same.params.front(), SQLValue("\"a\"*"));
+    EXPECT_EQ(same.fallbackTerms, QStringList{"a"});
+}
+
 TEST(SearchQueryBuilderShape, FtsTokensKeepLettersMarksAndNumbersOnly)
 {
     struct Case {

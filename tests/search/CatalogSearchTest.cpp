@@ -1,6 +1,7 @@
 #include "SearchFixture.h"
 
 #include "SQLiteError.h"
+#include "SearchError.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,39 @@ TEST_F(CatalogSearchTest, ARegularExpressionCannotHoldAConnection)
     EXPECT_EQ(paths(run("re:^plain").rows), QStringList{"Re/plain.txt"});
 }
 
+TEST_F(CatalogSearchTest, AThousandWordsAreSearchedAsTheFirst64WithAWarning)
+{
+    insert({fileRecord("Words/w0 w1 w2.txt"), fileRecord("Words/alpha.txt"), fileRecord("Words/other.txt")});
+    const QString warning = QStringLiteral("Only the first 64 search terms are used; the rest were left out.");
+    QStringList distinct;
+    for (int i = 0; i < 1000; ++i)
+        distinct.append(QStringLiteral("w%1").arg(i));
+    const SearchOutcome many = run(distinct.join(QLatin1Char(' ')));
+    EXPECT_TRUE(many.rows.isEmpty());
+    EXPECT_EQ(many.query.diagnostics, QList<QueryDiagnostic>{QueryDiagnostic::warning(warning)});
+
+    // 1,000 copies of one word are that word, with nothing to warn about.
+    const SearchOutcome same = run(QStringList(1000, QStringLiteral("a")).join(QLatin1Char(' ')));
+    EXPECT_EQ(paths(same.rows), QStringList{"Words/alpha.txt"});
+    EXPECT_TRUE(same.query.diagnostics.isEmpty());
+}
+
+TEST_F(CatalogSearchTest, AFailingStatementGivesTheSearchsOwnErrorWithoutSQL)
+{
+    insert({fileRecord("Docs/report.txt")});
+    SearchRequest broken = request("report");
+    broken.extraWhere = QStringLiteral("no_such_column = 1");
+    try {
+        search->search(broken, 1000, 0);
+        ADD_FAILURE() << "the broken statement ran";
+    } catch (const SearchError& e) {
+        EXPECT_FALSE(e.isInterrupt());
+        for (const char* leak : {"SQLite", "SELECT", "no_such_column", "no such column", "preparing"})
+            EXPECT_FALSE(e.message().contains(QLatin1String(leak), Qt::CaseInsensitive)) << e.message().toStdString();
+        EXPECT_EQ(QString::fromUtf8(e.what()), e.message());
+    }
+}
+
 // ---- Meaning search ----
 
 class MeaningSearchTest : public CatalogSearchTest {
@@ -339,7 +373,7 @@ TEST_F(InterruptTest, ANewerSearchStopsTheStatementOfAnOlderOne)
     try {
         older.get();
         ADD_FAILURE() << "the older search was not interrupted";
-    } catch (const SQLiteError& e) {
+    } catch (const SearchError& e) {
         EXPECT_EQ(e.message(), "interrupted");
     }
     EXPECT_LT(gate.calls(), 600);
@@ -365,7 +399,7 @@ TEST_F(InterruptTest, AnOlderSearchArrivingLateGivesUpAndStopsNothing)
     try {
         older.get();
         ADD_FAILURE() << "the superseded search ran its page query";
-    } catch (const SQLiteError& e) {
+    } catch (const SearchError& e) {
         EXPECT_EQ(e.message(), "interrupted");
     }
     const SearchOutcome o = newer.get();
