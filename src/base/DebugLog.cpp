@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace qm::DebugLog {
 
 namespace {
@@ -21,6 +24,39 @@ constexpr qint64 kMostBytes = 1'000'000;
 std::mutex logMutex;
 QFile* logFile = nullptr; // guarded by logMutex
 std::atomic<bool> echo{false};
+// The stderr the process started with, once stderr points at the log.
+int savedStderr = -1;              // guarded by logMutex
+std::FILE* terminalFile = nullptr; // guarded by logMutex
+
+bool echoWanted(bool asked)
+{
+    return asked || !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
+}
+
+// Points stderr at the log (or back at the terminal); called with logMutex held.
+void routeStderr(bool toLog, const QString& filePath)
+{
+    std::fflush(stderr);
+    if (toLog) {
+        const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                              0644);
+        if (fd < 0)
+            return;
+        if (savedStderr < 0) {
+            savedStderr = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+            if (savedStderr >= 0) {
+                terminalFile = ::fdopen(savedStderr, "w");
+                if (terminalFile)
+                    std::setvbuf(terminalFile, nullptr, _IONBF, 0);
+            }
+        }
+        if (savedStderr >= 0)
+            ::dup2(fd, 2);
+        ::close(fd);
+    } else if (savedStderr >= 0) {
+        ::dup2(savedStderr, 2);
+    }
+}
 
 const char* typeName(QtMsgType type)
 {
@@ -54,8 +90,9 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
         }
     }
     if (echo || type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", text.constData());
-        std::fflush(stderr);
+        std::FILE* out = terminal();
+        std::fprintf(out, "%s\n", text.constData());
+        std::fflush(out);
     }
     if (type == QtFatalMsg)
         std::abort();
@@ -76,15 +113,24 @@ void install(const QString& filePath)
         logFile = new QFile(filePath);
         if (!logFile->open(QIODevice::WriteOnly | QIODevice::Append))
             logFile->close(); // messages are then dropped, not shown
+        echo = echoWanted(false);
+        routeStderr(!echo, filePath);
     }
-    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        echo = true;
     qInstallMessageHandler(handle);
 }
 
 void setEcho(bool on)
 {
-    echo = on || !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
+    std::lock_guard lock(logMutex);
+    echo = echoWanted(on);
+    if (logFile)
+        routeStderr(!echo, logFile->fileName());
+}
+
+std::FILE* terminal()
+{
+    std::lock_guard lock(logMutex);
+    return terminalFile ? terminalFile : stderr;
 }
 
 QString defaultPath()

@@ -50,7 +50,7 @@ bool isHelpOption(const QString& argument)
 
 int usageError(const QString& command, const QString& problem, const QString& usage)
 {
-    QTextStream(stderr) << "quillmarsh " << command << ": " << problem << " (" << usage << ")\n";
+    QTextStream(DebugLog::terminal()) << "quillmarsh " << command << ": " << problem << " (" << usage << ")\n";
     return 2;
 }
 
@@ -85,7 +85,7 @@ int run(const QStringList& arguments)
             return runSearch({QStringLiteral("--help")});
         return printHelp(QString::fromLatin1(kUsage), QString::fromLatin1(kHelp));
     }
-    QTextStream(stderr) << "quillmarsh: unknown command \"" << command << "\" (see quillmarsh --help)\n";
+    QTextStream(DebugLog::terminal()) << "quillmarsh: unknown command \"" << command << "\" (see quillmarsh --help)\n";
     return 2;
 }
 

@@ -5,6 +5,7 @@
 #include "Commands.h"
 
 #include "CatalogFacts.h"
+#include "DebugLog.h"
 #include "CatalogStore.h"
 #include "OpenStores.h"
 #include "SQLiteError.h"
@@ -18,7 +19,7 @@ namespace qm::cli {
 int runInfo()
 {
     QTextStream out(stdout);
-    QTextStream err(stderr);
+    QTextStream err(DebugLog::terminal());
     QString failure;
     const std::unique_ptr<CatalogStore> store = openDefaultCatalog(failure);
     if (!store) {

@@ -58,7 +58,7 @@ QString progressLine(const ScanProgress& p)
 int runScan(const QStringList& arguments)
 {
     QTextStream out(stdout);
-    QTextStream err(stderr);
+    QTextStream err(DebugLog::terminal());
     const QString command = QStringLiteral("scan");
     const QString usage = QStringLiteral("usage: quillmarsh scan FOLDER [--profile quick|standard|deep] [--verbose]");
 

@@ -4,13 +4,16 @@
 // uses: the registry's devices become the search context (so device: and
 // location words work), CatalogSearch runs the request, and the first page
 // is printed as tab-separated lines of name, device, path, size and
-// modification time, followed by the total; or, with --json, as one JSON
-// object. Query problems are printed as notes and never stop the search.
+// modification time (control characters and bytes that were not UTF-8
+// escaped, so a line is always one record), followed by the total; or, with
+// --json, as one JSON object. Query problems are printed as notes and never stop the search.
 #include "CommandLine.h"
 #include "Commands.h"
 
 #include "ByteCountFormat.h"
 #include "DebugLog.h"
+#include "FileNames.h"
+#include "LineText.h"
 #include "CatalogSearch.h"
 #include "OpenStores.h"
 #include "RegistrySearchContext.h"
@@ -59,7 +62,7 @@ QString totalText(int64_t total)
 int runSearch(const QStringList& arguments)
 {
     QTextStream out(stdout);
-    QTextStream err(stderr);
+    QTextStream err(DebugLog::terminal());
 
     const QString command = QStringLiteral("search");
     const QString usage = QString::fromLatin1(kUsage);
@@ -130,6 +133,10 @@ int runSearch(const QStringList& arguments)
             o.insert(QStringLiteral("deviceID"), r.deviceID);
             o.insert(QStringLiteral("volumeID"), r.volumeID);
             o.insert(QStringLiteral("path"), r.path);
+            // A path that was not valid UTF-8 on disk: its text cannot give
+            // the bytes back, so they come along.
+            if (FileNames::hasEscapes(r.path))
+                o.insert(QStringLiteral("pathBytes"), QString::fromLatin1(FileNames::toNative(r.path).toBase64()));
             o.insert(QStringLiteral("isDir"), r.isDir);
             o.insert(QStringLiteral("kind"), ItemKinds::toRaw(r.kind));
             o.insert(QStringLiteral("size"), qint64(r.size));
@@ -148,8 +155,9 @@ int runSearch(const QStringList& arguments)
     }
 
     for (const CatalogRow& r : outcome.rows) {
-        out << r.name << '\t' << labels.value(r.deviceID, r.deviceID) << '\t' << r.path << '\t'
-            << (r.isDir ? QStringLiteral("-") : ByteCountFormat::file(r.size)) << '\t' << modifiedText(r) << '\n';
+        out << lineField(r.name) << '\t' << lineField(labels.value(r.deviceID, r.deviceID)) << '\t'
+            << lineField(r.path) << '\t' << (r.isDir ? QStringLiteral("-") : ByteCountFormat::file(r.size)) << '\t'
+            << modifiedText(r) << '\n';
     }
     out << "Total: " << totalText(outcome.total);
     if (outcome.rows.size() < outcome.total)

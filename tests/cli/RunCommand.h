@@ -1,11 +1,14 @@
 #pragma once
 // Runs the quillmarsh program as a user would, with a private home folder so
 // its settings and catalog never touch the real ones.
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace qm::test {
 
@@ -15,17 +18,46 @@ struct CommandResult {
     QString err;
 };
 
-inline CommandResult runQuillmarsh(const QString& home, const QStringList& args)
+// Starts the program and returns at once; the caller waits.
+inline std::unique_ptr<QProcess> startQuillmarsh(const QString& home, const QStringList& args)
 {
-    QProcess p;
+    auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");
     env.insert("XDG_DATA_HOME", home + "/.local/share");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QM_APP_BINARY), args);
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.remove("QT_LOGGING_RULES");
+    p->setProcessEnvironment(env);
+    p->start(QStringLiteral(QM_APP_BINARY), args);
+    EXPECT_TRUE(p->waitForStarted(10000));
+    return p;
+}
+
+// Reads standard output until it holds `text` (true) or `ms` have passed;
+// what was read is appended to `seen`.
+inline bool waitForOutput(QProcess& p, QString& seen, const QString& text, int ms = 30000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!seen.contains(text)) {
+        if (deadline.hasExpired() || p.state() == QProcess::NotRunning)
+            return seen.contains(text);
+        p.waitForReadyRead(100);
+        seen += QString::fromUtf8(p.readAllStandardOutput());
+    }
+    return true;
+}
+
+inline CommandResult finish(QProcess& p, QString seen = {})
+{
     EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), seen + QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+inline CommandResult runQuillmarsh(const QString& home, const QStringList& args)
+{
+    return finish(*startQuillmarsh(home, args));
 }
 
 } // namespace qm::test

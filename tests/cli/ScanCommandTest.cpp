@@ -5,12 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 
 namespace qm::test {
 namespace {
+
+// The first half of a real PNG of noise: its header reads, its pixels do not.
+QByteArray damagedPng()
+{
+    QImage image(200, 200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * y) & 255, (x ^ y) & 255));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data().left(buffer.data().size() / 2);
+}
 
 class ScanCommandTest : public ::testing::Test {
 protected:
@@ -68,6 +83,34 @@ TEST_F(ScanCommandTest, badArgumentsAreRefused)
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.text)) << r.err.toStdString();
     }
+}
+
+// A damaged PNG makes the image library complain through Qt; that belongs
+// in the debug log, not on the user's terminal, unless --verbose.
+TEST_F(ScanCommandTest, libraryMessagesGoToTheDebugLog)
+{
+    const QByteArray png = damagedPng();
+    QFile f(tree.file("cut.png"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png);
+    f.close();
+
+    const CommandResult quiet = quillmarsh({"scan", tree.path(), "--profile", "standard"});
+    ASSERT_EQ(quiet.code, 0) << quiet.err.toStdString() << quiet.out.toStdString();
+    EXPECT_FALSE(quiet.err.contains("libpng")) << quiet.err.toStdString();
+    EXPECT_FALSE(quiet.out.contains("libpng")) << quiet.out.toStdString();
+    QFile log(home.path() + "/.cache/Quillmarsh/debug.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("libpng")) << "the message reached the log";
+
+    // A new damaged image, since the rescan reads only what is new.
+    QFile again(tree.file("cut2.png"));
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    again.write(png);
+    again.close();
+    const CommandResult verbose = quillmarsh({"scan", tree.path(), "--profile", "standard", "--verbose"});
+    ASSERT_EQ(verbose.code, 0);
+    EXPECT_TRUE(verbose.err.contains("libpng")) << verbose.err.toStdString();
 }
 
 } // namespace

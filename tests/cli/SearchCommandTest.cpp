@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace qm::test {
 namespace {
 
@@ -84,6 +87,56 @@ TEST_F(SearchCommandTest, BadArgumentsAreRefused)
         EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.text)) << r.err.toStdString();
     }
+}
+
+// Names with tabs, newlines, backslashes and bytes that are not UTF-8: each
+// stays one record a line, escaped so the exact name can be had back, and
+// JSON carries the original bytes of a path that was not UTF-8.
+TEST_F(SearchCommandTest, OddNamesStayOneRecordALine)
+{
+    const QByteArray dir = QFile::encodeName(tree.path()) + '/';
+    const QByteArray names[] = {"odd\ttab.txt", "odd\nline.txt", "odd\\slash.txt", "odd\x01" "ctl.txt",
+                                "odd\xe9latin.txt"};
+    for (const QByteArray& name : names) {
+        const int fd = ::open((dir + name).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        ::close(fd);
+    }
+    const CommandResult scan = quillmarsh({"scan", tree.path(), "--profile", "quick"});
+    ASSERT_EQ(scan.code, 0) << scan.err.toStdString() << scan.out.toStdString();
+
+    const CommandResult text = quillmarsh({"search", "odd"});
+    ASSERT_EQ(text.code, 0) << text.err.toStdString();
+    QStringList lines = text.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << text.out.toStdString();
+    EXPECT_EQ(lines.takeLast(), "Total: 5");
+    QStringList shown;
+    for (const QString& line : lines) {
+        const QStringList columns = line.split('\t');
+        ASSERT_EQ(columns.size(), 5) << line.toStdString();
+        shown << columns[0];
+        EXPECT_TRUE(columns[2].endsWith(columns[0])) << columns[2].toStdString();
+    }
+    shown.sort();
+    const QStringList expected = {R"(odd\\slash.txt)", R"(odd\nline.txt)", R"(odd\ttab.txt)", R"(odd\x01ctl.txt)",
+                                  R"(odd\xe9latin.txt)"};
+    QStringList sortedExpected = expected;
+    sortedExpected.sort();
+    EXPECT_EQ(shown, sortedExpected);
+
+    const CommandResult json = quillmarsh({"search", "odd", "--json"});
+    ASSERT_EQ(json.code, 0);
+    int withBytes = 0;
+    for (const QJsonValue& v : QJsonDocument::fromJson(json.out.toUtf8()).object().value("rows").toArray()) {
+        const QJsonObject row = v.toObject();
+        if (!row.contains("pathBytes"))
+            continue;
+        ++withBytes;
+        EXPECT_TRUE(QByteArray::fromBase64(row.value("pathBytes").toString().toLatin1()).endsWith("odd\xe9latin.txt"));
+    }
+    EXPECT_EQ(withBytes, 1) << json.out.toStdString();
+    // The temporary folder cannot remove a name that is not UTF-8.
+    ::unlink((dir + names[4]).constData());
 }
 
 } // namespace
