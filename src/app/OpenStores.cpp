@@ -9,9 +9,14 @@
 
 namespace qm {
 
+QString defaultCatalogFolder()
+{
+    return CatalogLocation::directory(Defaults::shared());
+}
+
 std::optional<OpenStores> openDefaultStores(QString& failure)
 {
-    const QString catalogFolder = CatalogLocation::directory(Defaults::shared());
+    const QString catalogFolder = defaultCatalogFolder();
     OpenStores stores;
     try {
         QDir().mkpath(catalogFolder);
@@ -33,7 +38,7 @@ std::optional<OpenStores> openDefaultStores(QString& failure)
 std::unique_ptr<CatalogStore> openDefaultCatalog(QString& failure)
 {
     try {
-        return std::make_unique<CatalogStore>(CatalogLocation::directory(Defaults::shared()));
+        return std::make_unique<CatalogStore>(defaultCatalogFolder());
     } catch (const SQLiteError& e) {
         failure = QStringLiteral("Could not open the catalog store: ") + e.description();
     } catch (const std::exception& e) {

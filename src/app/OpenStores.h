@@ -17,6 +17,10 @@ struct OpenStores {
     std::unique_ptr<CatalogStore> store;
 };
 
+// The catalog folder in use: the one the "catalogLocation" setting names,
+// else the default folder.
+QString defaultCatalogFolder();
+
 // Both stores, or nothing with the reason in `failure`.
 std::optional<OpenStores> openDefaultStores(QString& failure);
 

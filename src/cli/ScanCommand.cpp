@@ -13,8 +13,6 @@
 #include "ByteCountFormat.h"
 #include "DebugLog.h"
 #include "CatalogFolderLock.h"
-#include "CatalogLocation.h"
-#include "Defaults.h"
 #include "Device.h"
 #include "DeviceRegistration.h"
 #include "FolderScan.h"
@@ -130,7 +128,7 @@ int runScan(const QStringList& arguments)
     std::signal(SIGTERM, onInterrupt);
 
     // One writer per catalog folder.
-    CatalogFolderLock lock(CatalogLocation::directory(Defaults::shared()));
+    CatalogFolderLock lock(defaultCatalogFolder());
     const CatalogFolderLock::Outcome locked = lock.lock(
         [&](qint64 holder) {
             out << "Waiting for the scan in process " << holder << QStringLiteral(" to finish\u2026\n");
