@@ -201,6 +201,69 @@ TEST_F(ScanRunnerTest, injectedListingFailureOfTheRootMarksNothingRemoved)
     EXPECT_EQ(count("deleted=1"), 0);
 }
 
+// Scans that overlap on one volume (another process, or a scan that began
+// before this one ended) each write rows the other never saw. The end of a
+// scan judges only what it could have seen: rows another scan wrote after
+// this one began are left alone, whichever of the two took its number first.
+TEST_F(ScanRunnerTest, removalMarkingLeavesRowsAnotherScanWroteMeanwhile)
+{
+    struct Case {
+        const char* name;
+        bool otherNumberedFirst;
+    };
+    const Case cases[] = {{"the other scan began later", false}, {"the other scan began earlier", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString late = QString("late-%1").arg(int(c.otherNumberedFirst));
+        makeFile("kept");
+        ASSERT_EQ(scan(quick()).status, ScanStatus::completed);
+
+        const auto runWith = [&](int64_t scanNo, const ScanEnvironment& e) {
+            ScanJob job{kScanDevice, kScanVolume, QUrl::fromLocalFile(root), {}, quick(), scanNo};
+            return ScanRunner(job, *store, std::make_shared<ScanControl>(), {}, ScanRunner::defaultBatchSize, e)
+                .run();
+        };
+        int64_t other = c.otherNumberedFirst ? store->newScanNo(kScanDevice) : 0;
+        const int64_t mine = store->newScanNo(kScanDevice);
+        ScanSummary otherSummary;
+        ScanEnvironment hooked = env;
+        // This scan has listed everything and is about to write its batch:
+        // a file appears, and the other scan catalogues it.
+        hooked.checkSpace = [&](const QString&) {
+            if (otherSummary.newCount == 0 && otherSummary.filesFound == 0) {
+                makeFile(late);
+                if (other == 0)
+                    other = store->newScanNo(kScanDevice);
+                otherSummary = runWith(other, env);
+            }
+            return std::optional<DiskSpace::Low>();
+        };
+        const ScanSummary s = runWith(mine, hooked);
+        ASSERT_EQ(otherSummary.newCount, 1);
+        EXPECT_EQ(s.status, ScanStatus::completed);
+        EXPECT_EQ(s.removedCount, 0);
+        EXPECT_EQ(count("deleted=1"), 0);
+        EXPECT_EQ(count("path=? AND deleted=0", {late}), 1);
+    }
+}
+
+TEST_F(ScanRunnerTest, aFolderScanJudgesOnlyRowsInsideThatFolder)
+{
+    for (const char* d : {"sub", "sub/in", "sub0", "other"})
+        makeDir(d);
+    for (const char* f : {"sub/gone", "sub/in/gone", "sub/kept", "sub0/x", "sub.txt", "other/y"})
+        makeFile(f);
+    ASSERT_EQ(scan(quick()).newCount, 10);
+    for (const char* f : {"sub/gone", "sub/in/gone", "sub0/x", "sub.txt", "other/y"})
+        ASSERT_EQ(::unlink(native(f).constData()), 0);
+
+    const ScanSummary s = scan(quick(), "sub");
+    EXPECT_EQ(s.status, ScanStatus::completed);
+    EXPECT_EQ(s.removedCount, 2);
+    EXPECT_EQ(count("deleted=1 AND path IN ('sub/gone','sub/in/gone')"), 2);
+    EXPECT_EQ(count("deleted=1"), 2);
+}
+
 TEST_F(ScanRunnerTest, fourThousandFiveHundredFilesGiveThreeBatches)
 {
     makeDir("big");
