@@ -101,6 +101,10 @@ void BatchFlusher::flush()
     QList<std::pair<int64_t, ItemRecord>> updates;
     QList<CatalogStore::Enrichment> enrichments;
     QStringList clearBelow; // archives whose stored members this batch replaces
+    // New and rewritten items count once their batch is committed: a batch
+    // lost to a cancel or a failed write wrote nothing.
+    int64_t added = 0;
+    int64_t changed = 0;
     const CaptureSignal listing(CaptureSignal::archiveListing);
 
     for (qsizetype i = 0; i < taken.size(); ++i) {
@@ -140,6 +144,8 @@ void BatchFlusher::flush()
                 record.captured.insert(listing);
             }
         }
+        if (!item.enrich)
+            ++(item.existingID ? changed : added);
         if (!item.existingID) {
             inserts << std::move(record);
         } else {
@@ -157,6 +163,8 @@ void BatchFlusher::flush()
         // their replacements, so a failed batch leaves the old ones.
         store.writeBatch(job.deviceID, job.volumeID, clearBelow, inserts, updates, touched, job.scanNo,
                          QDateTime::currentDateTimeUtc());
+        scan_.summary.newCount += added;
+        scan_.summary.changedCount += changed;
         if (!enrichments.isEmpty())
             store.writeEnrichment(enrichments, job.scanNo, QDateTime::currentDateTimeUtc());
         if (!batch_.versionRows.isEmpty()) {

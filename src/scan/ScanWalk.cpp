@@ -307,16 +307,14 @@ void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
             return;
         }
 
+        // New and changed entries are counted by the flush that writes them.
         std::optional<int64_t> existingID;
         if (existing) {
             existingID = existing->id;
-            ++scan_.summary.changedCount;
             if (!live) {
                 r.snapCount = 0;
                 r.snapLast.reset();
             }
-        } else {
-            ++scan_.summary.newCount;
         }
         if (!live) {
             batch_.versionRows.append(CatalogStore::VersionInput{job.deviceID, job.volumeID, rel, *snapshot, size,
@@ -344,15 +342,10 @@ void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
                 batch_.touched << existing->id;
             } else {
                 batch_.pending.append(ScanBatch::Pending{r, existing->id, path, false, false, false, false, {}, false});
-                ++scan_.summary.changedCount;
             }
         } else {
             batch_.pending.append(ScanBatch::Pending{r, existing ? std::optional<int64_t>(existing->id) : std::nullopt,
                                                      path, false, false, false, false, {}, false});
-            if (existing)
-                ++scan_.summary.changedCount;
-            else
-                ++scan_.summary.newCount;
         }
         if (descend && entry.statOK) {
             const bool otherFileSystem = live && rootDev_ != 0 && entry.dev != rootDev_;

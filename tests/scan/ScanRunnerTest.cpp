@@ -381,6 +381,69 @@ TEST_F(ScanRunnerTest, failedFinalWriteEndsFailedAndMarksNothingRemoved)
     EXPECT_EQ(last.phase, "Stopped");
 }
 
+// The counts say what reached the catalog: a batch lost to a cancel during
+// the free-space wait, or to a write that failed, counts as neither new nor
+// changed.
+TEST_F(ScanRunnerTest, newAndChangedCountOnlyWhatWasWritten)
+{
+    enum class Loss { cancelInSpaceWait, failedWrite };
+    struct Case {
+        const char* name;
+        bool rescan; // the files are catalogued already and have all changed
+        Loss loss;
+    };
+    const Case cases[] = {
+        {"new files, cancelled while waiting for space", false, Loss::cancelInSpaceWait},
+        {"changed files, cancelled while waiting for space", true, Loss::cancelInSpaceWait},
+        {"new files, a batch write fails", false, Loss::failedWrite},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = QString("case%1").arg(n++);
+        control = std::make_shared<ScanControl>();
+        env.checkSpace = [](const QString&) { return std::optional<DiskSpace::Low>(); };
+        onProgress = {};
+        makeDir(dir);
+        for (int i = 0; i < 4500; ++i)
+            makeFile(QString("%1/f%2").arg(dir).arg(i));
+        if (c.rescan) {
+            ASSERT_EQ(scan(quick(), dir).newCount, 4500);
+            for (int i = 0; i < 4500; ++i)
+                setMtime(QString("%1/f%2").arg(dir).arg(i), 1000000.0);
+        }
+
+        int checks = 0;
+        if (c.loss == Loss::cancelInSpaceWait) {
+            // The third batch finds the catalog disk full; the user gives up.
+            env.spaceRecheck = std::chrono::milliseconds(30);
+            env.checkSpace = [&](const QString&) -> std::optional<DiskSpace::Low> {
+                if (++checks == 3)
+                    return DiskSpace::Low{1, 2};
+                return std::nullopt;
+            };
+            onProgress = [&](const ScanProgress& p) {
+                if (p.pausedForSpace)
+                    control->cancel();
+            };
+        } else {
+            poison(*store, QStringLiteral("f1234"));
+        }
+        const ScanSummary s = scan(quick(), dir);
+        store->writer().sync([](SQLiteConnection& db) {
+            db.run("DROP TRIGGER IF EXISTS poison");
+            db.run("DROP TRIGGER IF EXISTS poison2");
+        });
+
+        EXPECT_NE(s.status, ScanStatus::completed);
+        const int64_t inserted = count("first_scan=?", {lastScanNo});
+        const int64_t rewritten = count("first_scan<>? AND last_scan=? AND is_dir=0", {lastScanNo, lastScanNo});
+        EXPECT_LT(inserted + rewritten, 4500); // a batch was lost
+        EXPECT_EQ(s.newCount, inserted);
+        EXPECT_EQ(s.changedCount, rewritten);
+    }
+}
+
 TEST_F(ScanRunnerTest, archiveMembersAreListedAndKeptWhenTheirReplacementFails)
 {
     capture->members = {{"docs/a.txt", false, 3, std::nullopt},
