@@ -42,8 +42,10 @@ struct ScanEnvironment {
     std::function<MountedImage(const QString& image)> attach;
     std::function<void(const MountedImage&)> detach;
     // Test seams: an errno to fail the listing of a folder with (0: list
-    // it), and whether reading a folder's stored children fails.
+    // it), an errno to fail reading one entry's details with, and whether
+    // reading a folder's stored children fails.
     std::function<int(const QString& rel)> failListing;
+    std::function<int(const QString& rel)> failEntryDetails;
     std::function<bool(const QString& rel)> failStoredChildren;
     std::chrono::milliseconds spaceRecheck{4000};
     std::chrono::milliseconds pausePoll{150};
@@ -81,6 +83,9 @@ public:
     ScanSummary summary;
     // The date of the backup snapshot being walked; absent in the live walk.
     std::optional<QDateTime> currentSnapshot;
+    // Entries that were listed but gone by the time their details, their
+    // contents or their own listing were read; none of them is written.
+    int64_t vanished = 0;
 
 private:
     const ProgressCallback onProgress_;

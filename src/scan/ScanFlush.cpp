@@ -2,10 +2,11 @@
 
 #include "AttributeGroups.h"
 #include "DirectoryReader.h"
-#include "ScanBatch.h"
-#include "ScanContext.h"
+#include "FileNames.h"
 #include "JSONCoding.h"
 #include "NumericMetadata.h"
+#include "ScanBatch.h"
+#include "ScanContext.h"
 
 #include <QSet>
 
@@ -22,6 +23,7 @@ namespace {
 struct Out {
     ExtractionResult result;
     QList<ArchiveEntry> children;
+    bool gone = false; // the file was no longer there once it had been read
 };
 
 QString lastComponent(const QString& path)
@@ -80,6 +82,9 @@ void BatchFlusher::flush()
                     } catch (...) {
                         out = Out{};
                     }
+                    // A capture of a file that has since been removed found
+                    // nothing, or half of it: such a result is never stored.
+                    out.gone = DirectoryReader::isGone(FileNames::toNative(*item.url));
                 }
                 outs[size_t(p)] = std::move(out);
             }
@@ -110,6 +115,16 @@ void BatchFlusher::flush()
     for (qsizetype i = 0; i < taken.size(); ++i) {
         const ScanBatch::Pending& item = taken[i];
         const std::optional<Out>& out = outs[size_t(i)];
+        if (out && out->gone) {
+            // Its stored row, if any, stays as it was and is judged by the
+            // removal marking; nothing of this snapshot is kept for it.
+            ++scan_.vanished;
+            if (item.existingID)
+                bumps.removeOne(*item.existingID);
+            batch_.versionRows.removeIf(
+                [&](const CatalogStore::VersionInput& v) { return v.path == item.record.path; });
+            continue;
+        }
         if (item.enrich && out && item.existingID) {
             CatalogStore::Enrichment e{*item.existingID, out->result};
             if (item.isArchive && item.want.contains(listing)) {

@@ -7,7 +7,9 @@
 // on space, and writes in a fixed order: the batch, enrichments, version
 // rows, snapshot bumps. Entries taken by a flush that fails are not queued
 // again. The capture stage does not look at the pause or cancel flags; only
-// the free-space wait does.
+// the free-space wait does. A file found gone once it has been captured is
+// not written (its stored row is left to removal marking), and new and
+// changed items count only once their batch is committed.
 #include "ArchiveEntry.h"
 #include "ItemRecord.h"
 

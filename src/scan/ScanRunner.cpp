@@ -64,6 +64,9 @@ ScanSummary ScanRunner::run()
         }
     }
 
+    if (scan_.vanished > 0)
+        scan_.log(QString::number(scan_.vanished) + QStringLiteral(" items vanished during the scan"));
+
     ScanSummary& summary = scan_.summary;
     const ScanProgress& progress = scan_.progress;
     summary.filesFound = progress.filesFound;

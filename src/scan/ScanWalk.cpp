@@ -156,9 +156,25 @@ void ScanWalker::walk(const QByteArray& start, const QString& startRel, const st
         scan_.emitIfDue(false);
 
         const int injected = scan_.env.failListing ? scan_.env.failListing(frame.rel) : 0;
-        const DirListing listing =
+        DirListing listing =
             injected != 0 ? DirListing{injected, {}} : DirectoryReader::list(frame.native, includeHidden, frame.followLast);
+        if (scan_.env.failEntryDetails) {
+            for (DirEntry& e : listing.entries) {
+                const QString rel = frame.rel.isEmpty() ? e.name : frame.rel + QLatin1Char('/') + e.name;
+                if (const int error = scan_.env.failEntryDetails(rel); error != 0) {
+                    e = DirEntry{e.nativeName, e.name};
+                    e.statError = error;
+                }
+            }
+        }
         if (listing.error != 0) {
+            // A folder removed since its parent was listed: what was stored
+            // below it is left to removal marking like any removed file. The
+            // start folder is different: it missing says nothing of its rows.
+            if (!frame.followLast && DirectoryReader::isGoneError(listing.error)) {
+                ++scan_.vanished;
+                continue;
+            }
             scan_.log(shown + QStringLiteral(": ") + DirectoryReader::errorText(listing.error));
             if (live)
                 protectedPrefixes_ << frame.rel;
@@ -207,6 +223,12 @@ void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
         return;
     if (live && tmVolume_ && folder.rel.isEmpty() && name == kBackupDB)
         return;
+    // Listed, then removed before its details could be read: nothing true
+    // can be written for it, and its stored row is left to removal marking.
+    if (DirectoryReader::isGoneError(entry.statError)) {
+        ++scan_.vanished;
+        return;
+    }
 
     const bool isSymlink = entry.statOK && entry.isSymlink;
     const QString ext = DirectoryReader::extensionOf(name);

@@ -6,7 +6,9 @@
 // count one more snapshot for), unchanged ones lacking a wanted signal
 // enrichment requests; the flusher is called whenever the batch is full.
 // Rows that are not seen again are not the walk's business: the end of the
-// scan marks them removed.
+// scan marks them removed. An entry removed between its folder's listing
+// and the reading of its details (or its own listing) is counted as
+// vanished and not recorded.
 //
 // A walk is either live (no snapshot date) or over one backup snapshot; the
 // runner runs one live walk and then one per snapshot on the same walker,

@@ -444,6 +444,63 @@ TEST_F(ScanRunnerTest, newAndChangedCountOnlyWhatWasWritten)
     }
 }
 
+// Files removed while the scan runs: between the listing and the capture
+// (the capture finds them gone), between the listing and the reading of
+// their details, and a folder gone before it is listed. None is written as
+// an empty file; stored rows are left to removal marking, and one problem
+// line counts them all.
+TEST_F(ScanRunnerTest, itemsThatVanishDuringTheScanAreNotWritten)
+{
+    class VanishingCapture : public CountingCapture {
+    public:
+        ExtractionResult extract(const QString& path, const QString& ext, ItemKind k, int64_t s,
+                                 const ScanOptions& o, bool l, bool p, CaptureSignal only) const override
+        {
+            if (vanish.contains(QFileInfo(path).fileName()))
+                ::unlink(QFile::encodeName(path).constData());
+            return CountingCapture::extract(path, ext, k, s, o, l, p, only);
+        }
+        QStringList vanish;
+    };
+    auto vanishing = std::make_shared<VanishingCapture>();
+    env.capture = vanishing;
+
+    ScanOptions o; // standard: every file is captured
+    o.hashMode = HashMode::none;
+    for (const char* f : {"keep.txt", "changed.txt", "enriched.txt"})
+        makeFile(f, "first");
+    makeDir("dir");
+    makeFile("dir/inner.txt", "inner");
+    ASSERT_EQ(scan(o).newCount, 5);
+    const auto before = rows();
+
+    makeFile("changed.txt", "second version");
+    makeFile("new-gone.txt", "new");
+    makeFile("new-details-gone.txt", "new");
+    vanishing->vanish = {"new-gone.txt", "changed.txt", "enriched.txt"};
+    env.failEntryDetails = [](const QString& rel) { return rel == "new-details-gone.txt" ? ENOENT : 0; };
+    env.failListing = [](const QString& rel) { return rel == "dir" ? ENOENT : 0; };
+    o.hashMode = HashMode::partial; // the unchanged files now lack their hash: each is captured again
+    const ScanSummary s = scan(o);
+
+    EXPECT_EQ(s.status, ScanStatus::completed);
+    EXPECT_EQ(s.errors, QStringList{"5 items vanished during the scan"});
+    EXPECT_EQ(s.errorCount, 1);
+    EXPECT_EQ(s.newCount, 0);
+    EXPECT_EQ(s.changedCount, 0);
+    EXPECT_EQ(s.removedCount, 3);
+    EXPECT_EQ(count("path IN ('new-gone.txt','new-details-gone.txt')"), 0);
+    const auto after = rows();
+    for (const char* gone : {"changed.txt", "enriched.txt", "dir/inner.txt"}) {
+        EXPECT_EQ(after[gone].section('|', 0, 0), before[gone].section('|', 0, 0)) << gone;
+        EXPECT_EQ(after[gone].section('|', 1, 2), "1|" + before[gone].section('|', 2, 2)) << gone;
+    }
+    EXPECT_EQ(count("path='changed.txt' AND size=5"), 1);        // not rewritten
+    EXPECT_EQ(count("path='enriched.txt' AND (sigs & 1)=0"), 1); // not enriched
+    EXPECT_EQ(count("path='keep.txt' AND deleted=0 AND (sigs & 1)<>0"), 1);
+    EXPECT_EQ(count("path='dir' AND deleted=0"), 1);
+}
+
 TEST_F(ScanRunnerTest, archiveMembersAreListedAndKeptWhenTheirReplacementFails)
 {
     capture->members = {{"docs/a.txt", false, 3, std::nullopt},
