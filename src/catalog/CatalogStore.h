@@ -272,7 +272,8 @@ public:
     // True when a folder row was created, false when one existed (it is then marked seen).
     bool ensureDirectory(const QString& device, const QString& volume, const QString& path, int64_t scanNo);
     // Rows this scan did not see, below `subtree` when it is given and not
-    // empty; returns how many were newly marked.
+    // empty; returns how many were newly marked. Rows another scan wrote
+    // after this one began are never marked by it.
     int64_t markRemoved(const QString& device, const QString& volume, const std::optional<QString>& subtree,
                         int64_t scanNo, const QDateTime& now);
     void recordSnapshot(const QString& device, const QString& volume, const QString& machine, const QString& name,

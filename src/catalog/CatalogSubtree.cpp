@@ -189,9 +189,17 @@ int64_t CatalogStore::markRemoved(const QString& device, const QString& volume, 
 {
     const double t = CatalogDates::toSeconds(now);
     return writer().sync([&](SQLiteConnection& c) -> int64_t {
+        // Not seen by this scan says nothing about a row that another scan
+        // of the volume wrote (or saw) after this one began: this walk may
+        // have passed its folder before the file appeared, and a row seen by
+        // both carries whichever scan wrote it last. Every write stamps
+        // last_seen, so such rows are told apart by their time, whichever
+        // scan took the smaller number. A scan number the scans table does
+        // not know sets no bound.
         QString sql = QStringLiteral("UPDATE items SET deleted=1, removed_at=? "
-                                     "WHERE device_id=? AND volume_id=? AND last_scan<>? AND deleted=0");
-        SQLiteConnection::Params p{t, device, volume, scanNo};
+                                     "WHERE device_id=? AND volume_id=? AND last_scan<>? AND deleted=0 "
+                                     "AND last_seen<COALESCE((SELECT started FROM scans WHERE scan_no=?),9e999)");
+        SQLiteConnection::Params p{t, device, volume, scanNo, scanNo};
         if (subtree && !subtree->isEmpty()) {
             sql += QStringLiteral(" AND path>? AND path<?");
             p << rangeStart(*subtree) << rangeEnd(*subtree);

@@ -58,4 +58,19 @@ void ActiveScan::runCleanup()
     emit changed();
 }
 
+void ActiveScan::addCleanup(std::function<void()> more)
+{
+    if (!more)
+        return;
+    if (!cleanup_) {
+        cleanup_ = std::move(more);
+    } else {
+        cleanup_ = [first = std::move(cleanup_), then = std::move(more)] {
+            first();
+            then();
+        };
+    }
+    emit changed();
+}
+
 } // namespace qm

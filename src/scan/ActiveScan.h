@@ -70,6 +70,9 @@ public:
     void setAutomatic(bool a);
     // Runs the cleanup, if any, and clears it, so it runs at most once.
     void runCleanup();
+    // Adds work to the cleanup, to run after what it already holds (a
+    // request that joined this scan brings its own).
+    void addCleanup(std::function<void()> more);
 
 signals:
     void changed();

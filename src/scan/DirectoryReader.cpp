@@ -91,6 +91,8 @@ DirListing list(const QByteArray& nativePath, bool includeHidden, bool followLas
                 e.created = toDate(sx.stx_btime);
             e.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
             e.ino = sx.stx_ino;
+        } else {
+            e.statError = errno;
         }
         out.entries.append(std::move(e));
     }
@@ -142,6 +144,17 @@ uint64_t deviceOf(const QByteArray& nativePath)
     if (::stat(nativePath.constData(), &st) != 0)
         return 0;
     return uint64_t(st.st_dev);
+}
+
+bool isGoneError(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+bool isGone(const QByteArray& nativePath)
+{
+    struct stat st {};
+    return ::lstat(nativePath.constData(), &st) != 0 && isGoneError(errno);
 }
 
 } // namespace qm::DirectoryReader

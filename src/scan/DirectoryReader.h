@@ -27,6 +27,7 @@ struct DirEntry {
     QByteArray nativeName;
     QString name;
     bool statOK = false; // false: the values below are absent
+    int statError = 0;   // errno of the failed details read
     bool isDir = false;
     bool isSymlink = false;
     int64_t size = 0;
@@ -64,6 +65,12 @@ bool containsEntry(const QByteArray& folderNativePath, const QByteArray& child);
 
 // Device number of a path (following links); 0 when it cannot be read.
 uint64_t deviceOf(const QByteArray& nativePath);
+
+// Whether a failed read means the entry is no longer there (it, or a folder
+// on its way, was removed or replaced by a file).
+bool isGoneError(int error);
+// Whether the entry itself (a link is not followed) is no longer there.
+bool isGone(const QByteArray& nativePath);
 
 } // namespace DirectoryReader
 

@@ -52,6 +52,10 @@ ActiveScan* ScanCoordinator::enqueue(const Device& device, const VolumeRecord& v
                                      const QString& subpath, const ScanOptions& options, bool automatic,
                                      std::function<void()> cleanup)
 {
+    if (ActiveScan* live = joinableScanOf(volume.id())) {
+        live->addCleanup(std::move(cleanup));
+        return live;
+    }
     auto* scan = new ActiveScan(device.id(), volume.id(), device.label(), mountPath, subpath, options, automatic,
                                 std::move(cleanup), this);
     scans_.append(scan);
@@ -119,7 +123,7 @@ void ScanCoordinator::pump()
             return;
         ActiveScan* next = nullptr;
         for (ActiveScan* s : scans_) {
-            if (s->state().kind == ActiveScan::State::Case::queued) {
+            if (s->state().kind == ActiveScan::State::Case::queued && !volumeBusy(s->volumeID())) {
                 next = s;
                 break;
             }
@@ -279,6 +283,23 @@ ActiveScan* ScanCoordinator::scanWithID(const QUuid& id) const
         if (s->id() == id)
             return s;
     return nullptr;
+}
+
+ActiveScan* ScanCoordinator::joinableScanOf(const QUuid& volumeID) const
+{
+    for (ActiveScan* s : scans_)
+        if (s->volumeID() == volumeID && s->state().isLive() && !s->control()->cancelled())
+            return s;
+    return nullptr;
+}
+
+bool ScanCoordinator::volumeBusy(const QUuid& volumeID) const
+{
+    using Case = ActiveScan::State::Case;
+    for (ActiveScan* s : scans_)
+        if (s->volumeID() == volumeID && (s->state().kind == Case::running || s->state().kind == Case::paused))
+            return true;
+    return false;
 }
 
 } // namespace qm

@@ -8,6 +8,12 @@
 // registry and to `onFinished`. The last six ended scans are kept for the
 // views.
 //
+// A volume is never scanned twice at once: two walks of one volume would
+// each mark the other's rows removed. A request for a volume whose scan is
+// queued or running joins that scan (its clean-up runs when that scan
+// ends); one for a volume whose scan was told to stop but is still winding
+// down is queued and starts once that scan has ended.
+//
 // Main thread only. Destroying the coordinator cancels the scans still
 // running and waits for their threads.
 #include "ActiveScan.h"
@@ -44,6 +50,8 @@ public:
     const QList<ActiveScan*>& scans() const { return scans_; }
     int64_t runningCount() const { return runningCount_; }
 
+    // The new scan, or the live scan of the same volume that this request
+    // joined.
     ActiveScan* enqueue(const Device& device, const VolumeRecord& volume, const QString& mountPath,
                         const QString& subpath, const ScanOptions& options, bool automatic,
                         std::function<void()> cleanup = {});
@@ -72,6 +80,11 @@ private:
     void endOfRun();
     void progressHop(const QUuid& scanID, const ScanProgress& progress);
     ActiveScan* scanWithID(const QUuid& id) const;
+    // The queued, running or paused scan of a volume that has not been told
+    // to stop, which a new request joins.
+    ActiveScan* joinableScanOf(const QUuid& volumeID) const;
+    // Whether a scan of the volume has been started and not yet ended.
+    bool volumeBusy(const QUuid& volumeID) const;
     Device* fetchDevice(const QUuid& id) const;
 
     CatalogStore& store_;

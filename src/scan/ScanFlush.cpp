@@ -1,13 +1,12 @@
-// The batch flush: captures what the walk queued (at most six files at a
-// time), builds the catalog records, waits while the catalog disk is low on
-// space, and writes everything in a fixed order: the batch, enrichments,
-// version rows, snapshot bumps.
-#include "ScanRunner.h"
+#include "ScanFlush.h"
 
 #include "AttributeGroups.h"
 #include "DirectoryReader.h"
+#include "FileNames.h"
 #include "JSONCoding.h"
 #include "NumericMetadata.h"
+#include "ScanBatch.h"
+#include "ScanContext.h"
 
 #include <QSet>
 
@@ -24,6 +23,7 @@ namespace {
 struct Out {
     ExtractionResult result;
     QList<ArchiveEntry> children;
+    bool gone = false; // the file was no longer there once it had been read
 };
 
 QString lastComponent(const QString& path)
@@ -41,13 +41,14 @@ QString folderPart(const QString& path)
 
 } // namespace
 
-void ScanRunner::flush()
+void BatchFlusher::flush()
 {
-    if (pending_.isEmpty() && touched_.isEmpty() && tmBumps_.isEmpty())
+    if (batch_.isEmpty())
         return;
-    const QList<Pending> taken = std::exchange(pending_, {});
-    const QList<int64_t> touched = std::exchange(touched_, {});
-    QList<int64_t> bumps = std::exchange(tmBumps_, {});
+    const QList<ScanBatch::Pending> taken = std::exchange(batch_.pending, {});
+    const QList<int64_t> touched = std::exchange(batch_.touched, {});
+    QList<int64_t> bumps = std::exchange(batch_.tmBumps, {});
+    const ScanJob& job = scan_.job;
     ++flushCount_;
 
     std::vector<std::optional<Out>> outs(size_t(taken.size()));
@@ -57,20 +58,20 @@ void ScanRunner::flush()
             positions.push_back(i);
 
     if (!positions.empty()) {
-        const ScanOptions options = job_.options;
-        progress_.phase = QStringLiteral("Reading metadata");
-        emitIfDue(true);
+        const ScanOptions options = job.options;
+        scan_.progress.phase = QStringLiteral("Reading metadata");
+        scan_.emitIfDue(true);
         // Workers take the next queued position as soon as they are free;
         // results land by position, so finishing order does not matter.
         std::atomic<size_t> next{0};
-        const std::shared_ptr<const FileCapture> capture = env_.capture;
+        const std::shared_ptr<const FileCapture> capture = scan_.env.capture;
         auto work = [&] {
             for (;;) {
                 const size_t n = next.fetch_add(1);
                 if (n >= positions.size())
                     return;
                 const qsizetype p = positions[n];
-                const Pending item = taken[p];
+                const ScanBatch::Pending item = taken[p];
                 Out out;
                 if (item.url) {
                     try {
@@ -81,6 +82,9 @@ void ScanRunner::flush()
                     } catch (...) {
                         out = Out{};
                     }
+                    // A capture of a file that has since been removed found
+                    // nothing, or half of it: such a result is never stored.
+                    out.gone = DirectoryReader::isGone(FileNames::toNative(*item.url));
                 }
                 outs[size_t(p)] = std::move(out);
             }
@@ -93,19 +97,34 @@ void ScanRunner::flush()
         for (std::thread& t : threads)
             t.join();
         captureCount_ += int(positions.size());
-        progress_.phase = summary_.snapshotsScanned > 0 || currentSnapshot_ ? QStringLiteral("Time Machine")
-                                                                             : QStringLiteral("Scanning");
+        scan_.progress.phase = scan_.summary.snapshotsScanned > 0 || scan_.currentSnapshot
+                                   ? QStringLiteral("Time Machine")
+                                   : QStringLiteral("Scanning");
     }
 
     QList<ItemRecord> inserts;
     QList<std::pair<int64_t, ItemRecord>> updates;
     QList<CatalogStore::Enrichment> enrichments;
     QStringList clearBelow; // archives whose stored members this batch replaces
+    // New and rewritten items count once their batch is committed: a batch
+    // lost to a cancel or a failed write wrote nothing.
+    int64_t added = 0;
+    int64_t changed = 0;
     const CaptureSignal listing(CaptureSignal::archiveListing);
 
     for (qsizetype i = 0; i < taken.size(); ++i) {
-        const Pending& item = taken[i];
+        const ScanBatch::Pending& item = taken[i];
         const std::optional<Out>& out = outs[size_t(i)];
+        if (out && out->gone) {
+            // Its stored row, if any, stays as it was and is judged by the
+            // removal marking; nothing of this snapshot is kept for it.
+            ++scan_.vanished;
+            if (item.existingID)
+                bumps.removeOne(*item.existingID);
+            batch_.versionRows.removeIf(
+                [&](const CatalogStore::VersionInput& v) { return v.path == item.record.path; });
+            continue;
+        }
         if (item.enrich && out && item.existingID) {
             CatalogStore::Enrichment e{*item.existingID, out->result};
             if (item.isArchive && item.want.contains(listing)) {
@@ -140,39 +159,45 @@ void ScanRunner::flush()
                 record.captured.insert(listing);
             }
         }
+        if (!item.enrich)
+            ++(item.existingID ? changed : added);
         if (!item.existingID) {
             inserts << std::move(record);
         } else {
             updates.append({*item.existingID, std::move(record)});
-            if (currentSnapshot_)
+            if (scan_.currentSnapshot)
                 bumps << *item.existingID;
         }
     }
 
-    waitForDiskSpace();
+    scan_.waitForDiskSpace();
 
+    CatalogStore& store = scan_.store;
     try {
         // The members of a changed archive go in the same transaction as
         // their replacements, so a failed batch leaves the old ones.
-        store_.writeBatch(job_.deviceID, job_.volumeID, clearBelow, inserts, updates, touched, job_.scanNo,
-                          QDateTime::currentDateTimeUtc());
+        store.writeBatch(job.deviceID, job.volumeID, clearBelow, inserts, updates, touched, job.scanNo,
+                         QDateTime::currentDateTimeUtc());
+        scan_.summary.newCount += added;
+        scan_.summary.changedCount += changed;
         if (!enrichments.isEmpty())
-            store_.writeEnrichment(enrichments, job_.scanNo, QDateTime::currentDateTimeUtc());
-        if (!versionRows_.isEmpty()) {
-            store_.recordVersions(versionRows_);
-            versionRows_.clear();
+            store.writeEnrichment(enrichments, job.scanNo, QDateTime::currentDateTimeUtc());
+        if (!batch_.versionRows.isEmpty()) {
+            store.recordVersions(batch_.versionRows);
+            batch_.versionRows.clear();
         }
-        if (currentSnapshot_ && !bumps.isEmpty())
-            store_.bumpSnapshotItems(bumps, *currentSnapshot_, job_.scanNo);
-        emitIfDue(true);
+        if (scan_.currentSnapshot && !bumps.isEmpty())
+            store.bumpSnapshotItems(bumps, *scan_.currentSnapshot, job.scanNo);
+        scan_.emitIfDue(true);
     } catch (const std::exception& e) {
-        log(QStringLiteral("Database write failed: ") + describe(e));
+        scan_.log(QStringLiteral("Database write failed: ") + ScanContext::describe(e));
         throw;
     }
 }
 
-QList<ItemRecord> ScanRunner::archiveRecords(const ItemRecord& parent, const QList<ArchiveEntry>& entries) const
+QList<ItemRecord> BatchFlusher::archiveRecords(const ItemRecord& parent, const QList<ArchiveEntry>& entries) const
 {
+    const ScanJob& job = scan_.job;
     QList<ItemRecord> out;
     if (entries.isEmpty())
         return out;
@@ -186,8 +211,8 @@ QList<ItemRecord> ScanRunner::archiveRecords(const ItemRecord& parent, const QLi
         const QString up = folderPart(rel);
         makeFolder(up);
         ItemRecord f;
-        f.deviceID = job_.deviceID;
-        f.volumeID = job_.volumeID;
+        f.deviceID = job.deviceID;
+        f.volumeID = job.volumeID;
         f.parent = up.isEmpty() ? archive : archive + QLatin1Char('/') + up;
         f.path = archive + QLatin1Char('/') + rel;
         f.name = lastComponent(rel);
@@ -206,8 +231,8 @@ QList<ItemRecord> ScanRunner::archiveRecords(const ItemRecord& parent, const QLi
         const QString up = folderPart(e.path);
         makeFolder(up);
         ItemRecord m;
-        m.deviceID = job_.deviceID;
-        m.volumeID = job_.volumeID;
+        m.deviceID = job.deviceID;
+        m.volumeID = job.volumeID;
         m.parent = up.isEmpty() ? archive : archive + QLatin1Char('/') + up;
         m.path = archive + QLatin1Char('/') + e.path;
         m.name = lastComponent(e.path);

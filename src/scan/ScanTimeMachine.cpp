@@ -39,69 +39,72 @@ QString ScanRunner::snapshotPhase(const QString& machine, const QDateTime& date)
 
 void ScanRunner::scanTimeMachine(const QString& backupDB, const QString& prefix)
 {
-    progress_.phase = QStringLiteral("Time Machine");
+    const ScanJob& job = scan_.job;
+    CatalogStore& store = scan_.store;
+    scan_.progress.phase = QStringLiteral("Time Machine");
     const QHash<QString, QList<TMSnapshot>> machines = TimeMachineDetector::snapshots(backupDB);
     if (machines.isEmpty()) {
-        log(QStringLiteral("Time Machine: no readable snapshots found in ") + QFileInfo(backupDB).fileName() +
+        scan_.log(QStringLiteral("Time Machine: no readable snapshots found in ") + QFileInfo(backupDB).fileName() +
             QStringLiteral(" (APFS snapshots may need file access or must be mounted)"));
         return;
     }
-    summary_.detectedTimeMachine = true;
+    scan_.summary.detectedTimeMachine = true;
 
     const QString dbPath = prefix + QStringLiteral("Backups.backupdb");
-    store_.ensureDirectory(job_.deviceID, job_.volumeID, dbPath, job_.scanNo);
+    store.ensureDirectory(job.deviceID, job.volumeID, dbPath, job.scanNo);
 
     QStringList names = machines.keys();
     std::sort(names.begin(), names.end());
     for (const QString& machine : names) {
         QSet<QString> known;
         try {
-            known = store_.knownSnapshotNames(job_.deviceID, job_.volumeID, machine);
+            known = store.knownSnapshotNames(job.deviceID, job.volumeID, machine);
         } catch (const std::exception&) {
             known.clear();
         }
         const QString machinePath = dbPath + QLatin1Char('/') + machine;
-        store_.ensureDirectory(job_.deviceID, job_.volumeID, machinePath, job_.scanNo);
+        store.ensureDirectory(job.deviceID, job.volumeID, machinePath, job.scanNo);
 
         for (const TMSnapshot& snap : machines.value(machine)) {
             if (known.contains(snap.name))
                 continue;
-            pauseCheckpoint();
-            currentSnapshot_ = snap.date;
-            snapshotFiles_ = 0;
-            progress_.phase = snapshotPhase(machine, snap.date);
-            walk(FileNames::toNative(snap.path), machinePath, snap.date);
-            flush();
+            scan_.pauseCheckpoint();
+            scan_.currentSnapshot = snap.date;
+            walker_.resetSnapshotFiles();
+            scan_.progress.phase = snapshotPhase(machine, snap.date);
+            walker_.walk(FileNames::toNative(snap.path), machinePath, snap.date);
+            flusher_.flush();
             try {
-                store_.recordSnapshot(job_.deviceID, job_.volumeID, machine, snap.name, snap.date, snapshotFiles_);
+                store.recordSnapshot(job.deviceID, job.volumeID, machine, snap.name, snap.date,
+                                     walker_.snapshotFiles());
             } catch (const std::exception&) {
             }
-            ++summary_.snapshotsScanned;
+            ++scan_.summary.snapshotsScanned;
         }
     }
-    currentSnapshot_.reset();
+    scan_.currentSnapshot.reset();
 }
 
 void ScanRunner::scanSparsebundles()
 {
-    const QList<Bundle> bundles = tmBundles_;
+    const QList<Bundle> bundles = walker_.bundles();
     for (const Bundle& bundle : bundles) {
-        pauseCheckpoint();
+        scan_.pauseCheckpoint();
         if (bundle.unchanged)
             continue;
         const QString name = QFileInfo(bundle.url).fileName();
-        progress_.phase = QStringLiteral("Mounting ") + name + QStringLiteral(" read-only");
-        progress_.currentPath = bundle.rel;
-        emitIfDue(true);
+        scan_.progress.phase = QStringLiteral("Mounting ") + name + QStringLiteral(" read-only");
+        scan_.progress.currentPath = bundle.rel;
+        scan_.emitIfDue(true);
 
         MountedImage image;
         try {
-            image = env_.attach(bundle.url);
+            image = scan_.env.attach(bundle.url);
         } catch (const DiskImageError& e) {
-            log(name + QStringLiteral(": ") + e.description());
+            scan_.log(name + QStringLiteral(": ") + e.description());
             continue;
         } catch (const std::exception& e) {
-            log(name + QStringLiteral(": ") + describe(e));
+            scan_.log(name + QStringLiteral(": ") + ScanContext::describe(e));
             continue;
         }
 
@@ -116,19 +119,19 @@ void ScanRunner::scanSparsebundles()
                 }
             }
         } catch (const ScanCancelled&) {
-            currentSnapshot_.reset();
-            env_.detach(image);
+            scan_.currentSnapshot.reset();
+            scan_.env.detach(image);
             throw;
         } catch (const std::exception& e) {
-            currentSnapshot_.reset();
-            env_.detach(image);
-            log(name + QStringLiteral(": ") + describe(e));
+            scan_.currentSnapshot.reset();
+            scan_.env.detach(image);
+            scan_.log(name + QStringLiteral(": ") + ScanContext::describe(e));
             continue;
         }
         if (!found)
-            log(name + QStringLiteral(": mounted but no Backups.backupdb found"));
-        currentSnapshot_.reset();
-        env_.detach(image);
+            scan_.log(name + QStringLiteral(": mounted but no Backups.backupdb found"));
+        scan_.currentSnapshot.reset();
+        scan_.env.detach(image);
     }
 }
 

@@ -1,22 +1,24 @@
-// The directory walk: depth-first over an explicit stack, every folder
-// listed and compared entry by entry with its stored children. New and
-// changed entries become pending records, unchanged ones row ids to mark
-// seen (or, in a backup snapshot, to count one more snapshot for),
-// unchanged ones lacking a wanted signal enrichment requests.
-#include "ScanRunner.h"
+#include "ScanWalk.h"
 
 #include "ArchiveLister.h"
 #include "DirectoryReader.h"
 #include "FileNames.h"
+#include "ScanBatch.h"
+#include "ScanContext.h"
+#include "ScanFlush.h"
 #include "ScreenshotDetector.h"
 #include "SQLiteError.h"
 #include "TextFold.h"
 
 #include <QSet>
 
+#include <cerrno>
+#include <cmath>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
+#include <unistd.h>
 
 namespace qm {
 
@@ -78,7 +80,7 @@ CaptureSignal eligibleFor(ItemKind kind, int64_t size, const QString& ext, bool 
 
 } // namespace
 
-struct ScanRunner::Frame {
+struct ScanWalker::Frame {
     QByteArray native;
     QString rel;
     std::shared_ptr<const Ancestry> ancestry;
@@ -90,7 +92,7 @@ struct ScanRunner::Frame {
 // precomposed and decomposed forms of one name), and only to a row whose
 // own name is not also in the listing: ext4 can hold both forms side by
 // side, and each must keep its own row.
-struct ScanRunner::StoredChildren {
+struct ScanWalker::StoredChildren {
     QHash<QString, ExistingItem> rows;
     const QList<DirEntry>* listing = nullptr;
     bool nfcBuilt = false;
@@ -122,9 +124,15 @@ struct ScanRunner::StoredChildren {
     }
 };
 
-void ScanRunner::walk(const QByteArray& start, const QString& startRel, const std::optional<QDateTime>& snapshot)
+ScanWalker::ScanWalker(ScanContext& scan, ScanBatch& batch, BatchFlusher& flusher)
+    : scan_(scan), batch_(batch), flusher_(flusher), wanted_(CaptureSignal::wanted(scan.job.options))
 {
-    const bool includeHidden = job_.options.includeHidden;
+}
+
+void ScanWalker::walk(const QByteArray& start, const QString& startRel, const std::optional<QDateTime>& snapshot)
+{
+    const ScanJob& job = scan_.job;
+    const bool includeHidden = job.options.includeHidden;
     const bool live = !snapshot.has_value();
 
     QList<Frame> stack;
@@ -139,22 +147,35 @@ void ScanRunner::walk(const QByteArray& start, const QString& startRel, const st
     while (!stack.isEmpty()) {
         const Frame frame = stack.takeLast();
 
-        while (control_->paused() && !control_->cancelled())
-            sleepFor(env_.pausePoll);
-        if (control_->cancelled())
-            throw ScanCancelled();
-        if (job_.options.lowPriority)
-            sleepFor(std::chrono::milliseconds(4));
+        scan_.pauseCheckpoint();
+        if (job.options.lowPriority)
+            scan_.sleepFor(std::chrono::milliseconds(4));
 
         const QString shown = frame.rel.isEmpty() ? QStringLiteral("/") : frame.rel;
-        progress_.currentPath = shown;
-        emitIfDue(false);
+        scan_.progress.currentPath = shown;
+        scan_.emitIfDue(false);
 
-        const int injected = env_.failListing ? env_.failListing(frame.rel) : 0;
-        const DirListing listing =
+        const int injected = scan_.env.failListing ? scan_.env.failListing(frame.rel) : 0;
+        DirListing listing =
             injected != 0 ? DirListing{injected, {}} : DirectoryReader::list(frame.native, includeHidden, frame.followLast);
+        if (scan_.env.failEntryDetails) {
+            for (DirEntry& e : listing.entries) {
+                const QString rel = frame.rel.isEmpty() ? e.name : frame.rel + QLatin1Char('/') + e.name;
+                if (const int error = scan_.env.failEntryDetails(rel); error != 0) {
+                    e = DirEntry{e.nativeName, e.name};
+                    e.statError = error;
+                }
+            }
+        }
         if (listing.error != 0) {
-            log(shown + QStringLiteral(": ") + DirectoryReader::errorText(listing.error));
+            // A folder removed since its parent was listed: what was stored
+            // below it is left to removal marking like any removed file. The
+            // start folder is different: it missing says nothing of its rows.
+            if (!frame.followLast && DirectoryReader::isGoneError(listing.error)) {
+                ++scan_.vanished;
+                continue;
+            }
+            scan_.log(shown + QStringLiteral(": ") + DirectoryReader::errorText(listing.error));
             if (live)
                 protectedPrefixes_ << frame.rel;
             continue;
@@ -166,11 +187,11 @@ void ScanRunner::walk(const QByteArray& start, const QString& startRel, const st
         stored.listing = &listing.entries;
         try {
             ++storedChildrenReads_;
-            if (env_.failStoredChildren && env_.failStoredChildren(frame.rel))
+            if (scan_.env.failStoredChildren && scan_.env.failStoredChildren(frame.rel))
                 throw SQLiteError(QStringLiteral("disk I/O error"));
-            stored.rows = store_.existingChildren(job_.deviceID, job_.volumeID, frame.rel);
+            stored.rows = scan_.store.existingChildren(job.deviceID, job.volumeID, frame.rel);
         } catch (const std::exception& e) {
-            log(shown + QStringLiteral(": ") + describe(e));
+            scan_.log(shown + QStringLiteral(": ") + ScanContext::describe(e));
             if (live)
                 protectedPrefixes_ << frame.rel;
             continue;
@@ -181,19 +202,20 @@ void ScanRunner::walk(const QByteArray& start, const QString& startRel, const st
     }
 }
 
-void ScanRunner::flushIfFull()
+void ScanWalker::flushIfFull()
 {
-    if (pending_.size() + touched_.size() + tmBumps_.size() >= batchSize_)
-        flush();
+    if (batch_.isFull())
+        flusher_.flush();
 }
 
-void ScanRunner::handleEntry(const DirEntry& entry, const Frame& folder, StoredChildren& stored,
+void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredChildren& stored,
                              const std::optional<QDateTime>& snapshot, QList<Frame>& stack)
 {
-    if (control_->cancelled())
+    if (scan_.cancelled())
         throw ScanCancelled();
     const bool live = !snapshot.has_value();
-    const ScanOptions& o = job_.options;
+    const ScanJob& job = scan_.job;
+    const ScanOptions& o = job.options;
 
     const QString& name = entry.name;
     const QString rel = folder.rel.isEmpty() ? name : folder.rel + QLatin1Char('/') + name;
@@ -201,6 +223,12 @@ void ScanRunner::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
         return;
     if (live && tmVolume_ && folder.rel.isEmpty() && name == kBackupDB)
         return;
+    // Listed, then removed before its details could be read: nothing true
+    // can be written for it, and its stored row is left to removal marking.
+    if (DirectoryReader::isGoneError(entry.statError)) {
+        ++scan_.vanished;
+        return;
+    }
 
     const bool isSymlink = entry.statOK && entry.isSymlink;
     const QString ext = DirectoryReader::extensionOf(name);
@@ -228,8 +256,8 @@ void ScanRunner::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
     const QString path = FileNames::fromNative(childNative);
 
     ItemRecord r;
-    r.deviceID = job_.deviceID;
-    r.volumeID = job_.volumeID;
+    r.deviceID = job.deviceID;
+    r.volumeID = job.volumeID;
     r.parent = folder.rel;
     r.path = rel;
     r.name = name;
@@ -249,8 +277,8 @@ void ScanRunner::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
     const ExistingItem* existing = stored.find(name);
 
     if (!isDir) {
-        ++progress_.filesFound;
-        progress_.bytes += size;
+        ++scan_.progress.filesFound;
+        scan_.progress.bytes += size;
         ++snapshotFiles_;
 
         const bool isArchive = live && kind == ItemKind::archive && o.listArchives &&
@@ -281,71 +309,65 @@ void ScanRunner::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
             const bool keepMembers = isArchive && !missing.contains(CaptureSignal(CaptureSignal::archiveListing));
             if (keepMembers) {
                 try {
-                    store_.touchSubtree(job_.deviceID, job_.volumeID, rel, job_.scanNo,
-                                        QDateTime::currentDateTimeUtc());
+                    scan_.store.touchSubtree(job.deviceID, job.volumeID, rel, job.scanNo,
+                                             QDateTime::currentDateTimeUtc());
                 } catch (const std::exception&) {
                 }
             }
             if (!missing.isEmpty()) {
                 if (!live)
-                    tmBumps_ << existing->id;
-                pending_.append(Pending{r, existing->id, path, true, isSymlink, packageAsFile, isArchive, missing, true});
+                    batch_.tmBumps << existing->id;
+                batch_.pending.append(
+                    ScanBatch::Pending{r, existing->id, path, true, isSymlink, packageAsFile, isArchive, missing, true});
             } else if (live) {
-                touched_ << existing->id;
+                batch_.touched << existing->id;
             } else {
-                tmBumps_ << existing->id;
+                batch_.tmBumps << existing->id;
             }
-            emitIfDue(false);
+            scan_.emitIfDue(false);
             flushIfFull();
             return;
         }
 
+        // New and changed entries are counted by the flush that writes them.
         std::optional<int64_t> existingID;
         if (existing) {
             existingID = existing->id;
-            ++summary_.changedCount;
             if (!live) {
                 r.snapCount = 0;
                 r.snapLast.reset();
             }
-        } else {
-            ++summary_.newCount;
         }
         if (!live) {
-            versionRows_.append(CatalogStore::VersionInput{job_.deviceID, job_.volumeID, rel, *snapshot, size,
-                                                           entry.modified, inode, machineName(rel)});
+            batch_.versionRows.append(CatalogStore::VersionInput{job.deviceID, job.volumeID, rel, *snapshot, size,
+                                                                 entry.modified, inode, machineName(rel)});
         }
-        pending_.append(Pending{std::move(r), existingID, path, !want.isEmpty(), isSymlink, packageAsFile, isArchive,
-                                want, false});
+        batch_.pending.append(ScanBatch::Pending{std::move(r), existingID, path, !want.isEmpty(), isSymlink,
+                                                 packageAsFile, isArchive, want, false});
     } else {
-        ++progress_.dirsFound;
+        ++scan_.progress.dirsFound;
         bool descend = true;
         if (existing && existing->isDir) {
             if (!live) {
-                tmBumps_ << existing->id;
+                batch_.tmBumps << existing->id;
                 // A snapshot folder that is the very folder of an earlier
                 // snapshot (Time Machine links unchanged folders) holds the
                 // same contents: one statement counts them all.
                 if (existing->inode != 0 && existing->inode == inode) {
                     try {
-                        store_.bumpSnapshotSubtree(job_.deviceID, job_.volumeID, rel, *snapshot, job_.scanNo);
+                        scan_.store.bumpSnapshotSubtree(job.deviceID, job.volumeID, rel, *snapshot, job.scanNo);
                     } catch (const std::exception&) {
                     }
                     descend = false;
                 }
             } else if (sameDate(existing->modified, entry.modified)) {
-                touched_ << existing->id;
+                batch_.touched << existing->id;
             } else {
-                pending_.append(Pending{r, existing->id, path, false, false, false, false, {}, false});
-                ++summary_.changedCount;
+                batch_.pending.append(ScanBatch::Pending{r, existing->id, path, false, false, false, false, {}, false});
             }
         } else {
-            pending_.append(Pending{r, existing ? std::optional<int64_t>(existing->id) : std::nullopt, path, false,
-                                    false, false, false, {}, false});
-            if (existing)
-                ++summary_.changedCount;
-            else
-                ++summary_.newCount;
+            batch_.pending.append(ScanBatch::Pending{r, existing ? std::optional<int64_t>(existing->id) : std::nullopt,
+                                                     path, false, false, false, false, {}, false});
         }
         if (descend && entry.statOK) {
             const bool otherFileSystem = live && rootDev_ != 0 && entry.dev != rootDev_;
@@ -357,8 +379,70 @@ void ScanRunner::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
             stack.append(Frame{childNative, rel, std::move(ancestry), false});
         }
     }
-    emitIfDue(false);
+    scan_.emitIfDue(false);
     flushIfFull();
+}
+
+bool ScanWalker::sameDate(std::optional<double> stored, const std::optional<QDateTime>& date)
+{
+    if (!stored && !date)
+        return true;
+    if (!stored || !date)
+        return false;
+    const double listed = double(date->toMSecsSinceEpoch()) / 1000.0;
+    return std::abs(*stored - listed) < 1.0;
+}
+
+QString ScanWalker::machineName(const QString& relativePath)
+{
+    const QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const qsizetype at = parts.indexOf(QStringLiteral("Backups.backupdb"));
+    if (at < 0 || at + 1 >= parts.size())
+        return {};
+    return parts[at + 1];
+}
+
+int64_t ScanWalker::packageSize(const QByteArray& nativePath) const
+{
+    int64_t total = 0;
+    int64_t seen = 0;
+    QList<QByteArray> folders{nativePath};
+    bool started = false;
+    while (!folders.isEmpty()) {
+        const QByteArray folder = folders.takeLast();
+        int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOATIME);
+        if (fd < 0 && errno == EPERM)
+            fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (!started)
+                return 0;
+            continue;
+        }
+        started = true;
+        DIR* dir = ::fdopendir(fd);
+        if (dir == nullptr) {
+            ::close(fd);
+            continue;
+        }
+        while (const struct dirent* d = ::readdir(dir)) {
+            const char* n = d->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                continue;
+            struct stat st {};
+            if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISREG(st.st_mode))
+                    total += int64_t(st.st_size);
+                else if (S_ISDIR(st.st_mode))
+                    folders << folder + '/' + QByteArray(n);
+            }
+            if (++seen % 2000 == 0 && scan_.cancelled()) {
+                ::closedir(dir);
+                return total;
+            }
+        }
+        ::closedir(dir);
+    }
+    return total;
 }
 
 } // namespace qm

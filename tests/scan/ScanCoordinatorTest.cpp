@@ -1,5 +1,6 @@
 // The scan queue: the concurrency limit, the registry records, the kept
-// history, cancel, pause and a device that went away.
+// history, cancel, pause, a device that went away, and one scan per volume
+// at a time.
 #include "ScanCoordinator.h"
 
 #include "Device.h"
@@ -36,9 +37,20 @@ protected:
         coordinator.reset();
         ScanFixture::TearDown();
     }
-    ActiveScan* enqueue(std::function<void()> cleanup = {})
+    ActiveScan* enqueue(std::function<void()> cleanup = {}) { return enqueueOn(volume, std::move(cleanup)); }
+    ActiveScan* enqueueOn(VolumeRecord* v, std::function<void()> cleanup = {})
     {
-        return coordinator->enqueue(*device, *volume, root, {}, quick(), false, std::move(cleanup));
+        return coordinator->enqueue(*device, *v, root, {}, quick(), false, std::move(cleanup));
+    }
+    // Another volume of the test drive, read through the same folder: scans
+    // of different volumes may run side by side.
+    VolumeRecord* addVolume()
+    {
+        auto* v = new VolumeRecord(QStringLiteral("VOL%1").arg(++volumes));
+        v->setDevice(device);
+        registry->insert(v);
+        EXPECT_TRUE(registry->save());
+        return v;
     }
     bool allEnded()
     {
@@ -52,6 +64,7 @@ protected:
     VolumeRecord* volume = nullptr;
     std::unique_ptr<ScanCoordinator> coordinator;
     int finishedCalls = 0;
+    int volumes = 0;
 };
 
 using Case = ActiveScan::State::Case;
@@ -60,8 +73,8 @@ TEST_F(ScanCoordinatorTest, limitOfTwoRunsTwoOfThreeAndRecordsEachScan)
 {
     coordinator->maxConcurrent = [] { return int64_t(2); };
     ActiveScan* a = enqueue();
-    ActiveScan* b = enqueue();
-    ActiveScan* c = enqueue();
+    ActiveScan* b = enqueueOn(addVolume());
+    ActiveScan* c = enqueueOn(addVolume());
     EXPECT_EQ(a->state().kind, Case::running);
     EXPECT_EQ(b->state().kind, Case::running);
     EXPECT_EQ(c->state().kind, Case::queued);
@@ -86,14 +99,14 @@ TEST_F(ScanCoordinatorTest, limitOfTwoRunsTwoOfThreeAndRecordsEachScan)
         EXPECT_EQ(r->optionsSummary(), quick().summary());
     }
     EXPECT_TRUE(device->lastScanned().has_value());
-    EXPECT_EQ(device->itemCount(), 5);
+    EXPECT_EQ(device->itemCount(), 3 * 5); // five files on each of the three volumes
 }
 
 TEST_F(ScanCoordinatorTest, limitBelowOneCountsAsOne)
 {
     coordinator->maxConcurrent = [] { return int64_t(0); };
     ActiveScan* a = enqueue();
-    ActiveScan* b = enqueue();
+    ActiveScan* b = enqueueOn(addVolume());
     EXPECT_EQ(a->state().kind, Case::running);
     EXPECT_EQ(b->state().kind, Case::queued);
     ASSERT_TRUE(waitUntil([&] { return allEnded(); }, 20000));
@@ -125,7 +138,7 @@ TEST_F(ScanCoordinatorTest, cancelledQueuedScanCleansUpOnceAndNeverStarts)
 {
     ActiveScan* first = enqueue();
     int cleanups = 0;
-    ActiveScan* queued = enqueue([&] { ++cleanups; });
+    ActiveScan* queued = enqueueOn(addVolume(), [&] { ++cleanups; });
     coordinator->cancel(queued);
     coordinator->cancel(queued);
     EXPECT_EQ(queued->state(), ActiveScan::State::finished(ScanStatus::cancelled));
@@ -138,7 +151,7 @@ TEST_F(ScanCoordinatorTest, cancelledQueuedScanCleansUpOnceAndNeverStarts)
 TEST_F(ScanCoordinatorTest, pausedBeforeStartRunsOnceResumed)
 {
     ActiveScan* first = enqueue();
-    ActiveScan* second = enqueue();
+    ActiveScan* second = enqueueOn(addVolume());
     coordinator->pause(second);
     EXPECT_EQ(second->state().kind, Case::queued);
     ASSERT_TRUE(waitUntil([&] { return second->state().kind == Case::paused; }, 20000));
@@ -153,13 +166,78 @@ TEST_F(ScanCoordinatorTest, onlyTheLastSixEndedScansAreKept)
 {
     QList<ActiveScan*> all;
     for (int i = 0; i < 8; ++i)
-        all << enqueue();
+        all << enqueueOn(addVolume());
     ASSERT_TRUE(waitUntil([&] { return all.last()->state().isEnded(); }, 30000));
     ASSERT_TRUE(waitUntil([&] { return coordinator->runningCount() == 0; }, 5000));
     ASSERT_EQ(coordinator->scans().size(), 6);
     EXPECT_EQ(coordinator->scans().last(), all.last());
     coordinator->clearFinished();
     EXPECT_TRUE(coordinator->scans().isEmpty());
+}
+
+// A second request for a volume that is already queued or running joins
+// that scan: two walks of one volume would each mark the other's rows
+// removed. Its clean-up runs once, when the one scan ends.
+TEST_F(ScanCoordinatorTest, aSecondRequestForTheSameVolumeJoinsTheScanThatRuns)
+{
+    coordinator->maxConcurrent = [] { return int64_t(3); };
+    int firstCleanups = 0;
+    int joinedCleanups = 0;
+    int joinedCleanupsWhileLive = 0;
+    ActiveScan* running = enqueue([&] { ++firstCleanups; });
+    ActiveScan* queuedOther = nullptr;
+    ActiveScan* joined = enqueue([&] {
+        ++joinedCleanups;
+        if (running->summary().has_value())
+            ++joinedCleanupsWhileLive; // must not run after the outcome is in
+    });
+    EXPECT_EQ(joined, running);
+    VolumeRecord* other = addVolume();
+    queuedOther = enqueueOn(other);
+    EXPECT_NE(queuedOther, running);
+    EXPECT_EQ(queuedOther->state().kind, Case::running); // another volume is not held up
+    EXPECT_EQ(coordinator->scans().size(), 2);
+    EXPECT_EQ(coordinator->runningCount(), 2);
+    EXPECT_EQ(firstCleanups + joinedCleanups, 0);
+
+    ASSERT_TRUE(waitUntil([&] { return allEnded(); }, 20000));
+    EXPECT_EQ(running->state(), ActiveScan::State::finished(ScanStatus::completed));
+    EXPECT_EQ(firstCleanups, 1);
+    EXPECT_EQ(joinedCleanups, 1);
+    EXPECT_EQ(joinedCleanupsWhileLive, 0);
+    EXPECT_EQ(records().size(), 2);
+    EXPECT_EQ(finishedCalls, 2);
+
+    // Once it has ended, the volume can be scanned again.
+    ActiveScan* again = enqueue();
+    EXPECT_NE(again, running);
+    ASSERT_TRUE(waitUntil([&] { return allEnded(); }, 20000));
+    EXPECT_EQ(again->state(), ActiveScan::State::finished(ScanStatus::completed));
+    EXPECT_EQ(records().size(), 3);
+}
+
+// A scan that was told to stop is still walking until its runner returns; a
+// new request for its volume waits for that instead of joining a scan that
+// is ending or running beside it.
+TEST_F(ScanCoordinatorTest, aRequestForAVolumeWhoseScanIsStoppingWaitsForItToEnd)
+{
+    coordinator->maxConcurrent = [] { return int64_t(2); };
+    ActiveScan* stopping = enqueue();
+    ASSERT_EQ(stopping->state().kind, Case::running);
+    coordinator->cancel(stopping);
+    ActiveScan* next = enqueue();
+    EXPECT_NE(next, stopping);
+    EXPECT_EQ(next->state().kind, Case::queued);
+    EXPECT_EQ(coordinator->runningCount(), 1);
+    bool stoppingEndedFirst = false;
+    QObject::connect(next, &ActiveScan::changed, [&] {
+        if (next->state().kind == Case::running)
+            stoppingEndedFirst = stopping->state().isEnded();
+    });
+    ASSERT_TRUE(waitUntil([&] { return allEnded(); }, 20000));
+    EXPECT_EQ(stopping->state(), ActiveScan::State::finished(ScanStatus::cancelled));
+    EXPECT_EQ(next->state(), ActiveScan::State::finished(ScanStatus::completed));
+    EXPECT_TRUE(stoppingEndedFirst);
 }
 
 } // namespace

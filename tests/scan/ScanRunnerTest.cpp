@@ -201,6 +201,69 @@ TEST_F(ScanRunnerTest, injectedListingFailureOfTheRootMarksNothingRemoved)
     EXPECT_EQ(count("deleted=1"), 0);
 }
 
+// Scans that overlap on one volume (another process, or a scan that began
+// before this one ended) each write rows the other never saw. The end of a
+// scan judges only what it could have seen: rows another scan wrote after
+// this one began are left alone, whichever of the two took its number first.
+TEST_F(ScanRunnerTest, removalMarkingLeavesRowsAnotherScanWroteMeanwhile)
+{
+    struct Case {
+        const char* name;
+        bool otherNumberedFirst;
+    };
+    const Case cases[] = {{"the other scan began later", false}, {"the other scan began earlier", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString late = QString("late-%1").arg(int(c.otherNumberedFirst));
+        makeFile("kept");
+        ASSERT_EQ(scan(quick()).status, ScanStatus::completed);
+
+        const auto runWith = [&](int64_t scanNo, const ScanEnvironment& e) {
+            ScanJob job{kScanDevice, kScanVolume, QUrl::fromLocalFile(root), {}, quick(), scanNo};
+            return ScanRunner(job, *store, std::make_shared<ScanControl>(), {}, ScanRunner::defaultBatchSize, e)
+                .run();
+        };
+        int64_t other = c.otherNumberedFirst ? store->newScanNo(kScanDevice) : 0;
+        const int64_t mine = store->newScanNo(kScanDevice);
+        ScanSummary otherSummary;
+        ScanEnvironment hooked = env;
+        // This scan has listed everything and is about to write its batch:
+        // a file appears, and the other scan catalogues it.
+        hooked.checkSpace = [&](const QString&) {
+            if (otherSummary.newCount == 0 && otherSummary.filesFound == 0) {
+                makeFile(late);
+                if (other == 0)
+                    other = store->newScanNo(kScanDevice);
+                otherSummary = runWith(other, env);
+            }
+            return std::optional<DiskSpace::Low>();
+        };
+        const ScanSummary s = runWith(mine, hooked);
+        ASSERT_EQ(otherSummary.newCount, 1);
+        EXPECT_EQ(s.status, ScanStatus::completed);
+        EXPECT_EQ(s.removedCount, 0);
+        EXPECT_EQ(count("deleted=1"), 0);
+        EXPECT_EQ(count("path=? AND deleted=0", {late}), 1);
+    }
+}
+
+TEST_F(ScanRunnerTest, aFolderScanJudgesOnlyRowsInsideThatFolder)
+{
+    for (const char* d : {"sub", "sub/in", "sub0", "other"})
+        makeDir(d);
+    for (const char* f : {"sub/gone", "sub/in/gone", "sub/kept", "sub0/x", "sub.txt", "other/y"})
+        makeFile(f);
+    ASSERT_EQ(scan(quick()).newCount, 10);
+    for (const char* f : {"sub/gone", "sub/in/gone", "sub0/x", "sub.txt", "other/y"})
+        ASSERT_EQ(::unlink(native(f).constData()), 0);
+
+    const ScanSummary s = scan(quick(), "sub");
+    EXPECT_EQ(s.status, ScanStatus::completed);
+    EXPECT_EQ(s.removedCount, 2);
+    EXPECT_EQ(count("deleted=1 AND path IN ('sub/gone','sub/in/gone')"), 2);
+    EXPECT_EQ(count("deleted=1"), 2);
+}
+
 TEST_F(ScanRunnerTest, fourThousandFiveHundredFilesGiveThreeBatches)
 {
     makeDir("big");
@@ -316,6 +379,126 @@ TEST_F(ScanRunnerTest, failedFinalWriteEndsFailedAndMarksNothingRemoved)
     EXPECT_EQ(s.removedCount, 0);
     EXPECT_EQ(count("deleted=1"), 0);
     EXPECT_EQ(last.phase, "Stopped");
+}
+
+// The counts say what reached the catalog: a batch lost to a cancel during
+// the free-space wait, or to a write that failed, counts as neither new nor
+// changed.
+TEST_F(ScanRunnerTest, newAndChangedCountOnlyWhatWasWritten)
+{
+    enum class Loss { cancelInSpaceWait, failedWrite };
+    struct Case {
+        const char* name;
+        bool rescan; // the files are catalogued already and have all changed
+        Loss loss;
+    };
+    const Case cases[] = {
+        {"new files, cancelled while waiting for space", false, Loss::cancelInSpaceWait},
+        {"changed files, cancelled while waiting for space", true, Loss::cancelInSpaceWait},
+        {"new files, a batch write fails", false, Loss::failedWrite},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = QString("case%1").arg(n++);
+        control = std::make_shared<ScanControl>();
+        env.checkSpace = [](const QString&) { return std::optional<DiskSpace::Low>(); };
+        onProgress = {};
+        makeDir(dir);
+        for (int i = 0; i < 4500; ++i)
+            makeFile(QString("%1/f%2").arg(dir).arg(i));
+        if (c.rescan) {
+            ASSERT_EQ(scan(quick(), dir).newCount, 4500);
+            for (int i = 0; i < 4500; ++i)
+                setMtime(QString("%1/f%2").arg(dir).arg(i), 1000000.0);
+        }
+
+        int checks = 0;
+        if (c.loss == Loss::cancelInSpaceWait) {
+            // The third batch finds the catalog disk full; the user gives up.
+            env.spaceRecheck = std::chrono::milliseconds(30);
+            env.checkSpace = [&](const QString&) -> std::optional<DiskSpace::Low> {
+                if (++checks == 3)
+                    return DiskSpace::Low{1, 2};
+                return std::nullopt;
+            };
+            onProgress = [&](const ScanProgress& p) {
+                if (p.pausedForSpace)
+                    control->cancel();
+            };
+        } else {
+            poison(*store, QStringLiteral("f1234"));
+        }
+        const ScanSummary s = scan(quick(), dir);
+        store->writer().sync([](SQLiteConnection& db) {
+            db.run("DROP TRIGGER IF EXISTS poison");
+            db.run("DROP TRIGGER IF EXISTS poison2");
+        });
+
+        EXPECT_NE(s.status, ScanStatus::completed);
+        const int64_t inserted = count("first_scan=?", {lastScanNo});
+        const int64_t rewritten = count("first_scan<>? AND last_scan=? AND is_dir=0", {lastScanNo, lastScanNo});
+        EXPECT_LT(inserted + rewritten, 4500); // a batch was lost
+        EXPECT_EQ(s.newCount, inserted);
+        EXPECT_EQ(s.changedCount, rewritten);
+    }
+}
+
+// Files removed while the scan runs: between the listing and the capture
+// (the capture finds them gone), between the listing and the reading of
+// their details, and a folder gone before it is listed. None is written as
+// an empty file; stored rows are left to removal marking, and one problem
+// line counts them all.
+TEST_F(ScanRunnerTest, itemsThatVanishDuringTheScanAreNotWritten)
+{
+    class VanishingCapture : public CountingCapture {
+    public:
+        ExtractionResult extract(const QString& path, const QString& ext, ItemKind k, int64_t s,
+                                 const ScanOptions& o, bool l, bool p, CaptureSignal only) const override
+        {
+            if (vanish.contains(QFileInfo(path).fileName()))
+                ::unlink(QFile::encodeName(path).constData());
+            return CountingCapture::extract(path, ext, k, s, o, l, p, only);
+        }
+        QStringList vanish;
+    };
+    auto vanishing = std::make_shared<VanishingCapture>();
+    env.capture = vanishing;
+
+    ScanOptions o; // standard: every file is captured
+    o.hashMode = HashMode::none;
+    for (const char* f : {"keep.txt", "changed.txt", "enriched.txt"})
+        makeFile(f, "first");
+    makeDir("dir");
+    makeFile("dir/inner.txt", "inner");
+    ASSERT_EQ(scan(o).newCount, 5);
+    const auto before = rows();
+
+    makeFile("changed.txt", "second version");
+    makeFile("new-gone.txt", "new");
+    makeFile("new-details-gone.txt", "new");
+    vanishing->vanish = {"new-gone.txt", "changed.txt", "enriched.txt"};
+    env.failEntryDetails = [](const QString& rel) { return rel == "new-details-gone.txt" ? ENOENT : 0; };
+    env.failListing = [](const QString& rel) { return rel == "dir" ? ENOENT : 0; };
+    o.hashMode = HashMode::partial; // the unchanged files now lack their hash: each is captured again
+    const ScanSummary s = scan(o);
+
+    EXPECT_EQ(s.status, ScanStatus::completed);
+    EXPECT_EQ(s.errors, QStringList{"5 items vanished during the scan"});
+    EXPECT_EQ(s.errorCount, 1);
+    EXPECT_EQ(s.newCount, 0);
+    EXPECT_EQ(s.changedCount, 0);
+    EXPECT_EQ(s.removedCount, 3);
+    EXPECT_EQ(count("path IN ('new-gone.txt','new-details-gone.txt')"), 0);
+    const auto after = rows();
+    for (const char* gone : {"changed.txt", "enriched.txt", "dir/inner.txt"}) {
+        EXPECT_EQ(after[gone].section('|', 0, 0), before[gone].section('|', 0, 0)) << gone;
+        EXPECT_EQ(after[gone].section('|', 1, 2), "1|" + before[gone].section('|', 2, 2)) << gone;
+    }
+    EXPECT_EQ(count("path='changed.txt' AND size=5"), 1);        // not rewritten
+    EXPECT_EQ(count("path='enriched.txt' AND (sigs & 1)=0"), 1); // not enriched
+    EXPECT_EQ(count("path='keep.txt' AND deleted=0 AND (sigs & 1)<>0"), 1);
+    EXPECT_EQ(count("path='dir' AND deleted=0"), 1);
 }
 
 TEST_F(ScanRunnerTest, archiveMembersAreListedAndKeptWhenTheirReplacementFails)

@@ -1,0 +1,119 @@
+#include "ScanContext.h"
+
+#include "SQLiteError.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <thread>
+
+namespace qm {
+
+namespace {
+
+const QString kDiskFullText =
+    QStringLiteral("The disk that holds the catalog is full. Nothing was lost; free some space and scan again.");
+
+ScanEnvironment withDefaults(ScanEnvironment env)
+{
+    if (!env.capture)
+        env.capture = FileCapture::none();
+    if (!env.checkSpace)
+        env.checkSpace = [](const QString& folder) { return DiskSpace::check(folder, 0); };
+    if (!env.attach)
+        env.attach = [](const QString& image) { return DiskImageMounter::attach(image); };
+    if (!env.detach)
+        env.detach = [](const MountedImage& image) { DiskImageMounter::detach(image); };
+    return env;
+}
+
+} // namespace
+
+ScanContext::ScanContext(ScanJob job_, CatalogStore& store_, ScanControlPtr control_, ProgressCallback onProgress,
+                         ScanEnvironment env_)
+    : job(std::move(job_)), store(store_), control(std::move(control_)), env(withDefaults(std::move(env_))),
+      progress(ScanProgress::fresh()), onProgress_(std::move(onProgress))
+{
+}
+
+QString ScanContext::describe(const std::exception& e)
+{
+    if (DiskSpace::isDiskFull(e))
+        return kDiskFullText;
+    if (const auto* sql = dynamic_cast<const SQLiteError*>(&e))
+        return sql->description();
+    if (const auto* image = dynamic_cast<const DiskImageError*>(&e))
+        return image->description();
+    return QString::fromLocal8Bit(e.what());
+}
+
+void ScanContext::emitIfDue(bool force)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && emittedOnce_ && now - lastEmit_ < std::chrono::milliseconds(100))
+        return;
+    lastEmit_ = now;
+    emittedOnce_ = true;
+    report();
+}
+
+void ScanContext::report() const
+{
+    if (onProgress_)
+        onProgress_(progress);
+}
+
+void ScanContext::log(const QString& text)
+{
+    ++progress.errors;
+    if (summary.errors.size() < ScanSummary::maxKeptErrors)
+        summary.errors.append(text);
+}
+
+void ScanContext::sleepFor(std::chrono::milliseconds d) const
+{
+    std::this_thread::sleep_for(d);
+}
+
+void ScanContext::pauseCheckpoint()
+{
+    while (control->paused() && !control->cancelled())
+        sleepFor(env.pausePoll);
+    if (control->cancelled())
+        throw ScanCancelled();
+}
+
+void ScanContext::waitForDiskSpace()
+{
+    const QString folder = QFileInfo(store.url()).path();
+    std::optional<DiskSpace::Low> low = env.checkSpace(folder);
+    if (!low)
+        return;
+    while (low) {
+        progress.pausedForSpace = true;
+        progress.phase = QStringLiteral("Paused: ") + low->message();
+        emitIfDue(true);
+        while (control->paused() && !control->cancelled())
+            sleepFor(env.pausePoll);
+        // The re-check waits in short slices so that a cancel ends the wait
+        // at once rather than after the whole interval.
+        for (auto waited = std::chrono::milliseconds(0); waited < env.spaceRecheck;) {
+            if (control->cancelled()) {
+                progress.pausedForSpace = false;
+                throw ScanCancelled();
+            }
+            const auto slice = std::min(env.pausePoll, env.spaceRecheck - waited);
+            sleepFor(slice);
+            waited += slice;
+        }
+        if (control->cancelled()) {
+            progress.pausedForSpace = false;
+            throw ScanCancelled();
+        }
+        low = env.checkSpace(folder);
+    }
+    progress.phase = QStringLiteral("Scanning");
+    progress.pausedForSpace = false;
+}
+
+} // namespace qm
