@@ -56,12 +56,15 @@ struct IntegrityVerifierTest : ::testing::Test, DriveCareFixture {
         ItemRecord md5 = rowFor("md5.txt");
         md5.hash = QStringLiteral("md5:0cc175b9c0f1b6a831c399e269772661");
         const QString rotHash = *rowFor("rot.bin").hash;
+        const QString goneHash = *rowFor("gone.txt").hash;
         insert({rowFor("same.txt"), rowFor("rot.bin"), rowFor("copy/rot.bin"), rowFor("gone.txt"),
                 rowFor("nowfolder"), md5, rowFor("nohash.txt", HashMode::none), rowFor("half.txt"),
                 rowFor("second.txt"), rowFor("grown.txt"), rowFor("partial.bin", HashMode::partial),
                 // The healthy copies: two on one device, one on another, one removed.
                 copyRow(kDevice3, "a/rot.bin", rotHash), copyRow(kDevice2, "b/rot.bin", rotHash),
-                copyRow(kDevice2, "c/rot.bin", rotHash), copyRow(kDevice4, "d/rot.bin", rotHash)});
+                copyRow(kDevice2, "c/rot.bin", rotHash), copyRow(kDevice4, "d/rot.bin", rotHash),
+                // Copies of other problem files are looked for only for bit rot.
+                copyRow(kDevice2, "e/gone.txt", goneHash)});
         markRemoved("d/rot.bin", kDevice4);
 
         // Same size, other content, and the time put back as it was.
