@@ -292,9 +292,12 @@ SearchOutcome CatalogSearch::search(const SearchRequest& request, int limit, int
     // Plain words that found very little: add items whose names merely
     // contain them. Matching case, accents or typos would make a
     // case-insensitive substring match wrong, so those never fall back.
+    // A page cut by the limit says nothing about how much the words found,
+    // so only a page shorter than the limit may fall back; then the page
+    // holds every word hit, and the total is those plus the new names.
     const SearchOptions& options = query.options;
-    if (page.rows.size() <= kFallbackPageMost && !built.fallbackTerms.isEmpty() && !options.fuzzy
-        && !options.matchCase && !options.diacriticSensitive) {
+    if (page.rows.size() <= kFallbackPageMost && page.rows.size() < limit && !built.fallbackTerms.isEmpty()
+        && !options.fuzzy && !options.matchCase && !options.diacriticSensitive) {
         const BuiltQuery bare = filtersOnly(query, request, env);
         QStringList conditions;
         QList<SQLValue> params = bare.params;
@@ -315,12 +318,17 @@ SearchOutcome CatalogSearch::search(const SearchRequest& request, int limit, int
             });
             const QSet<int64_t> onPage = idsOf(page.rows);
             QList<CatalogRow> added;
-            for (const CatalogRow& r : found)
-                if (!onPage.contains(r.id))
+            int64_t fresh = 0;
+            for (const CatalogRow& r : found) {
+                if (onPage.contains(r.id))
+                    continue;
+                ++fresh;
+                if (page.rows.size() + added.size() < limit)
                     added.append(r);
+            }
             out.rows = page.rows + added;
-            out.total = page.total + added.size();
-            out.usedSubstringFallback = !added.isEmpty();
+            out.total = page.total + fresh;
+            out.usedSubstringFallback = fresh > 0;
         } catch (const std::exception&) {
             // The page as it came.
         }
