@@ -8,14 +8,20 @@
 // 1000) and, when plocate is installed, with `plocate -i` over the same
 // paths written as empty files and indexed into a private database.
 //
+// Each search runs twice: through SQL alone and through the in-memory
+// accelerator (built once, timed, its memory reported), side by side, with
+// a check that both gave the same ids, order, total and fallback flag.
+//
 // Usage: qm_search_bench [item count, default 1000000]
 #include "BenchTiming.h"
 
 #include "AttributeGroups.h"
 #include "CatalogSearch.h"
 #include "CatalogStore.h"
+#include "Defaults.h"
 #include "JSONCoding.h"
 #include "QueryParser.h"
+#include "SearchAccelerator.h"
 #include "SearchQueryBuilder.h"
 
 #include <QCoreApplication>
@@ -419,6 +425,18 @@ QString buildPlocateDatabase(const QStringList& paths, const QString& root)
     return db;
 }
 
+// Resident memory of this process, from /proc.
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return 0;
+}
+
 double plocateP50(const QString& db, const QString& pattern)
 {
     const QString plocate = QStandardPaths::findExecutable(QStringLiteral("plocate"));
@@ -439,6 +457,9 @@ int main(int argc, char** argv)
     // Each figure shows as soon as it is known, also through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int total = argc > 1 ? std::max(50'000, atoi(argv[1])) : 1'000'000;
+    // The accelerator is compared whatever the user's settings say.
+    QTemporaryDir settingsDir;
+    Defaults settings(settingsDir.path() + QStringLiteral("/bench.conf"));
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/qmsearchbench-XXXXXX"));
     std::printf("search benchmark: %d items on %d devices (Zipf names from %d words, camera names, 8%% accented, "
                 "40%% attributes, 5%% tagged, 50%% fingerprinted with copies, 20,000 with text)\n",
@@ -457,6 +478,20 @@ int main(int argc, char** argv)
     store.writer().sync([](SQLiteConnection& c) { c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
 
     CatalogSearch search(store);
+    auto accelerator = std::make_shared<SearchAccelerator>(store, &settings);
+    const long rssBefore = residentKiB();
+    const auto b0 = Clock::now();
+    accelerator->startBuilding();
+    accelerator->waitForBuild(3'600'000);
+    const double buildMs = msSince(b0);
+    const SearchAccelerator::Status st = accelerator->status();
+    std::printf("accelerator built in %.1f s: %lld items, %lld terms, %.1f MB held (%.1f bytes per item), "
+                "resident memory +%.1f MB%s%s\n",
+                buildMs / 1000, (long long)st.items, (long long)st.terms, st.memoryBytes / 1e6,
+                double(st.memoryBytes) / std::max<int64_t>(1, st.items), (residentKiB() - rssBefore) / 1024.0,
+                st.error.isEmpty() ? "" : ", error: ", st.error.toUtf8().constData());
+    CatalogSearch fast(store);
+    fast.setAccelerator(accelerator);
     const QString common = vocab.words[0];
     const QString second = vocab.words[3];
     const QString rare = vocab.words[20'000];
@@ -472,7 +507,7 @@ int main(int argc, char** argv)
         query("kind:image modified:2023", QStringLiteral("kind:image modified:2023")),
         query("a typo, tolerance on", typo, true),
         query("a regular expression", QStringLiteral("re:^IMG_\\d{4}")),
-        query("*2024*", QStringLiteral("*2024*")),
+        query("*2024*", QStringLiteral("*2024*"), false, ResultSort::relevance, false, QStringLiteral("2024")),
         query("singlecopy:yes kind:video", QStringLiteral("singlecopy:yes kind:video")),
         query("no full-text hit (fallback)", QStringLiteral("olida"), false, ResultSort::relevance, false,
               QStringLiteral("olida")),
@@ -489,30 +524,39 @@ int main(int argc, char** argv)
         std::printf("plocate is not installed: no comparison with it\n");
     }
 
-    std::printf("\n%-30s %-34s %6s %8s %9s %9s %9s %7s %9s %7s\n", "query", "text", "rows", "total", "p50 ms",
-                "p95 ms", "fts ms", "x fts", "plocate", "x plc");
+    std::printf("\n%-28s %-22s %5s %7s | %8s %8s | %8s %8s %4s | %7s %7s %7s | %7s %7s %7s\n", "query", "text",
+                "rows", "total", "sql p50", "sql p95", "acc p50", "acc p95", "same", "fts", "sql/fts", "acc/fts",
+                "plocate", "sql/plc", "acc/plc");
     for (const Query& q : queries) {
         const SearchRequest r = makeRequest(q);
-        SearchOutcome last;
+        SearchOutcome last, lastFast;
         const Timing t = timeRuns([&] { last = search.search(r, 1000, 0); });
+        const Timing a = timeRuns([&] { lastFast = fast.search(r, 1000, 0); });
+        bool same = last.total == lastFast.total && last.usedSubstringFallback == lastFast.usedSubstringFallback
+            && last.rows.size() == lastFast.rows.size();
+        for (qsizetype k = 0; same && k < last.rows.size(); ++k)
+            same = last.rows[k].id == lastFast.rows[k].id;
         const QString total = QString::number(last.total) + (last.usedSubstringFallback ? QStringLiteral("+") : QString());
-        std::printf("%-30s %-34s %6lld %8s %9.1f %9.1f", q.label, q.text.left(34).toUtf8().constData(),
-                    (long long)last.rows.size(), total.toUtf8().constData(), t.p50, t.p95);
+        std::printf("%-28s %-22s %5lld %7s | %8.1f %8.1f | %8.1f %8.1f %4s |", q.label,
+                    q.text.left(22).toUtf8().constData(), (long long)last.rows.size(), total.toUtf8().constData(),
+                    t.p50, t.p95, a.p50, a.p95, same ? "yes" : "NO");
         if (q.word) {
             const double raw = rawFTS(store, r);
             if (raw >= 0)
-                std::printf(" %9.1f %7.2f", raw, t.p50 / std::max(raw, 0.001));
+                std::printf(" %7.1f %7.2f %7.2f |", raw, t.p50 / std::max(raw, 0.001), a.p50 / std::max(raw, 0.001));
             else
-                std::printf(" %9s %7s", "-", "-");
+                std::printf(" %7s %7s %7s |", "-", "-", "-");
         } else {
-            std::printf(" %9s %7s", "-", "-");
+            std::printf(" %7s %7s %7s |", "-", "-", "-");
         }
         if (!plocateDB.isEmpty() && !q.plocate.isEmpty()) {
             const double pl = plocateP50(plocateDB, q.plocate);
-            std::printf(" %9.1f %7.2f", pl, t.p50 / std::max(pl, 0.001));
+            std::printf(" %7.1f %7.2f %7.2f", pl, t.p50 / std::max(pl, 0.001), a.p50 / std::max(pl, 0.001));
         }
         std::printf("\n");
     }
+    std::printf("(sql: the SQL path alone; acc: with the accelerator; same: identical ids, order, total and "
+                "fallback flag; a shape the accelerator does not know runs as SQL in both columns)\n");
 
     const Timing vocabScan = timeRuns([&] { search.fuzzyExpansions({typo}); });
     std::printf("(a total marked + includes rows of the substring fallback; x fts and x plc are our p50 over "

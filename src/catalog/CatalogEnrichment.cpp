@@ -67,6 +67,10 @@ void CatalogStore::writeEnrichment(const QList<Enrichment>& items, int64_t scanN
                 enrich(e, c, scanNo, t, thumbs);
         });
     });
+    CatalogChange change;
+    for (const Enrichment& e : items)
+        change.items << e.id;
+    notifyChange(change);
 }
 
 void CatalogStore::enrich(const Enrichment& e, SQLiteConnection& c, int64_t scanNo, double now,

@@ -164,6 +164,7 @@ void CatalogStore::addTag(int64_t itemID, const QString& tag) const
         c.run(QStringLiteral("INSERT OR IGNORE INTO item_tags(item_id,tag,user) VALUES(?,?,1)"), {qint64(itemID), tag});
         refreshFTSTags(itemID, c);
     });
+    notifyChange({{itemID}, false, {}});
 }
 
 void CatalogStore::removeTag(int64_t itemID, const QString& tag) const
@@ -172,6 +173,7 @@ void CatalogStore::removeTag(int64_t itemID, const QString& tag) const
         c.run(QStringLiteral("DELETE FROM item_tags WHERE item_id=? AND tag=?"), {qint64(itemID), tag});
         refreshFTSTags(itemID, c);
     });
+    notifyChange({{itemID}, false, {}});
 }
 
 void CatalogStore::setNote(int64_t itemID, const QString& note) const
@@ -181,6 +183,7 @@ void CatalogStore::setNote(int64_t itemID, const QString& note) const
               {note.isEmpty() ? SQLValue() : SQLValue(note), qint64(itemID)});
         refreshFTSTags(itemID, c);
     });
+    notifyChange({{itemID}, false, {}});
 }
 
 QFuture<QList<CatalogStore::TagCount>> CatalogStore::allTags() const

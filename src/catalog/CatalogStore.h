@@ -13,6 +13,7 @@
 // Made once at start-up and kept for the whole process; there is no reopen.
 #include "AttributeGroups.h"
 #include "CaptureSignal.h"
+#include "CatalogChange.h"
 #include "CatalogResults.h"
 #include "CatalogRow.h"
 #include "DeviceInfoRow.h"
@@ -80,6 +81,16 @@ public:
     // (an existing file there is replaced), made on the writer queue so no
     // write interleaves: it holds exactly the last committed state.
     void vacuumInto(const QString& destination) const;
+
+    // ---- Change listener (CatalogChange.h) ----
+
+    // One listener (the search accelerator) learns after each committed
+    // write which rows it touched, on the thread that made the write,
+    // before the write call returns. A write that rolls back tells nothing.
+    // Null removes it. While one is set, deletions also read the ids they
+    // remove, which costs one extra read per deletion.
+    using ChangeListener = std::function<void(const CatalogChange&)>;
+    void setChangeListener(ChangeListener listener);
 
     // ---- Footprint of the catalog folder (CatalogFootprint.cpp) ----
 
@@ -306,6 +317,9 @@ public:
     static void clearTranscript(int64_t id, SQLiteConnection& c);
 
 private:
+    bool hasChangeListener() const;
+    void notifyChange(const CatalogChange& change) const;
+
     const QString url_;
     const std::unique_ptr<ThumbnailStore> thumbnails_;
     // Declared after the thumbnails so they stop before the store goes away.
@@ -315,6 +329,8 @@ private:
     const VectorFiles vectorFiles_;
     mutable std::mutex vectorLock_;
     mutable VectorCache vectorCache_; // guarded by vectorLock_
+    mutable std::mutex listenerLock_;
+    std::shared_ptr<const ChangeListener> listener_; // guarded by listenerLock_
 
     // ---- Item writer internals (CatalogWriter.cpp, CatalogSubtree.cpp, CatalogEnrichment.cpp) ----
     // `staleThumbs` collects the ids of rows replaced at the same location,
@@ -326,8 +342,9 @@ private:
     static void enrich(const Enrichment& e, SQLiteConnection& c, int64_t scanNo, double now, ThumbnailStore& thumbs);
     // deleteSubtree's statements inside the caller's transaction; gives the
     // ids whose preview files go once it has committed.
+    // `removed`, when given, receives the ids of the deleted rows.
     static QList<int64_t> deleteSubtreeRows(const QString& device, const QString& volume, const QString& dirPath,
-                                            SQLiteConnection& c);
+                                            SQLiteConnection& c, QList<int64_t>* removed = nullptr);
     void touchSubtreeSelfOnly(const QString& device, const QString& volume, const QString& path, int64_t scanNo);
 };
 

@@ -63,6 +63,7 @@ void CatalogStore::touchSubtree(const QString& device, const QString& volume, co
         updateSubtree(c, QStringLiteral("last_scan=?,last_seen=?,deleted=0,removed_at=NULL"), QString(), scanNo, t,
                       device, volume, dirPath);
     });
+    notifyChange({{}, false, {{device, volume, dirPath, true, true}}});
 }
 
 // A folder that could not be read this time says nothing about what is in it
@@ -87,6 +88,7 @@ void CatalogStore::touchSubtreeSelfOnly(const QString& device, const QString& vo
                              "WHERE device_id=? AND volume_id=? AND path=?"),
               {scanNo, t, device, volume, path});
     });
+    notifyChange({{}, false, {{device, volume, path, true, false}}});
 }
 
 void CatalogStore::bumpSnapshotSubtree(const QString& device, const QString& volume, const QString& dirPath,
@@ -115,20 +117,24 @@ void CatalogStore::bumpSnapshotItems(const QList<int64_t>& ids, const QDateTime&
             }
         });
     });
+    notifyChange({ids, false, {}});
 }
 
 void CatalogStore::deleteSubtree(const QString& device, const QString& volume, const QString& dirPath)
 {
     QList<int64_t> thumbs;
+    CatalogChange change;
+    QList<int64_t>* removed = hasChangeListener() ? &change.items : nullptr;
     writer().sync([&](SQLiteConnection& c) {
-        inWriteTransaction(c, [&] { thumbs = deleteSubtreeRows(device, volume, dirPath, c); });
+        inWriteTransaction(c, [&] { thumbs = deleteSubtreeRows(device, volume, dirPath, c, removed); });
     });
     for (int64_t id : thumbs)
         thumbnails().remove(id);
+    notifyChange(change);
 }
 
 QList<int64_t> CatalogStore::deleteSubtreeRows(const QString& device, const QString& volume, const QString& dirPath,
-                                               SQLiteConnection& c)
+                                               SQLiteConnection& c, QList<int64_t>* removed)
 {
     const SQLiteConnection::Params p{device, volume, rangeStart(dirPath), rangeEnd(dirPath)};
     const QString rows = QStringLiteral("(SELECT id FROM items WHERE device_id=? AND volume_id=? AND path>? AND path<?)");
@@ -139,6 +145,11 @@ QList<int64_t> CatalogStore::deleteSubtreeRows(const QString& device, const QStr
                                   QStringLiteral("SELECT id FROM items WHERE device_id=? AND volume_id=? "
                                                  "AND path>? AND path<? AND has_thumb=1"),
                                   p);
+            if (removed)
+                *removed << thumbnailIDs(c,
+                                         QStringLiteral("SELECT id FROM items WHERE device_id=? AND volume_id=? "
+                                                        "AND path>? AND path<?"),
+                                         p);
             c.run(QStringLiteral("DELETE FROM items_fts WHERE rowid IN ") + rows, p);
             c.run(QStringLiteral("DELETE FROM content_fts WHERE rowid IN ") + rows, p);
             c.run(QStringLiteral("DELETE FROM embeddings WHERE item_id IN ") + rows, p);
@@ -188,7 +199,7 @@ int64_t CatalogStore::markRemoved(const QString& device, const QString& volume, 
                                   int64_t scanNo, const QDateTime& now)
 {
     const double t = CatalogDates::toSeconds(now);
-    return writer().sync([&](SQLiteConnection& c) -> int64_t {
+    const int64_t marked = writer().sync([&](SQLiteConnection& c) -> int64_t {
         // Not seen by this scan says nothing about a row that another scan
         // of the volume wrote (or saw) after this one began: this walk may
         // have passed its folder before the file appeared, and a row seen by
@@ -206,6 +217,9 @@ int64_t CatalogStore::markRemoved(const QString& device, const QString& volume, 
         }
         return c.run(sql, p);
     });
+    if (marked > 0)
+        notifyChange({{}, false, {{device, volume, subtree.value_or(QString()), false, true}}});
+    return marked;
 }
 
 void CatalogStore::recordSnapshot(const QString& device, const QString& volume, const QString& machine,
@@ -248,9 +262,13 @@ void CatalogStore::deleteDevice(const QString& device)
     const SQLiteConnection::Params p{device};
     const QString rows = QStringLiteral("(SELECT id FROM items WHERE device_id=?)");
     QList<int64_t> thumbs;
+    CatalogChange change;
+    const bool listening = hasChangeListener();
     writer().sync([&](SQLiteConnection& c) {
         inWriteTransaction(c, [&] {
             thumbs = thumbnailIDs(c, QStringLiteral("SELECT id FROM items WHERE device_id=? AND has_thumb=1"), p);
+            if (listening)
+                change.items = thumbnailIDs(c, QStringLiteral("SELECT id FROM items WHERE device_id=?"), p);
             c.run(QStringLiteral("DELETE FROM items_fts WHERE rowid IN ") + rows, p);
             c.run(QStringLiteral("DELETE FROM content_fts WHERE rowid IN ") + rows, p);
             c.run(QStringLiteral("DELETE FROM embeddings WHERE device_id=? OR item_id IN ") + rows, {device, device});
@@ -272,6 +290,7 @@ void CatalogStore::deleteDevice(const QString& device)
     // keeps rows whose previews still exist.
     for (int64_t id : thumbs)
         thumbnails().remove(id);
+    notifyChange(change);
 }
 
 } // namespace qm

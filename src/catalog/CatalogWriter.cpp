@@ -113,12 +113,19 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
     const double t = CatalogDates::toSeconds(now);
     ThumbnailStore& thumbs = thumbnails();
     QList<int64_t> staleThumbs;
+    // For the change listener: every id the batch deleted, replaced or wrote.
+    CatalogChange change;
+    QList<int64_t>* removed = hasChangeListener() ? &change.items : nullptr;
     writer().sync([&](SQLiteConnection& c) {
         inWriteTransaction(c, [&] {
             for (const QString& dir : clearBelow)
-                staleThumbs << deleteSubtreeRows(device, volume, dir, c);
+                staleThumbs << deleteSubtreeRows(device, volume, dir, c, removed);
+            const qsizetype replacedFrom = staleThumbs.size();
             for (const ItemRecord& r : inserts)
                 insert(r, c, scanNo, t, thumbs, staleThumbs);
+            // insert() lists exactly the rows it replaced.
+            if (removed)
+                *removed << staleThumbs.mid(replacedFrom);
             for (const auto& [id, r] : updates) {
                 update(id, r, c, scanNo, t, thumbs);
                 c.run(QStringLiteral("DELETE FROM embeddings WHERE item_id=?"), {id});
@@ -145,6 +152,11 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
     // Only a committed replacement may take the old row's preview away.
     for (int64_t id : staleThumbs)
         thumbs.remove(id);
+    for (const auto& u : updates)
+        change.items << u.first;
+    change.items << touched;
+    change.inserted = !inserts.isEmpty();
+    notifyChange(change);
     return BatchResult{int64_t(inserts.size()), int64_t(updates.size())};
 }
 

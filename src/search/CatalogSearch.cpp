@@ -129,6 +129,18 @@ void CatalogSearch::setSemanticLookup(std::shared_ptr<SemanticLookup> semantic)
     semantic_ = std::move(semantic);
 }
 
+void CatalogSearch::setAccelerator(std::shared_ptr<SearchAccelerator> accelerator)
+{
+    std::lock_guard lock(semanticMutex_);
+    accelerator_ = std::move(accelerator);
+}
+
+std::shared_ptr<SearchAccelerator> CatalogSearch::accelerator()
+{
+    std::lock_guard lock(semanticMutex_);
+    return accelerator_;
+}
+
 QList<SemanticHit> CatalogSearch::semanticTopK(const QString& text, const std::optional<std::set<QString>>& devices,
                                                int k)
 {
@@ -149,6 +161,34 @@ auto CatalogSearch::onSearchQueue(uint64_t ticket, F&& body)
         SearchTickets::Running running(tickets_, ticket);
         return body(c);
     });
+}
+
+QList<CatalogRow> CatalogSearch::rowsOf(const QList<int64_t>& ids, uint64_t ticket)
+{
+    if (ids.isEmpty())
+        return {};
+    QString list = QStringLiteral("[");
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        if (k)
+            list += QLatin1Char(',');
+        list += QString::number(ids[k]);
+    }
+    list += QLatin1Char(']');
+    const QString sql = QStringLiteral("SELECT ") + CatalogRow::selectColumns
+        + QStringLiteral(" FROM items i WHERE i.id IN (SELECT value FROM json_each(?))");
+    const QList<CatalogRow> found = onSearchQueue(ticket, [&](SQLiteConnection& c) {
+        tickets_.checkpoint(ticket);
+        return readRows(c, sql, {list});
+    });
+    QHash<int64_t, qsizetype> at;
+    for (qsizetype k = 0; k < found.size(); ++k)
+        at.insert(found[k].id, k);
+    QList<CatalogRow> rows;
+    rows.reserve(ids.size());
+    for (int64_t id : ids)
+        if (const auto it = at.constFind(id); it != at.constEnd())
+            rows.append(found[*it]);
+    return rows;
 }
 
 CatalogSearch::Expansions CatalogSearch::fuzzyExpansions(const QStringList& words)
@@ -174,6 +214,15 @@ CatalogSearch::Page CatalogSearch::runBuilt(const BuiltQuery& built, int limit, 
 
 CatalogSearch::Page CatalogSearch::runBuilt(const BuiltQuery& built, int limit, int offset, uint64_t ticket)
 {
+    if (const std::shared_ptr<SearchAccelerator> accel = accelerator()) {
+        if (const std::optional<SearchAccelerator::Page> fast = accel->page(built, limit, offset)) {
+            tickets_.enterPage(ticket, store_.searchQ());
+            Page out;
+            out.rows = rowsOf(fast->ids, ticket);
+            out.total = fast->total;
+            return out;
+        }
+    }
     const BuiltQuery::Page page = built.pageSQL(limit, offset);
     tickets_.enterPage(ticket, store_.searchQ());
     return onSearchQueue(ticket, [&](SQLiteConnection& c) {
@@ -323,9 +372,12 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
     // Plain words that found very little: add items whose names merely
     // contain them. Matching case, accents or typos would make a
     // case-insensitive substring match wrong, so those never fall back.
+    // A page cut by the limit says nothing about how much the words found,
+    // so only a page shorter than the limit may fall back; then the page
+    // holds every word hit, and the total is those plus the new names.
     const SearchOptions& options = query.options;
-    if (page.rows.size() <= kFallbackPageMost && !built.fallbackTerms.isEmpty() && !options.fuzzy
-        && !options.matchCase && !options.diacriticSensitive) {
+    if (page.rows.size() <= kFallbackPageMost && page.rows.size() < limit && !built.fallbackTerms.isEmpty()
+        && !options.fuzzy && !options.matchCase && !options.diacriticSensitive) {
         const BuiltQuery bare = filtersOnly(query, request, env);
         QStringList conditions;
         QList<SQLValue> params = bare.params;
@@ -340,18 +392,27 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
             + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY i.name COLLATE NOCASE, i.id LIMIT ")
             + QString::number(kFallbackRows);
         try {
-            const QList<CatalogRow> found = onSearchQueue(ticket, [&](SQLiteConnection& c) {
-                tickets_.checkpoint(ticket);
-                return readRows(c, sql, params);
-            });
+            const std::shared_ptr<SearchAccelerator> accel = accelerator();
+            const std::optional<QList<int64_t>> fastIDs =
+                accel ? accel->fallback(bare, built.fallbackTerms, kFallbackRows) : std::nullopt;
+            const QList<CatalogRow> found = fastIDs ? rowsOf(*fastIDs, ticket)
+                                                    : onSearchQueue(ticket, [&](SQLiteConnection& c) {
+                                                          tickets_.checkpoint(ticket);
+                                                          return readRows(c, sql, params);
+                                                      });
             const QSet<int64_t> onPage = idsOf(page.rows);
             QList<CatalogRow> added;
-            for (const CatalogRow& r : found)
-                if (!onPage.contains(r.id))
+            int64_t fresh = 0;
+            for (const CatalogRow& r : found) {
+                if (onPage.contains(r.id))
+                    continue;
+                ++fresh;
+                if (page.rows.size() + added.size() < limit)
                     added.append(r);
+            }
             out.rows = page.rows + added;
-            out.total = page.total + added.size();
-            out.usedSubstringFallback = !added.isEmpty();
+            out.total = page.total + fresh;
+            out.usedSubstringFallback = fresh > 0;
         } catch (const std::exception&) {
             // The page as it came.
         }

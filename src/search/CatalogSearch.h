@@ -16,6 +16,7 @@
 // countMatchesAsync do), never from a body running on a catalog queue.
 #include "SearchQueryBuilder.h"
 #include "CatalogRow.h"
+#include "SearchAccelerator.h"
 #include "SearchOutcome.h"
 #include "SearchRequest.h"
 #include "SearchTickets.h"
@@ -69,6 +70,10 @@ public:
     // Replaces the meaning lookup for searches that start afterwards; null
     // means meaning search finds nothing.
     void setSemanticLookup(std::shared_ptr<SemanticLookup> semantic);
+    // Pages and fallbacks the accelerator recognises are answered by it
+    // once it is ready (and switched on); null, the default, means SQL
+    // answers everything.
+    void setAccelerator(std::shared_ptr<SearchAccelerator> accelerator);
 
     // One page of `request`. Raises a SearchError when the page, count or
     // candidate statement fails ("interrupted" when a newer search stopped
@@ -124,10 +129,14 @@ private:
     QList<SemanticHit> semanticTopK(const QString& text, const std::optional<std::set<QString>>& devices, int k);
     template <class F>
     auto onSearchQueue(uint64_t ticket, F&& body);
+    std::shared_ptr<SearchAccelerator> accelerator();
+    // The rows of `ids` in that order; ids no longer in the catalog are skipped.
+    QList<CatalogRow> rowsOf(const QList<int64_t>& ids, uint64_t ticket);
 
     CatalogStore& store_;
     std::mutex semanticMutex_;
     std::shared_ptr<SemanticLookup> semantic_; // guarded by semanticMutex_
+    std::shared_ptr<SearchAccelerator> accelerator_; // guarded by semanticMutex_
     SearchTickets tickets_;
     QThreadPool workers_;
 };

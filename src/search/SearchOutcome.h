@@ -10,8 +10,9 @@
 namespace qm {
 
 struct SearchOutcome {
-    // In display order. A first page may hold rows beyond the page size:
-    // rows only meaning search found, or rows of the substring fallback.
+    // In display order. A first page may hold rows beyond the page size
+    // that only meaning search found; rows of the substring fallback only
+    // fill a short first page up to the page size.
     QList<CatalogRow> rows;
     // Capped: 100001 stands for more than 100000.
     int64_t total = 0;

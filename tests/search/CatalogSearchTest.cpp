@@ -155,6 +155,50 @@ TEST_F(CatalogSearchTest, TheFallbackRunsOnlyForSmallFirstPages)
     EXPECT_EQ(o.pageTotal, 39);
 }
 
+TEST_F(CatalogSearchTest, AShortLimitBoundsTheFallbackAndTheTotalCountsEachRowOnce)
+{
+    // "xz" has six word hits, "qv" two; each also sits inside four or three
+    // names whose words do not start with it.
+    QList<ItemRecord> records;
+    for (int k = 1; k <= 6; ++k)
+        records.append(fileRecord(QStringLiteral("Pkg/xz %1.txt").arg(k)));
+    for (const char* name : {"Pkg/libxz a.so", "Pkg/mxzq.txt", "Pkg/txz.txt", "Pkg/axz.dat"})
+        records.append(fileRecord(QString::fromLatin1(name)));
+    for (const char* name : {"Pkg/qv.txt", "Pkg/qv-notes.txt", "Pkg/aqvb.txt", "Pkg/lqv.txt", "Pkg/zqv.bin"})
+        records.append(fileRecord(QString::fromLatin1(name)));
+    insert(records);
+
+    struct Case {
+        const char* text;
+        int limit;
+        qsizetype rows;
+        int64_t total;
+        bool fallback;
+    };
+    const Case cases[] = {
+        // A page cut by the limit never falls back: the total is the count.
+        {"xz", 5, 5, 6, false},
+        {"xz", 6, 6, 6, false},
+        {"qv", 2, 2, 2, false},
+        // A page shorter than the limit is filled up to the limit; the total
+        // holds every new name once.
+        {"qv", 3, 3, 5, true},
+        {"qv", 5, 5, 5, true},
+        {"xz", 7, 7, 10, true},
+        {"xz", 1000, 10, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " limit " + std::to_string(c.limit));
+        const SearchOutcome o = run(QString::fromLatin1(c.text), {}, c.limit);
+        EXPECT_EQ(o.rows.size(), c.rows);
+        EXPECT_EQ(o.total, c.total);
+        EXPECT_EQ(o.usedSubstringFallback, c.fallback);
+        EXPECT_EQ(pathSet(o.rows).size(), o.rows.size());
+    }
+    // The word hits come first, then names in name order.
+    EXPECT_EQ(paths(run("qv", {}, 3).rows.mid(2)), QStringList{"Pkg/aqvb.txt"});
+}
+
 TEST_F(CatalogSearchTest, OnlyAFullPageOrALaterPageRunsTheCount)
 {
     QList<ItemRecord> records;

@@ -1,0 +1,31 @@
+// The store's one change listener. It is copied out under the lock and
+// called without it, so a listener that reads the catalog never holds up
+// another writer's notification.
+#include "CatalogStore.h"
+
+namespace qm {
+
+void CatalogStore::setChangeListener(ChangeListener listener)
+{
+    std::lock_guard lock(listenerLock_);
+    listener_ = listener ? std::make_shared<const ChangeListener>(std::move(listener)) : nullptr;
+}
+
+bool CatalogStore::hasChangeListener() const
+{
+    std::lock_guard lock(listenerLock_);
+    return listener_ != nullptr;
+}
+
+void CatalogStore::notifyChange(const CatalogChange& change) const
+{
+    std::shared_ptr<const ChangeListener> listener;
+    {
+        std::lock_guard lock(listenerLock_);
+        listener = listener_;
+    }
+    if (listener && !change.isEmpty())
+        (*listener)(change);
+}
+
+} // namespace qm

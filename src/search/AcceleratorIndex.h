@@ -1,0 +1,155 @@
+#pragma once
+// The in-memory copy of the catalog that the search accelerator answers
+// from: for every item its id, removed flag, row length and folder depth,
+// its name with ASCII letters lowered (the form SQLite's NOCASE and LIKE
+// compare; for names holding anything outside printable ASCII also the
+// folded form that cat_fold gives), and the full-text postings of every
+// term as varint deltas with the term's column-weighted frequency.
+//
+// Ranking repeats SQLite's bm25 (fts5_aux.c of 3.40) step for step: idf
+// from the number of full-text rows holding the phrase with its 1e-6 floor,
+// the average row length from the index's own totals, k1 1.2 and b 0.75,
+// the same operations in the same order, so the doubles come out equal and
+// ties fall to the id as in the SQL.
+//
+// Changes arrive as whole documents: a changed item's base postings are
+// marked stale and its current terms go to a small overlay that queries
+// merge in; the owner rebuilds when the overlay grows large. Items are kept
+// in id order; ids only grow (the items table uses AUTOINCREMENT), so a new
+// item is appended. Not thread-safe: the owner guards it (many readers or
+// one writer).
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qm {
+
+class FullTextTokenizer;
+
+class AcceleratorIndex {
+public:
+    static constexpr int64_t countCap = 100001;
+    // Weights of the full-text columns in the relevance order, in column
+    // order: name, path, ext, kind, meta, tags.
+    static constexpr int columnWeights[6] = {10, 2, 1, 1, 2, 3};
+
+    // One item as the catalog holds it: its items row and its full-text row
+    // (either may be missing), the full-text columns already cut into terms.
+    struct Document {
+        int64_t id = 0;
+        bool hasItem = false;
+        bool deleted = false;
+        QString name;
+        QString path;
+        bool hasText = false;
+        // Distinct terms with their column-weighted frequency, sorted by term.
+        std::vector<std::pair<std::string, uint32_t>> terms;
+        uint32_t length = 0; // tokens in all columns
+    };
+    // Cuts the six full-text columns into the document's terms and length.
+    static void tokenize(const FullTextTokenizer& tokenizer, const QByteArray (&columns)[6], Document& doc);
+
+    // Documents in ascending id order, then finish().
+    class Builder {
+    public:
+        Builder();
+        ~Builder();
+        void add(const Document& doc);
+        std::unique_ptr<AcceleratorIndex> finish();
+
+    private:
+        struct Term {
+            std::string bytes; // the postings run so far
+            uint32_t lastDoc = 0;
+        };
+        std::unique_ptr<AcceleratorIndex> index_;
+        std::unordered_map<std::string, uint32_t> termIds_;
+        std::vector<Term> terms_;
+    };
+
+    // ---- Changes ----
+    // Replaces (or appends, for an id above every other) the document.
+    // False when the id is new but not above every other: the index can
+    // no longer keep id order and must be rebuilt.
+    bool put(const Document& doc);
+    void setDeleted(int64_t id, bool deleted);
+    int64_t maxID() const { return ids_.empty() ? 0 : int64_t(ids_.back()); }
+    size_t overlayDocuments() const { return overlayDocs_.size(); }
+    size_t documents() const { return ids_.size(); }
+    size_t terms() const { return termAt_.size(); }
+    size_t memoryBytes() const;
+
+    // ---- Queries ----
+    enum class Order { relevanceWithTerm, relevance, nameAscending, nameDescending };
+
+    struct Phrase {
+        std::string token; // as the index holds it
+        bool prefix = false;
+    };
+    struct Hits {
+        std::vector<int64_t> ids; // the first `most` in order
+        int64_t count = 0;        // every hit, up to countCap
+    };
+    // The items whose full-text row holds every phrase. `rankTerm` is the
+    // ranking word for the name bonus (relevanceWithTerm only).
+    Hits words(const std::vector<Phrase>& phrases, bool skipRemoved, Order order, const QString& rankTerm,
+               size_t most) const;
+    // The items whose name (or, with `folded`, the folded name) holds every
+    // needle, compared with ASCII letters lowered; by name (ascending unless
+    // `descending`), then id.
+    Hits names(const std::vector<std::string>& needles, bool folded, bool skipRemoved, bool descending,
+               size_t most) const;
+
+    // ASCII letters lowered, nothing else touched: what NOCASE and LIKE compare.
+    static std::string lowerASCII(const QString& text);
+
+private:
+    AcceleratorIndex() = default;
+
+    enum Flag : uint8_t { hasItem = 1, hasText = 2, removed = 4, stale = 8, folded = 16 };
+
+    struct Acc;
+    std::optional<uint32_t> ordinalOf(int64_t id) const;
+    void setDocument(uint32_t doc, const Document& d);
+    void removeOverlay(uint32_t doc);
+    std::string_view termAt(size_t t) const;
+    void accumulate(const Phrase& p, Acc& acc) const;
+    std::string_view nameOf(uint32_t doc, bool folded) const;
+    uint32_t lengthOf(uint32_t doc) const;
+    uint32_t depthOf(uint32_t doc) const;
+
+    // Per item, by ordinal (position in id order).
+    std::vector<uint32_t> ids_;
+    std::vector<uint16_t> length_;
+    std::vector<uint8_t> depth_;
+    std::vector<uint8_t> flags_;
+    std::vector<uint32_t> nameAt_; // into names_: varint length, bytes; then the folded form when flagged
+    std::string names_;
+    // Lengths and depths too large for their columns above.
+    std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> wide_;
+
+    // Base postings: terms in byte order, each a run of (doc delta, weighted
+    // frequency) varints in postings_.
+    std::string termBytes_;
+    std::vector<uint32_t> termAt_; // offsets into termBytes_, one extra at the end
+    std::vector<uint64_t> postAt_; // offsets into postings_, one extra at the end
+    std::string postings_;
+
+    // Documents changed since the build: their terms, outside the base.
+    std::map<std::string, std::vector<std::pair<uint32_t, uint32_t>>, std::less<>> overlay_;
+    std::unordered_map<uint32_t, std::vector<std::string>> overlayDocs_;
+
+    // Full-text rows and their tokens in all columns, as bm25 reads them.
+    int64_t totalRows_ = 0;
+    int64_t totalTokens_ = 0;
+};
+
+} // namespace qm

@@ -1,0 +1,504 @@
+#include "SearchAccelerator.h"
+
+#include "CatalogStore.h"
+#include "Compiler.h"
+#include "Defaults.h"
+#include "FullTextTokenizer.h"
+#include "SQLiteConnection.h"
+
+#include <QSet>
+
+#include <chrono>
+
+namespace qm {
+
+const QString SearchAccelerator::settingKey = QStringLiteral("SearchAcceleratorEnabled");
+
+namespace {
+
+// The statement texts the query builder writes for the shapes answered here.
+const QString kFtsFrom = QStringLiteral("items_fts JOIN items i ON i.id = items_fts.rowid");
+const QString kItemsFrom = QStringLiteral("items i");
+const QString kMatch = QStringLiteral("items_fts MATCH ?");
+const QString kLive = QStringLiteral("i.deleted=0");
+const QString kAll = QStringLiteral("1=1");
+const QString kBm25 = QStringLiteral("bm25(items_fts, 10.0, 2.0, 1.0, 1.0, 2.0, 3.0)");
+const QString kDepth = QStringLiteral("(length(i.path) - length(replace(i.path,'/','')))");
+const QString kRankWithTerm = kBm25
+    + QStringLiteral(" - (CASE WHEN i.name = ? COLLATE NOCASE THEN 8.0 WHEN i.name LIKE ? ESCAPE '\\' "
+                     "THEN 2.5 ELSE 0.0 END) + 0.04 * ")
+    + kDepth + QStringLiteral(", i.id");
+const QString kRank = kBm25 + QStringLiteral(" + 0.04 * ") + kDepth + QStringLiteral(", i.id");
+const QString kNameAsc = QStringLiteral("i.name COLLATE NOCASE ASC, i.id");
+const QString kNameDesc = QStringLiteral("i.name COLLATE NOCASE DESC, i.id");
+const QString kFoldedNameLike = QStringLiteral(
+    "((CASE WHEN i.name GLOB '*[^ -~]*' THEN cat_fold(i.name) ELSE i.name END) LIKE ? ESCAPE '\\')");
+
+// An overlay beyond this share of the items (or this many) asks for a rebuild.
+constexpr size_t kOverlayFloor = 50'000;
+
+QString jsonIDs(const QList<int64_t>& ids)
+{
+    QString out = QStringLiteral("[");
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        if (k)
+            out += QLatin1Char(',');
+        out += QString::number(ids[k]);
+    }
+    return out + QLatin1Char(']');
+}
+
+// The optional removed-items condition; true when `where` is exactly
+// `head` with or without it.
+bool removedOnly(const QString& where, const QString& head, bool& skipRemoved)
+{
+    if (where == head) {
+        skipRemoved = false;
+        return true;
+    }
+    if (where == head + QStringLiteral(" AND ") + kLive) {
+        skipRemoved = true;
+        return true;
+    }
+    return false;
+}
+
+std::optional<AcceleratorIndex::Order> nameOrder(const QString& order, const QList<SQLValue>& params)
+{
+    if (!params.isEmpty())
+        return std::nullopt;
+    if (order == kNameAsc)
+        return AcceleratorIndex::Order::nameAscending;
+    if (order == kNameDesc)
+        return AcceleratorIndex::Order::nameDescending;
+    return std::nullopt;
+}
+
+std::optional<QString> textOf(const SQLValue& v)
+{
+    if (v.type() != SQLValue::Type::Text)
+        return std::nullopt;
+    return v.toText();
+}
+
+// "w" or "w"* alone, or such phrases joined by " AND " in one pair of
+// parentheses; each phrase must be one token of the index.
+std::optional<std::vector<AcceleratorIndex::Phrase>> phrasesOf(const QString& expr,
+                                                               const FullTextTokenizer& tokenizer)
+{
+    QStringList parts;
+    if (expr.startsWith(QLatin1Char('(')) && expr.endsWith(QLatin1Char(')')))
+        parts = expr.mid(1, expr.size() - 2).split(QStringLiteral(" AND "));
+    else
+        parts = {expr};
+    std::vector<AcceleratorIndex::Phrase> out;
+    for (const QString& part : parts) {
+        AcceleratorIndex::Phrase p;
+        QString body = part;
+        if (body.endsWith(QLatin1Char('*'))) {
+            p.prefix = true;
+            body.chop(1);
+        }
+        if (body.size() < 3 || !body.startsWith(QLatin1Char('"')) || !body.endsWith(QLatin1Char('"')))
+            return std::nullopt;
+        body = body.mid(1, body.size() - 2);
+        if (body.contains(QLatin1Char('"')) || body.contains(QLatin1Char(' ')) || body.contains(QLatin1Char('('))
+            || body.contains(QLatin1Char(')')))
+            return std::nullopt;
+        int tokens = 0;
+        tokenizer.tokenize(body.toUtf8(), [&](std::string_view t) {
+            if (++tokens == 1)
+                p.token = std::string(t);
+        });
+        if (tokens != 1)
+            return std::nullopt;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+// The literal of a LIKE pattern "%literal%" (escapes undone), or nothing
+// when the pattern holds any other wildcard.
+std::optional<QString> containedLiteral(const QString& pattern)
+{
+    if (pattern.size() < 3 || !pattern.startsWith(QLatin1Char('%')) || !pattern.endsWith(QLatin1Char('%')))
+        return std::nullopt;
+    const QString inner = pattern.mid(1, pattern.size() - 2);
+    QString out;
+    for (qsizetype k = 0; k < inner.size(); ++k) {
+        const QChar c = inner.at(k);
+        if (c == QLatin1Char('\\')) {
+            if (k + 1 >= inner.size())
+                return std::nullopt;
+            out += inner.at(++k);
+        } else if (c == QLatin1Char('%') || c == QLatin1Char('_')) {
+            return std::nullopt;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
+{
+    AcceleratorIndex::Document d;
+    d.id = items.int64(0);
+    d.hasItem = true;
+    d.name = items.text(1);
+    d.path = items.text(2);
+    d.deleted = items.int64(3) != 0;
+    return d;
+}
+
+void addText(SQLiteConnection::Statement& fts, const FullTextTokenizer& tokenizer, AcceleratorIndex::Document& d)
+{
+    QByteArray columns[6];
+    for (int c = 0; c < 6; ++c)
+        columns[c] = fts.blob(c + 1);
+    d.hasText = true;
+    AcceleratorIndex::tokenize(tokenizer, columns, d);
+}
+
+// What one change asks the index to take: whole documents, and removed
+// flags of rows whose text did not change.
+struct Delta {
+    std::vector<AcceleratorIndex::Document> docs;
+    std::vector<std::pair<int64_t, bool>> flags;
+};
+
+Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const CatalogChange& change, int64_t maxID)
+{
+    Delta out;
+    std::map<int64_t, AcceleratorIndex::Document> docs;
+    auto item = [&](SQLiteConnection::Statement& r) {
+        AcceleratorIndex::Document d = documentOf(r);
+        AcceleratorIndex::Document& slot = docs[d.id];
+        slot.id = d.id;
+        slot.hasItem = true;
+        slot.name = d.name;
+        slot.path = d.path;
+        slot.deleted = d.deleted;
+    };
+    auto text = [&](SQLiteConnection::Statement& r) {
+        AcceleratorIndex::Document& slot = docs[r.int64(0)];
+        slot.id = r.int64(0);
+        addText(r, tokenizer, slot);
+    };
+    c.exec(QStringLiteral("BEGIN"));
+    try {
+        if (!change.items.isEmpty()) {
+            const QString ids = jsonIDs(change.items);
+            for (int64_t id : change.items)
+                docs[id].id = id; // a row found in neither table is gone
+            c.query(QStringLiteral("SELECT id,name,path,deleted FROM items WHERE id IN (SELECT value FROM json_each(?))"),
+                    {ids}, item);
+            c.query(QStringLiteral("SELECT rowid,name,path,ext,kind,meta,tags FROM items_fts "
+                                   "WHERE rowid IN (SELECT value FROM json_each(?))"),
+                    {ids}, text);
+        }
+        if (change.inserted) {
+            c.query(QStringLiteral("SELECT id,name,path,deleted FROM items WHERE id>?"), {maxID}, item);
+            c.query(QStringLiteral("SELECT rowid,name,path,ext,kind,meta,tags FROM items_fts WHERE rowid>?"), {maxID},
+                    text);
+        }
+        for (const CatalogChange::Subtree& s : change.subtrees) {
+            auto flag = [&](SQLiteConnection::Statement& r) { out.flags.emplace_back(r.int64(0), r.int64(1) != 0); };
+            const QString head = QStringLiteral("SELECT id,deleted FROM items WHERE device_id=? AND volume_id=?");
+            if (s.below && s.path.isEmpty()) {
+                c.query(head, {s.device, s.volume}, flag);
+                continue;
+            }
+            if (s.self)
+                c.query(head + QStringLiteral(" AND path=?"), {s.device, s.volume, s.path}, flag);
+            if (s.below)
+                c.query(head + QStringLiteral(" AND path>? AND path<?"),
+                        {s.device, s.volume, s.path + QLatin1Char('/'), s.path + QLatin1Char('0')}, flag);
+        }
+        c.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            c.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+    for (auto& [id, d] : docs)
+        out.docs.push_back(std::move(d));
+    return out;
+}
+
+// False when the index can no longer keep id order.
+bool putDelta(const Delta& delta, AcceleratorIndex& index)
+{
+    bool ok = true;
+    for (const AcceleratorIndex::Document& d : delta.docs)
+        ok = index.put(d) && ok;
+    for (const auto& [id, deleted] : delta.flags)
+        index.setDeleted(id, deleted);
+    return ok;
+}
+
+} // namespace
+
+SearchAccelerator::SearchAccelerator(CatalogStore& store, Defaults* defaults) : store_(store), defaults_(defaults)
+{
+    conn_ = std::make_unique<SQLiteConnection>(store.url(), true);
+    tokenizer_ = std::make_unique<FullTextTokenizer>(*conn_);
+    queryTokenizer_ = std::make_unique<FullTextTokenizer>(*conn_);
+    store_.setChangeListener([this](const CatalogChange& change) { onChange(change); });
+}
+
+SearchAccelerator::~SearchAccelerator()
+{
+    store_.setChangeListener(nullptr);
+    stopping_ = true;
+    if (builder_.joinable())
+        builder_.join();
+}
+
+bool SearchAccelerator::enabled() const
+{
+    const Defaults& d = defaults_ ? *defaults_ : Defaults::shared();
+    return d.boolean(settingKey, true);
+}
+
+bool SearchAccelerator::isReady() const
+{
+    return ready_.load() && enabled();
+}
+
+void SearchAccelerator::startBuilding()
+{
+    std::lock_guard lock(changeLock_);
+    startBuildingLocked();
+}
+
+void SearchAccelerator::startBuildingLocked()
+{
+    if (building_ || stopping_)
+        return;
+    if (builder_.joinable())
+        builder_.join(); // the last build has already let go of the lock for good
+    building_ = true;
+    status_.building = true;
+    pending_.clear();
+    builder_ = std::thread([this] { build(); });
+}
+
+bool SearchAccelerator::waitForBuild(int milliseconds) const
+{
+    std::unique_lock lock(changeLock_);
+    return buildDone_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !building_; });
+}
+
+SearchAccelerator::Status SearchAccelerator::status() const
+{
+    std::lock_guard lock(changeLock_);
+    Status s = status_;
+    std::shared_lock read(indexLock_);
+    if (index_) {
+        s.items = int64_t(index_->documents());
+        s.terms = int64_t(index_->terms());
+        s.memoryBytes = int64_t(index_->memoryBytes());
+    }
+    return s;
+}
+
+void SearchAccelerator::build()
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<AcceleratorIndex> fresh;
+    QString error;
+    try {
+        SQLiteConnection c(store_.url(), true);
+        const FullTextTokenizer tokenizer(c);
+        AcceleratorIndex::Builder builder;
+        c.exec(QStringLiteral("BEGIN"));
+        try {
+            // Both tables in id order, merged: an item without a full-text
+            // row, or a full-text row without an item, is kept as it is.
+            auto items = c.prepare(QStringLiteral("SELECT id,name,path,deleted FROM items ORDER BY id"), false);
+            auto fts = c.prepare(
+                QStringLiteral("SELECT rowid,name,path,ext,kind,meta,tags FROM items_fts ORDER BY rowid"), false);
+            bool moreItems = detail::isRow(items->step());
+            bool moreText = detail::isRow(fts->step());
+            int64_t lastID = -1;
+            while ((moreItems || moreText) && !stopping_) {
+                const int64_t itemID = moreItems ? items->int64(0) : INT64_MAX;
+                const int64_t textID = moreText ? fts->int64(0) : INT64_MAX;
+                const int64_t id = std::min(itemID, textID);
+                if (id > int64_t(UINT32_MAX) || id <= lastID)
+                    throw std::runtime_error("item ids beyond what the accelerator holds");
+                lastID = id;
+                AcceleratorIndex::Document d;
+                d.id = id;
+                if (itemID == id) {
+                    d = documentOf(*items);
+                    moreItems = detail::isRow(items->step());
+                }
+                if (textID == id) {
+                    addText(*fts, tokenizer, d);
+                    moreText = detail::isRow(fts->step());
+                }
+                builder.add(d);
+            }
+            items->reset();
+            fts->reset();
+            c.exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            try {
+                c.exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+            throw;
+        }
+        fresh = builder.finish();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+
+    std::lock_guard lock(changeLock_);
+    if (fresh && !stopping_) {
+        // Changes committed while the build read its snapshot.
+        try {
+            for (const CatalogChange& change : pending_) {
+                if (!putDelta(readDelta(*conn_, *tokenizer_, change, fresh->maxID()), *fresh))
+                    throw std::runtime_error("item ids out of order");
+            }
+            {
+                std::unique_lock write(indexLock_);
+                index_ = std::move(fresh);
+            }
+            ready_ = true;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    pending_.clear();
+    status_.error = error;
+    status_.built = ready_.load();
+    status_.building = false;
+    status_.buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    building_ = false;
+    buildDone_.notify_all();
+}
+
+void SearchAccelerator::onChange(const CatalogChange& change)
+{
+    std::lock_guard lock(changeLock_);
+    if (building_)
+        pending_.append(change);
+    if (!ready_)
+        return;
+    // Never throws into the writer: a change that cannot be read takes the
+    // accelerator out of service until a fresh build.
+    try {
+        int64_t maxID = 0;
+        {
+            std::shared_lock read(indexLock_);
+            maxID = index_->maxID();
+        }
+        const Delta delta = readDelta(*conn_, *tokenizer_, change, maxID);
+        bool ok = false;
+        size_t overlay = 0, docs = 0;
+        {
+            std::unique_lock write(indexLock_);
+            ok = putDelta(delta, *index_);
+            overlay = index_->overlayDocuments();
+            docs = index_->documents();
+        }
+        if (!ok) {
+            ready_ = false;
+            startBuildingLocked();
+        } else if (overlay > std::max(kOverlayFloor, docs / 4)) {
+            startBuildingLocked();
+        }
+    } catch (const std::exception& e) {
+        ready_ = false;
+        status_.error = QString::fromUtf8(e.what());
+        startBuildingLocked();
+    }
+}
+
+std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery& built, int limit, int offset) const
+{
+    if (limit <= 0 || offset < 0 || !isReady())
+        return std::nullopt;
+    const size_t most = size_t(offset) + size_t(limit);
+    bool skipRemoved = false;
+    std::optional<AcceleratorIndex::Hits> hits;
+
+    if (built.usesFTS && built.from == kFtsFrom && built.params.size() == 1
+        && removedOnly(built.whereSQL, kMatch, skipRemoved)) {
+        const std::optional<QString> expr = textOf(built.params.front());
+        if (!expr)
+            return std::nullopt;
+        std::optional<std::vector<AcceleratorIndex::Phrase>> phrases;
+        {
+            std::lock_guard lock(queryTokenizerLock_);
+            phrases = phrasesOf(*expr, *queryTokenizer_);
+        }
+        if (!phrases)
+            return std::nullopt;
+        QString term;
+        AcceleratorIndex::Order order;
+        if (built.order == kRankWithTerm && built.orderParams.size() == 2) {
+            const std::optional<QString> t = textOf(built.orderParams[0]);
+            const std::optional<QString> like = textOf(built.orderParams[1]);
+            if (!t || !like || *like != Compiler::likeEscape(*t) + QLatin1Char('%'))
+                return std::nullopt;
+            term = *t;
+            order = AcceleratorIndex::Order::relevanceWithTerm;
+        } else if (built.order == kRank && built.orderParams.isEmpty()) {
+            order = AcceleratorIndex::Order::relevance;
+        } else if (const auto byName = nameOrder(built.order, built.orderParams)) {
+            order = *byName;
+        } else {
+            return std::nullopt;
+        }
+        std::shared_lock read(indexLock_);
+        hits = index_->words(*phrases, skipRemoved, order, term, most);
+    } else if (!built.usesFTS && built.from == kItemsFrom) {
+        const std::optional<AcceleratorIndex::Order> order = nameOrder(built.order, built.orderParams);
+        if (!order)
+            return std::nullopt;
+        const bool descending = *order == AcceleratorIndex::Order::nameDescending;
+        if (built.params.isEmpty() && (built.whereSQL == kLive || built.whereSQL == kAll)) {
+            std::shared_lock read(indexLock_);
+            hits = index_->names({}, false, built.whereSQL == kLive, descending, most);
+        } else if (built.params.size() == 1 && removedOnly(built.whereSQL, kFoldedNameLike, skipRemoved)) {
+            const std::optional<QString> pattern = textOf(built.params.front());
+            const std::optional<QString> literal = pattern ? containedLiteral(*pattern) : std::nullopt;
+            if (!literal)
+                return std::nullopt;
+            std::shared_lock read(indexLock_);
+            hits = index_->names({AcceleratorIndex::lowerASCII(*literal)}, true, skipRemoved, descending, most);
+        }
+    }
+    if (!hits)
+        return std::nullopt;
+
+    Page out;
+    for (size_t k = size_t(offset); k < hits->ids.size(); ++k)
+        out.ids.append(hits->ids[k]);
+    // As runBuilt: a short first page is its own total; otherwise the count.
+    out.total = (out.ids.size() >= limit || offset > 0) ? hits->count : int64_t(offset) + out.ids.size();
+    return out;
+}
+
+std::optional<QList<int64_t>> SearchAccelerator::fallback(const BuiltQuery& filters, const QStringList& words,
+                                                          int most) const
+{
+    if (words.isEmpty() || most <= 0 || !isReady() || filters.from != kItemsFrom || !filters.params.isEmpty()
+        || (filters.whereSQL != kLive && filters.whereSQL != kAll))
+        return std::nullopt;
+    std::vector<std::string> needles;
+    for (const QString& w : words)
+        needles.push_back(AcceleratorIndex::lowerASCII(w));
+    std::shared_lock read(indexLock_);
+    const AcceleratorIndex::Hits hits = index_->names(needles, false, filters.whereSQL == kLive, false, size_t(most));
+    return QList<int64_t>(hits.ids.begin(), hits.ids.end());
+}
+
+} // namespace qm

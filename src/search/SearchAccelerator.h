@@ -1,0 +1,120 @@
+#pragma once
+// Answers the commonest searches from memory instead of SQL, with exactly
+// the ids, order and capped total the SQL would give: an AND of single-word
+// (prefix) phrases in relevance or name order, the empty query in name
+// order, a "*x*" name pattern, and the substring fallback's names; only
+// when the removed-items condition is the sole other condition. Every other
+// statement is not recognised and runs as SQL. It recognises the compiled
+// statement itself (BuiltQuery), not the query text, so anything the
+// compiler adds (a filter, a device-text match, an option) makes the shape
+// unknown and the SQL serves.
+//
+// One per catalog store, made by whoever keeps the store open for long
+// (the application); one-shot commands never make one, since building costs
+// more than the one search they run. startBuilding() reads items and
+// items_fts on a thread of its own; until the first build is done the SQL
+// path serves. From construction on it listens to the store's committed
+// writes and re-reads the rows each names before the write call returns,
+// so a search never sees a row the catalog no longer holds. While a build
+// runs, changes are kept and applied to the new index before it serves.
+//
+// Writes made by another process on the same catalog are not seen; the
+// catalog folder's writer lock keeps them from happening while the
+// application holds the store.
+//
+// The setting "SearchAcceleratorEnabled" (default true) switches it off;
+// it is read at every search, so turning it off takes effect at once.
+#include "AcceleratorIndex.h"
+#include "SearchQueryBuilder.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <thread>
+
+namespace qm {
+
+class CatalogStore;
+class Defaults;
+class SQLiteConnection;
+class FullTextTokenizer;
+struct CatalogChange;
+
+class SearchAccelerator {
+public:
+    static const QString settingKey;
+
+    // Listens to `store` from now on; builds nothing yet. `defaults` holds
+    // the switch (the shared preferences unless a test gives its own).
+    explicit SearchAccelerator(CatalogStore& store, Defaults* defaults = nullptr);
+    // Stops listening and waits for a build that is still running.
+    ~SearchAccelerator();
+    SearchAccelerator(const SearchAccelerator&) = delete;
+    SearchAccelerator& operator=(const SearchAccelerator&) = delete;
+
+    // Starts a build on a thread of its own unless one runs. A failed
+    // build leaves the SQL path serving and says why in status().
+    void startBuilding();
+    // The first build has finished and the switch is on.
+    bool isReady() const;
+    // Blocks until no build runs (tests, benchmarks); false on time-out.
+    bool waitForBuild(int milliseconds) const;
+
+    struct Status {
+        bool built = false;
+        bool building = false;
+        int64_t items = 0;
+        int64_t terms = 0;
+        int64_t memoryBytes = 0;
+        double buildSeconds = 0;
+        QString error;
+    };
+    Status status() const;
+
+    struct Page {
+        QList<int64_t> ids;
+        int64_t total = 0;
+    };
+    // The page and capped total that runBuilt would give for `built`, or
+    // nothing when the shape is not one it answers (or it is not ready).
+    std::optional<Page> page(const BuiltQuery& built, int limit, int offset) const;
+    // The substring fallback's ids (at most `most`, by name) for the words,
+    // when `filters` (the request's filters alone, in name order) is only
+    // the removed-items condition; otherwise nothing.
+    std::optional<QList<int64_t>> fallback(const BuiltQuery& filters, const QStringList& words, int most) const;
+
+private:
+    bool enabled() const;
+    void onChange(const CatalogChange& change);
+    void startBuildingLocked();
+    void build();
+
+    CatalogStore& store_;
+    Defaults* defaults_;
+    std::unique_ptr<AcceleratorIndex> index_; // guarded by indexLock_
+    mutable std::shared_mutex indexLock_;
+    // The connection changes are read on, and its tokenizer.
+    std::unique_ptr<SQLiteConnection> conn_; // guarded by changeLock_
+    std::unique_ptr<FullTextTokenizer> tokenizer_; // guarded by changeLock_
+    mutable std::mutex changeLock_;
+    // Cuts the words of queries; searches run on several threads at once.
+    std::unique_ptr<FullTextTokenizer> queryTokenizer_; // guarded by queryTokenizerLock_
+    mutable std::mutex queryTokenizerLock_;
+    std::atomic<bool> stopping_{false};
+    bool building_ = false;          // guarded by changeLock_
+    QList<CatalogChange> pending_;   // guarded by changeLock_: changes seen while building
+    Status status_;                  // guarded by changeLock_
+    mutable std::condition_variable_any buildDone_;
+    std::thread builder_;
+    std::atomic<bool> ready_{false};
+};
+
+} // namespace qm

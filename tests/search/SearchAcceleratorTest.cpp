@@ -1,0 +1,260 @@
+// The accelerator against the SQL it stands in for: a generated catalog,
+// a few hundred random queries answered by both paths and compared on ids,
+// order, total and the fallback flag, again after a rescan, a tag change
+// and a device deletion; and statement traces showing that a shape it does
+// not know runs as SQL.
+#include "SearchFixture.h"
+
+#include "Defaults.h"
+#include "SearchAccelerator.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace qm {
+namespace {
+
+using namespace qm::test;
+
+const char* const kWords[] = {"holiday", "report", "photo", "Photos", "budget", "beach", "summer", "winter",
+                              "garden", "house", "project", "notes", "music", "scan", "draft", "final",
+                              "invoice", "family", "travel", "school", "2019", "2024", "img", "IMG",
+                              "résumé", "café", "Über", "naïve", "straße", "ho", "hol", "hole", "holy"};
+const char* const kExts[] = {"jpg", "txt", "pdf", "mp3", "mov", "docx", ""};
+const char* const kJoins[] = {" ", "_", "-", "", "."};
+
+QList<int64_t> idsOf(const QList<CatalogRow>& rows)
+{
+    QList<int64_t> out;
+    for (const CatalogRow& r : rows)
+        out.append(r.id);
+    return out;
+}
+
+class SearchAcceleratorTest : public ::testing::Test, public SearchFixture {
+protected:
+    TempDir settingsDir;
+    Defaults defaults{settingsDir.path() + QStringLiteral("/settings.conf")};
+    std::mt19937 rng{20240611};
+    std::shared_ptr<SearchAccelerator> accel;
+    std::unique_ptr<CatalogSearch> fast;
+    int queries = 0;
+
+    ~SearchAcceleratorTest() override
+    {
+        fast.reset();
+        accel.reset();
+    }
+
+    QString word() { return QString::fromUtf8(kWords[rng() % std::size(kWords)]); }
+
+    QString name()
+    {
+        QStringList parts;
+        const int n = 1 + int(rng() % 3);
+        for (int k = 0; k < n; ++k)
+            parts << word();
+        QString out = parts.join(QString::fromLatin1(kJoins[rng() % std::size(kJoins)]));
+        if (rng() % 4 == 0)
+            out = out.toUpper();
+        const QString ext = QString::fromLatin1(kExts[rng() % std::size(kExts)]);
+        return ext.isEmpty() ? out : out + QLatin1Char('.') + ext;
+    }
+
+    QString folder()
+    {
+        QString path = QStringLiteral("Root");
+        const int depth = int(rng() % 11);
+        for (int k = 0; k < depth; ++k)
+            path += QLatin1Char('/') + word();
+        return path;
+    }
+
+    ItemRecord item(const QString& device)
+    {
+        ItemRecord r = fileRecord(folder() + QLatin1Char('/') + name() + QString::number(rng() % 1000), 10, device);
+        if (rng() % 5 == 0)
+            r.tags = {word(), QStringLiteral("project")};
+        if (rng() % 3 == 0)
+            r.metaText = word() + QLatin1Char(' ') + word();
+        return r;
+    }
+
+    void generate(int count)
+    {
+        QList<ItemRecord> records;
+        for (int k = 0; k < count; ++k)
+            records.append(item(k % 3 == 0 ? kOtherDevice : kDevice));
+        insert(records);
+    }
+
+    void attach()
+    {
+        accel = std::make_shared<SearchAccelerator>(*store, &defaults);
+        accel->startBuilding();
+        ASSERT_TRUE(accel->waitForBuild(20'000));
+        ASSERT_TRUE(accel->isReady()) << accel->status().error.toStdString();
+        fast = std::make_unique<CatalogSearch>(*store);
+        fast->setAccelerator(accel);
+    }
+
+    SearchRequest randomRequest()
+    {
+        QString text;
+        switch (rng() % 9) {
+        case 0: text = word(); break;
+        case 1: text = word().left(2 + int(rng() % 4)); break;
+        case 2: text = word().left(2 + int(rng() % 4)) + QLatin1Char('*'); break;
+        case 3: text = word() + QLatin1Char(' ') + word(); break;
+        case 4: text = word() + QLatin1Char(' ') + word().left(3) + QLatin1Char(' ') + word(); break;
+        case 5: text = word().mid(1, 3); break; // inside words: few word hits, a fallback
+        case 6: text = QLatin1Char('*') + word().mid(1, 2 + int(rng() % 3)) + QLatin1Char('*'); break;
+        case 7: text = QString(); break;
+        default: text = QLatin1Char('"') + word() + QLatin1Char('"'); break;
+        }
+        SearchRequest r = request(text);
+        const uint32_t sort = rng() % 4;
+        r.sort = sort == 0 ? ResultSort::name : ResultSort::relevance;
+        r.ascending = rng() % 3 != 0;
+        switch (rng() % 6) {
+        case 0: r.filters.includeRemoved = true; break;
+        case 1: r.filters.kinds = {ItemKind::image}; break;
+        case 2: r.filters.deviceIDs = {kDevice}; break;
+        default: break;
+        }
+        return r;
+    }
+
+    void compare(const SearchRequest& r, int limit, int offset)
+    {
+        ++queries;
+        const SearchOutcome want = search->search(r, limit, offset);
+        const SearchOutcome got = fast->search(r, limit, offset);
+        SCOPED_TRACE("query \"" + r.text.toStdString() + "\" sort " + std::to_string(int(r.sort)) + " limit "
+                     + std::to_string(limit) + " offset " + std::to_string(offset));
+        ASSERT_EQ(idsOf(got.rows), idsOf(want.rows));
+        ASSERT_EQ(got.total, want.total);
+        ASSERT_EQ(got.usedSubstringFallback, want.usedSubstringFallback);
+        ASSERT_EQ(got.pageTotal, want.pageTotal);
+    }
+
+    void compareMany(int n)
+    {
+        for (int k = 0; k < n && !HasFatalFailure(); ++k) {
+            const SearchRequest r = randomRequest();
+            const int limits[] = {1000, 100, 5, 40, 3};
+            const int limit = limits[rng() % std::size(limits)];
+            compare(r, limit, 0);
+            if (rng() % 4 == 0)
+                compare(r, limit, limit);
+        }
+    }
+};
+
+TEST_F(SearchAcceleratorTest, AnswersAsTheSQLDoesBeforeAndAfterEveryKindOfWrite)
+{
+    generate(1200);
+    // Removed rows, one of them with an exact name.
+    exec("UPDATE items SET deleted=1, removed_at=1 WHERE id % 9 = 0");
+    insert({fileRecord("Root/holiday"), fileRecord("Root/HOLIDAY"), fileRecord("Root/a/b/c/d/e/f/g/h/i/j/k/l/holiday.txt")});
+    attach();
+    compareMany(220);
+
+    // A rescan: some rows rewritten under new names, some new, the rest
+    // of the volume not seen and so marked removed.
+    const int64_t scan = store->newScanNo(kDevice);
+    QList<std::pair<int64_t, ItemRecord>> updates;
+    QList<int64_t> touched;
+    store->writer().sync([&](SQLiteConnection& c) {
+        c.query(QStringLiteral("SELECT id FROM items WHERE device_id=? ORDER BY id"), {kDevice},
+                [&](SQLiteConnection::Statement& row) {
+                    const int64_t id = row.int64(0);
+                    if (id % 5 == 0)
+                        return; // not seen
+                    if (id % 7 == 0)
+                        updates.append({id, item(kDevice)});
+                    else
+                        touched.append(id);
+                });
+    });
+    QList<ItemRecord> inserts;
+    for (int k = 0; k < 200; ++k)
+        inserts.append(item(kDevice));
+    store->writeBatch(inserts, updates, touched, scan, at(1'706'000'000));
+    store->markRemoved(kDevice, kVolume, std::nullopt, scan, at(1'706'000'000));
+    compareMany(80);
+
+    // Tags and notes feed the full-text row.
+    const int64_t tagged = idOf(QStringLiteral("Root/holiday"));
+    store->addTag(tagged, QStringLiteral("zebrafish"));
+    store->setNote(tagged, QStringLiteral("beach trip notes"));
+    for (const char* text : {"zebrafish", "zebra", "beach", "notes", "holiday"})
+        compare(request(QString::fromLatin1(text)), 1000, 0);
+    store->removeTag(tagged, QStringLiteral("zebrafish"));
+    compare(request(QStringLiteral("zebra")), 1000, 0);
+
+    // A whole device goes, then a folder of the other.
+    store->deleteDevice(kOtherDevice);
+    compareMany(50);
+    store->deleteSubtree(kDevice, kVolume, QStringLiteral("Root"));
+    compareMany(20);
+    EXPECT_EQ(accel->status().error, QString());
+    EXPECT_GE(queries, 400);
+}
+
+TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
+{
+    generate(300);
+    attach();
+    StatementLog log(*store);
+    struct Case {
+        const char* text;
+        bool sql;
+    };
+    const Case cases[] = {
+        {"holiday", false},       {"hol*", false},          {"holiday beach", false}, {"*olid*", false},
+        {"", false},              {"holiday OR beach", true}, {"-holiday", true},     {"ext:jpg", true},
+        {"\"holiday beach\"", true}, {"name:holiday", true},  {"re:^hol", true},       {"hol*day", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        log.take();
+        const SearchRequest r = request(QString::fromLatin1(c.text));
+        const SearchOutcome got = fast->search(r, 1000, 0);
+        const QStringList ran = log.take();
+        const bool pageSQL = std::any_of(ran.begin(), ran.end(), [](const QString& s) {
+            return s.contains(QStringLiteral(" ORDER BY ")) && !s.contains(QStringLiteral("json_each"));
+        });
+        EXPECT_EQ(pageSQL, c.sql) << lines(ran);
+        EXPECT_EQ(idsOf(got.rows), idsOf(search->search(r, 1000, 0).rows));
+    }
+    // A filter of the filter bar makes any shape SQL's.
+    SearchRequest filtered = request(QStringLiteral("holiday"));
+    filtered.filters.kinds = {ItemKind::image};
+    log.take();
+    fast->search(filtered, 1000, 0);
+    EXPECT_TRUE(log.take().join(QLatin1Char(' ')).contains(QStringLiteral("items_fts MATCH")));
+
+    // Switched off, everything is SQL again, at once.
+    defaults.set(SearchAccelerator::settingKey, false);
+    EXPECT_FALSE(accel->isReady());
+    log.take();
+    fast->search(request(QStringLiteral("holiday")), 1000, 0);
+    EXPECT_TRUE(log.take().join(QLatin1Char(' ')).contains(QStringLiteral("items_fts MATCH")));
+}
+
+TEST_F(SearchAcceleratorTest, ASearchBeforeTheBuildIsDoneRunsAsSQL)
+{
+    generate(50);
+    auto unbuilt = std::make_shared<SearchAccelerator>(*store, &defaults);
+    EXPECT_FALSE(unbuilt->isReady());
+    CatalogSearch s(*store);
+    s.setAccelerator(unbuilt);
+    StatementLog log(*store);
+    s.search(request(QStringLiteral("holiday")), 1000, 0);
+    EXPECT_TRUE(log.take().join(QLatin1Char(' ')).contains(QStringLiteral("items_fts MATCH")));
+}
+
+} // namespace
+} // namespace qm
