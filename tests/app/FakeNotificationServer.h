@@ -1,6 +1,7 @@
 #pragma once
 // A notification server on a private bus: answers GetCapabilities with the
 // capabilities it is given and records every Notify call.
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
