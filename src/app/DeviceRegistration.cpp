@@ -56,6 +56,21 @@ RegisteredVolume findOrRegister(RegistryStore& registry, const DetectedVolume& v
     return t;
 }
 
+std::optional<RegisteredVolume> findRegistered(const RegistryStore& registry, const DetectedVolume& v)
+{
+    QList<IdentityCandidate> volumes;
+    for (VolumeRecord* r : registry.fetch<VolumeRecord>())
+        if (r->device())
+            volumes.append({r->idText(), r->identityKeys()});
+    const auto id = DeviceIdentity::match(v.identityKeys(), volumes);
+    if (!id)
+        return std::nullopt;
+    for (VolumeRecord* r : registry.fetch<VolumeRecord>())
+        if (r->idText() == *id)
+            return RegisteredVolume{r->device(), r, false};
+    return std::nullopt;
+}
+
 std::optional<RegisteredVolume> registerVolume(RegistryStore& registry, const DetectedVolume& detected,
                                                QString& failure)
 {

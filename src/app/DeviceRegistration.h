@@ -22,6 +22,10 @@ struct RegisteredVolume {
 
 RegisteredVolume findOrRegister(RegistryStore& registry, const DetectedVolume& detected);
 
+// The catalogued volume the detected one is, with its device; nothing when
+// it is not catalogued. Changes nothing.
+std::optional<RegisteredVolume> findRegistered(const RegistryStore& registry, const DetectedVolume& detected);
+
 // findOrRegister, then the registry saved; nothing with the reason in
 // `failure` when it could not be saved.
 std::optional<RegisteredVolume> registerVolume(RegistryStore& registry, const DetectedVolume& detected,

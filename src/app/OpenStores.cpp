@@ -14,14 +14,18 @@ QString defaultCatalogFolder()
     return CatalogLocation::directory(Defaults::shared());
 }
 
-std::optional<OpenStores> openDefaultStores(QString& failure)
+namespace {
+
+std::optional<OpenStores> openStores(OpenStores stores, bool readOnly, QString& failure)
 {
     const QString catalogFolder = defaultCatalogFolder();
-    OpenStores stores;
     try {
-        QDir().mkpath(catalogFolder);
-        stores.registry = std::make_unique<RegistryStore>(catalogFolder);
-        stores.store = std::make_unique<CatalogStore>(catalogFolder);
+        if (!readOnly)
+            QDir().mkpath(catalogFolder);
+        stores.registry = std::make_unique<RegistryStore>(
+            catalogFolder, readOnly ? RegistryStore::OpenMode::readOnly : RegistryStore::OpenMode::readWrite);
+        stores.store = std::make_unique<CatalogStore>(
+            catalogFolder, readOnly ? CatalogStore::OpenMode::readOnly : CatalogStore::OpenMode::readWrite);
     } catch (const RegistryError& e) {
         failure = QStringLiteral("Could not open the catalog database: ") + QString::fromLocal8Bit(e.what());
         return std::nullopt;
@@ -35,16 +39,21 @@ std::optional<OpenStores> openDefaultStores(QString& failure)
     return stores;
 }
 
-std::unique_ptr<CatalogStore> openDefaultCatalog(QString& failure)
+} // namespace
+
+std::optional<OpenStores> openDefaultStores(QString& failure)
 {
-    try {
-        return std::make_unique<CatalogStore>(defaultCatalogFolder());
-    } catch (const SQLiteError& e) {
-        failure = QStringLiteral("Could not open the catalog store: ") + e.description();
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("Could not open the catalog store: ") + QString::fromLocal8Bit(e.what());
-    }
-    return nullptr;
+    return openStores(OpenStores{}, false, failure);
+}
+
+std::optional<OpenStores> openDefaultStoresToRead(QString& failure)
+{
+    OpenStores stores;
+    auto lock = std::make_unique<CatalogFolderLock>(defaultCatalogFolder());
+    if (lock->tryLock())
+        stores.lock = std::move(lock);
+    const bool readOnly = stores.lock == nullptr;
+    return openStores(std::move(stores), readOnly, failure);
 }
 
 } // namespace qm

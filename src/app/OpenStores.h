@@ -8,24 +8,35 @@
 #include <QString>
 
 #include <memory>
+
+#include "CatalogFolderLock.h"
 #include <optional>
 
 namespace qm {
 
+class CatalogFolderLock;
+
 struct OpenStores {
+    // Held while the stores are open for writing; null when they were opened
+    // read-only because another process holds it. Declared first so that it
+    // is released last.
+    std::unique_ptr<CatalogFolderLock> lock;
     std::unique_ptr<RegistryStore> registry;
     std::unique_ptr<CatalogStore> store;
+    bool readOnly() const { return lock == nullptr; }
 };
 
 // The catalog folder in use: the one the "catalogLocation" setting names,
 // else the default folder.
 QString defaultCatalogFolder();
 
-// Both stores, or nothing with the reason in `failure`.
+// Both stores, or nothing with the reason in `failure`. The caller must hold
+// the catalog folder's lock, since opening for writing repairs the registry.
 std::optional<OpenStores> openDefaultStores(QString& failure);
 
-// The catalog store alone, for what needs no devices; null with the reason
-// in `failure`.
-std::unique_ptr<CatalogStore> openDefaultCatalog(QString& failure);
+// For commands that only read: both stores opened for writing under the
+// catalog folder's lock when it is free, else, while another process holds
+// it, opened read-only (no repair, no upgrade, no write) beside it.
+std::optional<OpenStores> openDefaultStoresToRead(QString& failure);
 
 } // namespace qm

@@ -17,9 +17,7 @@ int decimalsFor(int unit)
     return unit == 2 ? 1 : 2;
 }
 
-} // namespace
-
-QString file(int64_t bytes)
+QString format(int64_t bytes, long double base)
 {
     if (bytes == 0)
         return QStringLiteral("Zero KB");
@@ -28,13 +26,13 @@ QString file(int64_t bytes)
     const uint64_t magnitude = bytes < 0 ? uint64_t(0) - uint64_t(bytes) : uint64_t(bytes);
     if (magnitude == 1)
         return sign + QStringLiteral("1 byte");
-    if (magnitude < 1000)
+    if (magnitude < uint64_t(base))
         return sign + QString::number(magnitude) + QStringLiteral(" bytes");
 
     int unit = 1;
-    long double scale = 1000.0L;
-    while (unit + 1 < kUnitCount && magnitude >= scale * 1000.0L) {
-        scale *= 1000.0L;
+    long double scale = base;
+    while (unit + 1 < kUnitCount && magnitude >= scale * base) {
+        scale *= base;
         ++unit;
     }
     for (;;) {
@@ -42,8 +40,8 @@ QString file(int64_t bytes)
         const long double factor = std::pow(10.0L, decimals);
         const long double rounded = std::round(magnitude / scale * factor) / factor;
         // 999,999 bytes rounds to 1000 KB: that reads better as 1 MB.
-        if (rounded >= 1000.0L && unit + 1 < kUnitCount) {
-            scale *= 1000.0L;
+        if (rounded >= base && unit + 1 < kUnitCount) {
+            scale *= base;
             ++unit;
             continue;
         }
@@ -56,6 +54,18 @@ QString file(int64_t bytes)
         }
         return sign + digits + u' ' + QLatin1String(kUnits[unit]);
     }
+}
+
+} // namespace
+
+QString file(int64_t bytes)
+{
+    return format(bytes, 1000.0L);
+}
+
+QString binary(int64_t bytes)
+{
+    return format(bytes, 1024.0L);
 }
 
 } // namespace qm::ByteCountFormat

@@ -12,4 +12,8 @@ namespace qm::ByteCountFormat {
 
 QString file(int64_t bytes);
 
+// The same texts in binary units (1 KB is 1024 bytes), for users who asked
+// for them in the display settings.
+QString binary(int64_t bytes);
+
 } // namespace qm::ByteCountFormat

@@ -59,12 +59,18 @@ public:
     // Raises the first error met (SQLiteError for the database); whatever
     // was opened before is closed again.
     explicit CatalogStore(const QString& directory);
+    // readOnly: for a process that reads while another one writes. Nothing
+    // is created or upgraded, every connection refuses writes (query_only),
+    // and a catalog at any other schema version than this one is refused.
+    enum class OpenMode { readWrite, readOnly };
+    CatalogStore(const QString& directory, OpenMode mode);
     ~CatalogStore();
     CatalogStore(const CatalogStore&) = delete;
     CatalogStore& operator=(const CatalogStore&) = delete;
 
     // Path of "catalog.sqlite"; its folder is the catalog folder.
     const QString& url() const { return url_; }
+    bool isReadOnly() const { return readOnly_; }
     QString directory() const;
 
     ThumbnailStore& thumbnails() const { return *thumbnails_; }
@@ -208,6 +214,7 @@ public:
     // Schema: creates the base layout when missing, then upgrades an older
     // file one version at a time. Both run on the writer connection before
     // any reader opens; each upgrade step is its own transaction.
+    void openReadOnly();
     static void createSchema(SQLiteConnection& db);
     static void migrate(SQLiteConnection& db);
     static void migrateToV3(SQLiteConnection& db);
@@ -321,6 +328,7 @@ private:
     void notifyChange(const CatalogChange& change) const;
 
     const QString url_;
+    bool readOnly_ = false;
     const std::unique_ptr<ThumbnailStore> thumbnails_;
     // Declared after the thumbnails so they stop before the store goes away.
     std::unique_ptr<DBQueue> writer_;

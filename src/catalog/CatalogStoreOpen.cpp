@@ -41,14 +41,21 @@ QString sqlStringLiteral(const QString& text)
 
 } // namespace
 
-CatalogStore::CatalogStore(const QString& directory)
-    : url_(prepareFolder(directory)),
+CatalogStore::CatalogStore(const QString& directory) : CatalogStore(directory, OpenMode::readWrite) {}
+
+CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
+    : url_(mode == OpenMode::readOnly ? QDir(directory).filePath(kDatabaseName) : prepareFolder(directory)),
+      readOnly_(mode == OpenMode::readOnly),
       thumbnails_(std::make_unique<ThumbnailStore>(QDir(directory).filePath(QStringLiteral("Thumbnails")))),
       vectorFiles_{QDir(directory).filePath(QStringLiteral("Vectors"))}
 {
     // The writer sets write-ahead logging once; the mode lives in the file,
     // so the readers opened afterwards run in it too. Synchronous NORMAL and
     // in-memory temporary storage concern writes and are the writer's alone.
+    if (readOnly_) {
+        openReadOnly();
+        return;
+    }
     auto writerConn = std::make_unique<SQLiteConnection>(url_);
     execAll(*writerConn, {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA temp_store=MEMORY",
                           "PRAGMA cache_size=-65536", "PRAGMA mmap_size=268435456"});
@@ -70,6 +77,32 @@ CatalogStore::CatalogStore(const QString& directory)
     auto browseConn = std::make_unique<SQLiteConnection>(url_);
     execAll(*browseConn, {"PRAGMA cache_size=-32768"});
     browseQ_ = std::make_unique<DBQueue>(std::move(browseConn), QStringLiteral("catalog.browse"),
+                                         QueuePriority::userInitiated);
+}
+
+void CatalogStore::openReadOnly()
+{
+    // The writing process keeps the layout current; a reader only checks that
+    // it can read it. The file must exist: a reader creates nothing.
+    if (!QFileInfo::exists(url_))
+        throw SQLiteError(QStringLiteral("there is no catalog at %1").arg(url_));
+    const auto open = [&](const char* cacheSize) {
+        auto conn = std::make_unique<SQLiteConnection>(url_);
+        execAll(*conn, {"PRAGMA query_only=1", cacheSize});
+        return conn;
+    };
+    auto writerConn = open("PRAGMA cache_size=-2048");
+    const int64_t version = writerConn->scalarInt(QStringLiteral("PRAGMA user_version"));
+    if (version > schemaVersion)
+        migrate(*writerConn); // raises the newer-version error
+    if (version != schemaVersion)
+        throw SQLiteError(QStringLiteral("The catalog is at schema %1 and is being upgraded by another process.")
+                              .arg(version));
+    writer_ = std::make_unique<DBQueue>(std::move(writerConn), QStringLiteral("catalog.writer"),
+                                        QueuePriority::utility);
+    searchQ_ = std::make_unique<DBQueue>(open("PRAGMA cache_size=-65536"), QStringLiteral("catalog.search"),
+                                         QueuePriority::userInitiated);
+    browseQ_ = std::make_unique<DBQueue>(open("PRAGMA cache_size=-32768"), QStringLiteral("catalog.browse"),
                                          QueuePriority::userInitiated);
 }
 

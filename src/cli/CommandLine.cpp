@@ -1,33 +1,75 @@
-// quillmarsh: the command-line front. Without a command it reports on the
-// catalog; otherwise the first word after the launch settings names one.
+// quillmarsh: the command-line front. The first word after the launch
+// settings names a command; without one (or with URLs and paths there) the
+// program is the application.
 #include "CommandLine.h"
 #include "Commands.h"
 
 #include "DebugLog.h"
 #include "Defaults.h"
 
+#include "SessionInstance.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace qm::cli {
 
 namespace {
 
-const char* const kUsage = "usage: quillmarsh [-Key value ...] [--verbose] [COMMAND [ARGUMENTS]]";
+const char* const kUsage =
+    "usage: quillmarsh [-Key value ...] [--verbose] [COMMAND [ARGUMENTS] | [--headless] [URL|PATH ...]]";
 
 const char* const kHelp =
     "Keeps a catalog of your drives, discs, cards, shares and disk images, searchable while they\n"
-    "are on the shelf. Without a command, reports on the catalog.\n"
+    "are on the shelf. Without a command, runs the application (one per session: a second launch\n"
+    "hands its URLs and paths to the first); --headless runs it with no window, one line per event.\n"
     "\n"
     "Commands:\n"
+    "  info                                          where the catalog is and how much it holds\n"
     "  scan FOLDER [--profile quick|standard|deep]   catalogue the volume that holds FOLDER\n"
     "  search QUERY [--limit N] [--json]             search the catalog\n"
     "  help [COMMAND]                                this text, or a command's\n"
     "\n"
+    "While the application runs, info and search read the catalog beside it, scan hands the folder\n"
+    "to it, and commands that write end saying it is running.\n"
     "Messages of the file readers and other libraries go to a debug log in the cache folder;\n"
     "--verbose shows them too.\n"
     "Settings for one run go before the command, e.g. -catalogLocation DIR.\n";
 
+const QStringList kCommands = {QStringLiteral("info"), QStringLiteral("scan"), QStringLiteral("search"),
+                               QStringLiteral("help"), QStringLiteral("--help"), QStringLiteral("-h")};
+
+// A URL or a path where a command would be: anything with a scheme or a
+// slash, or a file that exists; other words are unknown commands.
+bool isApplicationItem(const QString& word)
+{
+    if (kCommands.contains(word))
+        return false;
+    return SessionInstance::isURL(word) || word.contains(u'/') || QFileInfo::exists(word);
+}
+
+// The command words after the launch settings and --verbose.
+QStringList commandWords(const QStringList& arguments)
+{
+    QStringList args = splitLaunchArguments(arguments).command;
+    while (!args.isEmpty() && args.front() == QLatin1String("--verbose"))
+        args.removeFirst();
+    return args;
+}
+
 } // namespace
+
+bool launchesApplication(const QStringList& arguments)
+{
+    const QStringList args = commandWords(arguments);
+    return args.isEmpty() || args.front() == QLatin1String("--headless") || isApplicationItem(args.front());
+}
+
+bool launchesHeadless(const QStringList& arguments)
+{
+    const QStringList args = commandWords(arguments);
+    return !args.isEmpty() && args.front() == QLatin1String("--headless");
+}
 
 LaunchArguments splitLaunchArguments(const QStringList& arguments)
 {
@@ -71,8 +113,10 @@ int run(const QStringList& arguments)
         args.removeFirst();
     }
     if (args.isEmpty())
-        return runInfo();
+        return runApplicationLaunch(args);
     const QString command = args.takeFirst();
+    if (command == QLatin1String("info"))
+        return runInfo();
     if (command == QLatin1String("scan"))
         return runScan(args);
     if (command == QLatin1String("search"))
@@ -85,6 +129,8 @@ int run(const QStringList& arguments)
             return runSearch({QStringLiteral("--help")});
         return printHelp(QString::fromLatin1(kUsage), QString::fromLatin1(kHelp));
     }
+    if (command == QLatin1String("--headless") || isApplicationItem(command))
+        return runApplicationLaunch(QStringList{command} + args);
     QTextStream(DebugLog::terminal()) << "quillmarsh: unknown command \"" << command << "\" (see quillmarsh --help)\n";
     return 2;
 }

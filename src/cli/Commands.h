@@ -12,7 +12,16 @@ namespace qm::cli {
 
 int run(const QStringList& arguments);
 
-// No arguments: where the catalog is, its schema version and item count.
+// Whether the arguments start the application rather than a command: no
+// command, "--headless", or URLs and paths where the command would be.
+// Decided before the application object exists, since the application
+// needs a graphical one.
+bool launchesApplication(const QStringList& arguments);
+bool launchesHeadless(const QStringList& arguments);
+// "[--headless] [URL|PATH ...]", after the launch settings.
+int runApplicationLaunch(const QStringList& arguments);
+
+// "info": where the catalog is, its schema version and item count.
 int runInfo();
 
 // "scan FOLDER [--profile quick|standard|deep]".

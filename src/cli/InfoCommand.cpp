@@ -1,4 +1,4 @@
-// quillmarsh without a command: opens the catalog store in the catalog folder
+// quillmarsh info: opens the catalog store in the catalog folder
 // (the one the "catalogLocation" setting names, else the default folder;
 // creating it when missing) and reports where it is, its schema version and
 // how many items it holds; an empty catalog ends with how to fill it.
@@ -21,14 +21,15 @@ int runInfo()
     QTextStream out(stdout);
     QTextStream err(DebugLog::terminal());
     QString failure;
-    const std::unique_ptr<CatalogStore> store = openDefaultCatalog(failure);
-    if (!store) {
+    // Read-only beside a running Quillmarsh, which holds the catalog.
+    const std::optional<OpenStores> opened = openDefaultStoresToRead(failure);
+    if (!opened) {
         err << failure << "\n";
         return 1;
     }
     CatalogFacts facts;
     try {
-        facts = readCatalogFacts(*store);
+        facts = readCatalogFacts(*opened->store);
     } catch (const SQLiteError& e) {
         err << "Could not open the catalog store: " << e.description() << "\n";
         return 1;

@@ -18,7 +18,9 @@
 #include "FolderScan.h"
 #include "OpenStores.h"
 #include "ScanCoordinator.h"
+#include "SessionInstance.h"
 
+#include <QDBusConnection>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -127,9 +129,23 @@ int runScan(const QStringList& arguments)
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 
-    // One writer per catalog folder.
-    CatalogFolderLock lock(defaultCatalogFolder());
-    const CatalogFolderLock::Outcome locked = lock.lock(
+    // One writer per catalog folder. A running Quillmarsh holds it for as
+    // long as it runs, so the folder goes to it, as if dropped on it; another
+    // scan command gives the lock up when it ends, so that one is waited for.
+    auto lock = std::make_unique<CatalogFolderLock>(defaultCatalogFolder());
+    if (!lock->tryLock()) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (const std::optional<qint64> owner = SessionInstance::ownerProcess(bus)) {
+            QString failure;
+            if (SessionInstance::forward(bus, {path}, failure)) {
+                out << "Handed to the running Quillmarsh (process " << *owner << ").\n";
+                return 0;
+            }
+            err << "quillmarsh scan: could not reach the running Quillmarsh: " << failure << "\n";
+            return 1;
+        }
+    }
+    const CatalogFolderLock::Outcome locked = lock->lock(
         [&](qint64 holder) {
             out << "Waiting for the scan in process " << holder << QStringLiteral(" to finish\u2026\n");
             out.flush();
@@ -140,12 +156,14 @@ int runScan(const QStringList& arguments)
         return 3;
     }
     if (locked == CatalogFolderLock::Outcome::failed) {
-        err << "quillmarsh scan: could not lock the catalog folder " << lock.path() << "\n";
+        err << "quillmarsh scan: could not lock the catalog folder " << lock->path() << "\n";
         return 1;
     }
 
     QString failure;
     std::optional<OpenStores> opened = openDefaultStores(failure);
+    if (opened)
+        opened->lock = std::move(lock);
     if (!opened) {
         err << failure << "\n";
         return 1;

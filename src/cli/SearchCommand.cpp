@@ -100,7 +100,8 @@ int runSearch(const QStringList& arguments)
         return usageError(command, QStringLiteral("no query given"), usage);
 
     QString failure;
-    std::optional<OpenStores> opened = openDefaultStores(failure);
+    // Read-only beside a running Quillmarsh, which holds the catalog.
+    std::optional<OpenStores> opened = openDefaultStoresToRead(failure);
     if (!opened) {
         err << failure << "\n";
         return 1;

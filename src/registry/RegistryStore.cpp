@@ -64,11 +64,24 @@ void assertMainThread(const QObject* o)
 } // namespace
 
 RegistryStore::RegistryStore(const QString& catalogFolder, QObject* parent)
-    : QObject(parent), path_(QDir(catalogFolder).filePath(QString::fromLatin1(fileName)))
+    : RegistryStore(catalogFolder, OpenMode::readWrite, parent)
 {
+}
+
+RegistryStore::RegistryStore(const QString& catalogFolder, OpenMode mode, QObject* parent)
+    : QObject(parent), path_(QDir(catalogFolder).filePath(QString::fromLatin1(fileName))), mode_(mode)
+{
+    if (mode == OpenMode::readOnly && !QFile::exists(path_))
+        throw RegistryError(QStringLiteral("there is no registry at %1").arg(path_));
     try {
-        db_ = std::make_unique<SQLiteConnection>(path_);
+        db_ = std::make_unique<SQLiteConnection>(mode == OpenMode::inMemory ? QStringLiteral(":memory:") : path_);
         db_->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        if (mode == OpenMode::readOnly) {
+            db_->exec(QStringLiteral("PRAGMA query_only = 1"));
+            createOrCheckSchema();
+            loadAll();
+            return;
+        }
         // Registry writes are few and small; every one must reach the disk.
         // A store that cannot be written keeps the journal mode it has, and
         // opens all the same: its first save then reports the failure.
@@ -106,6 +119,8 @@ void RegistryStore::createOrCheckSchema()
     const int64_t hasMeta = db_->scalarInt(
         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'meta'"));
     if (hasMeta == 0) {
+        if (mode_ == OpenMode::readOnly)
+            throw SQLiteError(QStringLiteral("\"%1\" holds no registry").arg(path_));
         db_->exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {
             db_->exec(QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"));

@@ -50,9 +50,18 @@ public:
     // RegistryError when the file cannot be opened or read, or was written
     // with another schema version.
     explicit RegistryStore(const QString& catalogFolder, QObject* parent = nullptr);
+    // inMemory: an empty registry that lives as long as the object and
+    // touches no file. readOnly: the file as another process keeps it, for a
+    // process that only reads; nothing is created or repaired and every save
+    // fails (the file must exist). readWrite is the constructor above: only
+    // the process holding the catalog folder's lock opens it so, since
+    // opening repairs scans left running.
+    enum class OpenMode { readWrite, readOnly, inMemory };
+    RegistryStore(const QString& catalogFolder, OpenMode mode, QObject* parent = nullptr);
     ~RegistryStore() override;
 
     QString path() const { return path_; }
+    OpenMode mode() const { return mode_; }
 
     // Takes the new record into the store (and over as its owner); it is
     // written at the next save.
@@ -106,6 +115,7 @@ private:
     static int slot(RecordType t) { return int(t); }
 
     QString path_;
+    OpenMode mode_ = OpenMode::readWrite;
     std::unique_ptr<SQLiteConnection> db_;
     QList<RegistryRecord*> records_[6];       // live records per type, in load and insertion order
     QHash<QUuid, RegistryRecord*> byId_[6];   // the identity map per type

@@ -158,6 +158,26 @@ TEST(ByteCountFormat, FileStyleUsesDecimalUnits)
         EXPECT_EQ(ByteCountFormat::file(c.bytes), QString(c.text)) << c.bytes;
 }
 
+TEST(ByteCountFormat, BinaryStyleCountsInPowersOf1024)
+{
+    struct Case {
+        int64_t bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "Zero KB"},
+        {1023, "1023 bytes"},
+        {1024, "1 KB"},
+        {1536, "2 KB"},
+        {1'048'575, "1 MB"}, // rounds up into the next unit
+        {157'286'400, "150 MB"},
+        {1'610'612'736, "1.5 GB"},
+        {-1'572'864, "-1.5 MB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ByteCountFormat::binary(c.bytes), QString(c.text)) << c.bytes;
+}
+
 TEST(FileSizes, DirectorySizeCountsEveryFileBelowButNoLinkTargets)
 {
     test::TempDir dir;

@@ -112,11 +112,11 @@ TEST_F(CommandLineTest, LaunchSettingsBeforeTheCommandAreRead)
     // how to fill it.
     const CommandResult elsewhere = quillmarsh({"search", "lighthouse"});
     EXPECT_EQ(elsewhere.out, "Total: 0\n");
-    const CommandResult info = quillmarsh({});
+    const CommandResult info = quillmarsh({"info"});
     ASSERT_EQ(info.code, 0);
     EXPECT_TRUE(info.out.contains("Items: 0\n")) << info.out.toStdString();
     EXPECT_TRUE(info.out.trimmed().endsWith("quillmarsh scan FOLDER")) << info.out.toStdString();
-    const CommandResult filled = quillmarsh({"-catalogLocation", folder});
+    const CommandResult filled = quillmarsh({"-catalogLocation", folder, "info"});
     EXPECT_TRUE(filled.out.contains("Catalog folder: " + folder)) << filled.out.toStdString();
     EXPECT_FALSE(filled.out.contains("Nothing is catalogued")) << filled.out.toStdString();
 }

@@ -18,11 +18,17 @@ struct CommandResult {
     QString err;
 };
 
-// Starts the program and returns at once; the caller waits.
-inline std::unique_ptr<QProcess> startQuillmarsh(const QString& home, const QStringList& args)
+// Starts the program and returns at once; the caller waits. `extra` is laid
+// over the environment; `folder` is the working folder when given.
+inline std::unique_ptr<QProcess> startQuillmarsh(const QString& home, const QStringList& args,
+                                                 const QProcessEnvironment& extra = {}, const QString& folder = {})
 {
     auto p = std::make_unique<QProcess>();
+    if (!folder.isEmpty())
+        p->setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");
     env.insert("XDG_DATA_HOME", home + "/.local/share");
@@ -55,9 +61,10 @@ inline CommandResult finish(QProcess& p, QString seen = {})
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-inline CommandResult runQuillmarsh(const QString& home, const QStringList& args)
+inline CommandResult runQuillmarsh(const QString& home, const QStringList& args,
+                                   const QProcessEnvironment& extra = {})
 {
-    return finish(*startQuillmarsh(home, args));
+    return finish(*startQuillmarsh(home, args, extra));
 }
 
 } // namespace qm::test

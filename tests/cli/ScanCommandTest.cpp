@@ -60,7 +60,7 @@ TEST_F(ScanCommandTest, secondScanOfAnUnchangedFolderReportsNothingNew)
     EXPECT_TRUE(second.out.contains("Device: ")) << second.out.toStdString(); // matched, not registered again
     EXPECT_TRUE(second.out.contains("Scan completed: 0 new, 0 changed, 0 removed")) << second.out.toStdString();
 
-    const CommandResult info = quillmarsh({});
+    const CommandResult info = quillmarsh({"info"});
     EXPECT_EQ(info.code, 0);
     EXPECT_TRUE(info.out.contains("Items: 5")) << info.out.toStdString();
 }

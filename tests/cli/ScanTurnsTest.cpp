@@ -80,7 +80,7 @@ TEST_F(ScanTurnsTest, CtrlCWhileWaitingGivesUp)
     EXPECT_EQ(r.code, 3);
     EXPECT_TRUE(r.out.contains("Gave up waiting; nothing was scanned.")) << r.out.toStdString();
     held.unlock();
-    const CommandResult info = runQuillmarsh(home.path(), {});
+    const CommandResult info = runQuillmarsh(home.path(), {"info"});
     EXPECT_TRUE(info.out.contains("Items: 0")) << info.out.toStdString();
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,30 @@ TEST_F(RegistryStoreTest, SavesSignalTheChangedRecordTypes)
     addScan(d, 1, t0);
     ASSERT_TRUE(store->save());
     EXPECT_EQ(changed, (QList<RecordType>{RecordType::device, RecordType::scanRecord}));
+}
+
+TEST_F(RegistryStoreTest, AReaderBesideTheWriterRepairsNothingAndCannotSave)
+{
+    Device* d = addDevice("A");
+    const QUuid runningID = addScan(d, 1, t0)->id();
+    ASSERT_TRUE(store->save());
+
+    // The writing process is still running that scan.
+    RegistryStore reader(dir.path(), RegistryStore::OpenMode::readOnly);
+    ScanRecord* seen = reader.find<ScanRecord>(runningID);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->statusRaw(), "running");
+    reader.find<Device>(d->id())->setLabel("B");
+    QSignalSpy failed(&reader, &RegistryStore::saveFailed);
+    EXPECT_FALSE(reader.save());
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(store->find<Device>(d->id())->label(), "A");
+
+    EXPECT_THROW(RegistryStore(dir.file("none"), RegistryStore::OpenMode::readOnly), RegistryError);
+    RegistryStore memory(dir.file("memory"), RegistryStore::OpenMode::inMemory);
+    memory.insert(new Device("M", DeviceKind::other));
+    EXPECT_TRUE(memory.save());
+    EXPECT_FALSE(QFile::exists(dir.file("memory/Catalog.store")));
 }
 
 TEST_F(RegistryStoreTest, RunningScansLeftByAnEndedProcessAreMarkedFailed)

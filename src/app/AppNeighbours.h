@@ -1,0 +1,90 @@
+#pragma once
+// The services the application core calls that are built elsewhere (the
+// automation, backups, import and sample data, the display settings). Each
+// is a small interface whose default does nothing, so the core runs whole
+// today and the real service slots in by being handed to AppState.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace qm {
+
+class AppState;
+class Defaults;
+class Device;
+
+// Automatic scans on a timer and on connect.
+class AutoScanPort {
+public:
+    virtual ~AutoScanPort() = default;
+    // A second start does nothing.
+    virtual void start() {}
+    virtual void deviceConnected(Device&) {}
+};
+
+enum class BackupTrigger { startup, timer, scan };
+
+// Catalog backups.
+class BackupPort {
+public:
+    virtual ~BackupPort() = default;
+    virtual void start() {}
+    virtual void runIfDue(BackupTrigger) {}
+    virtual void backUpNow(bool /*manual*/) {}
+    virtual void chooseAndRestore() {}
+};
+
+// What the scan schedule tells the core: how many scans may run at once and
+// whether scans run at low priority.
+struct ScheduleLimits {
+    int64_t maxConcurrentScans = 1;
+    bool lowPriority = true;
+};
+
+// Import of a JSON export and the sample catalog.
+class ImportPort {
+public:
+    virtual ~ImportPort() = default;
+    // (devices, items) imported; throws std::runtime_error with the reason.
+    virtual std::pair<int64_t, int64_t> importJSON(const QString& /*path*/, AppState&) { return {0, 0}; }
+    virtual void generateSampleData(AppState&) {}
+    virtual void removeSampleData(AppState&) {}
+};
+
+// The display settings the core reads.
+class DisplayPrefs {
+public:
+    static constexpr const char* inspectorDefaultKey = "display.inspectorDefault";
+    static constexpr const char* binaryUnitsKey = "display.binaryUnits";
+
+    explicit DisplayPrefs(Defaults& defaults);
+    bool inspectorVisibleByDefault() const { return inspectorVisibleByDefault_; }
+    // Byte counts in binary units (1 KB is 1024 bytes) instead of decimal.
+    bool binaryUnits() const { return binaryUnits_; }
+    QString byteCount(int64_t bytes) const;
+
+private:
+    bool inspectorVisibleByDefault_ = true;
+    bool binaryUnits_ = false;
+};
+
+// How AppState gets hold of its neighbours. Every member has a working
+// default; tests and, later, the real services replace them.
+struct AppNeighbours {
+    std::function<std::unique_ptr<AutoScanPort>(AppState&)> makeAutoScan = [](AppState&) {
+        return std::make_unique<AutoScanPort>();
+    };
+    std::function<std::unique_ptr<BackupPort>(AppState&)> makeBackups = [](AppState&) {
+        return std::make_unique<BackupPort>();
+    };
+    // Puts a staged restore of the catalog folder in place; true when one was
+    // applied. Runs before either store opens.
+    std::function<bool(const QString& catalogFolder)> applyPendingRestore = [](const QString&) { return false; };
+    std::function<ScheduleLimits(Defaults&)> loadSchedule = [](Defaults&) { return ScheduleLimits{}; };
+    std::shared_ptr<ImportPort> importer = std::make_shared<ImportPort>();
+};
+
+} // namespace qm

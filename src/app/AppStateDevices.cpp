@@ -1,0 +1,131 @@
+// The questions AppState answers about the catalogued devices: the device
+// list and one device, the cached summaries, the tag list, where a
+// catalogued path is now, the search context and a device's scan options;
+// and a dropped folder.
+#include "AppState.h"
+
+#include "CatalogStore.h"
+#include "Defaults.h"
+#include "Device.h"
+#include "DeviceRegistration.h"
+#include "DeviceScanRules.h"
+#include "FolderScan.h"
+#include "RegistryStore.h"
+#include "RegistrySearchContext.h"
+#include "ScanCoordinator.h"
+#include "VolumeRecord.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace qm {
+
+QList<Device*> AppState::devices() const
+{
+    return container_->devicesByLabel();
+}
+
+Device* AppState::device(const QUuid& id) const
+{
+    return container_->find<Device>(id);
+}
+
+void AppState::refreshDeviceCache()
+{
+    QMap<QString, DeviceBrief> briefs;
+    for (const Device* d : devices())
+        briefs.insert(d->idText(), DeviceBrief{d->id(), d->label(), d->locationDescription(), d->kind()});
+    setDeviceBriefs(briefs);
+    syncDeviceInfo();
+}
+
+void AppState::refreshTags()
+{
+    QPointer<AppState> self(this);
+    store_->allTags().then(this, [self](QFuture<QList<CatalogStore::TagCount>> done) {
+        if (!self)
+            return;
+        QHash<QString, int64_t> counts;
+        try {
+            for (const CatalogStore::TagCount& t : done.result())
+                counts[t.tag] += t.count;
+        } catch (const std::exception&) {
+            // Without the catalog's tags the devices' own still count.
+        }
+        for (const Device* d : self->devices())
+            for (const QString& tag : d->tags())
+                counts[tag] += 1;
+        QList<TagUse> list;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            list.append({it.key(), it.value()});
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English);
+        QCollator collator(locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::sort(list.begin(), list.end(),
+                  [&](const TagUse& a, const TagUse& b) { return collator.compare(a.tag, b.tag) < 0; });
+        self->setTagList(list);
+    });
+}
+
+std::optional<QString> AppState::localURL(const QString& volumeID, const QString& relativePath) const
+{
+    const std::optional<QUuid> id = RegistryRecord::parseUuid(volumeID);
+    if (!id)
+        return std::nullopt;
+    const auto mount = volumeMounts_.constFind(*id);
+    if (mount == volumeMounts_.cend())
+        return std::nullopt;
+    if (relativePath.isEmpty())
+        return *mount;
+    return QDir(*mount).filePath(relativePath);
+}
+
+SearchContext AppState::searchContext() const
+{
+    SearchContext context = searchContextOf(*container_);
+    for (const QUuid& id : onlineDeviceIDs_)
+        context.onlineIDs.insert(RegistryRecord::uuidText(id));
+    return context;
+}
+
+ScanOptions AppState::effectiveOptions(const Device& device) const
+{
+    ScanOptions options = DeviceScanRules::fromJson(device.rulesJSON()).apply(ScanOptions::loadDefaults(*defaults_));
+    if (neighbours_.loadSchedule(*defaults_).lowPriority)
+        options.lowPriority = true;
+    return options;
+}
+
+void AppState::handleDrop(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isDir())
+            continue; // disk images and files arrive with the drop handling proper
+        const std::optional<FolderVolume> where = volumeHoldingFolder(info.canonicalFilePath());
+        if (!where)
+            continue;
+        const std::optional<RegisteredVolume> known = findRegistered(*container_, where->volume);
+        if (!known) {
+            setPendingFolderSubpath(where->subpath);
+            setNewVolumePrompt(where->volume);
+            continue;
+        }
+        if (!DeviceScanRules::fromJson(known->device->rulesJSON()).allowScanning) {
+            setAlert(AlertInfo(QStringLiteral("Scanning is turned off"),
+                               QStringLiteral("The rules of %1 turn scanning off.").arg(known->device->label())));
+            continue;
+        }
+        scans_->enqueue(*known->device, *known->volume, where->volume.mountPath, where->subpath,
+                        effectiveOptions(*known->device), false);
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,21 @@
+#pragma once
+// The application as a process: one instance per session (a later launch
+// hands its items to the first and ends), AppState made and started, the
+// launch's own URLs and paths routed once the drives are known, and a clean
+// end on SIGINT or SIGTERM. Headless, every event the window would show is
+// one line on standard output, led by a word: "alert", "banner", "prompt",
+// "received", "scan end".
+#include <QStringList>
+
+namespace qm {
+
+struct ApplicationLaunch {
+    QStringList items;           // URLs and paths, as given
+    bool headless = false;
+    bool hadLaunchOptions = false; // "-Key value" pairs were given
+};
+
+// Needs the application object; returns the exit code.
+int runApplication(const ApplicationLaunch& launch);
+
+} // namespace qm

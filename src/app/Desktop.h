@@ -1,0 +1,56 @@
+#pragma once
+// What the application asks of the desktop it runs on: opening a file or
+// link with its usual program, showing a file in the file manager, the
+// clipboard, file choosers and whether the application is in front. Tests
+// and the headless run replace it; no call waits for the user.
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace qm {
+
+struct FileChooser {
+    QString title;
+    QString prompt;  // the button that confirms
+    QString message;
+    QString startFolder;
+    bool folders = false;
+    bool files = true;
+    bool multiple = false;
+    bool save = false;
+    QString suggestedName; // save only
+};
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // False when nothing could open it.
+    virtual bool open(const QUrl& url) = 0;
+    // Selects the files in the file manager; without one that answers,
+    // opens the folder that holds the first.
+    virtual void reveal(const QStringList& paths) = 0;
+    virtual void copyText(const QString& text) = 0;
+    // The chosen paths; nothing when the user cancelled.
+    virtual std::optional<QStringList> choose(const FileChooser& chooser) = 0;
+    virtual bool isApplicationActive() const = 0;
+};
+
+// The real desktop. File choosers answer "cancelled" until the window
+// exists; a headless run is never the active application.
+class SystemDesktop final : public Desktop {
+public:
+    explicit SystemDesktop(bool headless);
+    bool open(const QUrl& url) override;
+    void reveal(const QStringList& paths) override;
+    void copyText(const QString& text) override;
+    std::optional<QStringList> choose(const FileChooser& chooser) override;
+    bool isApplicationActive() const override;
+
+private:
+    bool headless_;
+};
+
+} // namespace qm

@@ -1,0 +1,53 @@
+#pragma once
+// The application's notifications, sent to the desktop's notification
+// server (org.freedesktop.Notifications on the session bus). Each post is a
+// new notification (replaces_id 0), shown until the user dismisses it
+// (expiry -1), with the application's desktop entry and the message sound
+// as hints. Nothing waits for the server and nothing checks its answer:
+// without a server, owned or activatable, nothing is sent and nothing
+// fails. Bodies are escaped when the server reads markup in them, since
+// device and file names come from the media and can hold "<" or "&".
+//
+// Permission and presentation in the foreground are the server's business
+// here, so requestAuthorization does nothing.
+//
+// Main thread only.
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+namespace qm {
+
+class NotificationService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* serviceName = "org.freedesktop.Notifications";
+    static constexpr const char* objectPath = "/org/freedesktop/Notifications";
+    static constexpr const char* desktopEntry = "quillmarsh";
+    static constexpr const char* soundName = "message-new-instant";
+
+    explicit NotificationService(QObject* parent = nullptr);
+    NotificationService(const QDBusConnection& bus, QObject* parent = nullptr);
+
+    void post(const QString& title, const QString& body);
+    void requestAuthorization() {}
+
+    // &, < and > as markup entities.
+    static QString escapeMarkup(const QString& text);
+
+private:
+    void askCapabilities();
+    void send(const QString& title, const QString& body);
+
+    QDBusConnection bus_;
+    std::optional<QStringList> capabilities_;    // main thread only; once the server answered
+    bool asking_ = false;                        // main thread only
+    QList<std::pair<QString, QString>> waiting_; // posts made before the answer
+};
+
+} // namespace qm

@@ -1,0 +1,54 @@
+#pragma once
+// One running Quillmarsh per user session. The first process publishes its
+// object on the session bus and then owns the name org.quillmarsh.Quillmarsh;
+// a later one finds the name taken and hands its URLs and paths to the owner
+// through Open(as) instead of opening the catalog a second time. An empty
+// list asks the owner to show itself.
+//
+// Main thread only.
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qm {
+
+class SessionInstance : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.quillmarsh.Quillmarsh")
+public:
+    static constexpr const char* serviceName = "org.quillmarsh.Quillmarsh";
+    static constexpr const char* objectPath = "/org/quillmarsh/Quillmarsh";
+    static constexpr int forwardTimeoutMs = 5000;
+
+    explicit SessionInstance(const QDBusConnection& bus, QObject* parent = nullptr);
+    ~SessionInstance() override;
+
+    // Publishes the object, then asks for the name: true when this process
+    // is now the one instance. False when another owns it or there is no bus.
+    bool claim();
+
+    // The process that owns the name, if any process does.
+    static std::optional<qint64> ownerProcess(const QDBusConnection& bus);
+    // Hands the items to the owner; false with the reason in `failure`.
+    static bool forward(const QDBusConnection& bus, const QStringList& items, QString& failure);
+
+    // Paths made absolute (against the current folder); URLs kept as given.
+    static QStringList absoluteItems(const QStringList& items);
+    // Whether the text is a URL (a scheme, then ":") rather than a path.
+    static bool isURL(const QString& item);
+
+public slots:
+    Q_SCRIPTABLE void Open(const QStringList& items);
+
+signals:
+    void received(const QStringList& items);
+
+private:
+    QDBusConnection bus_;
+    bool registered_ = false;
+};
+
+} // namespace qm

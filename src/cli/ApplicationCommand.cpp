@@ -1,0 +1,29 @@
+// quillmarsh [--headless] [URL|PATH ...]: the application itself, with or
+// without its window; the work is the application core's.
+#include "CommandLine.h"
+#include "Commands.h"
+
+#include "ApplicationRun.h"
+#include "Defaults.h"
+
+#include <QCoreApplication>
+
+namespace qm::cli {
+
+int runApplicationLaunch(const QStringList& arguments)
+{
+    ApplicationLaunch launch;
+    launch.hadLaunchOptions = !Defaults::parseArguments(QCoreApplication::arguments()).isEmpty();
+    bool optionsEnded = false;
+    for (const QString& a : arguments) {
+        if (!optionsEnded && a == QLatin1String("--"))
+            optionsEnded = true;
+        else if (!optionsEnded && a == QLatin1String("--headless"))
+            launch.headless = true;
+        else
+            launch.items << a;
+    }
+    return runApplication(launch);
+}
+
+} // namespace qm::cli

@@ -1,0 +1,132 @@
+#pragma once
+// Stand-ins for what the application core asks of its surroundings: a
+// scheduler whose time moves only when the test says so, a desktop that
+// records what it was asked, a drive monitor with a fixed list of volumes,
+// and a private message bus.
+#include "Desktop.h"
+#include "DriveMonitor.h"
+#include "MountEventSource.h"
+#include "Scheduler.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+
+#include <map>
+#include <memory>
+
+namespace qm::test {
+
+class ManualScheduler final : public Scheduler {
+public:
+    QDateTime now() const override { return start_.addMSecs(elapsedMs_); }
+    TaskID runAfter(int64_t delayMs, QObject* context, std::function<void()> task) override
+    {
+        const TaskID id = next_++;
+        tasks_[id] = {elapsedMs_ + std::max<int64_t>(delayMs, 0), QPointer<QObject>(context), context != nullptr,
+                      std::move(task)};
+        return id;
+    }
+    void cancel(TaskID id) override { tasks_.erase(id); }
+
+    // Moves time on, running every task that falls due on the way, in time order.
+    void advance(int64_t ms)
+    {
+        const int64_t until = elapsedMs_ + ms;
+        for (;;) {
+            auto next = tasks_.end();
+            for (auto it = tasks_.begin(); it != tasks_.end(); ++it)
+                if (it->second.due <= until && (next == tasks_.end() || it->second.due < next->second.due))
+                    next = it;
+            if (next == tasks_.end())
+                break;
+            Task task = std::move(next->second);
+            tasks_.erase(next);
+            elapsedMs_ = task.due;
+            ++ran_;
+            if (!task.hasContext || task.context)
+                task.run();
+        }
+        elapsedMs_ = until;
+    }
+    size_t pending() const { return tasks_.size(); }
+    int ran() const { return ran_; }
+
+private:
+    struct Task {
+        int64_t due = 0;
+        QPointer<QObject> context;
+        bool hasContext = false;
+        std::function<void()> run;
+    };
+    QDateTime start_ = QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
+    int64_t elapsedMs_ = 0;
+    TaskID next_ = 1;
+    std::map<TaskID, Task> tasks_;
+    int ran_ = 0;
+};
+
+class FakeDesktop final : public Desktop {
+public:
+    bool open(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+    void reveal(const QStringList& paths) override { revealed << paths; }
+    void copyText(const QString& text) override { copied << text; }
+    std::optional<QStringList> choose(const FileChooser&) override { return std::nullopt; }
+    bool isApplicationActive() const override { return active; }
+
+    bool active = false;
+    QList<QUrl> opened;
+    QStringList revealed;
+    QStringList copied;
+};
+
+class QuietMountEvents final : public MountEventSource {
+public:
+    void start() override {}
+};
+
+inline std::unique_ptr<DriveMonitor> fixedMonitor(QList<DetectedVolume> volumes = {})
+{
+    return std::make_unique<DriveMonitor>(std::make_unique<QuietMountEvents>(),
+                                          [volumes](double) { return volumes; });
+}
+
+// A dbus-daemon of the test's own; children reach it through `environment()`.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                       QStringLiteral("--print-address=1")});
+        if (!daemon_.waitForStarted(5000))
+            return;
+        for (int i = 0; i < 50 && !daemon_.canReadLine(); ++i)
+            daemon_.waitForReadyRead(100);
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        for (const QString& name : names_)
+            QDBusConnection::disconnectFromBus(name);
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+    bool isUp() const { return !address_.isEmpty(); }
+    QString address() const { return address_; }
+    QDBusConnection connect(const QString& name)
+    {
+        names_.append(name);
+        return QDBusConnection::connectToBus(address_, name);
+    }
+
+private:
+    QProcess daemon_;
+    QString address_;
+    QStringList names_;
+};
+
+} // namespace qm::test

@@ -1,0 +1,124 @@
+// The application as processes on a private session bus: one instance, a
+// second launch that hands over its items, commands that read beside the
+// running instance or hand it their folder, and the fatal start-up texts.
+#include "RunCommand.h"
+#include "SQLiteConnection.h"
+#include "TempDir.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qm::test {
+namespace {
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                     QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        if (!daemon.waitForStarted(5000))
+            GTEST_SKIP() << "dbus-daemon could not be started";
+        for (int i = 0; i < 50 && !daemon.canReadLine(); ++i)
+            daemon.waitForReadyRead(100);
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        if (address.isEmpty())
+            GTEST_SKIP() << "dbus-daemon gave no address";
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    }
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("qm-app-test"));
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
+    bool instanceOnBus()
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("qm-app-test"));
+        return bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("org.quillmarsh.Quillmarsh"));
+    }
+
+    QProcess daemon;
+    QString address;
+    QProcessEnvironment env;
+    TempDir home;
+    TempDir tree;
+};
+
+TEST_F(ApplicationTest, ASecondLaunchHandsOverAndCommandsWorkBesideTheRunningInstance)
+{
+    writeFile(tree.file("docs/needle.txt"), QByteArray("x"));
+    const CommandResult first = runQuillmarsh(home.path(), {"scan", tree.path(), "--profile", "quick"}, env);
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+
+    auto app = startQuillmarsh(home.path(), {"--headless"}, env);
+    ASSERT_TRUE(waitUntil([&] { return instanceOnBus(); }, 15000)) << app->readAllStandardError().toStdString();
+
+    QElapsedTimer clock;
+    clock.start();
+    auto second = startQuillmarsh(home.path(), {"--headless", "https://example.org/a", "docs"}, env, tree.path());
+    ASSERT_TRUE(second->waitForFinished(2000));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(second->readAllStandardError()).contains("launch options are not forwarded"));
+
+    QString seen;
+    const QString folder = QDir(tree.path()).filePath("docs");
+    ASSERT_TRUE(waitForOutput(*app, seen, "received " + folder)) << seen.toStdString();
+    const qsizetype url = seen.indexOf("received https://example.org/a\n");
+    ASSERT_GE(url, 0) << seen.toStdString();
+    EXPECT_LT(url, seen.indexOf("received " + folder));
+
+    // Reading commands open the catalog read-only beside the instance.
+    const CommandResult search = runQuillmarsh(home.path(), {"search", "needle"}, env);
+    EXPECT_EQ(search.code, 0) << search.err.toStdString();
+    EXPECT_TRUE(search.out.contains("needle.txt")) << search.out.toStdString();
+    EXPECT_TRUE(search.out.endsWith("Total: 1\n")) << search.out.toStdString();
+    const CommandResult info = runQuillmarsh(home.path(), {"info"}, env);
+    EXPECT_EQ(info.code, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains("Items: ")) << info.out.toStdString();
+
+    // A scan goes to the instance, which scans the folder.
+    const CommandResult handed = runQuillmarsh(home.path(), {"scan", tree.path()}, env);
+    EXPECT_EQ(handed.code, 0) << handed.err.toStdString();
+    EXPECT_EQ(handed.out.trimmed(), QStringLiteral("Handed to the running Quillmarsh (process %1).").arg(app->processId()))
+        << handed.out.toStdString();
+    EXPECT_TRUE(waitForOutput(*app, seen, "scan end completed: ")) << seen.toStdString();
+
+    // Another application off this bus finds the catalog taken.
+    QProcessEnvironment elsewhere;
+    elsewhere.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    const CommandResult taken = runQuillmarsh(home.path(), {"--headless"}, elsewhere);
+    EXPECT_EQ(taken.code, 1);
+    EXPECT_TRUE(taken.err.contains(QStringLiteral("Quillmarsh is already running (process %1).").arg(app->processId())))
+        << taken.err.toStdString();
+
+    app->terminate();
+    const CommandResult ended = finish(*app, seen);
+    EXPECT_EQ(ended.code, 0) << ended.err.toStdString();
+}
+
+TEST_F(ApplicationTest, ACatalogOfANewerSchemaEndsTheHeadlessRun)
+{
+    ASSERT_EQ(runQuillmarsh(home.path(), {"info"}, env).code, 0);
+    {
+        SQLiteConnection db(home.path() + "/.local/share/Quillmarsh/catalog.sqlite");
+        db.exec(QStringLiteral("PRAGMA user_version = 99"));
+    }
+    const CommandResult run = runQuillmarsh(home.path(), {"--headless"}, env);
+    EXPECT_EQ(run.code, 1);
+    const QStringList lines = run.err.split(u'\n');
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const QString& l) { return l.startsWith("Could not open the catalog store: "); }))
+        << run.err.toStdString();
+}
+
+} // namespace
+} // namespace qm::test
