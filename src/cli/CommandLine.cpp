@@ -21,6 +21,8 @@ const char* const kHelp =
     "Commands:\n"
     "  scan FOLDER [--profile quick|standard|deep]   catalogue the volume that holds FOLDER\n"
     "  search QUERY [--limit N] [--json]             search the catalog\n"
+    "  export FILE [--format csv|json] [--drive D]   write devices and their items to a file\n"
+    "  import FILE [--json]                          add the devices of a JSON export\n"
     "  help [COMMAND]                                this text, or a command's\n"
     "\n"
     "Messages of the file readers and other libraries go to a debug log in the cache folder;\n"
@@ -77,12 +79,20 @@ int run(const QStringList& arguments)
         return runScan(args);
     if (command == QLatin1String("search"))
         return runSearch(args);
+    if (command == QLatin1String("export"))
+        return runExport(args);
+    if (command == QLatin1String("import"))
+        return runImport(args);
     if (isHelpOption(command) || command == QLatin1String("-h") || command == QLatin1String("help")) {
         const QString topic = args.value(0);
         if (topic == QLatin1String("scan"))
             return runScan({QStringLiteral("--help")});
         if (topic == QLatin1String("search"))
             return runSearch({QStringLiteral("--help")});
+        if (topic == QLatin1String("export"))
+            return runExport({QStringLiteral("--help")});
+        if (topic == QLatin1String("import"))
+            return runImport({QStringLiteral("--help")});
         return printHelp(QString::fromLatin1(kUsage), QString::fromLatin1(kHelp));
     }
     QTextStream(DebugLog::terminal()) << "quillmarsh: unknown command \"" << command << "\" (see quillmarsh --help)\n";
