@@ -145,6 +145,7 @@ int child(const QStringList& args)
                                      file);
         ms = bench::msSince(s0);
     } else if (phase == QLatin1String("import")) {
+        QDir().mkpath(folder);
         RegistryStore registry(folder);
         CatalogStore store(folder);
         const auto s0 = bench::Clock::now();
