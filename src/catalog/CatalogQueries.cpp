@@ -205,12 +205,50 @@ QFuture<int64_t> CatalogStore::totalItemCount() const
 void CatalogStore::streamItems(const QString& device, const StreamHandler& handler) const
 {
     browseQ().sync([&](SQLiteConnection& c) {
-        const QString sql = QStringLiteral("SELECT ") + CatalogRow::selectColumns +
-                            QStringLiteral(", i.attrs FROM items i WHERE i.device_id=? ORDER BY i.id");
-        // One row at a time: the handler sees each row before the next is read.
-        c.query(sql, {device},
-                [&](SQLiteConnection::Statement& r) { handler(CatalogRow(r), r.optText(CatalogRow::columnCount)); },
-                false);
+        // "ORDER BY id" over the whole device would sort every row (with its
+        // attributes) in a temporary B-tree before the first one came out.
+        // The device index (device_id, deleted) keeps each of its two ranges
+        // in row-id order already, so the present and the removed rows are
+        // read side by side and merged, one row in memory at a time. One
+        // read transaction holds both statements to the same snapshot.
+        const QString base = QStringLiteral("SELECT ") + CatalogRow::selectColumns +
+                             QStringLiteral(", i.attrs FROM items i INDEXED BY items_dev "
+                                            "WHERE i.device_id=? AND i.deleted=");
+        SQLiteConnection::StatementPtr present = c.prepare(base + QStringLiteral("0 ORDER BY i.id"));
+        SQLiteConnection::StatementPtr removed = c.prepare(base + QStringLiteral("1 ORDER BY i.id"));
+        c.exec(QStringLiteral("BEGIN"));
+        try {
+            present->bind({device});
+            removed->bind({device});
+            detail::StatementGuard presentGuard(*present);
+            detail::StatementGuard removedGuard(*removed);
+            auto advance = [&](SQLiteConnection::Statement& st) {
+                const int rc = st.step();
+                if (detail::isRow(rc))
+                    return true;
+                if (!detail::isDone(rc))
+                    detail::raiseStepError(c, rc);
+                return false;
+            };
+            bool hasPresent = advance(*present);
+            bool hasRemoved = advance(*removed);
+            while (hasPresent || hasRemoved) {
+                SQLiteConnection::Statement& next =
+                    !hasRemoved || (hasPresent && present->int64(0) < removed->int64(0)) ? *present : *removed;
+                handler(CatalogRow(next), next.optText(CatalogRow::columnCount));
+                if (&next == present.get())
+                    hasPresent = advance(*present);
+                else
+                    hasRemoved = advance(*removed);
+            }
+        } catch (...) {
+            try {
+                c.exec(QStringLiteral("COMMIT"));
+            } catch (...) {
+            }
+            throw;
+        }
+        c.exec(QStringLiteral("COMMIT"));
     });
 }
 

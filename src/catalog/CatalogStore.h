@@ -313,6 +313,12 @@ public:
     static std::optional<TranscriptSegment> findMoment(const QList<TranscriptSegment>& segments,
                                                        const QStringList& words);
 
+    // One record written exactly as writeBatch writes an insert, inside the
+    // caller's own transaction on the writer connection: for a write that
+    // must land whole across many items and devices (an import).
+    static void insertItem(const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, const QDateTime& now,
+                           ThumbnailStore& thumbs, QList<int64_t>& staleThumbs);
+
     // Companion rows of one item, run inside the caller's transaction on the
     // writer connection.
     static void writeContent(int64_t id, const std::optional<QString>& text, SQLiteConnection& c);

@@ -160,6 +160,12 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
     return BatchResult{int64_t(inserts.size()), int64_t(updates.size())};
 }
 
+void CatalogStore::insertItem(const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, const QDateTime& now,
+                              ThumbnailStore& thumbs, QList<int64_t>& staleThumbs)
+{
+    insert(r, c, scanNo, CatalogDates::toSeconds(now), thumbs, staleThumbs);
+}
+
 void CatalogStore::insert(const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
                           ThumbnailStore& thumbs, QList<int64_t>& staleThumbs)
 {

@@ -28,6 +28,8 @@ const char* const kHelp =
     "  info                                          where the catalog is and how much it holds\n"
     "  scan FOLDER [--profile quick|standard|deep]   catalogue the volume that holds FOLDER\n"
     "  search QUERY [--limit N] [--json]             search the catalog\n"
+    "  export FILE [--format csv|json] [--drive D]   write devices and their items to a file\n"
+    "  import FILE [--json]                          add the devices of a JSON export\n"
     "  help [COMMAND]                                this text, or a command's\n"
     "\n"
     "While the application runs, info and search read the catalog beside it, scan hands the folder\n"
@@ -36,8 +38,8 @@ const char* const kHelp =
     "--verbose shows them too.\n"
     "Settings for one run go before the command, e.g. -catalogLocation DIR.\n";
 
-const QStringList kCommands = {QStringLiteral("info"), QStringLiteral("scan"), QStringLiteral("search"),
-                               QStringLiteral("help"), QStringLiteral("--help"), QStringLiteral("-h")};
+const QStringList kCommands = {QStringLiteral("info"),   QStringLiteral("scan"),   QStringLiteral("search"),
+                               QStringLiteral("export"), QStringLiteral("import"), QStringLiteral("help"), QStringLiteral("--help"), QStringLiteral("-h")};
 
 // A URL or a path where a command would be: anything with a scheme or a
 // slash, or a file that exists; other words are unknown commands.
@@ -121,12 +123,20 @@ int run(const QStringList& arguments)
         return runScan(args);
     if (command == QLatin1String("search"))
         return runSearch(args);
+    if (command == QLatin1String("export"))
+        return runExport(args);
+    if (command == QLatin1String("import"))
+        return runImport(args);
     if (isHelpOption(command) || command == QLatin1String("-h") || command == QLatin1String("help")) {
         const QString topic = args.value(0);
         if (topic == QLatin1String("scan"))
             return runScan({QStringLiteral("--help")});
         if (topic == QLatin1String("search"))
             return runSearch({QStringLiteral("--help")});
+        if (topic == QLatin1String("export"))
+            return runExport({QStringLiteral("--help")});
+        if (topic == QLatin1String("import"))
+            return runImport({QStringLiteral("--help")});
         return printHelp(QString::fromLatin1(kUsage), QString::fromLatin1(kHelp));
     }
     if (command == QLatin1String("--headless") || isApplicationItem(command))

@@ -30,4 +30,10 @@ int runScan(const QStringList& arguments);
 // "search QUERY [--limit N] [--json]".
 int runSearch(const QStringList& arguments);
 
+// "export FILE [--format csv|json] [--drive ID|LABEL]...".
+int runExport(const QStringList& arguments);
+
+// "import FILE [--json]".
+int runImport(const QStringList& arguments);
+
 } // namespace qm::cli

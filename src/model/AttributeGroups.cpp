@@ -1,5 +1,7 @@
 #include "AttributeGroups.h"
 
+#include "JsonText.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -9,45 +11,11 @@
 namespace qm {
 namespace {
 
-bool hasUnpairedSurrogate(const QString& s)
+// One escaping for every JSON text this program writes, so the stored
+// groups and an export of them agree byte for byte.
+bool appendString(QByteArray& out, const QString& s)
 {
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        if (c.isHighSurrogate()) {
-            if (i + 1 >= s.size() || !s.at(i + 1).isLowSurrogate())
-                return true;
-            ++i;
-        } else if (c.isLowSurrogate()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool appendString(QString& out, const QString& s)
-{
-    if (hasUnpairedSurrogate(s))
-        return false;
-    out += QLatin1Char('"');
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case '"': out += QLatin1String("\\\""); break;
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '/': out += QLatin1String("\\/"); break;
-        case '\b': out += QLatin1String("\\b"); break;
-        case '\f': out += QLatin1String("\\f"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    out += QLatin1Char('"');
-    return true;
+    return JsonText::appendString(out, s);
 }
 
 template <class Map>
@@ -81,32 +49,32 @@ std::optional<QString> encode(const AttributeGroups& groups)
 {
     if (groups.isEmpty())
         return std::nullopt;
-    QString out;
-    out += QLatin1Char('{');
+    QByteArray out;
+    out += '{';
     bool firstGroup = true;
     for (const QString& group : sortedKeys(groups)) {
         if (!firstGroup)
-            out += QLatin1Char(',');
+            out += ',';
         firstGroup = false;
         if (!appendString(out, group))
             return std::nullopt;
-        out += QLatin1String(":{");
+        out += ":{";
         const QMap<QString, QString>& entries = groups.value(group);
         bool firstEntry = true;
         for (const QString& label : sortedKeys(entries)) {
             if (!firstEntry)
-                out += QLatin1Char(',');
+                out += ',';
             firstEntry = false;
             if (!appendString(out, label))
                 return std::nullopt;
-            out += QLatin1Char(':');
+            out += ':';
             if (!appendString(out, entries.value(label)))
                 return std::nullopt;
         }
-        out += QLatin1Char('}');
+        out += '}';
     }
-    out += QLatin1Char('}');
-    return out;
+    out += '}';
+    return QString::fromUtf8(out);
 }
 
 AttributeGroups decode(const QString& text)

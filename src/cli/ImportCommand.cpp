@@ -1,0 +1,136 @@
+// quillmarsh import FILE [--json]
+//
+// Adds the devices of a JSON export to the catalog as new devices, skipping
+// those already known by an identity key. The import writes the catalog, so
+// it first takes the catalog folder's lock, as a scan does, and waits while
+// another process holds it (saying which); Ctrl+C gives up waiting (exit 3).
+// Once writing has begun, an interruption loses nothing: the import lands
+// whole or not at all.
+#include "CommandLine.h"
+#include "Commands.h"
+
+#include "CatalogFolderLock.h"
+#include "CatalogLocation.h"
+#include "DebugLog.h"
+#include "Defaults.h"
+#include "ImportError.h"
+#include "ImportService.h"
+#include "OpenStores.h"
+#include "SQLiteError.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <csignal>
+
+namespace qm::cli {
+
+namespace {
+
+const char* const kUsage = "usage: quillmarsh import FILE [--json]";
+
+const char* const kHelp =
+    "Adds the devices of a Quillmarsh JSON export, with their volumes and items, to the catalog as\n"
+    "new devices. Devices that share an identity key with one already catalogued are skipped. A\n"
+    "file with anything unsafe in it is refused whole, and a failed import changes nothing.\n"
+    "\n"
+    "  --json   print the counts as one JSON object\n";
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+} // namespace
+
+int runImport(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(DebugLog::terminal());
+    const QString command = QStringLiteral("import");
+    const QString usage = QString::fromLatin1(kUsage);
+
+    QString file;
+    bool json = false;
+    bool optionsEnded = false;
+    for (const QString& a : arguments) {
+        if (optionsEnded || !a.startsWith(QLatin1String("--"))) {
+            if (!file.isEmpty())
+                return usageError(command, QStringLiteral("one file at a time, not also \"%1\"").arg(a), usage);
+            file = a;
+        } else if (a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (isHelpOption(a)) {
+            return printHelp(usage, QString::fromLatin1(kHelp));
+        } else if (a == QLatin1String("--json")) {
+            json = true;
+        } else {
+            return usageError(command, QStringLiteral("unknown option \"%1\"").arg(a), usage);
+        }
+    }
+    if (file.isEmpty())
+        return usageError(command, QStringLiteral("no file given"), usage);
+
+    // One writer per catalog folder: wait for a scan or another import.
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    CatalogFolderLock lock(CatalogLocation::directory(Defaults::shared()));
+    const CatalogFolderLock::Outcome locked = lock.lock(
+        [&](qint64 holder) {
+            out << "Waiting for process " << holder << QStringLiteral(", which is writing to the catalog, to finish\u2026\n");
+            out.flush();
+        },
+        [] { return interrupted != 0; });
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (locked == CatalogFolderLock::Outcome::givenUp) {
+        out << "Gave up waiting; nothing was imported.\n";
+        return 3;
+    }
+    if (locked == CatalogFolderLock::Outcome::failed) {
+        err << "quillmarsh import: could not lock the catalog folder " << lock.path() << "\n";
+        return 1;
+    }
+
+    QString failure;
+    std::optional<OpenStores> opened = openDefaultStores(failure);
+    if (!opened) {
+        err << failure << "\n";
+        return 1;
+    }
+
+    QFutureWatcher<ImportService::Result> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<ImportService::Result>::finished, [&] {
+        QCoreApplication::exit(0);
+    });
+    watcher.setFuture(ImportService::importJSON(file, *opened->registry, *opened->store));
+    if (!watcher.isFinished())
+        QCoreApplication::exec();
+
+    try {
+        const ImportService::Result r = watcher.future().result();
+        if (json) {
+            QJsonObject o;
+            o.insert(QStringLiteral("devicesCreated"), qint64(r.devicesCreated));
+            o.insert(QStringLiteral("itemsWritten"), qint64(r.itemsWritten));
+            out << QJsonDocument(o).toJson(QJsonDocument::Compact) << "\n";
+        } else {
+            out << ImportService::finishedMessage(r) << "\n";
+        }
+        return 0;
+    } catch (const ImportError& e) {
+        err << "Import failed: " << e.message() << "\n";
+    } catch (const SQLiteError& e) {
+        err << "Import failed: " << e.description() << "\n";
+    } catch (const std::exception& e) {
+        err << "Import failed: " << e.what() << "\n";
+    }
+    return 1;
+}
+
+} // namespace qm::cli
