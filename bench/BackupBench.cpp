@@ -43,34 +43,65 @@ struct Run {
     bool ok = false;
 };
 
-// Runs a program (stdin and stdout optionally from and to files) and
-// measures its wall time and peak resident size.
+// Runs a program and measures it. The kernel carries the peak resident size
+// of the process that spawns a program over into it, so the program is
+// started by a small helper (this benchmark in its --measure mode), whose own
+// child then starts with a small peak; the helper reports the child's time
+// and peak in a file.
 Run runChild(const std::vector<std::string>& args, const std::string& in = {}, const std::string& out = {})
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!in.empty())
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    if (!out.empty())
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string result = QDir::tempPath().toStdString() + "/qmbackupbench-run-" + std::to_string(::getpid());
+    std::vector<std::string> all = {QCoreApplication::applicationFilePath().toStdString(), "--measure", result,
+                                    in.empty() ? "-" : in, out.empty() ? "-" : out};
+    all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (const std::string& a : args)
+    for (const std::string& a : all)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const auto t0 = Clock::now();
     pid_t pid = 0;
     Run run;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        struct rusage usage {};
-        if (::wait4(pid, &status, 0, &usage) == pid) {
-            run.seconds = msSince(t0) / 1000;
-            run.peakKiB = usage.ru_maxrss;
-            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        }
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return run;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (FILE* f = std::fopen(result.c_str(), "r")) {
+        int exit = -1;
+        if (std::fscanf(f, "%lf %ld %d", &run.seconds, &run.peakKiB, &exit) == 3)
+            run.ok = exit == 0;
+        std::fclose(f);
     }
-    posix_spawn_file_actions_destroy(&actions);
+    std::remove(result.c_str());
     return run;
+}
+
+// The helper: runs argv[5...] with stdin and stdout from and to argv[3] and
+// argv[4] ("-" for none) and writes "seconds peakKiB exitcode" to argv[2].
+int measure(int argc, char** argv)
+{
+    const auto t0 = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (std::strcmp(argv[3], "-") != 0) {
+            const int fd = ::open(argv[3], O_RDONLY);
+            ::dup2(fd, 0);
+        }
+        if (std::strcmp(argv[4], "-") != 0) {
+            const int fd = ::open(argv[4], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+        }
+        ::execvp(argv[5], argv + 5);
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    const double seconds = msSince(t0) / 1000;
+    FILE* f = std::fopen(argv[2], "w");
+    if (!f)
+        return 1;
+    std::fprintf(f, "%f %ld %d\n", seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::fclose(f);
+    return 0;
 }
 
 bool sameFiles(const QString& a, const QString& b)
@@ -91,6 +122,8 @@ void report(const char* name, const Run& enc, const Run& dec, int64_t input, int
 
 int main(int argc, char** argv)
 {
+    if (argc >= 6 && std::strcmp(argv[1], "--measure") == 0)
+        return measure(argc, argv);
     // The child modes: one codec run, measured by the parent.
     if (argc == 4 && (std::strcmp(argv[1], "--compress") == 0 || std::strcmp(argv[1], "--decompress") == 0)) {
         try {
@@ -131,6 +164,7 @@ int main(int argc, char** argv)
     (void)BackupEngine::verify(copy); // the copy is a sound catalog
 
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    std::fflush(stdout);
     const std::string c = copy.toStdString();
     const std::string packed = c + ".pack";
     const std::string back = c + ".back";
