@@ -1,0 +1,86 @@
+#pragma once
+// Writes, checks, compresses, lists, measures and prunes backups of the
+// catalog. A backup is one folder named by BackupPolicy inside a destination
+// folder, holding "catalog.sqlite" (a VACUUM INTO copy of the live catalog),
+// a copy of each further SQLite file it is given under that file's name (the
+// registry store "Catalog.store"), and copies of the "Vectors" and, when
+// asked, "Thumbnails" folders; with compression the database copies are
+// stored as LZFSE streams with ".lzfse" appended instead.
+//
+// A backup that did not finish must never look like one: listing and pruning
+// go by the folder name alone, and a restore would take it. So a backup is
+// written into a folder whose name lacks the backup prefix, synced, and only
+// then renamed to its final name, never over an existing entry. A failure
+// removes that temporary folder and nothing else; one left by a run that was
+// killed is removed by the next backup into the same destination.
+//
+// Its only contact with the live catalog is CatalogStore::vacuumInto, which
+// runs on the catalog's writer queue, so a backup can be taken while a scan
+// writes. No state, no locks; every operation may run on any thread (but
+// makeBackup blocks on the writer queue, so never on a thread that queue
+// waits for).
+#include "BackupValues.h"
+#include "Defaults.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace qm {
+
+class CatalogStore;
+
+namespace BackupEngine {
+
+// Marks the folder a backup is written into until it is complete.
+inline const QString partialPrefix = QStringLiteral(".Quillmarsh-Backup-partial-");
+
+// Writes a backup of `store` into `destination`, which must exist: a missing
+// one (a drive that is not mounted) fails with "Backup destination is not
+// available: {path}" rather than filling the disk underneath. Missing
+// `thumbnailsDirectory` or `vectorsDirectory` folders, or extra files that
+// do not exist, are left out; a failed copy of either folder is ignored.
+// `beforeRename` is called with the temporary folder once the backup is
+// complete and synced; what it raises fails the backup like any other step.
+// Raises BackupError (low space, a copy that fails its check), SQLiteError
+// and std::filesystem::filesystem_error.
+BackupResult makeBackup(CatalogStore& store, const QString& destination, const QStringList& extraSQLiteFiles,
+                        const std::optional<QString>& thumbnailsDirectory,
+                        const std::optional<QString>& vectorsDirectory, bool compress, const QDateTime& date,
+                        const Defaults& defaults = Defaults::shared(),
+                        const std::function<void(const QString& partialFolder)>& beforeRename = {});
+
+// A VACUUM INTO copy of the SQLite file `source` through a connection of its
+// own; whatever is at `destination` is replaced. Raises SQLiteError.
+void vacuumInto(const QString& source, const QString& destination);
+
+// Checks that the file is a sound catalog database this program can open and
+// returns its schema version. Raises BackupError or SQLiteError.
+int verify(const QString& path);
+
+// Runs "PRAGMA quick_check(1)" on any SQLite file; raises BackupError with
+// the integrity-check text when it does not answer "ok".
+void quickCheck(const QString& path);
+
+// Write the LZFSE form of a file, and back; whatever is at `destination` is
+// replaced. Raise std::filesystem::filesystem_error for files and
+// BackupError for a damaged stream.
+void compressFile(const QString& source, const QString& destination);
+void decompressFile(const QString& source, const QString& destination);
+
+// Total size of the files under a folder; 0 when it cannot be listed.
+int64_t directorySize(const QString& folder);
+
+// The backups of a destination, newest first; none when it cannot be read.
+QStringList listBackups(const QString& folder);
+
+// Deletes all but the `keep` newest backups; failures are skipped.
+void prune(const QString& directory, int64_t keep);
+
+} // namespace BackupEngine
+
+} // namespace qm
