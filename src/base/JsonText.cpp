@@ -1,5 +1,7 @@
 #include "JsonText.h"
 
+#include "TextUtil.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -7,21 +9,6 @@
 namespace qm {
 
 namespace {
-
-// Code-point order of two texts: at the first differing unit, a surrogate
-// stands for a character above U+FFFF and so ranks above every other unit.
-bool keyLess(const QString& a, const QString& b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        if (a.at(i) == b.at(i))
-            continue;
-        const char32_t ca = a.at(i).isSurrogate() ? 0x10000 + a.at(i).unicode() : a.at(i).unicode();
-        const char32_t cb = b.at(i).isSurrogate() ? 0x10000 + b.at(i).unicode() : b.at(i).unicode();
-        return ca < cb;
-    }
-    return a.size() < b.size();
-}
 
 void appendUtf8(QByteArray& out, char32_t cp)
 {
@@ -79,9 +66,9 @@ void appendValue(QByteArray& out, const JsonValue& v, JsonText::Style style, int
         for (const JsonValue::Member& m : o)
             members.push_back(&m);
         if (!std::is_sorted(members.begin(), members.end(),
-                            [](const auto* a, const auto* b) { return keyLess(a->first, b->first); }))
+                            [](const auto* a, const auto* b) { return codePointLess(a->first, b->first); }))
             std::stable_sort(members.begin(), members.end(),
-                             [](const auto* a, const auto* b) { return keyLess(a->first, b->first); });
+                             [](const auto* a, const auto* b) { return codePointLess(a->first, b->first); });
         out += '{';
         for (size_t i = 0; i < members.size(); ++i) {
             if (i)
@@ -187,7 +174,7 @@ QByteArray toBytes(const JsonValue& value, Style style)
 
 void sortMembers(JsonValue::Object& members)
 {
-    auto less = [](const JsonValue::Member& a, const JsonValue::Member& b) { return keyLess(a.first, b.first); };
+    auto less = [](const JsonValue::Member& a, const JsonValue::Member& b) { return codePointLess(a.first, b.first); };
     if (!std::is_sorted(members.begin(), members.end(), less))
         std::stable_sort(members.begin(), members.end(), less);
 }

@@ -20,3 +20,11 @@ QString lowerCased(const QString& text);
 void appendScalar(QString& s, char32_t c);
 
 } // namespace qm::TextUtil
+
+namespace qm {
+
+// Code-point order of two texts. QString's own operator< compares UTF-16
+// units, which puts characters beyond U+FFFF before U+E000..U+FFFF.
+bool codePointLess(const QString& a, const QString& b);
+
+} // namespace qm

@@ -1,5 +1,7 @@
 #include "AttributeGroups.h"
 
+#include "TextUtil.h"
+
 #include "JsonText.h"
 
 #include <QJsonDocument>
@@ -27,21 +29,6 @@ QStringList sortedKeys(const Map& map)
 }
 
 } // namespace
-
-bool codePointLess(const QString& a, const QString& b)
-{
-    // At the first differing unit, a surrogate stands for a character above
-    // U+FFFF, so it ranks above every unit that is not one.
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        if (a.at(i) == b.at(i))
-            continue;
-        const char32_t ca = a.at(i).isSurrogate() ? 0x10000 + a.at(i).unicode() : a.at(i).unicode();
-        const char32_t cb = b.at(i).isSurrogate() ? 0x10000 + b.at(i).unicode() : b.at(i).unicode();
-        return ca < cb;
-    }
-    return a.size() < b.size();
-}
 
 namespace AttributeGroupsJSON {
 

@@ -25,8 +25,4 @@ AttributeGroups decode(const QString& text);
 
 } // namespace AttributeGroupsJSON
 
-// Code-point order of two texts. QString's own operator< compares UTF-16
-// units, which puts characters beyond U+FFFF before U+E000..U+FFFF.
-bool codePointLess(const QString& a, const QString& b);
-
 } // namespace qm

@@ -6,6 +6,7 @@
 #include "Desktop.h"
 #include "DriveMonitor.h"
 #include "MountEventSource.h"
+#include "PrivateBus.h"
 #include "Scheduler.h"
 
 #include <QDBusConnection>
@@ -94,39 +95,5 @@ inline std::unique_ptr<DriveMonitor> fixedMonitor(QList<DetectedVolume> volumes 
                                           [volumes](double) { return volumes; });
 }
 
-// A dbus-daemon of the test's own; children reach it through `environment()`.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                       QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(5000))
-            return;
-        for (int i = 0; i < 50 && !daemon_.canReadLine(); ++i)
-            daemon_.waitForReadyRead(100);
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : names_)
-            QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    bool isUp() const { return !address_.isEmpty(); }
-    QString address() const { return address_; }
-    QDBusConnection connect(const QString& name)
-    {
-        names_.append(name);
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-private:
-    QProcess daemon_;
-    QString address_;
-    QStringList names_;
-};
 
 } // namespace qm::test

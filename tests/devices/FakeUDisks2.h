@@ -2,6 +2,7 @@
 // A private message bus started for one test, and a stand-in UDisks2 service
 // on it that serves a fixed set of drives and block devices, records every
 // request and answers them as told.
+#include "PrivateBus.h"
 #include "UDisks2Client.h"
 
 #include <QDBusArgument>
@@ -18,40 +19,6 @@
 #include <mutex>
 
 namespace qm::test {
-
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                       QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(5000))
-            return;
-        for (int i = 0; i < 50 && !daemon_.canReadLine(); ++i)
-            daemon_.waitForReadyRead(100);
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : names_)
-            QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    QString address() const { return address_; }
-    // A new connection to the bus under a name unique to this test.
-    QDBusConnection connect(const QString& name)
-    {
-        names_.append(name);
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-private:
-    QProcess daemon_;
-    QString address_;
-    QStringList names_;
-};
 
 class FakeUDisks2 : public QDBusVirtualObject {
 public:

@@ -1,5 +1,6 @@
 #include "AttributeGroups.h"
 #include "NumberParsers.h"
+#include "TextUtil.h"
 #include "NumericMetadata.h"
 
 #include <gtest/gtest.h>
