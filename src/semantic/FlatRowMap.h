@@ -46,6 +46,13 @@ public:
         }
     }
 
+    // Room for `count` entries without growing on the way.
+    void reserve(size_t count)
+    {
+        while (count * 10 > values_.size() * 7)
+            grow();
+    }
+
     void clear()
     {
         keys_.clear();

@@ -251,20 +251,33 @@ void VectorStore::refresh()
     // indexed rows may no longer be what they were.
     if (rows < loadedRows_)
         dropIndex();
-    unmap();
-    if (rows == 0)
+    if (rows == 0) {
+        unmap();
         return;
+    }
     // Only whole rows are mapped, and rows are read only below `rows`.
     const size_t length = size_t(kHeaderSize) + size_t(rows) * size_t(rowSize_);
-    void* m = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, f.fd, 0);
-    if (m == MAP_FAILED)
-        throw fileError("cannot map the vector file", path_);
+    void* m = MAP_FAILED;
+    if (map_) {
+        // Growing the mapping in place keeps the pages already faulted in,
+        // so a search right after an append does not fault the file again.
+        m = ::mremap(const_cast<unsigned char*>(map_), mapSize_, length, MREMAP_MAYMOVE);
+        if (m == MAP_FAILED)
+            unmap();
+    }
+    if (m == MAP_FAILED) {
+        m = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, f.fd, 0);
+        if (m == MAP_FAILED)
+            throw fileError("cannot map the vector file", path_);
+    }
     map_ = static_cast<const unsigned char*>(m);
     mapSize_ = length;
 
     binary_.resize(size_t(rows) * size_t(words_), 0);
     dead_.resize(size_t(rows), 0);
     itemChain_.resize(size_t(rows), -1);
+    latest_.reserve(size_t(rows));
+    itemLast_.reserve(size_t(rows));
     for (int64_t r = loadedRows_; r < rows; ++r) {
         const unsigned char* p = row(r);
         const int64_t id = get<int64_t>(p);
@@ -272,9 +285,14 @@ void VectorStore::refresh()
         const float scale = get<float>(p + 12);
         const int8_t* q = reinterpret_cast<const int8_t*>(p + 16);
         uint64_t* code = binary_.data() + size_t(r) * size_t(words_);
-        for (int j = 0; j < dim_; ++j) {
-            if (q[j] > 0)
-                code[j >> 6] |= uint64_t(1) << (j & 63);
+        // Branch-free: the signs are random, so a test per component would
+        // mispredict half the time.
+        for (int w = 0; w < words_; ++w) {
+            const int from = w * 64, to = std::min(dim_, from + 64);
+            uint64_t bits = 0;
+            for (int j = from; j < to; ++j)
+                bits |= uint64_t(q[j] > 0) << (j - from);
+            code[w] = bits;
         }
         const int32_t previous = latest_.assign(RowKey{id, loc}, int32_t(r));
         if (previous >= 0)
