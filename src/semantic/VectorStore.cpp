@@ -73,6 +73,25 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
+// The distance of every row's sign code to the query's, counted into the
+// histogram. Built twice, with and without the processor's population-count
+// instruction (which the baseline x86-64 target lacks), and chosen once at
+// load; elsewhere the one portable version is built.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+void hammingPass(const uint64_t* codes, int64_t rows, int words, const uint64_t* query, uint16_t* distance,
+                 int64_t* histogram)
+{
+    for (int64_t r = 0; r < rows; ++r, codes += words) {
+        int d = 0;
+        for (int w = 0; w < words; ++w)
+            d += std::popcount(codes[w] ^ query[w]);
+        distance[r] = uint16_t(d);
+        ++histogram[d];
+    }
+}
+
 } // namespace
 
 VectorStore::VectorStore(const QString& path, const QString& model, int dim)
@@ -94,10 +113,29 @@ VectorStore::VectorStore(const QString& path, const QString& model, int dim)
         const QByteArray name = model.toUtf8().left(100);
         put<uint16_t>(header + 24, uint16_t(name.size()));
         std::memcpy(header + 26, name.constData(), size_t(name.size()));
-        Fd f{::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-        if (f.fd < 0 || !writeAll(f.fd, reinterpret_cast<const char*>(header), kHeaderSize) || ::fsync(f.fd) != 0)
+        // Written under a temporary name and linked into place whole: a
+        // header cut short by a crash would make the file corrupt for good.
+        const QByteArray temporary = native + ".tmp-" + QByteArray::number(qint64(::getpid()));
+        {
+            Fd f{::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+            if (f.fd < 0 || !writeAll(f.fd, reinterpret_cast<const char*>(header), kHeaderSize) ||
+                ::fsync(f.fd) != 0) {
+                const int saved = errno;
+                ::unlink(temporary.constData());
+                errno = saved;
+                throw fileError("cannot create the vector file", path);
+            }
+        }
+        // link() never replaces: a file made meanwhile by someone else wins.
+        const bool linked = ::link(temporary.constData(), native.constData()) == 0;
+        const int saved = errno;
+        ::unlink(temporary.constData());
+        if (linked)
+            return;
+        if (saved != EEXIST) {
+            errno = saved;
             throw fileError("cannot create the vector file", path);
-        return;
+        }
     }
     Fd f{::open(native.constData(), O_RDONLY | O_CLOEXEC)};
     if (f.fd < 0)
@@ -238,6 +276,11 @@ void VectorStore::dropIndex()
 void VectorStore::refresh()
 {
     Fd f{::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0 && errno == ENOENT) {
+        // Destroyed, or deleted with the folder's files: an empty store.
+        dropIndex();
+        return;
+    }
     if (f.fd < 0)
         throw fileError("cannot open the vector file", path_);
     struct stat st {};
@@ -360,14 +403,7 @@ std::vector<VectorStore::Hit> VectorStore::search(std::span<const float> query, 
         }
         std::vector<uint16_t> distance(static_cast<size_t>(n));
         std::vector<int64_t> histogram(size_t(dim_) + 1, 0);
-        const uint64_t* b = binary_.data();
-        for (int64_t r = 0; r < n; ++r, b += words_) {
-            int d = 0;
-            for (int w = 0; w < words_; ++w)
-                d += std::popcount(b[w] ^ code[size_t(w)]);
-            distance[size_t(r)] = uint16_t(d);
-            ++histogram[size_t(d)];
-        }
+        hammingPass(binary_.data(), n, words_, code.data(), distance.data(), histogram.data());
         int threshold = dim_;
         int64_t running = 0;
         for (int d = 0; d <= dim_; ++d) {

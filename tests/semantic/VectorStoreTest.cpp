@@ -298,6 +298,7 @@ TEST_F(VectorStoreTest, DestroyDeletesTheFileAndEmptiesTheIndex)
     EXPECT_EQ(store.loadedRows(), 0);
     EXPECT_EQ(store.rowCount(), 0);
     store.destroy();
+    EXPECT_TRUE(store.search(axis(dim, 0), 5).empty());
     EXPECT_THROW(store.append(randomEntries(1, dim)), VectorStoreError);
 }
 
