@@ -76,8 +76,10 @@ bool writeAll(int fd, const char* data, size_t size)
 // The distance of every row's sign code to the query's, counted into the
 // histogram. Built twice, with and without the processor's population-count
 // instruction (which the baseline x86-64 target lacks), and chosen once at
-// load; elsewhere the one portable version is built.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// load; elsewhere, and under sanitizers (whose runtime is not ready when
+// the choice is made), the one portable version is built.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
 void hammingPass(const uint64_t* codes, int64_t rows, int words, const uint64_t* query, uint16_t* distance,
