@@ -290,12 +290,15 @@ void VectorStore::refresh()
         throw fileError("cannot read the size of the vector file", path_);
     const int64_t size = int64_t(st.st_size);
     const int64_t rows = std::max<int64_t>(0, (size - kHeaderSize) / rowSize_);
+    // Another file under the same name, or fewer rows than indexed: the file
+    // was changed from outside and the indexed rows may no longer be what
+    // they were. (Growing a mapping of a replaced file would also read past
+    // the old file's end.)
+    const bool replaced = map_ && (st.st_ino != mappedFile_.st_ino || st.st_dev != mappedFile_.st_dev);
+    if (replaced || rows < loadedRows_)
+        dropIndex();
     if (rows == loadedRows_ && map_)
         return;
-    // Fewer rows than indexed: the file was changed from outside, and the
-    // indexed rows may no longer be what they were.
-    if (rows < loadedRows_)
-        dropIndex();
     if (rows == 0) {
         unmap();
         return;
@@ -317,6 +320,7 @@ void VectorStore::refresh()
     }
     map_ = static_cast<const unsigned char*>(m);
     mapSize_ = length;
+    mappedFile_ = st;
 
     binary_.resize(size_t(rows) * size_t(words_), 0);
     dead_.resize(size_t(rows), 0);

@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <sys/stat.h>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -143,6 +144,7 @@ private:
     mutable std::mutex mutex_;
     const unsigned char* map_ = nullptr; // guarded by mutex_
     size_t mapSize_ = 0;                 // guarded by mutex_
+    struct stat mappedFile_ {};          // guarded by mutex_; device and inode of the mapping
     std::vector<uint64_t> binary_;       // guarded by mutex_; words_ per row
     std::vector<uint8_t> dead_;          // guarded by mutex_
     // Previous row of the same item since its last own-text row, or -1: the

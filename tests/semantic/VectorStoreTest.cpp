@@ -323,6 +323,27 @@ TEST_F(VectorStoreTest, AFileCutShortWhileOpenIsIndexedAgain)
     EXPECT_EQ(store.rowCount(), 101);
 }
 
+TEST_F(VectorStoreTest, AFileReplacedWhileOpenIsIndexedAgain)
+{
+    const int dim = 8;
+    VectorStore store(path(), QStringLiteral("abc"), dim);
+    auto entries = randomEntries(50, dim);
+    store.append(entries);
+    EXPECT_EQ(store.search(entries[0].vector, 5).size(), 5u);
+    // Another file with more rows takes the name; the old mapping must not grow over it.
+    {
+        VectorStore other(path("Vectors/other.vec"), QStringLiteral("abc"), dim);
+        other.append(randomEntries(80, dim, 1000));
+    }
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::rename(path("Vectors/other.vec"), path()));
+    const auto hits = store.search(entries[0].vector, 200);
+    EXPECT_EQ(store.loadedRows(), 80);
+    ASSERT_EQ(hits.size(), 80u);
+    for (const auto& h : hits)
+        EXPECT_GE(h.itemID, 1000);
+}
+
 TEST_F(VectorStoreTest, FourThreadsSearchingAndAppendingShareOneStore)
 {
     const int dim = 24;
