@@ -263,7 +263,12 @@ TEST(WordVectorTable, DamagedTablesAreRefusedAndLeaveNoBuiltIn)
     EXPECT_EQ(WordVectorBackend::shared(), nullptr);
     qputenv("QUILLMARSH_MODEL_DIR", QFile::encodeName(dir.file("good")));
     WordVectorBackend::setFactory({});
-    EXPECT_NE(WordVectorBackend::shared(), nullptr);
+    const auto builtIn = WordVectorBackend::shared();
+    ASSERT_NE(builtIn, nullptr);
+    EXPECT_EQ(builtIn->details(),
+              QStringLiteral("Built into Quillmarsh (GloVe word vectors). No download, English text, 4 dimensions."));
+    EXPECT_EQ(builtIn->dimension(), 4);
+    EXPECT_TRUE(builtIn->embed(QStringLiteral("Puppy on the beach")).has_value());
     qunsetenv("QUILLMARSH_MODEL_DIR");
     WordVectorBackend::setFactory({});
 }
