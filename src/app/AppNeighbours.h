@@ -2,7 +2,8 @@
 // The services the application core calls that are built elsewhere (the
 // automation, backups, import and sample data, the display settings). Each
 // is a small interface whose default does nothing, so the core runs whole
-// today and the real service slots in by being handed to AppState.
+// today and the real service slots in by being handed to AppState; the
+// automatic scans and the scan schedule already default to the real ones.
 #include <QString>
 
 #include <cstdint>
@@ -71,19 +72,21 @@ private:
     bool binaryUnits_ = false;
 };
 
+// The automatic scan service and the scan schedule saved in the preferences.
+std::unique_ptr<AutoScanPort> makeAutoScanService(AppState& app);
+ScheduleLimits loadScanSchedule(Defaults& defaults);
+
 // How AppState gets hold of its neighbours. Every member has a working
 // default; tests and, later, the real services replace them.
 struct AppNeighbours {
-    std::function<std::unique_ptr<AutoScanPort>(AppState&)> makeAutoScan = [](AppState&) {
-        return std::make_unique<AutoScanPort>();
-    };
+    std::function<std::unique_ptr<AutoScanPort>(AppState&)> makeAutoScan = makeAutoScanService;
     std::function<std::unique_ptr<BackupPort>(AppState&)> makeBackups = [](AppState&) {
         return std::make_unique<BackupPort>();
     };
     // Puts a staged restore of the catalog folder in place; true when one was
     // applied. Runs before either store opens.
     std::function<bool(const QString& catalogFolder)> applyPendingRestore = [](const QString&) { return false; };
-    std::function<ScheduleLimits(Defaults&)> loadSchedule = [](Defaults&) { return ScheduleLimits{}; };
+    std::function<ScheduleLimits(Defaults&)> loadSchedule = loadScanSchedule;
     std::shared_ptr<ImportPort> importer = std::make_shared<ImportPort>();
 };
 

@@ -59,6 +59,7 @@ class DriveMonitor;
 class NotificationService;
 class RegistryStore;
 class ScanCoordinator;
+class VolumeRecord;
 
 // Construction failed; `what()` is the text to show (the two fatal store
 // texts, or that another process holds the catalog).
@@ -201,14 +202,23 @@ public:
     std::optional<QString> localURL(const QString& volumeID, const QString& relativePath) const;
     SearchContext searchContext() const;
     ScanOptions effectiveOptions(const Device& device) const;
+    // Queues a scan through the volume's prepared access, with `options` or
+    // else the device's effective options; null when the device's rules do
+    // not allow scanning.
+    ActiveScan* enqueueScan(Device& device, VolumeRecord& volume, const QString& mountURL, const QString& subpath,
+                            const std::optional<ScanOptions>& options, bool automatic,
+                            std::function<void()> cleanup = {});
 
     // Opens the settings window on a tab.
     void openSettingsTab(const QString& tab);
     void requestCatalogExport() { emit catalogExportRequested(); }
 
     // ---- steps whose work arrives with later parts of the application ----
-    void refreshOnlineState() {}
-    void handleConnect(const DetectedVolume&) {}
+    // Which catalogued devices and volumes are mounted now, from the drive
+    // monitor's list.
+    void refreshOnlineState();
+    // A catalogued device that is not ignored goes to the automatic scans.
+    void handleConnect(const DetectedVolume& volume);
     void handleDisconnect(const DetectedVolume&) {}
     void loadSampleData() { neighbours_.importer->generateSampleData(*this); }
     void startSemanticIndexing() {}

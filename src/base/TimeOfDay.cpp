@@ -2,6 +2,7 @@
 
 #include <QJsonValue>
 
+#include <algorithm>
 #include <limits>
 
 namespace qm {
@@ -21,6 +22,13 @@ std::optional<TimeOfDay> TimeOfDay::fromJson(const QJsonValue& value)
     if (!m.isDouble() || a != b || a < std::numeric_limits<int>::min() || a > std::numeric_limits<int>::max())
         return std::nullopt;
     return TimeOfDay{int(a)};
+}
+
+TimeOfDay TimeOfDay::of(const QDateTime& date, const QTimeZone& zone)
+{
+    const QTime t = date.toTimeZone(zone).time();
+    const int m = t.isValid() ? t.hour() * 60 + t.minute() : 0;
+    return TimeOfDay{std::clamp(m, 0, 1439)};
 }
 
 } // namespace qm

@@ -19,16 +19,17 @@ namespace qm {
 namespace {
 
 // Scans read disks for a long time: they yield the processor and the disk to
-// the interface and to the user's own programs, automatic scans most of all.
-void lowerThreadPriority(bool automatic)
+// the interface and to the user's own programs, and a low-priority scan
+// (what the schedule asks for by default) yields the disk entirely.
+void lowerThreadPriority(bool lowPriority)
 {
     const pid_t tid = pid_t(::syscall(SYS_gettid));
-    ::setpriority(PRIO_PROCESS, id_t(tid), automatic ? 10 : 5);
+    ::setpriority(PRIO_PROCESS, id_t(tid), lowPriority ? 10 : 5);
     constexpr int ioprioClassShift = 13;
     constexpr int ioprioClassBestEffort = 2;
     constexpr int ioprioClassIdle = 3;
     constexpr int ioprioWhoProcess = 1;
-    const int prio = automatic ? (ioprioClassIdle << ioprioClassShift) : ((ioprioClassBestEffort << ioprioClassShift) | 6);
+    const int prio = lowPriority ? (ioprioClassIdle << ioprioClassShift) : ((ioprioClassBestEffort << ioprioClassShift) | 6);
     ::syscall(SYS_ioprio_set, ioprioWhoProcess, tid, prio);
 }
 
@@ -194,13 +195,13 @@ void ScanCoordinator::run(QPointer<ActiveScan> scan)
     job.scanNo = scanNo;
 
     const QUuid id = scan->id();
-    const bool automatic = scan->automatic();
+    const bool lowPriority = scan->options().lowPriority;
     const ScanControlPtr control = scan->control();
     const ScanEnvironment env = runnerEnvironment;
     QPointer<ScanCoordinator> self(this);
     CatalogStore* store = &store_;
-    threads_.emplace(id, std::thread([self, store, job, control, env, id, automatic] {
-        lowerThreadPriority(automatic);
+    threads_.emplace(id, std::thread([self, store, job, control, env, id, lowPriority] {
+        lowerThreadPriority(lowPriority);
         auto onProgress = [self, id](const ScanProgress& p) {
             QMetaObject::invokeMethod(self.data(), [self, id, p] {
                 if (self)

@@ -2,7 +2,7 @@
 // The one queue of scans of the running program. Scans are started while
 // fewer than the configured number run; each gets its scan number and a
 // registry scan record, runs on a thread of its own (at a lower CPU and I/O
-// priority, lowest for automatic scans), and its progress comes back to the
+// priority, lowest for low-priority scans), and its progress comes back to the
 // main thread through one queued channel, so the final report always
 // arrives after every earlier one. At the end the outcome goes into the
 // registry and to `onFinished`. The last six ended scans are kept for the

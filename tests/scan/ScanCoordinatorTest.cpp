@@ -10,6 +10,9 @@
 #include "VolumeRecord.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <atomic>
 
 namespace qm::test {
 namespace {
@@ -238,6 +241,44 @@ TEST_F(ScanCoordinatorTest, aRequestForAVolumeWhoseScanIsStoppingWaitsForItToEnd
     EXPECT_EQ(stopping->state(), ActiveScan::State::finished(ScanStatus::cancelled));
     EXPECT_EQ(next->state(), ActiveScan::State::finished(ScanStatus::completed));
     EXPECT_TRUE(stoppingEndedFirst);
+}
+
+} // namespace
+} // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// The nice value of the calling thread, as the kernel reports it.
+long threadNice()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -100;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 16 ? fields.at(16).toLong() : -100; // field 19 of the line
+}
+
+TEST_F(ScanCoordinatorTest, threadPriorityFollowsLowPriorityNotTheAutomaticFlag)
+{
+    struct Row {
+        bool automatic;
+        bool lowPriority;
+        long nice;
+    } rows[] = {{true, false, 5}, {false, true, 10}, {false, false, 5}, {true, true, 10}};
+    for (const Row& r : rows) {
+        std::atomic<long> seen{-100};
+        coordinator->runnerEnvironment.failListing = [&seen](const QString&) {
+            seen = threadNice();
+            return 0;
+        };
+        ScanOptions options = quick();
+        options.lowPriority = r.lowPriority;
+        coordinator->enqueue(*device, *volume, root, {}, options, r.automatic);
+        ASSERT_TRUE(waitUntil([&] { return allEnded(); }, 20000));
+        EXPECT_EQ(seen.load(), r.nice) << "automatic " << r.automatic << ", low priority " << r.lowPriority;
+    }
 }
 
 } // namespace
