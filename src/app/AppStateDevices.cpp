@@ -17,6 +17,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QFileInfo>
 #include <QFuture>
 #include <QLocale>
@@ -46,10 +47,15 @@ void AppState::refreshDeviceCache()
 
 void AppState::refreshTags()
 {
+    // A watcher rather than a continuation on the future: it reports a
+    // future that has already finished as reliably as one still running.
     QPointer<AppState> self(this);
-    store_->allTags().then(this, [self](QFuture<QList<CatalogStore::TagCount>> done) {
+    auto* watcher = new QFutureWatcher<QList<CatalogStore::TagCount>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher] {
+        watcher->deleteLater();
         if (!self)
             return;
+        const QFuture<QList<CatalogStore::TagCount>> done = watcher->future();
         QHash<QString, int64_t> counts;
         try {
             for (const CatalogStore::TagCount& t : done.result())
@@ -72,6 +78,7 @@ void AppState::refreshTags()
                   [&](const TagUse& a, const TagUse& b) { return collator.compare(a.tag, b.tag) < 0; });
         self->setTagList(list);
     });
+    watcher->setFuture(store_->allTags());
 }
 
 std::optional<QString> AppState::localURL(const QString& volumeID, const QString& relativePath) const
