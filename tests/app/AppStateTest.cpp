@@ -285,7 +285,7 @@ TEST_F(AppStateTest, AStagedRestoreGoesInUnderTheLockBeforeEitherStoreOpens)
         sawStores = QFile::exists(catalogFolder + "/Catalog.store") || QFile::exists(catalogFolder + "/catalog.sqlite");
         lockHeld = !CatalogFolderLock(catalogFolder).tryLock();
         QFile::copy(staged + "/Catalog.store", catalogFolder + "/Catalog.store");
-        return true;
+        return std::optional<QString>();
     };
     AppState state(o);
     EXPECT_FALSE(sawStores);
@@ -300,7 +300,10 @@ TEST_F(AppStateTest, AStagedRestoreGoesInUnderTheLockBeforeEitherStoreOpens)
         other.directory = dir.file(inMemory ? QStringLiteral("Memory") : QStringLiteral("Host"));
         other.inMemory = inMemory;
         other.testHost = !inMemory;
-        other.neighbours.applyPendingRestore = [&](const QString&) { return ++applied > 0; };
+        other.neighbours.applyPendingRestore = [&](const QString&) {
+            ++applied;
+            return std::optional<QString>();
+        };
         AppState skipped(other);
     }
     EXPECT_EQ(applied, 0);
