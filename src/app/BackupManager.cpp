@@ -93,6 +93,7 @@ BackupManager::~BackupManager()
 {
     scheduler_.cancel(checkTask_);
     scheduler_.cancel(launchTask_);
+    writing_.waitForFinished();
 }
 
 void BackupManager::setSettings(const BackupSettings& value)
@@ -247,6 +248,7 @@ QFuture<void> BackupManager::backUpNow(bool manual)
             return {std::nullopt, QStringLiteral("Unknown error")};
         }
     });
+    writing_ = QFuture<void>(work);
     return work.then(this, [this, manual, dest](const Outcome& outcome) {
         const QDateTime now = scheduler_.now();
         BackupStatus s = status_;

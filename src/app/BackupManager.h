@@ -114,6 +114,9 @@ private:
     bool isRunning_ = false;       // main thread only
     QStringList existing_;         // main thread only
     bool started_ = false;         // main thread only
+    // The backup being written, waited for at the end: it reads the
+    // catalog store, which ends after this object.
+    QFuture<void> writing_; // main thread only
     Scheduler::TaskID checkTask_ = 0;
     Scheduler::TaskID launchTask_ = 0;
 };

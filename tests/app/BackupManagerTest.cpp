@@ -242,6 +242,14 @@ TEST_F(BackupManagerTest, ManualAndAutomaticOutcomes)
         << host->alerts[0].toStdString();
     EXPECT_EQ(m.status().lastDate, lastSuccess);
     EXPECT_EQ(m.status().lastError, host->alerts[0].mid(QString("Backup failed: ").size()));
+
+    // Ending the manager mid-backup waits for the copy before the store goes.
+    defaults.set(QStringLiteral("minFreeSpaceMB"), 1);
+    scheduler->advance(5000);
+    m.backUpNow(false);
+    manager.reset();
+    store.reset();
+    EXPECT_EQ(backupsIn(defaultFolder()), 3);
 }
 
 TEST_F(BackupManagerTest, ChosenDestinationsCountOnlyOnTheirOwnVolume)
