@@ -309,6 +309,23 @@ TEST_F(AppStateTest, AStagedRestoreGoesInUnderTheLockBeforeEitherStoreOpens)
     EXPECT_EQ(applied, 0);
 }
 
+TEST_F(AppStateTest, AnAbandonedRestoreIsShownByTheStart)
+{
+    AppState::Options o = options();
+    o.neighbours.applyPendingRestore = [](const QString&) {
+        return std::optional<QString>("Could not move catalog.sqlite-wal aside: Device or resource busy");
+    };
+    AppState state(o);
+    EXPECT_FALSE(state.alert());
+    state.start();
+    ASSERT_TRUE(state.alert());
+    EXPECT_EQ(state.alert()->title, "The staged restore could not be applied");
+    EXPECT_EQ(state.alert()->message, "Could not move catalog.sqlite-wal aside: Device or resource busy");
+    state.setAlert(std::nullopt);
+    state.start(); // shown once
+    EXPECT_FALSE(state.alert());
+}
+
 TEST_F(AppStateTest, ASecondStateOnTheFolderSaysTheCatalogIsInUse)
 {
     const auto state = make();

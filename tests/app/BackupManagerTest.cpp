@@ -287,6 +287,23 @@ TEST_F(BackupManagerTest, ChosenDestinationsCountOnlyOnTheirOwnVolume)
     EXPECT_EQ(backupsIn(drive), 1);
     EXPECT_EQ(QDir(drive).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
 
+    // A bookmark from another system cannot be checked: the folder must
+    // then at least be there, and is never created.
+    BackupSettings foreign = m.settings();
+    foreign.destinationBookmark = QByteArray("book\0mark", 9);
+    m.setSettings(foreign);
+    volumeKeys = std::nullopt;
+    scheduler->advance(5000);
+    m.backUpNow(false);
+    settle();
+    EXPECT_EQ(backupsIn(drive), 2);
+    QDir(drive).removeRecursively();
+    scheduler->advance(5000);
+    m.backUpNow(false);
+    settle();
+    EXPECT_EQ(m.status().lastError, "Backup destination is not available: " + drive);
+    EXPECT_FALSE(QFileInfo::exists(drive));
+
     m.useDefaultDestination();
     EXPECT_EQ(m.destinationDescription(), "Default (next to the catalog)");
     EXPECT_FALSE(m.settings().destinationBookmark);

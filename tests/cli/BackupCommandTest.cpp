@@ -115,6 +115,21 @@ TEST_F(BackupCommandTest, RefusalsAndUsageErrors)
     EXPECT_TRUE(no.out.startsWith("Restore the catalog from this backup?\n")) << no.out.toStdString();
     EXPECT_TRUE(no.out.contains("Restore? [y/N] Nothing was staged.")) << no.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(catalog + "/pending-restore.json"));
+
+    // A restore that cannot go in is abandoned, and the next command says so.
+    const QString copy = home.file("copy");
+    ASSERT_TRUE(QDir().mkpath(copy));
+    for (const char* name : {"catalog.sqlite", "Catalog.store"})
+        ASSERT_TRUE(QFile::copy(made.out.trimmed() + "/" + name, copy + "/" + name));
+    ASSERT_EQ(quillmarsh({"restore", copy, "--yes"}).code, 0);
+    ASSERT_TRUE(QDir(catalog + "/Backups").removeRecursively());
+    writeFile(catalog + "/Backups", QByteArray("in the way"));
+    const CommandResult info = quillmarsh({"info"});
+    EXPECT_EQ(info.code, 0);
+    EXPECT_TRUE(info.err.contains("The staged restore could not be applied: Could not create " + catalog + "/Backups/"))
+        << info.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(catalog + "/pending-restore.json"));
+    EXPECT_TRUE(info.out.contains("Items: 1")) << info.out.toStdString();
 }
 
 } // namespace
