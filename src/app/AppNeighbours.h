@@ -3,12 +3,17 @@
 // automation, backups, import and sample data, the display settings). Each
 // is a small interface whose default does nothing, so the core runs whole
 // today and the real service slots in by being handed to AppState; the
-// automatic scans and the scan schedule already default to the real ones.
+// automatic scans, the backups and the scan schedule already default to the
+// real ones.
+#include "BackupValues.h"
+
+#include <QFuture>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace qm {
@@ -26,17 +31,21 @@ public:
     virtual void deviceConnected(Device&) {}
 };
 
-enum class BackupTrigger { startup, timer, scan };
-
 // Catalog backups.
 class BackupPort {
 public:
     virtual ~BackupPort() = default;
     virtual void start() {}
     virtual void runIfDue(BackupTrigger) {}
-    virtual void backUpNow(bool /*manual*/) {}
+    // Finishes once the outcome is recorded.
+    virtual QFuture<void> backUpNow(bool /*manual*/) { return QtFuture::makeReadyFuture(); }
     virtual void chooseAndRestore() {}
 };
+
+// The real services (BackupManager.cpp).
+std::unique_ptr<BackupPort> makeBackupManager(AppState& state);
+// A failure text when a staged restore had to be abandoned.
+std::optional<QString> applyStagedRestore(const QString& catalogFolder);
 
 // What the scan schedule tells the core: how many scans may run at once and
 // whether scans run at low priority.
@@ -80,12 +89,10 @@ ScheduleLimits loadScanSchedule(Defaults& defaults);
 // default; tests and, later, the real services replace them.
 struct AppNeighbours {
     std::function<std::unique_ptr<AutoScanPort>(AppState&)> makeAutoScan = makeAutoScanService;
-    std::function<std::unique_ptr<BackupPort>(AppState&)> makeBackups = [](AppState&) {
-        return std::make_unique<BackupPort>();
-    };
-    // Puts a staged restore of the catalog folder in place; true when one was
-    // applied. Runs before either store opens.
-    std::function<bool(const QString& catalogFolder)> applyPendingRestore = [](const QString&) { return false; };
+    std::function<std::unique_ptr<BackupPort>(AppState&)> makeBackups = makeBackupManager;
+    // Puts a staged restore of the catalog folder in place before either
+    // store opens; the reason when one had to be abandoned.
+    std::function<std::optional<QString>(const QString& catalogFolder)> applyPendingRestore = applyStagedRestore;
     std::function<ScheduleLimits(Defaults&)> loadSchedule = loadScanSchedule;
     std::shared_ptr<ImportPort> importer = std::make_shared<ImportPort>();
 };

@@ -26,6 +26,7 @@
 #include <QProcessEnvironment>
 
 #include <chrono>
+#include <utility>
 
 namespace qm {
 
@@ -94,7 +95,7 @@ AppState::AppState(Options options, QObject* parent)
 
     // 7. A restore staged before the last relaunch goes in before any store opens.
     if (!isTesting_ && !options_.inMemory)
-        neighbours_.applyPendingRestore(catalogFolder_);
+        restoreFailure_ = neighbours_.applyPendingRestore(catalogFolder_);
 
     // 8, 9. The stores.
     try {
@@ -198,6 +199,8 @@ void AppState::start()
             self->handleDisconnect(v);
     };
     monitor_->start();
+    if (const std::optional<QString> failure = std::exchange(restoreFailure_, std::nullopt))
+        setAlert(AlertInfo(QString::fromLatin1(restoreFailedTitle), *failure));
     if (defaults_->boolean(QStringLiteral("onboardingDone")) != true)
         setShowOnboarding(true);
     notifier_->requestAuthorization();
@@ -220,7 +223,7 @@ void AppState::scanFinished(ActiveScan* scan, const ScanSummary& summary)
     mutateCatalogRevision([](qint64& n) { ++n; });
     refreshDeviceCache();
     startSemanticIndexing();
-    backups().runIfDue(BackupTrigger::scan);
+    backups().runIfDue(BackupTrigger::afterScan);
     refreshTags();
     emit scanEnded(label, summary);
 

@@ -138,6 +138,7 @@ public:
     static constexpr const char* testHostFolder = "QuillmarshTestHost";
     static constexpr int64_t deviceInfoDelayMs = 1500;
     static constexpr const char* saveFailedTitle = "Changes could not be saved";
+    static constexpr const char* restoreFailedTitle = "The staged restore could not be applied";
 
     struct Options {
         // Keep the registry in memory only; the catalog still lives in the folder.
@@ -476,6 +477,7 @@ private:
     std::unique_ptr<BackupPort> backups_;
     Scheduler::TaskID deviceInfoSyncTask_ = 0;    // main thread only
     std::list<std::future<void>> deviceInfoWrites_; // main thread only; waited for at the end
+    std::optional<QString> restoreFailure_;          // shown by the first start
 
     std::optional<qm::SidebarItem> sidebarSelection_{qm::SidebarItem::dashboard()};
     QString searchText_;

@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "DebugLog.h"
 #include "LaunchQueue.h"
+#include "Relaunch.h"
 #include "ScanStatus.h"
 #include "SessionInstance.h"
 
@@ -70,6 +71,8 @@ int runApplication(const ApplicationLaunch& launch)
     QTextStream out(stdout);
     QTextStream err(DebugLog::terminal());
     const QStringList items = SessionInstance::absoluteItems(launch.items);
+    // Relaunched for a restore: the old process must be gone first.
+    Relaunch::waitForPreviousInstance();
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     auto instance = std::make_unique<SessionInstance>(bus);

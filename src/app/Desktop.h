@@ -1,8 +1,9 @@
 #pragma once
 // What the application asks of the desktop it runs on: opening a file or
 // link with its usual program, showing a file in the file manager, the
-// clipboard, file choosers and whether the application is in front. Tests
-// and the headless run replace it; no call waits for the user.
+// clipboard, file choosers, confirmations and whether the application is in
+// front. Tests and the headless run replace it; only the chooser and the
+// confirmation wait for the user.
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -16,11 +17,21 @@ struct FileChooser {
     QString prompt;  // the button that confirms
     QString message;
     QString startFolder;
+    // Both set: one item that may be a folder or a file, which the
+    // platform's own dialogs cannot offer, so the window's chooser is then a
+    // non-native one.
     bool folders = false;
     bool files = true;
     bool multiple = false;
     bool save = false;
     QString suggestedName; // save only
+};
+
+// A modal question with its buttons, the first being the default.
+struct Confirmation {
+    QString message;
+    QString informativeText;
+    QStringList buttons;
 };
 
 class Desktop {
@@ -35,6 +46,9 @@ public:
     virtual void copyText(const QString& text) = 0;
     // The chosen paths; nothing when the user cancelled.
     virtual std::optional<QStringList> choose(const FileChooser& chooser) = 0;
+    // The index of the button chosen; nothing when dismissed, or when no one
+    // can be asked.
+    virtual std::optional<int> confirm(const Confirmation&) { return std::nullopt; }
     virtual bool isApplicationActive() const = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "OpenStores.h"
 
+#include "AppNeighbours.h"
 #include "CatalogLocation.h"
 #include "Defaults.h"
 #include "RegistryError.h"
@@ -20,8 +21,10 @@ std::optional<OpenStores> openStores(OpenStores stores, bool readOnly, QString& 
 {
     const QString catalogFolder = defaultCatalogFolder();
     try {
-        if (!readOnly)
+        if (!readOnly) {
             QDir().mkpath(catalogFolder);
+            stores.restoreFailure = applyStagedRestore(catalogFolder);
+        }
         stores.registry = std::make_unique<RegistryStore>(
             catalogFolder, readOnly ? RegistryStore::OpenMode::readOnly : RegistryStore::OpenMode::readWrite);
         stores.store = std::make_unique<CatalogStore>(

@@ -24,6 +24,8 @@ struct OpenStores {
     std::unique_ptr<RegistryStore> registry;
     std::unique_ptr<CatalogStore> store;
     bool readOnly() const { return lock == nullptr; }
+    // Why a restore staged for this folder had to be abandoned, when it was.
+    std::optional<QString> restoreFailure;
 };
 
 // The catalog folder in use: the one the "catalogLocation" setting names,
@@ -31,7 +33,8 @@ struct OpenStores {
 QString defaultCatalogFolder();
 
 // Both stores, or nothing with the reason in `failure`. The caller must hold
-// the catalog folder's lock, since opening for writing repairs the registry.
+// the catalog folder's lock, since opening for writing repairs the registry
+// and first puts a staged restore in place, as the application's start does.
 std::optional<OpenStores> openDefaultStores(QString& failure);
 
 // For commands that only read: both stores opened for writing under the

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <system_error>
 
 namespace qm {
 
@@ -80,6 +81,46 @@ QStringList listBackups(const QString& folder);
 
 // Deletes all but the `keep` newest backups; failures are skipped.
 void prune(const QString& directory, int64_t keep);
+
+// ---- staged restore ----
+// A restore never swaps files under a running catalog: staging copies the
+// backup into "RestoreStaging" of the catalog folder and writes the marker
+// "pending-restore.json"; the next process that opens the stores, holding
+// the catalog folder's lock, puts the staged entries in place first.
+
+inline const QString stagingName = QStringLiteral("RestoreStaging");
+inline const QString markerName = QStringLiteral("pending-restore.json");
+inline const QString preRestorePrefix = QStringLiteral("Quillmarsh-PreRestore-");
+
+// Stages a backup folder (its ".lzfse" entries decompressed) or a single
+// database file, plain or ".lzfse", as "catalog.sqlite". Before anything is
+// copied: the source must exist, must not lie inside the catalog folder
+// (other than under its "Backups"), a folder must hold "catalog.sqlite" or
+// its ".lzfse" form, and the catalog volume must have room for it. Once
+// staged, the catalog must pass `verify` and a staged "Catalog.store" must
+// be a sound registry of ours. Any failure leaves no staging and no marker.
+// Raises BackupError, SQLiteError or std::filesystem::filesystem_error.
+void stageRestore(const QString& source, const QString& catalogDirectory, const QDateTime& now,
+                  const Defaults& defaults = Defaults::shared());
+
+struct PendingRestore {
+    bool applied = false;
+    // Why a pending restore was abandoned; the catalog folder is as it was.
+    std::optional<QString> failure;
+};
+
+// Moves a file system entry; an error code when it could not.
+using EntryMove = std::function<std::error_code(const QString& from, const QString& to)>;
+
+// Puts a staged restore in place. Each database goes with its "-wal" and
+// "-shm" as one unit, and only what the staging replaces is moved aside,
+// into "Backups/Quillmarsh-PreRestore-{local time of `now`}". When any move
+// fails, every move made so far is undone and the restore is abandoned with
+// the reason; a database never ends up beside another one's log. The marker
+// and the staging go in either case. Must run before either store opens,
+// under the catalog folder's lock.
+PendingRestore applyPendingRestore(const QString& catalogDirectory, const QDateTime& now,
+                                   const EntryMove& move = {});
 
 } // namespace BackupEngine
 

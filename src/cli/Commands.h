@@ -36,4 +36,10 @@ int runExport(const QStringList& arguments);
 // "import FILE [--json]".
 int runImport(const QStringList& arguments);
 
+// "backup".
+int runBackup(const QStringList& arguments);
+
+// "restore PATH [--yes]".
+int runRestore(const QStringList& arguments);
+
 } // namespace qm::cli

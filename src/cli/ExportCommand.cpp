@@ -84,11 +84,15 @@ int runExport(const QStringList& arguments)
         return usageError(command, QStringLiteral("no file given"), usage);
 
     QString failure;
-    std::optional<OpenStores> opened = openDefaultStores(failure);
+    // Export only reads: beside a running Quillmarsh read-only, else under
+    // the lock (which also puts a staged restore in place first).
+    std::optional<OpenStores> opened = openDefaultStoresToRead(failure);
     if (!opened) {
         err << failure << "\n";
         return 1;
     }
+    if (opened->restoreFailure)
+        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
 
     const QList<Device*> all = opened->registry->devicesByLabel();
     QList<DeviceExportInfo> chosen;

@@ -103,6 +103,8 @@ int runImport(const QStringList& arguments)
         err << failure << "\n";
         return 1;
     }
+    if (opened->restoreFailure)
+        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
 
     QFutureWatcher<ImportService::Result> watcher;
     QObject::connect(&watcher, &QFutureWatcher<ImportService::Result>::finished, [&] {

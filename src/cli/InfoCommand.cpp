@@ -27,6 +27,8 @@ int runInfo()
         err << failure << "\n";
         return 1;
     }
+    if (opened->restoreFailure)
+        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
     CatalogFacts facts;
     try {
         facts = readCatalogFacts(*opened->store);

@@ -168,6 +168,8 @@ int runScan(const QStringList& arguments)
         err << failure << "\n";
         return 1;
     }
+    if (opened->restoreFailure)
+        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
     const std::optional<RegisteredVolume> target = registerVolume(*opened->registry, where->volume, failure);
     if (!target) {
         err << "quillmarsh scan: " << failure << "\n";

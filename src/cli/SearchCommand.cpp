@@ -106,6 +106,8 @@ int runSearch(const QStringList& arguments)
         err << failure << "\n";
         return 1;
     }
+    if (opened->restoreFailure)
+        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
 
     const SearchRequest request = searchRequestFor(words.join(QLatin1Char(' ')).trimmed(), *opened->registry);
     QHash<QString, QString> labels;

@@ -75,10 +75,23 @@ public:
     }
     void reveal(const QStringList& paths) override { revealed << paths; }
     void copyText(const QString& text) override { copied << text; }
-    std::optional<QStringList> choose(const FileChooser&) override { return std::nullopt; }
+    std::optional<QStringList> choose(const FileChooser& chooser) override
+    {
+        choosers << chooser;
+        return chosen;
+    }
+    std::optional<int> confirm(const Confirmation& question) override
+    {
+        confirmations << question;
+        return answer;
+    }
     bool isApplicationActive() const override { return active; }
 
     bool active = false;
+    std::optional<QStringList> chosen;  // what every chooser answers
+    std::optional<int> answer;          // what every confirmation answers
+    QList<FileChooser> choosers;
+    QList<Confirmation> confirmations;
     QList<QUrl> opened;
     QStringList revealed;
     QStringList copied;

@@ -285,7 +285,7 @@ TEST_F(AppStateTest, AStagedRestoreGoesInUnderTheLockBeforeEitherStoreOpens)
         sawStores = QFile::exists(catalogFolder + "/Catalog.store") || QFile::exists(catalogFolder + "/catalog.sqlite");
         lockHeld = !CatalogFolderLock(catalogFolder).tryLock();
         QFile::copy(staged + "/Catalog.store", catalogFolder + "/Catalog.store");
-        return true;
+        return std::optional<QString>();
     };
     AppState state(o);
     EXPECT_FALSE(sawStores);
@@ -300,10 +300,30 @@ TEST_F(AppStateTest, AStagedRestoreGoesInUnderTheLockBeforeEitherStoreOpens)
         other.directory = dir.file(inMemory ? QStringLiteral("Memory") : QStringLiteral("Host"));
         other.inMemory = inMemory;
         other.testHost = !inMemory;
-        other.neighbours.applyPendingRestore = [&](const QString&) { return ++applied > 0; };
+        other.neighbours.applyPendingRestore = [&](const QString&) {
+            ++applied;
+            return std::optional<QString>();
+        };
         AppState skipped(other);
     }
     EXPECT_EQ(applied, 0);
+}
+
+TEST_F(AppStateTest, AnAbandonedRestoreIsShownByTheStart)
+{
+    AppState::Options o = options();
+    o.neighbours.applyPendingRestore = [](const QString&) {
+        return std::optional<QString>("Could not move catalog.sqlite-wal aside: Device or resource busy");
+    };
+    AppState state(o);
+    EXPECT_FALSE(state.alert());
+    state.start();
+    ASSERT_TRUE(state.alert());
+    EXPECT_EQ(state.alert()->title, "The staged restore could not be applied");
+    EXPECT_EQ(state.alert()->message, "Could not move catalog.sqlite-wal aside: Device or resource busy");
+    state.setAlert(std::nullopt);
+    state.start(); // shown once
+    EXPECT_FALSE(state.alert());
 }
 
 TEST_F(AppStateTest, ASecondStateOnTheFolderSaysTheCatalogIsInUse)

@@ -120,5 +120,51 @@ TEST_F(ApplicationTest, ACatalogOfANewerSchemaEndsTheHeadlessRun)
         << run.err.toStdString();
 }
 
+TEST_F(ApplicationTest, ARelaunchedInstanceWaitsForTheOldOneBeforeItTakesOverAndRestores)
+{
+    writeFile(tree.file("alpha.txt"), QByteArray("a"));
+    ASSERT_EQ(runQuillmarsh(home.path(), {"scan", tree.path(), "--profile", "quick"}, env).code, 0);
+    const CommandResult backup = runQuillmarsh(home.path(), {"backup"}, env);
+    ASSERT_EQ(backup.code, 0) << backup.err.toStdString();
+    const QString folder = backup.out.trimmed();
+    writeFile(tree.file("gamma.txt"), QByteArray("g"));
+    ASSERT_EQ(runQuillmarsh(home.path(), {"scan", tree.path(), "--profile", "quick"}, env).code, 0);
+
+    auto old = startQuillmarsh(home.path(), {"--headless"}, env);
+    ASSERT_TRUE(waitUntil([&] { return instanceOnBus(); }, 15000)) << old->readAllStandardError().toStdString();
+    // What the running instance stages before it relaunches.
+    const QString catalog = home.file(".local/share/Quillmarsh");
+    ASSERT_TRUE(QDir().mkpath(catalog + "/RestoreStaging"));
+    for (const char* name : {"catalog.sqlite", "Catalog.store"})
+        ASSERT_TRUE(QFile::copy(folder + "/" + name, catalog + "/RestoreStaging/" + name));
+    writeFile(catalog + "/pending-restore.json", QByteArray("{}"));
+
+    QProcessEnvironment relaunched = env;
+    relaunched.insert("QUILLMARSH_RELAUNCH_AFTER", QString::number(old->processId()));
+    auto fresh = startQuillmarsh(home.path(), {"--headless"}, relaunched);
+    // Without waiting it would hand its launch to the old instance and end.
+    EXPECT_FALSE(fresh->waitForFinished(1500));
+    EXPECT_TRUE(QFile::exists(catalog + "/pending-restore.json"));
+    EXPECT_FALSE(QString::fromUtf8(fresh->readAllStandardError()).contains("Handed to the running"));
+
+    old->terminate();
+    ASSERT_TRUE(old->waitForFinished(10000));
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(catalog + "/pending-restore.json"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return instanceOnBus(); }, 15000));
+    // The new instance is the one on the bus now, and it runs.
+    const CommandResult handed = runQuillmarsh(home.path(), {"--headless", "https://example.org/after"}, env);
+    EXPECT_EQ(handed.code, 0);
+    QString seen;
+    EXPECT_TRUE(waitForOutput(*fresh, seen, "received https://example.org/after")) << seen.toStdString();
+    fresh->terminate();
+    const CommandResult ended = finish(*fresh, seen);
+    EXPECT_EQ(ended.code, 0) << ended.err.toStdString();
+
+    const CommandResult gamma = runQuillmarsh(home.path(), {"search", "gamma"}, env);
+    EXPECT_FALSE(gamma.out.contains("gamma.txt")) << gamma.out.toStdString();
+    EXPECT_TRUE(runQuillmarsh(home.path(), {"search", "alpha"}, env).out.contains("alpha.txt"));
+    EXPECT_EQ(QDir(catalog + "/Backups").entryList({"Quillmarsh-PreRestore-*"}, QDir::Dirs).size(), 1);
+}
+
 } // namespace
 } // namespace qm::test

@@ -1,0 +1,363 @@
+#include "BackupManager.h"
+
+#include "AppState.h"
+#include "BackupEngine.h"
+#include "BackupError.h"
+#include "BackupHost.h"
+#include "CatalogStore.h"
+#include "Defaults.h"
+#include "Desktop.h"
+#include "RegistryStore.h"
+#include "Relaunch.h"
+#include "SQLiteError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <filesystem>
+
+namespace qm {
+
+namespace {
+
+QString describe(const std::exception& e)
+{
+    if (const auto* b = dynamic_cast<const BackupError*>(&e))
+        return b->text();
+    if (const auto* s = dynamic_cast<const SQLiteError*>(&e))
+        return s->description();
+    if (const auto* f = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+        QString text = QString::fromLocal8Bit(f->code().message().c_str());
+        if (!f->path1().empty())
+            text += QStringLiteral(": ") + QString::fromLocal8Bit(f->path1().c_str());
+        return text;
+    }
+    return QString::fromLocal8Bit(e.what());
+}
+
+// What the backup thread hands back; nothing crosses the thread as an
+// exception.
+struct Outcome {
+    std::optional<BackupResult> result;
+    QString error;
+};
+
+class AppBackupHost final : public BackupHost {
+public:
+    explicit AppBackupHost(AppState& app) : app_(app) {}
+    CatalogStore& store() override { return app_.store(); }
+    void saveRegistry() override { app_.container().save(); }
+    bool hasAnyDevice() override { return !app_.devices().isEmpty(); }
+    void showAlert(const QString& title, const QString& message) override { app_.setAlert(AlertInfo(title, message)); }
+    bool isTesting() const override { return app_.isTesting(); }
+    QString catalogFolder() const override { return app_.catalogFolder(); }
+
+private:
+    AppState& app_;
+};
+
+} // namespace
+
+std::unique_ptr<BackupPort> makeBackupManager(AppState& state)
+{
+    return std::make_unique<BackupManager>(std::make_unique<AppBackupHost>(state), state.scheduler(), state.desktop(),
+                                           state.defaults());
+}
+
+std::optional<QString> applyStagedRestore(const QString& catalogFolder)
+{
+    return BackupEngine::applyPendingRestore(catalogFolder, QDateTime::currentDateTime()).failure;
+}
+
+BackupManager::BackupManager(std::unique_ptr<BackupHost> host, Scheduler& scheduler, Desktop& desktop,
+                             Defaults& defaults, Options options, QObject* parent)
+    : QObject(parent), host_(std::move(host)), scheduler_(scheduler), desktop_(desktop), defaults_(defaults),
+      options_(std::move(options)), settings_(BackupSettings::load(defaults_)), status_(BackupStatus::load(defaults_))
+{
+    if (!options_.volumeKeys)
+        options_.volumeKeys = VolumeBookmark::keysOfVolumeHolding;
+    if (!options_.relaunch)
+        options_.relaunch = [] { BackupManager::relaunch(); };
+}
+
+BackupManager::BackupManager(std::unique_ptr<BackupHost> host, Scheduler& scheduler, Desktop& desktop,
+                             Defaults& defaults)
+    : BackupManager(std::move(host), scheduler, desktop, defaults, Options{})
+{
+}
+
+BackupManager::~BackupManager()
+{
+    scheduler_.cancel(checkTask_);
+    scheduler_.cancel(launchTask_);
+    writing_.waitForFinished();
+}
+
+void BackupManager::setSettings(const BackupSettings& value)
+{
+    if (settings_ == value)
+        return;
+    settings_ = value;
+    emit settingsChanged();
+}
+
+void BackupManager::setStatus(const BackupStatus& value)
+{
+    if (status_ == value)
+        return;
+    status_ = value;
+    emit statusChanged();
+}
+
+void BackupManager::setRunning(bool value)
+{
+    if (isRunning_ == value)
+        return;
+    isRunning_ = value;
+    emit isRunningChanged();
+}
+
+void BackupManager::setExisting(const QStringList& value)
+{
+    if (existing_ == value)
+        return;
+    existing_ = value;
+    emit existingChanged();
+}
+
+QString BackupManager::destination() const
+{
+    if (!settings_.destinationPath.isEmpty())
+        return settings_.destinationPath;
+    return QDir(host_->catalogFolder()).filePath(QStringLiteral("Backups"));
+}
+
+QString BackupManager::destinationDescription() const
+{
+    return settings_.destinationPath.isEmpty() ? QString::fromLatin1(defaultDescription) : settings_.destinationPath;
+}
+
+BackupManager::Destination BackupManager::openDestination() const
+{
+    if (settings_.destinationPath.isEmpty())
+        return {destination(), true, true};
+    const QString path = settings_.destinationPath;
+    // With a bookmark of ours, only the volume it was chosen on counts;
+    // without one (none could be made, or another system made it), the
+    // folder must at least be there: it is never created.
+    if (settings_.destinationBookmark) {
+        if (const auto bookmark = VolumeBookmark::fromData(*settings_.destinationBookmark))
+            return {path, false, bookmark->path == path && bookmark->resolve(options_.volumeKeys).has_value()};
+    }
+    return {path, false, QFileInfo(path).isDir()};
+}
+
+void BackupManager::start()
+{
+    if (host_->isTesting() || started_)
+        return;
+    started_ = true;
+    refreshExisting();
+    scheduleCheck();
+    launchTask_ = scheduler_.runAfter(launchCheckDelayMs, this, [this] {
+        launchTask_ = 0;
+        runIfDue(BackupTrigger::launch);
+    });
+}
+
+void BackupManager::scheduleCheck()
+{
+    checkTask_ = scheduler_.runAfter(checkIntervalMs, this, [this] {
+        scheduleCheck();
+        runIfDue(BackupTrigger::timer);
+    });
+}
+
+bool BackupManager::isDue(const BackupSettings& settings, const BackupStatus& status, BackupTrigger trigger,
+                          const QDateTime& now)
+{
+    using Frequency = BackupSettings::Frequency;
+    if (trigger == BackupTrigger::afterScan)
+        return settings.frequency == Frequency::afterEachScan;
+    if (!status.lastDate)
+        return true;
+    const qint64 elapsed = status.lastDate->secsTo(now);
+    switch (settings.frequency) {
+    case Frequency::daily:
+        return elapsed >= 86'340;
+    case Frequency::weekly:
+        return elapsed >= 604'740;
+    case Frequency::afterEachScan:
+        return elapsed > 86'400;
+    }
+    return false;
+}
+
+void BackupManager::runIfDue(BackupTrigger trigger)
+{
+    if (isRunning_ || !settings_.enabled)
+        return;
+    if (!isDue(settings_, status_, trigger, scheduler_.now()))
+        return;
+    // An empty catalog with no device is not worth an automatic backup.
+    host_->store().totalItemCount().then(this, [this](QFuture<int64_t> count) {
+        int64_t items = 0;
+        try {
+            items = count.result();
+        } catch (...) {
+        }
+        if (items < 1 && !host_->hasAnyDevice())
+            return;
+        backUpNow(false);
+    });
+}
+
+QFuture<void> BackupManager::backUpNow(bool manual)
+{
+    if (isRunning_)
+        return QtFuture::makeReadyFuture();
+    setRunning(true);
+    host_->saveRegistry();
+
+    CatalogStore* store = &host_->store();
+    const BackupSettings settings = settings_;
+    const Destination dest = openDestination();
+    const QString catalogFolder = host_->catalogFolder();
+    const QDateTime date = scheduler_.now();
+    const Defaults* defaults = &defaults_;
+    QFuture<Outcome> work = QtConcurrent::run([store, settings, dest, catalogFolder, date, defaults]() -> Outcome {
+        try {
+            if (!dest.available)
+                throw BackupError(QStringLiteral("Backup destination is not available: ") + dest.path);
+            if (dest.isDefault)
+                std::filesystem::create_directories(QFile::encodeName(dest.path).toStdString()); // raises
+            const QDir folder(catalogFolder);
+            const QString thumbnails = folder.filePath(QStringLiteral("Thumbnails"));
+            const BackupResult result = BackupEngine::makeBackup(
+                *store, dest.path, {folder.filePath(QStringLiteral("Catalog.store"))},
+                settings.includeThumbnails ? std::optional<QString>(thumbnails) : std::nullopt,
+                folder.filePath(QStringLiteral("Vectors")), settings.compress, date, *defaults);
+            BackupEngine::prune(dest.path, settings.keep);
+            return {result, {}};
+        } catch (const std::exception& e) {
+            return {std::nullopt, describe(e)};
+        } catch (...) {
+            return {std::nullopt, QStringLiteral("Unknown error")};
+        }
+    });
+    writing_ = QFuture<void>(work);
+    return work.then(this, [this, manual, dest](const Outcome& outcome) {
+        const QDateTime now = scheduler_.now();
+        BackupStatus s = status_;
+        if (outcome.result) {
+            s.lastDate = now;
+            s.lastPath = outcome.result->folder;
+            s.lastError.reset();
+        } else {
+            s.lastError = outcome.error;
+            s.lastErrorDate = now;
+        }
+        setStatus(s);
+        status_.save(defaults_);
+        if (outcome.result && manual)
+            desktop_.reveal({outcome.result->folder});
+        if (!outcome.result && manual)
+            host_->showAlert(QStringLiteral("Backup failed"), outcome.error);
+        setExisting(BackupEngine::listBackups(dest.path));
+        setRunning(false);
+    });
+}
+
+void BackupManager::refreshExisting()
+{
+    setExisting(BackupEngine::listBackups(openDestination().path));
+}
+
+void BackupManager::chooseDestination()
+{
+    FileChooser chooser;
+    chooser.prompt = QStringLiteral("Use for Backups");
+    chooser.message = QStringLiteral("Choose a folder for catalog backups. A separate drive is best.");
+    chooser.startFolder = destination();
+    chooser.folders = true;
+    chooser.files = false;
+    const std::optional<QStringList> chosen = desktop_.choose(chooser);
+    if (!chosen || chosen->isEmpty())
+        return;
+    BackupSettings s = settings_;
+    s.destinationPath = chosen->front();
+    s.destinationBookmark.reset();
+    if (const auto bookmark = VolumeBookmark::make(s.destinationPath, options_.volumeKeys))
+        s.destinationBookmark = bookmark->toData();
+    setSettings(s);
+    settings_.save(defaults_);
+    refreshExisting();
+}
+
+void BackupManager::useDefaultDestination()
+{
+    BackupSettings s = settings_;
+    s.destinationPath.clear();
+    s.destinationBookmark.reset();
+    setSettings(s);
+    settings_.save(defaults_);
+    refreshExisting();
+}
+
+void BackupManager::chooseAndRestore()
+{
+    FileChooser chooser;
+    chooser.prompt = QStringLiteral("Restore");
+    chooser.message = QStringLiteral("Choose a backup folder (Quillmarsh-Backup-...) or a catalog.sqlite file.");
+    chooser.startFolder = destination();
+    chooser.folders = true;
+    chooser.files = true;
+    chooser.multiple = false;
+    const std::optional<QStringList> chosen = desktop_.choose(chooser);
+    if (!chosen || chosen->isEmpty())
+        return;
+    restore(chosen->front());
+}
+
+void BackupManager::restore(const QString& path)
+{
+    const auto refuseWhileRunning = [this] {
+        if (!isRunning_)
+            return false;
+        // The relaunch would end the process in the middle of the backup.
+        host_->showAlert(QStringLiteral("Could not restore"),
+                         QStringLiteral("A backup is being written. Try again when it has finished."));
+        return true;
+    };
+    if (refuseWhileRunning())
+        return;
+    const std::optional<int> answer = desktop_.confirm(Confirmation{
+        QStringLiteral("Restore the catalog from this backup?"),
+        QStringLiteral("Quillmarsh will quit and relaunch. Your current catalog is kept in the Backups folder as "
+                       "\"Quillmarsh-PreRestore-...\"."),
+        {QStringLiteral("Restore and Relaunch"), QStringLiteral("Cancel")}});
+    if (answer != 0)
+        return;
+    // A backup may have begun while the question was open.
+    if (refuseWhileRunning())
+        return;
+    host_->saveRegistry();
+    try {
+        BackupEngine::stageRestore(path, host_->catalogFolder(), scheduler_.now(), defaults_);
+    } catch (const std::exception& e) {
+        host_->showAlert(QStringLiteral("Could not restore"), describe(e));
+        return;
+    }
+    options_.relaunch();
+}
+
+void BackupManager::relaunch()
+{
+    Relaunch::startAfterThisProcess(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    QTimer::singleShot(quitDelayMs, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+}
+
+} // namespace qm

@@ -1,0 +1,87 @@
+// quillmarsh backup
+//
+// Makes one backup now, with the saved backup settings, through the same
+// backup manager the application uses, and prints the new folder. The
+// backup reads the catalog under the catalog folder's lock, so it waits for
+// a scan or an import; Ctrl+C gives up waiting (exit 3).
+#include "CommandLine.h"
+#include "Commands.h"
+
+#include "BackupManager.h"
+#include "CatalogWriteLock.h"
+#include "DebugLog.h"
+#include "Defaults.h"
+#include "OpenStores.h"
+#include "TerminalBackupHost.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QTextStream>
+
+namespace qm::cli {
+
+namespace {
+
+const char* const kUsage = "usage: quillmarsh backup";
+
+const char* const kHelp =
+    "Writes a backup of the catalog and the device registry now, into the backup folder of the\n"
+    "settings (by default \"Backups\" in the catalog folder), and prints the new folder. Older\n"
+    "backups beyond the number to keep are removed.\n";
+
+} // namespace
+
+int runBackup(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(DebugLog::terminal());
+    const QString command = QStringLiteral("backup");
+    const QString usage = QString::fromLatin1(kUsage);
+    bool optionsEnded = false;
+    for (const QString& a : arguments) {
+        if (!optionsEnded && a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && isHelpOption(a)) {
+            return printHelp(usage, QString::fromLatin1(kHelp));
+        } else if (!optionsEnded && a.startsWith(QLatin1String("--"))) {
+            return usageError(command, QStringLiteral("unknown option \"%1\"").arg(a), usage);
+        } else {
+            return usageError(command, QStringLiteral("takes no arguments, not \"%1\"").arg(a), usage);
+        }
+    }
+
+    int code = 0;
+    std::unique_ptr<CatalogFolderLock> lock = takeCatalogLock(command, QStringLiteral("no backup was made"), code);
+    if (!lock)
+        return code;
+    QString failure;
+    std::optional<OpenStores> opened = openDefaultStores(failure);
+    if (!opened) {
+        err << failure << "\n";
+        return 1;
+    }
+    opened->lock = std::move(lock);
+    if (opened->restoreFailure)
+        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
+
+    std::optional<QString> alert;
+    TimerScheduler scheduler;
+    TerminalDesktop desktop(true);
+    BackupManager manager(std::make_unique<TerminalBackupHost>(*opened, defaultCatalogFolder(), alert), scheduler,
+                          desktop, Defaults::shared());
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, [] { QCoreApplication::exit(0); });
+    watcher.setFuture(manager.backUpNow(true));
+    if (!watcher.isFinished())
+        QCoreApplication::exec();
+
+    if (alert) {
+        err << *alert << "\n";
+        return 1;
+    }
+    for (const QString& folder : desktop.revealed)
+        out << folder << "\n";
+    return 0;
+}
+
+} // namespace qm::cli

@@ -1,0 +1,53 @@
+#include "CatalogWriteLock.h"
+
+#include "CatalogLocation.h"
+#include "DebugLog.h"
+#include "Defaults.h"
+
+#include <QTextStream>
+
+#include <csignal>
+
+namespace qm::cli {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+} // namespace
+
+std::unique_ptr<CatalogFolderLock> takeCatalogLock(const QString& command, const QString& nothingDone, int& code)
+{
+    QTextStream out(stdout);
+    QTextStream err(DebugLog::terminal());
+    interrupted = 0;
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    auto lock = std::make_unique<CatalogFolderLock>(CatalogLocation::directory(Defaults::shared()));
+    const CatalogFolderLock::Outcome locked = lock->lock(
+        [&](qint64 holder) {
+            out << "Waiting for process " << holder << QStringLiteral(", which is writing to the catalog, to finish\u2026\n");
+            out.flush();
+        },
+        [] { return interrupted != 0; });
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (locked == CatalogFolderLock::Outcome::givenUp) {
+        out << "Gave up waiting; " << nothingDone << ".\n";
+        code = 3;
+        return nullptr;
+    }
+    if (locked == CatalogFolderLock::Outcome::failed) {
+        err << "quillmarsh " << command << ": could not lock the catalog folder " << lock->path() << "\n";
+        code = 1;
+        return nullptr;
+    }
+    return lock;
+}
+
+} // namespace qm::cli

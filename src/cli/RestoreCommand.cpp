@@ -1,0 +1,100 @@
+// quillmarsh restore PATH [--yes]
+//
+// Stages a backup folder, or a single catalog file (plain or .lzfse), for a
+// restore, through the same backup manager the application uses. Nothing is
+// swapped here: the staged files go in the next time a process opens the
+// catalog (the application's start, or a command that writes), before the
+// stores open. Staging writes into the catalog folder, so it takes the
+// catalog folder's lock and waits for a running Quillmarsh, scan or import.
+#include "CommandLine.h"
+#include "Commands.h"
+
+#include "BackupManager.h"
+#include "CatalogWriteLock.h"
+#include "DebugLog.h"
+#include "Defaults.h"
+#include "OpenStores.h"
+#include "TerminalBackupHost.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace qm::cli {
+
+namespace {
+
+const char* const kUsage = "usage: quillmarsh restore PATH [--yes]";
+
+const char* const kHelp =
+    "Stages the backup at PATH (a Quillmarsh-Backup-... folder, or a catalog.sqlite or\n"
+    "catalog.sqlite.lzfse file) to replace the catalog. It is applied the next time Quillmarsh opens\n"
+    "the catalog; the replaced files are kept in Backups/Quillmarsh-PreRestore-....\n"
+    "\n"
+    "  --yes   do not ask first\n";
+
+} // namespace
+
+int runRestore(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(DebugLog::terminal());
+    const QString command = QStringLiteral("restore");
+    const QString usage = QString::fromLatin1(kUsage);
+    QString path;
+    bool yes = false;
+    bool optionsEnded = false;
+    for (const QString& a : arguments) {
+        if (optionsEnded || !a.startsWith(QLatin1String("--"))) {
+            if (!path.isEmpty())
+                return usageError(command, QStringLiteral("one backup at a time, not also \"%1\"").arg(a), usage);
+            path = a;
+        } else if (a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (isHelpOption(a)) {
+            return printHelp(usage, QString::fromLatin1(kHelp));
+        } else if (a == QLatin1String("--yes")) {
+            yes = true;
+        } else {
+            return usageError(command, QStringLiteral("unknown option \"%1\"").arg(a), usage);
+        }
+    }
+    if (path.isEmpty())
+        return usageError(command, QStringLiteral("no backup given"), usage);
+    path = QFileInfo(path).absoluteFilePath();
+
+    int code = 0;
+    std::unique_ptr<CatalogFolderLock> lock = takeCatalogLock(command, QStringLiteral("nothing was staged"), code);
+    if (!lock)
+        return code;
+    QString failure;
+    std::optional<OpenStores> opened = openDefaultStores(failure);
+    if (!opened) {
+        err << failure << "\n";
+        return 1;
+    }
+    opened->lock = std::move(lock);
+    if (opened->restoreFailure)
+        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
+
+    std::optional<QString> alert;
+    bool staged = false;
+    TimerScheduler scheduler;
+    TerminalDesktop desktop(yes);
+    BackupManager::Options options;
+    options.relaunch = [&staged] { staged = true; };
+    BackupManager manager(std::make_unique<TerminalBackupHost>(*opened, defaultCatalogFolder(), alert), scheduler,
+                          desktop, Defaults::shared(), options);
+    manager.restore(path);
+    if (alert) {
+        err << *alert << "\n";
+        return 1;
+    }
+    if (!staged) {
+        out << "Nothing was staged.\n";
+        return 3;
+    }
+    out << "Staged " << path << ". It is applied the next time Quillmarsh opens the catalog.\n";
+    return 0;
+}
+
+} // namespace qm::cli

@@ -1,0 +1,136 @@
+// quillmarsh backup and restore, run as the user runs them: a compressed
+// backup of a scanned tree, a later scan, a restore, and a search that sees
+// only what the backup held; and what either command refuses.
+#include "RunCommand.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qm::test {
+namespace {
+
+class BackupCommandTest : public ::testing::Test {
+protected:
+    CommandResult quillmarsh(const QStringList& args)
+    {
+        return runQuillmarsh(home.path(), QStringList{"-catalogLocation", catalog, "-minFreeSpaceMB", "1"} + args);
+    }
+    QStringList entries(const QString& folder)
+    {
+        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    }
+
+    TempDir home, tree;
+    QString catalog = home.file("Catalog");
+};
+
+TEST_F(BackupCommandTest, ARestoredBackupBringsBackOnlyTheRowsItHeld)
+{
+    writeFile(tree.file("alpha.txt"), QByteArray("a"));
+    writeFile(tree.file("beta.txt"), QByteArray("b"));
+    const CommandResult scan = quillmarsh({"scan", tree.path(), "--profile", "quick"});
+    ASSERT_EQ(scan.code, 0) << scan.err.toStdString() << scan.out.toStdString();
+
+    const QString compressed = R"({"enabled":true,"frequency":"weekly","destinationPath":"","keep":5,)"
+                               R"("compress":true,"includeThumbnails":false})";
+    const CommandResult backup = quillmarsh({"-backupSettings", compressed, "backup"});
+    ASSERT_EQ(backup.code, 0) << backup.err.toStdString();
+    const QString folder = backup.out.trimmed();
+    EXPECT_TRUE(folder.startsWith(catalog + "/Backups/Quillmarsh-Backup-")) << folder.toStdString();
+    EXPECT_EQ(entries(folder), QStringList({"Catalog.store.lzfse", "catalog.sqlite.lzfse"}));
+
+    writeFile(tree.file("gamma.txt"), QByteArray("g"));
+    ASSERT_EQ(quillmarsh({"scan", tree.path(), "--profile", "quick"}).code, 0);
+    ASSERT_TRUE(quillmarsh({"search", "gamma"}).out.contains("gamma.txt"));
+
+    const CommandResult restore = quillmarsh({"restore", folder, "--yes"});
+    ASSERT_EQ(restore.code, 0) << restore.err.toStdString();
+    EXPECT_EQ(restore.out.trimmed(), "Staged " + folder + ". It is applied the next time Quillmarsh opens the catalog.");
+    EXPECT_TRUE(QFileInfo::exists(catalog + "/pending-restore.json"));
+
+    // The next command to open the catalog puts the backup in place.
+    const CommandResult gamma = quillmarsh({"search", "gamma"});
+    ASSERT_EQ(gamma.code, 0) << gamma.err.toStdString();
+    EXPECT_FALSE(gamma.out.contains("gamma.txt")) << gamma.out.toStdString();
+    const CommandResult alpha = quillmarsh({"search", "alpha"});
+    EXPECT_TRUE(alpha.out.contains("alpha.txt")) << alpha.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(catalog + "/pending-restore.json"));
+    EXPECT_FALSE(QFileInfo::exists(catalog + "/RestoreStaging"));
+
+    const QStringList pre = QDir(catalog + "/Backups").entryList({"Quillmarsh-PreRestore-*"}, QDir::Dirs);
+    ASSERT_EQ(pre.size(), 1);
+    const QStringList replaced = entries(catalog + "/Backups/" + pre[0]);
+    EXPECT_TRUE(replaced.contains("catalog.sqlite")) << replaced.join(' ').toStdString();
+    EXPECT_TRUE(replaced.contains("Catalog.store")) << replaced.join(' ').toStdString();
+    // The device registered by the first scan is still known: the restored
+    // registry came from the backup, not an empty one.
+    const CommandResult rescan = quillmarsh({"scan", tree.path(), "--profile", "quick"});
+    EXPECT_TRUE(rescan.out.contains("Device: ")) << rescan.out.toStdString();
+}
+
+TEST_F(BackupCommandTest, RefusalsAndUsageErrors)
+{
+    writeFile(tree.file("alpha.txt"), QByteArray("a"));
+    writeFile(home.file("empty/readme.txt"), QByteArray("r"));
+    ASSERT_EQ(quillmarsh({"scan", tree.path(), "--profile", "quick"}).code, 0);
+    const QString unplugged = R"({"enabled":true,"frequency":"weekly","destinationPath":")" + home.file("gone")
+                              + R"(","keep":5,"compress":false,"includeThumbnails":false})";
+    struct Case {
+        QStringList args;
+        int code;
+        QString err;
+    };
+    const Case cases[] = {
+        {{"backup", "extra"}, 2, "quillmarsh backup: takes no arguments, not \"extra\""},
+        {{"restore"}, 2, "quillmarsh restore: no backup given"},
+        {{"restore", "a", "--force"}, 2, "quillmarsh restore: unknown option \"--force\""},
+        {{"-backupSettings", unplugged, "backup"}, 1,
+         "Backup failed: Backup destination is not available: " + home.file("gone")},
+        {{"restore", home.file("empty"), "--yes"}, 1, "Could not restore: The backup contains no catalog.sqlite."},
+        {{"restore", home.file("missing"), "--yes"}, 1, "Could not restore: The backup does not exist."},
+        {{"restore", catalog, "--yes"}, 1,
+         "Could not restore: A backup inside the catalog folder cannot be restored; only one in its Backups folder can."},
+    };
+    for (const Case& c : cases) {
+        const CommandResult r = quillmarsh(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.file("gone")));
+
+    // Without --yes the terminal is asked; anything but yes stages nothing.
+    const CommandResult made = quillmarsh({"backup"});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    auto p = startQuillmarsh(home.path(), {"-catalogLocation", catalog, "-minFreeSpaceMB", "1", "restore",
+                                           made.out.trimmed()});
+    p->write("n\n");
+    p->closeWriteChannel();
+    const CommandResult no = finish(*p);
+    EXPECT_EQ(no.code, 3);
+    EXPECT_TRUE(no.out.startsWith("Restore the catalog from this backup?\n")) << no.out.toStdString();
+    EXPECT_TRUE(no.out.contains("Restore? [y/N] Nothing was staged.")) << no.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(catalog + "/pending-restore.json"));
+
+    // A restore that cannot go in is abandoned, and the next command says so.
+    const QString copy = home.file("copy");
+    ASSERT_TRUE(QDir().mkpath(copy));
+    for (const char* name : {"catalog.sqlite", "Catalog.store"})
+        ASSERT_TRUE(QFile::copy(made.out.trimmed() + "/" + name, copy + "/" + name));
+    ASSERT_EQ(quillmarsh({"restore", copy, "--yes"}).code, 0);
+    ASSERT_TRUE(QDir(catalog + "/Backups").removeRecursively());
+    writeFile(catalog + "/Backups", QByteArray("in the way"));
+    const CommandResult info = quillmarsh({"info"});
+    EXPECT_EQ(info.code, 0);
+    EXPECT_TRUE(info.err.contains("The staged restore could not be applied: Could not create " + catalog + "/Backups/"))
+        << info.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(catalog + "/pending-restore.json"));
+    EXPECT_TRUE(info.out.contains("Items: 1")) << info.out.toStdString();
+}
+
+} // namespace
+} // namespace qm::test
