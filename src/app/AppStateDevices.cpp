@@ -44,10 +44,10 @@ void AppState::refreshDeviceCache()
     syncDeviceInfo();
 }
 
-void AppState::refreshTags()
+QFuture<void> AppState::refreshTags()
 {
     QPointer<AppState> self(this);
-    store_->allTags().then(this, [self](QFuture<QList<CatalogStore::TagCount>> done) {
+    return store_->allTags().then(this, [self](QFuture<QList<CatalogStore::TagCount>> done) {
         if (!self)
             return;
         QHash<QString, int64_t> counts;

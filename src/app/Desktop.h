@@ -3,6 +3,8 @@
 // link with its usual program, showing a file in the file manager, the
 // clipboard, file choosers and whether the application is in front. Tests
 // and the headless run replace it; no call waits for the user.
+#include <QDBusConnection>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -19,6 +21,7 @@ struct FileChooser {
     bool folders = false;
     bool files = true;
     bool multiple = false;
+    QStringList nameFilters; // e.g. "*.json"; every file when empty
     bool save = false;
     QString suggestedName; // save only
 };
@@ -39,10 +42,13 @@ public:
 };
 
 // The real desktop. File choosers answer "cancelled" until the window
-// exists; a headless run is never the active application.
-class SystemDesktop final : public Desktop {
+// exists; a headless run is never the active application. Revealing asks
+// the file manager over the message bus (the session bus unless another is
+// given) without waiting for it; when it does not answer, the folder that
+// holds the first file is opened instead.
+class SystemDesktop : public Desktop {
 public:
-    explicit SystemDesktop(bool headless);
+    explicit SystemDesktop(bool headless, std::optional<QDBusConnection> bus = std::nullopt);
     bool open(const QUrl& url) override;
     void reveal(const QStringList& paths) override;
     void copyText(const QString& text) override;
@@ -51,6 +57,8 @@ public:
 
 private:
     bool headless_;
+    QDBusConnection bus_;
+    QObject calls_; // parent of the file-manager calls in flight; main thread only
 };
 
 } // namespace qm

@@ -75,13 +75,19 @@ public:
     }
     void reveal(const QStringList& paths) override { revealed << paths; }
     void copyText(const QString& text) override { copied << text; }
-    std::optional<QStringList> choose(const FileChooser&) override { return std::nullopt; }
+    std::optional<QStringList> choose(const FileChooser& chooser) override
+    {
+        choosers << chooser;
+        return chosen;
+    }
     bool isApplicationActive() const override { return active; }
 
     bool active = false;
     QList<QUrl> opened;
     QStringList revealed;
     QStringList copied;
+    QList<FileChooser> choosers;
+    std::optional<QStringList> chosen; // what the next chooser answers; nothing: cancelled
 };
 
 class QuietMountEvents final : public MountEventSource {
