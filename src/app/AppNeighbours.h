@@ -58,9 +58,14 @@ struct ScheduleLimits {
 class ImportPort {
 public:
     virtual ~ImportPort() = default;
-    // (devices, items) imported; throws std::runtime_error with the reason.
-    virtual std::pair<int64_t, int64_t> importJSON(const QString& /*path*/, AppState&) { return {0, 0}; }
-    virtual void generateSampleData(AppState&) {}
+    // (devices, items) imported, or the failure (a std::exception whose
+    // what() is the text to show). Started on the main thread.
+    virtual QFuture<std::pair<int64_t, int64_t>> importJSON(const QString& /*path*/, AppState&)
+    {
+        return QtFuture::makeReadyFuture(std::pair<int64_t, int64_t>(0, 0));
+    }
+    // Ends once the sample devices exist; does nothing when they already do.
+    virtual QFuture<void> generateSampleData(AppState&) { return QtFuture::makeReadyFuture(); }
     virtual void removeSampleData(AppState&) {}
 };
 

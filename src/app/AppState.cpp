@@ -149,6 +149,9 @@ AppState::~AppState()
     }
     for (std::future<void>& write : deviceInfoWrites_)
         write.wait();
+    // A removed device's rows are gone before the catalog closes.
+    for (std::future<void>& deletion : deviceDeletions_)
+        deletion.wait();
     // The scans end before the stores they write to.
     scans_.reset();
 }

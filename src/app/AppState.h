@@ -20,6 +20,7 @@
 #include "AppStateTypes.h"
 #include "CatalogRow.h"
 #include "DetectedVolume.h"
+#include "DeviceIdentity.h"
 #include "EjectOutcome.h"
 #include "ScanOptions.h"
 #include "ScanSummary.h"
@@ -30,6 +31,8 @@
 #include "SearchOptions.h"
 
 #include <QDBusConnection>
+#include <QFuture>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -197,8 +200,9 @@ public:
     QList<Device*> devices() const;
     Device* device(const QUuid& id) const;
     void refreshDeviceCache();
-    // Reloads tagList from the catalog (off the main thread) and the devices.
-    void refreshTags();
+    // Reloads tagList from the catalog (off the main thread) and the devices;
+    // the future ends once the list is in place.
+    QFuture<void> refreshTags();
     // Where a catalogued path is now, when its volume is mounted.
     std::optional<QString> localURL(const QString& volumeID, const QString& relativePath) const;
     SearchContext searchContext() const;
@@ -214,14 +218,61 @@ public:
     void openSettingsTab(const QString& tab);
     void requestCatalogExport() { emit catalogExportRequested(); }
 
-    // ---- steps whose work arrives with later parts of the application ----
-    // Which catalogued devices and volumes are mounted now, from the drive
-    // monitor's list.
+    // ---- what is mounted ----
+    // Recomputes onlineDeviceIDs, volumeMounts and unknownVolumes from the
+    // drive monitor's list, and brings the registry in step with what it
+    // sees (last seen, mount paths, space, learned keys, volumes of known
+    // devices found by serial number). Saves once when anything changed.
     void refreshOnlineState();
-    // A catalogued device that is not ignored goes to the automatic scans.
+    // The volume record the volume is, by its identity keys; every record
+    // is fetched when no list is given.
+    VolumeRecord* matchVolumeRecord(const DetectedVolume& volume,
+                                    const QList<VolumeRecord*>* records = nullptr) const;
+    // The device that claims the volume by a "serial:" key, first by label.
+    Device* matchDeviceBySerial(const DetectedVolume& volume) const;
+    // A new record of the volume, neither inserted nor owned.
+    static VolumeRecord* makeVolumeRecord(const DetectedVolume& volume);
+    // The first of the device's volumes (in creation order) that is mounted.
+    VolumeRecord* pickOnlineVolume(const Device& device) const;
+    // The drive monitor's announcements.
     void handleConnect(const DetectedVolume& volume);
-    void handleDisconnect(const DetectedVolume&) {}
-    void loadSampleData() { neighbours_.importer->generateSampleData(*this); }
+    void handleDisconnect(const DetectedVolume& volume);
+
+    // ---- acting on catalogued items ----
+    // The item's file on its mounted volume; never for a member of an archive.
+    std::optional<QString> localURL(const CatalogRow& row) const;
+    // Shows the item in the file manager, or says it is not available.
+    void reveal(const CatalogRow& row);
+    // Opens the item with its usual program when it is there; silent otherwise.
+    void open(const CatalogRow& row);
+    // The full path when mounted, else "label/path" ("Unknown device/path").
+    void copyPath(const CatalogRow& row);
+    void addToWanted(const QList<CatalogRow>& rows);
+    bool isWanted(const CatalogRow& row) const;
+    void watchDevice(const Device& device, const CatalogRow* item = nullptr);
+    bool isWatching(const QUuid& deviceID) const;
+    // Every watch of the device, item watches included.
+    void stopWatching(const QUuid& deviceID);
+
+    // ---- which devices the catalog knows ----
+    // A new device with its first volume, from a mounted volume; starts no
+    // scan and leaves newVolumePrompt to the caller.
+    std::pair<Device*, VolumeRecord*> addDevice(const DetectedVolume& volume, const QString& label,
+                                                std::optional<DeviceKind> kind, const QString& location,
+                                                const QString& caseNumber, const QString& notes);
+    // Never offers the volume as a new drive again.
+    void ignoreVolume(const DetectedVolume& volume);
+    // The registry records go at once; the catalog rows and vector files
+    // of the device afterwards on a worker, and the views follow when that
+    // has ended. Returns before the catalog is touched.
+    void removeDevice(Device* device);
+    // The sample devices (once), then the views refreshed.
+    QFuture<void> loadSampleData();
+    // Asks for a JSON export and imports it; the outcome comes as an alert.
+    void importCatalog();
+    void backUpCatalogNow();
+
+    // ---- steps whose work arrives with later parts of the application ----
     void startSemanticIndexing() {}
     void startBackgroundSearchMaintenance() {}
     void refreshEmbeddingBackend() {}
@@ -457,6 +508,18 @@ private:
     void scanFinished(ActiveScan* scan, const ScanSummary& summary);
     void writeDeviceInfoNow();
 
+    // Volume records as the identity matcher takes them, with the way back
+    // from a winning id (ids are unique, so this is the first record of it).
+    struct RecordCandidates {
+        QList<IdentityCandidate> candidates;
+        QHash<QString, VolumeRecord*> byID;
+    };
+    static RecordCandidates recordCandidates(const QList<VolumeRecord*>& records);
+    VolumeRecord* matchVolumeRecord(const QStringList& keys, const RecordCandidates& records) const;
+    // Every device in label order, as the serial claim offers them.
+    QList<IdentityCandidate> deviceCandidates() const;
+    Device* matchDeviceBySerial(const QStringList& keys, const QList<IdentityCandidate>& devices) const;
+
     Options options_;
     AppNeighbours neighbours_;
     Defaults* defaults_ = nullptr;
@@ -478,6 +541,7 @@ private:
     Scheduler::TaskID deviceInfoSyncTask_ = 0;    // main thread only
     std::list<std::future<void>> deviceInfoWrites_; // main thread only; waited for at the end
     std::optional<QString> restoreFailure_;          // shown by the first start
+    std::list<std::future<void>> deviceDeletions_;  // main thread only; waited for at the end
 
     std::optional<qm::SidebarItem> sidebarSelection_{qm::SidebarItem::dashboard()};
     QString searchText_;

@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QLocale>
+#include <QScopeGuard>
+#include <QPromise>
 
 #include <algorithm>
 
@@ -45,14 +47,19 @@ void AppState::refreshDeviceCache()
     syncDeviceInfo();
 }
 
-void AppState::refreshTags()
+QFuture<void> AppState::refreshTags()
 {
     // A watcher rather than a continuation on the future: it reports a
     // future that has already finished as reliably as one still running.
+    // The returned future ends once the list is in place.
     QPointer<AppState> self(this);
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> loaded = promise->future();
+    promise->start();
     auto* watcher = new QFutureWatcher<QList<CatalogStore::TagCount>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, promise] {
         watcher->deleteLater();
+        const auto finish = qScopeGuard([&] { promise->finish(); });
         if (!self)
             return;
         const QFuture<QList<CatalogStore::TagCount>> done = watcher->future();
@@ -79,6 +86,7 @@ void AppState::refreshTags()
         self->setTagList(list);
     });
     watcher->setFuture(store_->allTags());
+    return loaded;
 }
 
 std::optional<QString> AppState::localURL(const QString& volumeID, const QString& relativePath) const

@@ -3,13 +3,17 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 
 namespace qm {
 
-SystemDesktop::SystemDesktop(bool headless) : headless_(headless) {}
+SystemDesktop::SystemDesktop(bool headless, std::optional<QDBusConnection> bus)
+    : headless_(headless), bus_(bus ? *bus : QDBusConnection::sessionBus())
+{
+}
 
 bool SystemDesktop::open(const QUrl& url)
 {
@@ -29,11 +33,15 @@ void SystemDesktop::reveal(const QStringList& paths)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << uris << QString();
-    // A short wait: the answer decides whether the folder is opened instead.
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return;
-    open(QUrl::fromLocalFile(QFileInfo(paths.front()).absolutePath()));
+    // Never on the main thread's time: the answer only decides whether the
+    // folder is opened instead.
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(paths.front()).absolutePath());
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 3000), &calls_);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, folder](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (w->isError())
+            open(folder);
+    });
 }
 
 void SystemDesktop::copyText(const QString& text)

@@ -4,6 +4,8 @@
 // clipboard, file choosers, confirmations and whether the application is in
 // front. Tests and the headless run replace it; only the chooser and the
 // confirmation wait for the user.
+#include <QDBusConnection>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -23,6 +25,7 @@ struct FileChooser {
     bool folders = false;
     bool files = true;
     bool multiple = false;
+    QStringList nameFilters; // e.g. "*.json"; every file when empty
     bool save = false;
     QString suggestedName; // save only
 };
@@ -53,10 +56,13 @@ public:
 };
 
 // The real desktop. File choosers answer "cancelled" until the window
-// exists; a headless run is never the active application.
-class SystemDesktop final : public Desktop {
+// exists; a headless run is never the active application. Revealing asks
+// the file manager over the message bus (the session bus unless another is
+// given) without waiting for it; when it does not answer, the folder that
+// holds the first file is opened instead.
+class SystemDesktop : public Desktop {
 public:
-    explicit SystemDesktop(bool headless);
+    explicit SystemDesktop(bool headless, std::optional<QDBusConnection> bus = std::nullopt);
     bool open(const QUrl& url) override;
     void reveal(const QStringList& paths) override;
     void copyText(const QString& text) override;
@@ -65,6 +71,8 @@ public:
 
 private:
     bool headless_;
+    QDBusConnection bus_;
+    QObject calls_; // parent of the file-manager calls in flight; main thread only
 };
 
 } // namespace qm

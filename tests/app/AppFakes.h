@@ -88,7 +88,7 @@ public:
     bool isApplicationActive() const override { return active; }
 
     bool active = false;
-    std::optional<QStringList> chosen;  // what every chooser answers
+    std::optional<QStringList> chosen;  // what every chooser answers; nothing: cancelled
     std::optional<int> answer;          // what every confirmation answers
     QList<FileChooser> choosers;
     QList<Confirmation> confirmations;
