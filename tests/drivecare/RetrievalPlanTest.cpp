@@ -203,7 +203,8 @@ TEST(PullChecklistTest, goldenTexts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.plan.renderChecklist(c.names), c.expected);
+        // As standard strings, so a failure prints the two texts.
+        EXPECT_EQ(c.plan.renderChecklist(c.names).toStdString(), c.expected.toStdString());
     }
 }
 
@@ -227,14 +228,15 @@ TEST_F(RetrievalPlanTest, theChecklistOfAPlanFromTheCatalog)
                                     {kDevice3, {"Spare", "", false}},
                                     {kDevice4, {"Spare", "", false}}})
                              .renderChecklist(names);
-    EXPECT_EQ(text, QString("Quillmarsh Retrieval Checklist (11 items, 1.5 MB)\n"
+    EXPECT_EQ(text.toStdString(), (QString("Quillmarsh Retrieval Checklist (11 items, 1.5 MB)\n"
                             "1. [ ] Desk drive [ONLINE] - top drawer (1 item, 1.5 MB)\n"
                             "       - near.txt\n"
                             "2. [ ] ")
                         + kDevice2
                         + " [OFFLINE] - location not set (10 items, 10 KB)\n"
                           "       Alternate drives with copies: Spare\n"
-                          "       - far0.txt");
+                          "       - far0.txt")
+                                      .toStdString());
 }
 
 } // namespace
