@@ -4,6 +4,14 @@
 // vocabulary, camera-style names, 8% accented names, attribute groups, tags,
 // fingerprints with copies across devices, 20,000 items with document text),
 // handed out in writer batches of 2000, so every run writes the same catalog.
+//
+// The drive-care shape changes what drive care looks at and leaves the rest
+// as it is: 5 devices, the first holding a tenth of the item count in files
+// (100,000 of a 1,000,000-item catalog), half the files without a
+// fingerprint, a tenth of the files copies of a file on another device (the
+// same fingerprint, or the same name and size where it has none), and every
+// image with a perceptual fingerprint. The default shape writes the same
+// catalog as before, so the search and backup figures stay comparable.
 #include "AttributeGroups.h"
 #include "ItemKind.h"
 #include "ItemRecord.h"
@@ -19,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
@@ -108,13 +117,22 @@ const KindChoice kKinds[] = {
     {ItemKind::code, {"cpp", "py", "js", "h"}},            {ItemKind::archive, {"zip", "zip", "7z", "rar"}},
 };
 
+struct GeneratorShape {
+    int devices = kDevices;
+    int foldersPerDevice = 6000;
+    bool driveCare = false;
+
+    static GeneratorShape forDriveCare(int foldersPerDevice = 6000) { return {5, foldersPerDevice, true}; }
+};
+
 // The synthetic catalog, generated item by item from one seed so the
 // same run writes the same catalog.
 class Generator {
 public:
-    Generator(const Vocabulary& vocab, int total) : vocab_(vocab), total_(total), rng_(7)
+    Generator(const Vocabulary& vocab, int total, GeneratorShape shape = {})
+        : vocab_(vocab), total_(total), shape_(shape), rng_(7)
     {
-        for (int d = 0; d < kDevices; ++d) {
+        for (int d = 0; d < shape_.devices; ++d) {
             devices_.append(QStringLiteral("5EA4C000-0000-4000-8000-00000000000%1").arg(d));
             volumes_.append(QStringLiteral("5EA4C000-0000-4000-8000-0000000000F%1").arg(d));
             folders_.append(makeFolders());
@@ -122,6 +140,7 @@ public:
     }
 
     const QStringList& devices() const { return devices_; }
+    const GeneratorShape& shape() const { return shape_; }
     QStringList allPaths;
 
     // Every folder row first, then the files, in batches.
@@ -136,14 +155,15 @@ public:
             }
         };
         int written = 0;
-        for (int d = 0; d < kDevices; ++d)
+        for (int d = 0; d < shape_.devices; ++d)
             for (const QString& f : folders_[d]) {
                 batch.append(folder(d, f));
                 ++written;
                 flush(false);
             }
+        const int files = std::max(total_ - written, 1);
         for (int n = 0; written < total_; ++n, ++written) {
-            batch.append(file(n));
+            batch.append(shape_.driveCare ? driveCareFile(n, files) : file(n));
             flush(false);
         }
         flush(true);
@@ -153,7 +173,7 @@ private:
     QStringList makeFolders()
     {
         std::set<QString> all;
-        while (all.size() < 6000) {
+        while (int(all.size()) < shape_.foldersPerDevice) {
             // Folder depth 2 to 8, so files sit 3 to 9 deep, mostly 5.
             const int depth = std::clamp(int(std::lround(std::normal_distribution<double>(4, 1.3)(rng_))), 2, 8);
             QString path;
@@ -188,9 +208,46 @@ private:
         return r;
     }
 
-    ItemRecord file(int n)
+    ItemRecord file(int n) { return file(n, int(rng_() % kDevices)); }
+
+    // The first device takes a tenth of the catalog's item count in files,
+    // evenly spread; the others share the rest. A copy takes the name, size, kind and fingerprint (or
+    // its absence) of an earlier file of another device.
+    ItemRecord driveCareFile(int n, int files)
     {
-        const int device = int(rng_() % kDevices);
+        const int quota = std::min(total_ / 10, files);
+        const bool first = int64_t(n) * quota / files != (int64_t(n) + 1) * quota / files;
+        int device = first ? 0 : 1 + int(rng_() % uint64_t(shape_.devices - 1));
+        ItemRecord r = file(n, device);
+        const Copyable* source = nullptr;
+        if (rng_() % 10 == 0 && !pool_.isEmpty())
+            for (int attempt = 0; attempt < 8 && !source; ++attempt) {
+                const Copyable& c = pool_[int(rng_() % pool_.size())];
+                if (c.device != device)
+                    source = &c;
+            }
+        if (source) {
+            r = base(device, r.parent + QLatin1Char('/') + source->name);
+            r.ext = source->ext;
+            r.kind = source->kind;
+            r.size = source->size;
+            r.hash = source->hash;
+            r.modified = QDateTime::fromSecsSinceEpoch(1'500'000'000, QTimeZone::utc());
+            r.inode = n + 1000;
+        } else {
+            if (rng_() % 2 == 0)
+                r.hash = QStringLiteral("sha256:") + hex64(uint64_t(n) + 0x5EED'0000'0000ull);
+            if (pool_.size() < 200'000)
+                pool_.append({device, r.name, r.ext, r.kind, r.size, r.hash});
+        }
+        if (r.kind == ItemKind::image)
+            r.derived.dhash = rng_();
+        allPaths.last() = r.path;
+        return r;
+    }
+
+    ItemRecord file(int n, int device)
+    {
         const KindChoice& kc = kKinds[std::min<size_t>(rng_() % 10, 5)]; // images weigh most
         QString ext = QLatin1String(kc.exts[rng_() % 4]);
         QString name;
@@ -237,8 +294,9 @@ private:
         r.inode = n + 1000;
 
         // Half fingerprinted; a tenth of those are copies of an item on
-        // another device, with its name and size.
-        if (rng_() % 2 == 0) {
+        // another device, with its name and size. (The drive-care shape
+        // makes its own fingerprints and copies.)
+        if (!shape_.driveCare && rng_() % 2 == 0) {
             if (rng_() % 10 == 0 && !hashed_.isEmpty()) {
                 const Copyable& c = hashed_[int(rng_() % hashed_.size())];
                 if (c.device != device) {
@@ -289,16 +347,18 @@ private:
         QString ext;
         ItemKind kind;
         int64_t size;
-        QString hash;
+        std::optional<QString> hash;
     };
 
     const Vocabulary& vocab_;
     int total_;
+    GeneratorShape shape_;
     std::mt19937_64 rng_;
     QStringList devices_;
     QStringList volumes_;
     QList<QStringList> folders_;
     QList<Copyable> hashed_;
+    QList<Copyable> pool_; // the drive-care shape's copy sources
     int contentItems_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "VerifyReport.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include <memory>
@@ -35,6 +36,14 @@ inline const QString kDevice2 = QStringLiteral("B2222222-2222-4222-8222-22222222
 inline const QString kDevice3 = QStringLiteral("B3333333-3333-4333-8333-333333333333");
 inline const QString kDevice4 = QStringLiteral("B4444444-4444-4444-8444-444444444444");
 inline const QString kVolume = QStringLiteral("C1111111-1111-4111-8111-111111111111");
+
+// The value of a catalog read, waited for.
+template <class T>
+T wait(QFuture<T> f)
+{
+    f.waitForFinished();
+    return f.result();
+}
 
 // Whole seconds, so that moving a time by 0.5 or 1.0 s lands exactly there.
 inline constexpr double kTime = 1'700'000'000.0;
