@@ -30,6 +30,7 @@ const char* const kHelp =
     "  search QUERY [--limit N] [--json]             search the catalog\n"
     "  export FILE [--format csv|json] [--drive D]   write devices and their items to a file\n"
     "  import FILE [--json]                          add the devices of a JSON export\n"
+    "  index [--device NAME] [--passages] [--stats]  build the meaning index (also --cap-mb N, --clear)\n"
     "  help [COMMAND]                                this text, or a command's\n"
     "\n"
     "While the application runs, info and search read the catalog beside it, scan hands the folder\n"
@@ -39,7 +40,7 @@ const char* const kHelp =
     "Settings for one run go before the command, e.g. -catalogLocation DIR.\n";
 
 const QStringList kCommands = {QStringLiteral("info"),   QStringLiteral("scan"),   QStringLiteral("search"),
-                               QStringLiteral("export"), QStringLiteral("import"), QStringLiteral("help"), QStringLiteral("--help"), QStringLiteral("-h")};
+                               QStringLiteral("export"), QStringLiteral("import"), QStringLiteral("index"), QStringLiteral("help"), QStringLiteral("--help"), QStringLiteral("-h")};
 
 // A URL or a path where a command would be: anything with a scheme or a
 // slash, or a file that exists; other words are unknown commands.
@@ -127,6 +128,8 @@ int run(const QStringList& arguments)
         return runExport(args);
     if (command == QLatin1String("import"))
         return runImport(args);
+    if (command == QLatin1String("index"))
+        return runIndex(args);
     if (isHelpOption(command) || command == QLatin1String("-h") || command == QLatin1String("help")) {
         const QString topic = args.value(0);
         if (topic == QLatin1String("scan"))
@@ -137,6 +140,8 @@ int run(const QStringList& arguments)
             return runExport({QStringLiteral("--help")});
         if (topic == QLatin1String("import"))
             return runImport({QStringLiteral("--help")});
+        if (topic == QLatin1String("index"))
+            return runIndex({QStringLiteral("--help")});
         return printHelp(QString::fromLatin1(kUsage), QString::fromLatin1(kHelp));
     }
     if (command == QLatin1String("--headless") || isApplicationItem(command))

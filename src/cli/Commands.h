@@ -36,4 +36,7 @@ int runExport(const QStringList& arguments);
 // "import FILE [--json]".
 int runImport(const QStringList& arguments);
 
+// "index [--device NAME] [--passages] [--cap-mb N] [--stats] [--clear]".
+int runIndex(const QStringList& arguments);
+
 } // namespace qm::cli
