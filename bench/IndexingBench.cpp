@@ -27,6 +27,7 @@
 #include <QTimeZone>
 
 #include <cstdio>
+#include <malloc.h>
 #include <fstream>
 #include <random>
 #include <string>
@@ -71,12 +72,12 @@ QString sentences(std::mt19937_64& rng, int characters)
     return t.left(characters);
 }
 
-QList<ItemRecord> generate(int count)
+// File i, the same in every run; made one at a time so that the catalog is
+// written without holding it all in memory (the peaks below are the runs').
+ItemRecord generate(int i)
 {
-    std::mt19937_64 rng(7);
-    QList<ItemRecord> records;
-    records.reserve(count);
-    for (int i = 0; i < count; ++i) {
+    std::mt19937_64 rng(7 + uint64_t(i));
+    {
         ItemRecord r;
         r.deviceID = deviceID(i % 4);
         r.volumeID = kVolume;
@@ -111,9 +112,8 @@ QList<ItemRecord> generate(int count)
             r.contentText = sentences(rng, 2000 + int(rng() % 10'001));
             r.contentState = 1;
         }
-        records.append(std::move(r));
+        return r;
     }
-    return records;
 }
 
 // The peak resident size since the last reset, in MiB.
@@ -128,8 +128,11 @@ double peakMiB()
     return 0;
 }
 
+// Freed memory goes back to the system first, so the peak starts at what is
+// really in use.
 void resetPeak()
 {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -205,16 +208,17 @@ int main(int argc, char** argv)
     }
     CatalogStore store(dir.path());
     {
-        const QList<ItemRecord> records = generate(count);
         const auto t0 = Clock::now();
         for (int d = 0; d < 4; ++d) {
-            QList<ItemRecord> mine;
-            for (const ItemRecord& r : records)
-                if (r.deviceID == deviceID(d))
-                    mine.append(r);
             const int64_t scanNo = store.newScanNo(deviceID(d));
-            for (qsizetype k = 0; k < mine.size(); k += 2000)
-                store.writeBatch(mine.mid(k, 2000), {}, {}, scanNo, QDateTime::currentDateTimeUtc());
+            QList<ItemRecord> batch;
+            for (int i = d; i < count; i += 4) {
+                batch.append(generate(i));
+                if (batch.size() == 2000 || i + 4 >= count) {
+                    store.writeBatch(batch, {}, {}, scanNo, QDateTime::currentDateTimeUtc());
+                    batch.clear();
+                }
+            }
         }
         std::printf("Meaning indexing: %d files on 4 devices written in %.0f ms (built-in backend, %d dimensions)\n",
                     count, msSince(t0), builtIn->dimension());
