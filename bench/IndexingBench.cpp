@@ -9,7 +9,7 @@
 // an instant backend, with the built-in backend, and with the built-in
 // backend and passages, each from an empty index: items/s, rows/s, the
 // vector files' size and the peak resident memory of the run (the peak is
-// reset before each), with ratios to the baselines. Last, the meaning query
+// reset before each, and what was resident at the start), with ratios to the baselines. Last, the meaning query
 // for k = 400 over the four devices' files, the median of 20 searches.
 #include "BenchTiming.h"
 
@@ -27,6 +27,7 @@
 #include <QTimeZone>
 
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
 #include <fstream>
 #include <random>
@@ -116,14 +117,15 @@ ItemRecord generate(int i)
     }
 }
 
-// The peak resident size since the last reset, in MiB.
-double peakMiB()
+// A line of /proc/self/status in MiB: VmHWM (the peak resident size since
+// the last reset) or VmRSS (resident now).
+double statusMiB(const char* key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(std::strlen(key))) / 1024.0;
     }
     return 0;
 }
@@ -162,6 +164,7 @@ struct RunFigures {
     int64_t items = 0;
     int64_t rows = 0;
     int64_t bytes = 0;
+    double before = 0; // resident when the run began
     double peak = 0;
 };
 
@@ -170,12 +173,13 @@ RunFigures indexAll(CatalogStore& store, const EmbeddingBackend& backend, bool p
     SemanticCatalog(store).clearAllSemantic();
     resetPeak();
     RunFigures f;
+    f.before = statusMiB("VmRSS:");
     const auto t0 = Clock::now();
     for (int d = 0; d < 4; ++d)
         f.items += SemanticIndexer::run(store, deviceID(d), backend, std::numeric_limits<int64_t>::max(), passages,
                                         {}, {});
     f.ms = msSince(t0);
-    f.peak = peakMiB();
+    f.peak = statusMiB("VmHWM:");
     f.bytes = store.vectorFiles().totalBytes();
     f.rows = (f.bytes - 4 * VectorStore::kHeaderSize) / (backend.dimension() + 16);
     return f;
@@ -183,9 +187,10 @@ RunFigures indexAll(CatalogStore& store, const EmbeddingBackend& backend, bool p
 
 void print(const char* what, const RunFigures& f)
 {
-    std::printf("  %-34s %9.0f ms %9.0f items/s %9.0f rows/s %8lld rows %8.1f MB file %7.0f MiB peak\n", what, f.ms,
-                double(f.items) * 1000.0 / f.ms, double(f.rows) * 1000.0 / f.ms, static_cast<long long>(f.rows),
-                double(f.bytes) / 1e6, f.peak);
+    std::printf("  %-34s %9.0f ms %9.0f items/s %9.0f rows/s %8lld rows %8.1f MB file %5.0f MiB peak "
+                "(%.0f at start)\n",
+                what, f.ms, double(f.items) * 1000.0 / f.ms, double(f.rows) * 1000.0 / f.ms,
+                static_cast<long long>(f.rows), double(f.bytes) / 1e6, f.peak, f.before);
 }
 
 } // namespace

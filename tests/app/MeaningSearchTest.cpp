@@ -98,20 +98,27 @@ TEST_F(MeaningSearchTest, SearchesWhileAnotherThreadIndexes)
     MeaningIndexing::indexDevices(*store, {{kDevice, QStringLiteral("One")}}, *backend, MeaningIndexing::capBytes(500),
                                   false, {}, {});
 
-    std::atomic<bool> stop{false};
+    std::atomic<bool> started{false}, finished{false};
     std::atomic<int64_t> handled{0};
     std::thread indexer([&] {
         handled = MeaningIndexing::indexDevices(*store, {{kOther, QStringLiteral("Two")}}, *backend,
-                                                MeaningIndexing::capBytes(500), false, [&] { return stop.load(); }, {});
+                                                MeaningIndexing::capBytes(500), false, {},
+                                                [&](const MeaningIndexing::Target&, const SemanticIndexer::Progress&) {
+                                                    started = true;
+                                                });
+        finished = true;
     });
     CatalogSearch search(*store, std::make_shared<MeaningLookup>(*store));
-    int found = 0;
-    for (int i = 0; i < 15; ++i) {
+    int searches = 0, found = 0;
+    // Searches go on until the indexer is done, and at least a few meet it.
+    while (!finished || searches < 5) {
         const SearchOutcome o = search.search(request(QStringLiteral("meaning:puppy")), 20, 0);
+        ++searches;
         found += o.rows.isEmpty() ? 0 : 1;
     }
     indexer.join();
-    EXPECT_EQ(found, 15);
+    EXPECT_TRUE(started.load());
+    EXPECT_EQ(found, searches);
     EXPECT_EQ(handled.load(), 600);
 }
 
