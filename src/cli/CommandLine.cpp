@@ -32,6 +32,7 @@ const char* const kHelp =
     "  import FILE [--json]                          add the devices of a JSON export\n"
     "  backup                                        back up the catalog now; prints the new folder\n"
     "  restore PATH [--yes]                          stage a backup to replace the catalog at the next start\n"
+    "  index [--device NAME] [--passages] [--stats]  build the meaning index (also --cap-mb N, --clear)\n"
     "  help [COMMAND]                                this text, or a command's\n"
     "\n"
     "While the application runs, info and search read the catalog beside it, scan hands the folder\n"
@@ -42,7 +43,8 @@ const char* const kHelp =
 
 const QStringList kCommands = {QStringLiteral("info"),   QStringLiteral("scan"),   QStringLiteral("search"),
                                QStringLiteral("export"), QStringLiteral("import"), QStringLiteral("backup"),
-                               QStringLiteral("restore"), QStringLiteral("help"), QStringLiteral("--help"), QStringLiteral("-h")};
+                               QStringLiteral("restore"), QStringLiteral("index"), QStringLiteral("help"),
+                               QStringLiteral("--help"), QStringLiteral("-h")};
 
 // A URL or a path where a command would be: anything with a scheme or a
 // slash, or a file that exists; other words are unknown commands.
@@ -134,6 +136,8 @@ int run(const QStringList& arguments)
         return runBackup(args);
     if (command == QLatin1String("restore"))
         return runRestore(args);
+    if (command == QLatin1String("index"))
+        return runIndex(args);
     if (isHelpOption(command) || command == QLatin1String("-h") || command == QLatin1String("help")) {
         const QString topic = args.value(0);
         if (topic == QLatin1String("scan"))
@@ -148,6 +152,8 @@ int run(const QStringList& arguments)
             return runBackup({QStringLiteral("--help")});
         if (topic == QLatin1String("restore"))
             return runRestore({QStringLiteral("--help")});
+        if (topic == QLatin1String("index"))
+            return runIndex({QStringLiteral("--help")});
         return printHelp(QString::fromLatin1(kUsage), QString::fromLatin1(kHelp));
     }
     if (command == QLatin1String("--headless") || isApplicationItem(command))

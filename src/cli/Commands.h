@@ -42,4 +42,7 @@ int runBackup(const QStringList& arguments);
 // "restore PATH [--yes]".
 int runRestore(const QStringList& arguments);
 
+// "index [--device NAME] [--passages] [--cap-mb N] [--stats] [--clear]".
+int runIndex(const QStringList& arguments);
+
 } // namespace qm::cli

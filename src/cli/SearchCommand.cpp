@@ -14,6 +14,7 @@
 #include "DebugLog.h"
 #include "FileNames.h"
 #include "LineText.h"
+#include "MeaningSearch.h"
 #include "CatalogSearch.h"
 #include "OpenStores.h"
 #include "RegistrySearchContext.h"
@@ -116,7 +117,7 @@ int runSearch(const QStringList& arguments)
 
     SearchOutcome outcome;
     try {
-        CatalogSearch search(*opened->store);
+        CatalogSearch search(*opened->store, std::make_shared<MeaningLookup>(*opened->store));
         outcome = search.search(request, limit, 0);
     } catch (const SearchError& e) {
         err << e.message() << "\n";

@@ -451,6 +451,26 @@ std::vector<VectorStore::Hit> VectorStore::search(std::span<const float> query, 
     return hits;
 }
 
+std::vector<int64_t> VectorStore::heldItems(std::span<const int64_t> itemIDs)
+{
+    std::vector<int64_t> held;
+    if (itemIDs.empty())
+        return held;
+    std::lock_guard lock(mutex_);
+    refresh();
+    if (!map_)
+        return held;
+    for (int64_t id : itemIDs) {
+        const int32_t r = itemLast_.find(id);
+        if (r < 0 || r >= loadedRows_)
+            continue;
+        const float scale = get<float>(row(r) + 12);
+        if (scale > 0 && std::isfinite(scale))
+            held.push_back(id);
+    }
+    return held;
+}
+
 void VectorStore::destroy()
 {
     std::lock_guard lock(mutex_);

@@ -103,6 +103,10 @@ public:
     std::vector<Hit> search(std::span<const float> query, int k, std::optional<int> candidates = std::nullopt,
                             bool exact = false);
 
+    // Those of `itemIDs` whose newest row is a vector, not a tombstone:
+    // the items a search can find now. Indexes new rows as a search does.
+    std::vector<int64_t> heldItems(std::span<const int64_t> itemIDs);
+
     // Whole rows in the file now (reads only its size).
     int64_t rowCount() const;
     // Empties the index and deletes the file.

@@ -230,6 +230,20 @@ TEST_F(VectorStoreTest, ATombstoneHidesTheItem)
     EXPECT_EQ(store.search(axis(dim, 0), 5).front().itemID, 1);
 }
 
+TEST_F(VectorStoreTest, HeldItemsAreThoseWhoseNewestRowIsAVector)
+{
+    const int dim = 8;
+    VectorStore store(path(), QStringLiteral("abc"), dim);
+    const int64_t asked[] = {1, 2, 3, 4};
+    EXPECT_TRUE(store.heldItems(asked).empty()); // no file rows yet
+    store.append({{1, -1, axis(dim, 0)}, {2, -1, axis(dim, 1)}, {4, -1, axis(dim, 2)}, {4, 0, axis(dim, 3)}});
+    const int64_t tomb[] = {2};
+    store.appendTombstones(tomb);
+    EXPECT_EQ(store.heldItems(asked), (std::vector<int64_t>{1, 4}));
+    store.append({{2, -1, axis(dim, 1)}});
+    EXPECT_EQ(store.heldItems(asked), (std::vector<int64_t>{1, 2, 4}));
+}
+
 TEST_F(VectorStoreTest, TheScoringModeFollowsRowsAndK)
 {
     const int dim = 16;

@@ -1,0 +1,95 @@
+#include "SemanticIndexer.h"
+
+#include "CatalogStore.h"
+#include "Defaults.h"
+#include "DiskSpace.h"
+#include "SemanticCatalog.h"
+#include "SemanticText.h"
+
+#include <thread>
+#include <unordered_set>
+
+namespace qm {
+
+int64_t SemanticIndexer::run(CatalogStore& store, const QString& device, const EmbeddingBackend& backend,
+                             int64_t capBytes, bool passages, const std::function<bool()>& isCancelled,
+                             const std::function<void(const Progress&)>& progress, const Defaults* defaults)
+{
+    const SemanticCatalog semantic(store);
+    const QString model = backend.id();
+    const int dim = backend.dimension();
+    auto cancelled = [&] { return isCancelled && isCancelled(); };
+
+    int64_t total = 0;
+    try {
+        const SemanticStats s = semantic.semanticStats(device, model).result();
+        total = std::max<int64_t>(0, s.eligible - s.indexed);
+    } catch (...) {
+        total = 0;
+    }
+    const int64_t rowBytes = int64_t(dim) + 16;
+    int64_t done = 0;
+
+    for (;;) {
+        if (cancelled())
+            break;
+        if (DiskSpace::check(store.directory(), 0, defaults ? *defaults : Defaults::shared()))
+            break;
+        if (capBytes < store.vectorFiles().totalBytes() + kBatch * rowBytes)
+            break;
+
+        QList<SemanticCandidate> batch;
+        try {
+            batch = semantic.semanticPending(device, model, kBatch, passages);
+        } catch (...) {
+            break;
+        }
+        if (batch.isEmpty())
+            break;
+
+        std::vector<int64_t> handled;
+        std::vector<VectorStore::Entry> entries;
+        for (const SemanticCandidate& c : batch) {
+            if (cancelled())
+                break;
+            if (!SemanticText::isMeaningful(c.text)) {
+                handled.push_back(c.id);
+                continue;
+            }
+            const size_t firstEntry = entries.size();
+            if (auto v = backend.embed(c.text))
+                entries.push_back(VectorStore::Entry{c.id, -1, std::move(*v)});
+            bool cutShort = false;
+            for (const SemanticCandidate::Passage& p : c.passages) {
+                if (cancelled()) {
+                    cutShort = true;
+                    break;
+                }
+                if (auto v = backend.embed(p.text))
+                    entries.push_back(VectorStore::Entry{c.id, int32_t(p.offset), std::move(*v)});
+            }
+            if (cutShort) {
+                // Neither marked nor stored: embedded whole next time.
+                entries.resize(firstEntry);
+                break;
+            }
+            handled.push_back(c.id);
+        }
+
+        bool stored = true;
+        try {
+            semantic.storeEmbeddings(device, model, dim, entries, handled);
+        } catch (...) {
+            stored = false;
+        }
+        done += int64_t(handled.size());
+        if (progress)
+            progress(Progress{done, total});
+        std::this_thread::yield();
+        if (!stored || handled.size() < size_t(batch.size()))
+            break;
+    }
+    return done;
+}
+
+} // namespace qm
