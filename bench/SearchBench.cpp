@@ -12,7 +12,11 @@
 // accelerator (built once, timed, its memory reported), side by side, with
 // a check that both gave the same ids, order, total and fallback flag.
 //
-// Usage: qm_search_bench [item count, default 1000000]
+// Usage: qm_search_bench [item count, default 1000000] [--keep DIR]
+// With --keep the written catalog and plocate's database stay in DIR and a
+// later run with the same count reuses them instead of writing again.
+// --accelerator-only runs each SQL search once (for the comparison of
+// results) instead of timing it, and skips the other references.
 #include "BenchTiming.h"
 #include "CatalogGenerator.h"
 
@@ -181,7 +185,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // Each figure shows as soon as it is known, also through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int total = argc > 1 ? std::max(50'000, atoi(argv[1])) : 1'000'000;
+    int total = 1'000'000;
+    QString keep;
+    bool acceleratorOnly = false;
+    for (int k = 1; k < argc; ++k) {
+        if (QByteArray(argv[k]) == "--accelerator-only")
+            acceleratorOnly = true;
+        else if (QByteArray(argv[k]) == "--keep" && k + 1 < argc)
+            keep = QString::fromLocal8Bit(argv[++k]);
+        else
+            total = std::max(50'000, atoi(argv[k]));
+    }
     // The accelerator is compared whatever the user's settings say.
     QTemporaryDir settingsDir;
     Defaults settings(settingsDir.path() + QStringLiteral("/bench.conf"));
@@ -192,15 +206,26 @@ int main(int argc, char** argv)
 
     const Vocabulary vocab;
     Generator gen(vocab, total);
-    CatalogStore store(tmp.path() + QStringLiteral("/catalog"));
-    const int64_t scanNo = store.newScanNo(gen.devices().front());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto w0 = Clock::now();
-    gen.generate([&](const QList<ItemRecord>& batch) {
-        store.writeBatch(batch, {}, {}, scanNo, now);
-    });
-    std::printf("written through the item writer in %.1f s\n", msSince(w0) / 1000);
-    store.writer().sync([](SQLiteConnection& c) { c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+    const QString home = keep.isEmpty() ? tmp.path() : keep + QStringLiteral("/") + QString::number(total);
+    QDir().mkpath(home);
+    const QString writtenMark = home + QStringLiteral("/written");
+    const bool reuse = !keep.isEmpty() && QFileInfo::exists(writtenMark);
+    CatalogStore store(home + QStringLiteral("/catalog"));
+    if (reuse) {
+        gen.generate([](const QList<ItemRecord>&) {}); // the paths, for plocate
+        std::printf("reusing the catalog written earlier in %s\n", home.toUtf8().constData());
+    } else {
+        const int64_t scanNo = store.newScanNo(gen.devices().front());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto w0 = Clock::now();
+        gen.generate([&](const QList<ItemRecord>& batch) {
+            store.writeBatch(batch, {}, {}, scanNo, now);
+        });
+        std::printf("written through the item writer in %.1f s\n", msSince(w0) / 1000);
+        store.writer().sync([](SQLiteConnection& c) { c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+        if (!keep.isEmpty())
+            QFile(writtenMark).open(QIODevice::WriteOnly);
+    }
 
     CatalogSearch search(store);
     auto accelerator = std::make_shared<SearchAccelerator>(store, &settings);
@@ -242,7 +267,9 @@ int main(int argc, char** argv)
     QString plocateDB;
     if (!QStandardPaths::findExecutable(QStringLiteral("plocate")).isEmpty()) {
         const auto p0 = Clock::now();
-        plocateDB = buildPlocateDatabase(gen.allPaths, tmp.path() + QStringLiteral("/plocate"));
+        const QString kept = home + QStringLiteral("/plocate/plocate.db");
+        plocateDB = reuse && QFileInfo::exists(kept) ? kept
+                                                    : buildPlocateDatabase(gen.allPaths, home + QStringLiteral("/plocate"));
         if (!plocateDB.isEmpty())
             std::printf("plocate database of the same paths built in %.1f s\n", msSince(p0) / 1000);
     } else {
@@ -255,7 +282,11 @@ int main(int argc, char** argv)
     for (const Query& q : queries) {
         const SearchRequest r = makeRequest(q);
         SearchOutcome last, lastFast;
-        const Timing t = timeRuns([&] { last = search.search(r, 1000, 0); });
+        Timing t;
+        if (acceleratorOnly)
+            last = search.search(r, 1000, 0);
+        else
+            t = timeRuns([&] { last = search.search(r, 1000, 0); });
         const Timing a = timeRuns([&] { lastFast = fast.search(r, 1000, 0); });
         bool same = last.total == lastFast.total && last.usedSubstringFallback == lastFast.usedSubstringFallback
             && last.rows.size() == lastFast.rows.size();
@@ -265,7 +296,7 @@ int main(int argc, char** argv)
         std::printf("%-28s %-22s %5lld %7s | %8.1f %8.1f | %8.1f %8.1f %4s |", q.label,
                     q.text.left(22).toUtf8().constData(), (long long)last.rows.size(), total.toUtf8().constData(),
                     t.p50, t.p95, a.p50, a.p95, same ? "yes" : "NO");
-        if (q.word) {
+        if (q.word && !acceleratorOnly) {
             const double raw = rawFTS(store, r);
             if (raw >= 0)
                 std::printf(" %7.1f %7.2f %7.2f |", raw, t.p50 / std::max(raw, 0.001), a.p50 / std::max(raw, 0.001));
@@ -274,7 +305,7 @@ int main(int argc, char** argv)
         } else {
             std::printf(" %7s %7s %7s |", "-", "-", "-");
         }
-        if (!plocateDB.isEmpty() && !q.plocate.isEmpty()) {
+        if (!plocateDB.isEmpty() && !q.plocate.isEmpty() && !acceleratorOnly) {
             const double pl = plocateP50(plocateDB, q.plocate);
             std::printf(" %7.1f %7.2f %7.2f", pl, t.p50 / std::max(pl, 0.001), a.p50 / std::max(pl, 0.001));
         }
@@ -283,6 +314,8 @@ int main(int argc, char** argv)
     std::printf("(sql: the SQL path alone; acc: with the accelerator; same: identical ids, order, total and "
                 "fallback flag; a shape the accelerator does not know runs as SQL in both columns)\n");
 
+    if (acceleratorOnly)
+        return 0;
     const Timing vocabScan = timeRuns([&] { search.fuzzyExpansions({typo}); });
     std::printf("(a total marked + includes rows of the substring fallback; x fts and x plc are our p50 over "
                 "theirs)\n");

@@ -4,10 +4,14 @@
 #include "TextFold.h"
 
 #include <algorithm>
+#include <barrier>
+#include <cstring>
 #include <cmath>
 #include <thread>
 
 namespace qm {
+
+std::atomic<size_t> AcceleratorIndex::threadingFloor{200'000};
 
 namespace {
 
@@ -51,28 +55,30 @@ bool needsFold(const QString& name)
     return false;
 }
 
-// Splits [0, n) over a few threads when there is enough to share.
-template <class F>
-void inChunks(size_t n, F&& body)
+// Postings runs get a skip point every this many entries.
+constexpr uint32_t kSkipEvery = 128;
+
+size_t threadsFor(size_t work)
 {
-    const size_t threads = n < 200'000 ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
-    if (threads == 1) {
-        body(size_t(0), n, size_t(0));
-        return;
-    }
-    std::vector<std::thread> pool;
-    const size_t step = (n + threads - 1) / threads;
-    for (size_t t = 0; t < threads; ++t) {
-        const size_t lo = std::min(n, t * step), hi = std::min(n, lo + step);
-        pool.emplace_back([&body, lo, hi, t] { body(lo, hi, t); });
-    }
-    for (std::thread& th : pool)
-        th.join();
+    if (work < AcceleratorIndex::threadingFloor.load(std::memory_order_relaxed))
+        return 1;
+    return std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
 }
 
-size_t chunkCount(size_t n)
+// Runs body(slot, lo, hi) over [0, n) cut into `threads` ranges, the first
+// on the calling thread.
+template <class F>
+void inRanges(size_t n, size_t threads, F&& body)
 {
-    return n < 200'000 ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+    const size_t step = (n + threads - 1) / std::max<size_t>(1, threads);
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) {
+        const size_t lo = std::min(n, t * step), hi = std::min(n, lo + step);
+        pool.emplace_back([&body, t, lo, hi] { body(t, lo, hi); });
+    }
+    body(size_t(0), size_t(0), std::min(n, step));
+    for (std::thread& th : pool)
+        th.join();
 }
 
 } // namespace
@@ -122,7 +128,8 @@ void AcceleratorIndex::Builder::add(const Document& doc)
     x.depth_.push_back(0);
     x.flags_.push_back(0);
     x.nameAt_.push_back(0);
-    x.setDocument(ord, doc);
+    x.rank_.push_back(noRank);
+    x.setDocument(ord, doc, true);
     if (!doc.hasText)
         return;
     // Documents arrive in id order, so each term's run grows by appending
@@ -132,6 +139,9 @@ void AcceleratorIndex::Builder::add(const Document& doc)
         if (fresh)
             terms_.emplace_back();
         Term& t = terms_[it->second];
+        if (t.postings % kSkipEvery == 0 && t.postings > 0)
+            t.skips.emplace_back(uint32_t(t.bytes.size()), t.lastDoc);
+        ++t.postings;
         putVarint(t.bytes, ord - t.lastDoc);
         putVarint(t.bytes, w);
         t.lastDoc = ord;
@@ -160,6 +170,8 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
         x.termBytes_ += term;
         x.postings_ += terms_[id].bytes;
         std::string().swap(terms_[id].bytes);
+        if (!terms_[id].skips.empty())
+            x.skips_.emplace(uint32_t(x.termAt_.size() - 1), std::move(terms_[id].skips));
     }
     x.termAt_.push_back(uint32_t(x.termBytes_.size()));
     x.postAt_.push_back(x.postings_.size());
@@ -171,6 +183,7 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
     x.flags_.shrink_to_fit();
     x.nameAt_.shrink_to_fit();
     x.names_.shrink_to_fit();
+    x.computeRanks();
     return std::move(index_);
 }
 
@@ -186,7 +199,7 @@ std::optional<uint32_t> AcceleratorIndex::ordinalOf(int64_t id) const
     return uint32_t(it - ids_.begin());
 }
 
-void AcceleratorIndex::setDocument(uint32_t doc, const Document& d)
+void AcceleratorIndex::setDocument(uint32_t doc, const Document& d, bool newSlot)
 {
     // The totals bm25 reads are sums over the full-text rows, as the index
     // keeps them.
@@ -198,7 +211,7 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d)
         ++totalRows_;
         totalTokens_ += d.length;
     }
-    uint8_t f = flags_[doc] & stale;
+    uint8_t f = flags_[doc] & (stale | renamed);
     if (d.hasItem)
         f |= hasItem;
     if (d.deleted)
@@ -212,8 +225,15 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d)
         wide_.erase(doc);
     length_[doc] = uint16_t(std::min<uint32_t>(d.length, 0xFFFF));
     depth_[doc] = uint8_t(std::min<uint32_t>(depth, 0xFF));
-    // Names are appended; a replaced name's old bytes stay until a rebuild.
-    nameAt_[doc] = uint32_t(names_.size());
+    // Names are appended; a replaced name's old bytes stay until a rebuild,
+    // and nameAt_ stays ascending for the scans.
+    if (newSlot) {
+        nameAt_[doc] = uint32_t(names_.size());
+    } else {
+        movedName_[doc] = uint32_t(names_.size());
+        f |= renamed;
+    }
+    rank_[doc] = noRank;
     const std::string name = d.hasItem ? lowerASCII(d.name) : std::string();
     putVarint(names_, name.size());
     names_ += name;
@@ -229,6 +249,7 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d)
 bool AcceleratorIndex::put(const Document& d)
 {
     std::optional<uint32_t> ord = ordinalOf(d.id);
+    bool newSlot = false;
     if (!ord) {
         if (!d.hasItem && !d.hasText)
             return true; // gone, and never known
@@ -240,11 +261,13 @@ bool AcceleratorIndex::put(const Document& d)
         depth_.push_back(0);
         flags_.push_back(0);
         nameAt_.push_back(0);
+        rank_.push_back(noRank);
+        newSlot = true;
     }
     const uint32_t doc = *ord;
     removeOverlay(doc);
     flags_[doc] |= stale;
-    setDocument(doc, d);
+    setDocument(doc, d, newSlot);
     if (d.hasText) {
         std::vector<std::string>& mine = overlayDocs_[doc];
         for (const auto& [term, w] : d.terms) {
@@ -286,8 +309,11 @@ void AcceleratorIndex::setDeleted(int64_t id, bool deleted)
 size_t AcceleratorIndex::memoryBytes() const
 {
     size_t n = ids_.capacity() * 4 + length_.capacity() * 2 + depth_.capacity() + flags_.capacity()
-        + nameAt_.capacity() * 4 + names_.capacity() + wide_.size() * 32 + termBytes_.capacity()
+        + nameAt_.capacity() * 4 + names_.capacity() + wide_.size() * 32 + movedName_.size() * 24
+        + rank_.capacity() * 4 + termBytes_.capacity()
         + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity();
+    for (const auto& [term, skips] : skips_)
+        n += 32 + skips.capacity() * 8;
     for (const auto& [term, list] : overlay_)
         n += 64 + term.capacity() + list.capacity() * 8;
     for (const auto& [doc, terms] : overlayDocs_) {
@@ -303,9 +329,16 @@ std::string_view AcceleratorIndex::termAt(size_t t) const
     return std::string_view(termBytes_).substr(termAt_[t], termAt_[t + 1] - termAt_[t]);
 }
 
+uint32_t AcceleratorIndex::nameStart(uint32_t doc) const
+{
+    if (flags_[doc] & renamed)
+        return movedName_.find(doc)->second;
+    return nameAt_[doc];
+}
+
 std::string_view AcceleratorIndex::nameOf(uint32_t doc, bool foldedForm) const
 {
-    const char* p = names_.data() + nameAt_[doc];
+    const char* p = names_.data() + nameStart(doc);
     size_t n = size_t(getVarint(p));
     if (foldedForm && (flags_[doc] & folded)) {
         p += n;
@@ -330,33 +363,63 @@ uint32_t AcceleratorIndex::depthOf(uint32_t doc) const
     return depth_[doc];
 }
 
+// ---- Name order ----
+
+void AcceleratorIndex::computeRanks()
+{
+    const size_t n = ids_.size();
+    std::vector<std::string_view> name(n);
+    std::vector<uint32_t> order(n);
+    for (size_t d = 0; d < n; ++d) {
+        name[d] = nameOf(uint32_t(d), false);
+        order[d] = uint32_t(d);
+    }
+    auto less = [&](uint32_t x, uint32_t y) {
+        const int c = name[x].compare(name[y]);
+        return c != 0 ? c < 0 : x < y;
+    };
+    // Sorted in ranges on a few threads, then merged pairwise.
+    const size_t threads = threadsFor(n);
+    const size_t step = (n + threads - 1) / std::max<size_t>(1, threads);
+    inRanges(n, threads, [&](size_t, size_t lo, size_t hi) { std::sort(order.begin() + lo, order.begin() + hi, less); });
+    for (size_t width = step; width < n; width *= 2) {
+        std::vector<std::thread> pool;
+        for (size_t lo = 0; lo + width < n; lo += 2 * width) {
+            const size_t mid = lo + width, hi = std::min(n, lo + 2 * width);
+            pool.emplace_back([&, lo, mid, hi] {
+                std::inplace_merge(order.begin() + lo, order.begin() + mid, order.begin() + hi, less);
+            });
+        }
+        for (std::thread& th : pool)
+            th.join();
+    }
+    rank_.assign(n, noRank);
+    uint32_t group = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k > 0 && name[order[k]] != name[order[k - 1]])
+            ++group;
+        rank_[order[k]] = group;
+    }
+}
+
+bool AcceleratorIndex::nameBefore(uint32_t x, uint32_t y, bool descending) const
+{
+    const uint32_t rx = rank_[x], ry = rank_[y];
+    int c;
+    if (rx != noRank && ry != noRank)
+        c = rx < ry ? -1 : rx > ry ? 1 : 0;
+    else
+        c = nameOf(x, false).compare(nameOf(y, false));
+    if (c != 0)
+        return descending ? c > 0 : c < 0;
+    return x < y;
+}
+
 // ---- Word queries ----
 
-// The weighted frequency of one phrase in every document that holds it,
-// dense by ordinal, with the list of documents touched.
-struct AcceleratorIndex::Acc {
-    std::vector<uint32_t> freq;
-    std::vector<uint32_t> touched;
-};
-
-void AcceleratorIndex::accumulate(const Phrase& p, Acc& acc) const
+AcceleratorIndex::Span AcceleratorIndex::spanOf(const Phrase& p) const
 {
-    auto add = [&](uint32_t doc, uint32_t w) {
-        if (acc.freq[doc] == 0)
-            acc.touched.push_back(doc);
-        acc.freq[doc] += w;
-    };
-    auto visitBase = [&](size_t t) {
-        const char* at = postings_.data() + postAt_[t];
-        const char* end = postings_.data() + postAt_[t + 1];
-        uint32_t doc = 0;
-        while (at < end) {
-            doc += uint32_t(getVarint(at));
-            const uint32_t w = uint32_t(getVarint(at));
-            if (!(flags_[doc] & stale))
-                add(doc, w);
-        }
-    };
+    Span s;
     const size_t nTerms = termAt_.empty() ? 0 : termAt_.size() - 1;
     size_t lo = 0, hi = nTerms;
     while (lo < hi) {
@@ -366,170 +429,315 @@ void AcceleratorIndex::accumulate(const Phrase& p, Acc& acc) const
         else
             hi = mid;
     }
-    for (size_t t = lo; t < nTerms; ++t) {
-        const std::string_view term = termAt(t);
+    s.first = s.last = lo;
+    for (; s.last < nTerms; ++s.last) {
+        const std::string_view term = termAt(s.last);
         if (p.prefix ? term.substr(0, p.token.size()) != p.token : term != p.token)
             break;
-        visitBase(t);
+        s.bytes += postAt_[s.last + 1] - postAt_[s.last];
     }
     for (auto it = overlay_.lower_bound(p.token); it != overlay_.end(); ++it) {
         const std::string_view term = it->first;
         if (p.prefix ? term.substr(0, p.token.size()) != p.token : term != p.token)
             break;
-        for (const auto& [doc, w] : it->second)
-            add(doc, w);
+        s.overlay.insert(s.overlay.end(), it->second.begin(), it->second.end());
     }
+    return s;
+}
+
+// The weighted frequency of one phrase in every document of [lo, hi) that
+// holds it, dense by ordinal, with the list of documents touched.
+void AcceleratorIndex::accumulate(const Span& span, uint32_t lo, uint32_t hi, std::vector<uint32_t>& freq,
+                                  std::vector<uint32_t>& touched) const
+{
+    auto add = [&](uint32_t doc, uint32_t w) {
+        if (freq[doc] == 0)
+            touched.push_back(doc);
+        freq[doc] += w;
+    };
+    for (size_t t = span.first; t < span.last; ++t) {
+        const char* at = postings_.data() + postAt_[t];
+        const char* end = postings_.data() + postAt_[t + 1];
+        uint32_t doc = 0;
+        if (lo > 0) {
+            if (const auto s = skips_.find(uint32_t(t)); s != skips_.end()) {
+                // The last skip point before the range.
+                const auto& skips = s->second;
+                const auto k = std::partition_point(skips.begin(), skips.end(),
+                                                    [lo](const auto& p) { return p.second < lo; });
+                if (k != skips.begin()) {
+                    at += std::prev(k)->first;
+                    doc = std::prev(k)->second;
+                }
+            }
+        }
+        while (at < end) {
+            doc += uint32_t(getVarint(at));
+            const uint32_t w = uint32_t(getVarint(at));
+            if (doc >= hi)
+                break;
+            if (doc >= lo && !(flags_[doc] & stale))
+                add(doc, w);
+        }
+    }
+    for (const auto& [doc, w] : span.overlay)
+        if (doc >= lo && doc < hi)
+            add(doc, w);
 }
 
 AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrases, bool skipRemoved, Order order,
                                                const QString& rankTerm, size_t most) const
 {
     Hits out;
-    if (phrases.empty())
+    const size_t n = ids_.size();
+    if (phrases.empty() || n == 0)
         return out;
-    thread_local std::vector<Acc> pool;
-    if (pool.size() < phrases.size())
-        pool.resize(phrases.size());
-    for (size_t i = 0; i < phrases.size(); ++i) {
-        pool[i].freq.resize(ids_.size());
-        pool[i].touched.clear();
-        accumulate(phrases[i], pool[i]);
+    const size_t nPhrases = phrases.size();
+    std::vector<Span> spans;
+    uint64_t bytes = 0;
+    for (const Phrase& p : phrases) {
+        spans.push_back(spanOf(p));
+        bytes += spans.back().bytes;
     }
+    // An entry takes about three bytes.
+    const size_t threads = std::min(threadsFor(size_t(bytes / 3)), n);
 
-    // bm25 of fts5_aux.c, in its order of operations.
-    const double k1 = 1.2;
-    const double b = 0.75;
-    const double avgdl = double(totalTokens_) / double(totalRows_);
-    std::vector<double> idf(phrases.size());
-    size_t driver = 0;
-    for (size_t i = 0; i < phrases.size(); ++i) {
-        const int64_t nHit = int64_t(pool[i].touched.size());
-        double v = std::log((totalRows_ - nHit + 0.5) / (nHit + 0.5));
-        if (v <= 0.0)
-            v = 1e-6;
-        idf[i] = v;
-        if (pool[i].touched.size() < pool[driver].touched.size())
-            driver = i;
-    }
+    // The caller's arrays, shared by the ranges (a thread_local named in
+    // the lambda would be each worker's own).
+    thread_local std::vector<std::vector<uint32_t>> mine;
+    std::vector<std::vector<uint32_t>>& freqs = mine;
+    if (freqs.size() < nPhrases)
+        freqs.resize(nPhrases);
+    for (size_t i = 0; i < nPhrases; ++i)
+        freqs[i].resize(n);
 
-    const std::string term = lowerASCII(rankTerm);
     struct Hit {
         double score;
         uint32_t doc;
     };
-    std::vector<Hit> hits;
-    for (uint32_t doc : pool[driver].touched) {
-        const uint8_t f = flags_[doc];
-        if (!(f & hasItem) || (skipRemoved && (f & removed)))
-            continue;
-        bool all = true;
-        for (size_t i = 0; i < phrases.size() && all; ++i)
-            all = pool[i].freq[doc] != 0;
-        if (!all)
-            continue;
-        double value = 0;
-        if (order == Order::relevance || order == Order::relevanceWithTerm) {
-            const double D = double(lengthOf(doc));
-            double score = 0.0;
-            for (size_t i = 0; i < phrases.size(); ++i) {
-                const double freq = double(pool[i].freq[doc]);
-                score += idf[i] * ((freq * (k1 + 1.0)) / (freq + k1 * (1 - b + b * D / avgdl)));
-            }
-            const double bm25 = -1.0 * score;
-            if (order == Order::relevanceWithTerm) {
-                const std::string_view name = nameOf(doc, false);
-                const double bonus = name == term ? 8.0 : name.substr(0, term.size()) == term ? 2.5 : 0.0;
-                value = (bm25 - bonus) + 0.04 * double(depthOf(doc));
-            } else {
-                value = bm25 + 0.04 * double(depthOf(doc));
-            }
-        }
-        hits.push_back({value, doc});
-    }
-    for (size_t i = 0; i < phrases.size(); ++i)
-        for (uint32_t doc : pool[i].touched)
-            pool[i].freq[doc] = 0;
-
-    out.count = std::min<int64_t>(int64_t(hits.size()), countCap);
+    const bool byName = order == Order::nameAscending || order == Order::nameDescending;
+    const bool descending = order == Order::nameDescending;
     auto before = [&](const Hit& x, const Hit& y) {
-        switch (order) {
-        case Order::relevance:
-        case Order::relevanceWithTerm:
-            if (x.score != y.score)
-                return x.score < y.score;
-            break;
-        case Order::nameAscending:
-        case Order::nameDescending: {
-            const int c = nameOf(x.doc, false).compare(nameOf(y.doc, false));
-            if (c != 0)
-                return order == Order::nameAscending ? c < 0 : c > 0;
-            break;
-        }
-        }
+        if (byName)
+            return nameBefore(x.doc, y.doc, descending);
+        if (x.score != y.score)
+            return x.score < y.score;
         return x.doc < y.doc;
     };
-    if (hits.size() > most) {
-        std::nth_element(hits.begin(), hits.begin() + ptrdiff_t(most), hits.end(), before);
-        hits.resize(most);
+    struct Slot {
+        std::vector<std::vector<uint32_t>> touched;
+        std::vector<Hit> best; // a heap, the worst kept on top
+        int64_t count = 0;
+    };
+    std::vector<Slot> parts(threads);
+    std::barrier counted(ptrdiff_t(threads), [] () noexcept {});
+    const std::string term = lowerASCII(rankTerm);
+
+    inRanges(n, threads, [&](size_t slot, size_t lo, size_t hi) {
+        Slot& me = parts[slot];
+        me.touched.resize(nPhrases);
+        for (size_t i = 0; i < nPhrases; ++i)
+            accumulate(spans[i], uint32_t(lo), uint32_t(hi), freqs[i], me.touched[i]);
+        counted.arrive_and_wait();
+
+        // bm25 of fts5_aux.c, in its order of operations; idf from the hits
+        // of every range.
+        const double k1 = 1.2;
+        const double b = 0.75;
+        const double avgdl = double(totalTokens_) / double(totalRows_);
+        std::vector<double> idf(nPhrases);
+        std::vector<int64_t> nHits(nPhrases, 0);
+        size_t driver = 0;
+        for (size_t i = 0; i < nPhrases; ++i) {
+            for (const Slot& s : parts)
+                nHits[i] += int64_t(s.touched[i].size());
+            double v = std::log((totalRows_ - nHits[i] + 0.5) / (nHits[i] + 0.5));
+            if (v <= 0.0)
+                v = 1e-6;
+            idf[i] = v;
+            if (nHits[i] < nHits[driver])
+                driver = i;
+        }
+
+        for (uint32_t doc : me.touched[driver]) {
+            const uint8_t f = flags_[doc];
+            if (!(f & hasItem) || (skipRemoved && (f & removed)))
+                continue;
+            bool all = true;
+            for (size_t i = 0; i < nPhrases && all; ++i)
+                all = freqs[i][doc] != 0;
+            if (!all)
+                continue;
+            ++me.count;
+            if (most == 0)
+                continue;
+            double value = 0;
+            if (!byName) {
+                const double D = double(lengthOf(doc));
+                double score = 0.0;
+                for (size_t i = 0; i < nPhrases; ++i) {
+                    const double freq = double(freqs[i][doc]);
+                    score += idf[i] * ((freq * (k1 + 1.0)) / (freq + k1 * (1 - b + b * D / avgdl)));
+                }
+                const double bm25 = -1.0 * score;
+                if (order == Order::relevanceWithTerm) {
+                    const std::string_view name = nameOf(doc, false);
+                    const double bonus = name == term ? 8.0 : name.substr(0, term.size()) == term ? 2.5 : 0.0;
+                    value = (bm25 - bonus) + 0.04 * double(depthOf(doc));
+                } else {
+                    value = bm25 + 0.04 * double(depthOf(doc));
+                }
+            }
+            const Hit h{value, doc};
+            if (me.best.size() < most) {
+                me.best.push_back(h);
+                std::push_heap(me.best.begin(), me.best.end(), before);
+            } else if (before(h, me.best.front())) {
+                std::pop_heap(me.best.begin(), me.best.end(), before);
+                me.best.back() = h;
+                std::push_heap(me.best.begin(), me.best.end(), before);
+            }
+        }
+        // Each range reads and clears only its own documents.
+        for (size_t i = 0; i < nPhrases; ++i)
+            for (uint32_t doc : me.touched[i])
+                freqs[i][doc] = 0;
+    });
+
+    std::vector<Hit> all;
+    for (const Slot& s : parts) {
+        all.insert(all.end(), s.best.begin(), s.best.end());
+        out.count += s.count;
     }
-    std::sort(hits.begin(), hits.end(), before);
-    out.ids.reserve(hits.size());
-    for (const Hit& h : hits)
+    out.count = std::min<int64_t>(out.count, countCap);
+    if (all.size() > most) {
+        std::nth_element(all.begin(), all.begin() + ptrdiff_t(most), all.end(), before);
+        all.resize(most);
+    }
+    std::sort(all.begin(), all.end(), before);
+    out.ids.reserve(all.size());
+    for (const Hit& h : all)
         out.ids.push_back(int64_t(ids_[h.doc]));
     return out;
 }
 
 // ---- Name queries ----
 
-AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& needles, bool foldedForm,
+AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& allNeedles, bool foldedForm,
                                                bool skipRemoved, bool descending, size_t most) const
 {
     const size_t n = ids_.size();
-    auto before = [&](uint32_t x, uint32_t y) {
-        const int c = nameOf(x, false).compare(nameOf(y, false));
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
-        return x < y;
-    };
-    const size_t chunks = chunkCount(n);
-    std::vector<std::vector<uint32_t>> best(chunks);
-    std::vector<int64_t> counts(chunks, 0);
-    inChunks(n, [&](size_t lo, size_t hi, size_t slot) {
-        std::vector<uint32_t>& heap = best[slot];
-        int64_t count = 0;
-        for (size_t d = lo; d < hi; ++d) {
-            const uint32_t doc = uint32_t(d);
-            const uint8_t f = flags_[doc];
-            if (!(f & hasItem) || (skipRemoved && (f & removed)))
-                continue;
-            const std::string_view hay = nameOf(doc, foldedForm);
-            bool all = true;
-            for (const std::string& needle : needles)
-                if (hay.find(needle) == std::string_view::npos) {
-                    all = false;
-                    break;
-                }
-            if (!all)
-                continue;
-            ++count;
-            if (most == 0)
-                continue;
-            if (heap.size() < most) {
-                heap.push_back(doc);
-                std::push_heap(heap.begin(), heap.end(), before);
-            } else if (before(doc, heap.front())) {
-                std::pop_heap(heap.begin(), heap.end(), before);
-                heap.back() = doc;
-                std::push_heap(heap.begin(), heap.end(), before);
-            }
-        }
-        counts[slot] = count;
-    });
-    std::vector<uint32_t> all;
     Hits out;
-    for (size_t s = 0; s < chunks; ++s) {
-        all.insert(all.end(), best[s].begin(), best[s].end());
-        out.count += counts[s];
+    if (n == 0)
+        return out;
+    // An empty needle is in every name.
+    std::vector<std::string_view> needles;
+    for (const std::string& s : allNeedles)
+        if (!s.empty())
+            needles.push_back(s);
+    // The longest needle is the likeliest to be rare: it drives the scan.
+    std::sort(needles.begin(), needles.end(), [](auto a, auto b) { return a.size() > b.size(); });
+
+    auto before = [&](uint32_t x, uint32_t y) { return nameBefore(x, y, descending); };
+    auto live = [&](uint8_t f) { return (f & hasItem) && !(skipRemoved && (f & removed)); };
+    auto holdsRest = [&](std::string_view hay) {
+        for (size_t k = 1; k < needles.size(); ++k)
+            if (hay.find(needles[k]) == std::string_view::npos)
+                return false;
+        return true;
+    };
+    struct Slot {
+        std::vector<uint32_t> best; // a heap, the worst kept on top
+        int64_t count = 0;
+    };
+    auto consider = [&](Slot& me, uint32_t doc) {
+        ++me.count;
+        if (most == 0)
+            return;
+        if (me.best.size() < most) {
+            me.best.push_back(doc);
+            std::push_heap(me.best.begin(), me.best.end(), before);
+        } else if (before(doc, me.best.front())) {
+            std::pop_heap(me.best.begin(), me.best.end(), before);
+            me.best.back() = doc;
+            std::push_heap(me.best.begin(), me.best.end(), before);
+        }
+    };
+    const size_t threads = threadsFor(n);
+    std::vector<Slot> parts(threads);
+    inRanges(n, threads, [&](size_t slot, size_t lo, size_t hi) {
+        Slot& me = parts[slot];
+        if (lo >= hi)
+            return;
+        if (needles.empty()) {
+            for (size_t d = lo; d < hi; ++d)
+                if (live(flags_[d]))
+                    consider(me, uint32_t(d));
+            return;
+        }
+        // One memmem over the range's stretch of the buffer; each hit is
+        // traced to the entry holding it, which must be the current name in
+        // the asked form and hold the whole needle.
+        const std::string_view key = needles.front();
+        const char* buf = names_.data();
+        size_t pos = nameAt_[lo];
+        const size_t end = hi < n ? nameAt_[hi] : names_.size();
+        uint32_t doc = uint32_t(lo);
+        while (pos < end) {
+            const void* hit = memmem(buf + pos, end - pos, key.data(), key.size());
+            if (!hit)
+                break;
+            const size_t at = size_t(static_cast<const char*>(hit) - buf);
+            while (doc + 1 < hi && nameAt_[doc + 1] <= at)
+                ++doc;
+            const uint8_t f = flags_[doc];
+            // Between this entry and the next lie only renamed items' newer
+            // entries; a renamed item's entry here is stale, and its fold
+            // flag may not describe it.
+            const size_t next = doc + 1 < n ? nameAt_[doc + 1] : names_.size();
+            if ((f & renamed) || !live(f)) {
+                pos = std::max(at + 1, next);
+                continue;
+            }
+            const char* p = buf + nameAt_[doc];
+            const size_t len0 = size_t(getVarint(p));
+            size_t from = size_t(p - buf), to = from + len0, entryEnd = to;
+            if (f & folded) {
+                const char* q = buf + to;
+                const size_t len1 = size_t(getVarint(q));
+                entryEnd = size_t(q - buf) + len1;
+                if (foldedForm) {
+                    from = size_t(q - buf);
+                    to = entryEnd;
+                }
+            }
+            if (at >= entryEnd) {
+                pos = at + 1; // in a renamed item's newer entry: found through movedName_
+                continue;
+            }
+            if (at < from || at + key.size() > to) {
+                pos = at + 1;
+                continue;
+            }
+            if (holdsRest(std::string_view(buf + from, to - from)))
+                consider(me, doc);
+            pos = std::max(at + 1, next);
+        }
+    });
+    // Renamed items were left out of the scan above, unless it walked
+    // every item.
+    for (const auto& [doc, offset] : movedName_) {
+        if (needles.empty() || !live(flags_[doc]))
+            continue;
+        const std::string_view hay = nameOf(doc, foldedForm);
+        if (hay.find(needles.front()) != std::string_view::npos && holdsRest(hay))
+            consider(parts[0], doc);
+    }
+
+    std::vector<uint32_t> all;
+    for (const Slot& s : parts) {
+        all.insert(all.end(), s.best.begin(), s.best.end());
+        out.count += s.count;
     }
     out.count = std::min(out.count, countCap);
     std::sort(all.begin(), all.end(), before);
