@@ -123,6 +123,7 @@ public:
 
     const QStringList& devices() const { return devices_; }
     QStringList allPaths;
+    bool keepPaths = true; // off for sizes whose path list alone would not fit
 
     // Every folder row first, then the files, in batches.
     template <class Sink>
@@ -184,7 +185,8 @@ private:
         r.isDir = true;
         r.kind = ItemKind::folder;
         r.modified = QDateTime::fromSecsSinceEpoch(1'420'000'000 + qint64(rng_() % 340'000'000), QTimeZone::utc());
-        allPaths.append(r.path);
+        if (keepPaths)
+            allPaths.append(r.path);
         return r;
     }
 
@@ -279,7 +281,8 @@ private:
             r.contentText = text;
             r.contentState = 1;
         }
-        allPaths.append(r.path);
+        if (keepPaths)
+            allPaths.append(r.path);
         return r;
     }
 

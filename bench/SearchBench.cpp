@@ -12,11 +12,17 @@
 // accelerator (built once, timed, its memory reported), side by side, with
 // a check that both gave the same ids, order, total and fallback flag.
 //
+// Above 2,000,000 items the catalog is not written (the writer would take
+// an hour at 10,000,000): the accelerator's index is built straight from
+// the generated records, cut into terms as the writer's full-text row
+// holds them, and the index part of each search is timed alone.
+//
 // Usage: qm_search_bench [item count, default 1000000] [--keep DIR]
 // With --keep the written catalog and plocate's database stay in DIR and a
 // later run with the same count reuses them instead of writing again.
 // --accelerator-only runs each SQL search once (for the comparison of
 // results) instead of timing it, and skips the other references.
+// --one-thread keeps every accelerator query on the calling thread.
 #include "BenchTiming.h"
 #include "CatalogGenerator.h"
 
@@ -24,6 +30,9 @@
 #include "CatalogSearch.h"
 #include "CatalogStore.h"
 #include "Defaults.h"
+#include "FullTextTokenizer.h"
+#include "ItemSignals.h"
+#include "SQLiteConnection.h"
 #include "JSONCoding.h"
 #include "QueryParser.h"
 #include "SearchAccelerator.h"
@@ -39,6 +48,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -178,6 +188,74 @@ double plocateP50(const QString& db, const QString& pattern)
     }).p50;
 }
 
+// The index part of the benchmark's searches on an index built from the
+// generated records alone.
+int indexOnly(int total)
+{
+    const Vocabulary vocab;
+    Generator gen(vocab, total);
+    gen.keepPaths = false;
+    SQLiteConnection memory(QStringLiteral(":memory:"));
+    const FullTextTokenizer tokenizer(memory);
+    const long rssBefore = residentKiB();
+    AcceleratorIndex::Builder builder;
+    int64_t id = 0;
+    const auto b0 = Clock::now();
+    gen.generate([&](const QList<ItemRecord>& batch) {
+        for (const ItemRecord& r : batch) {
+            AcceleratorIndex::Document d;
+            d.id = ++id;
+            d.hasItem = true;
+            d.name = r.name;
+            d.path = r.path;
+            d.hasText = true;
+            const QByteArray columns[6] = {r.name.toUtf8(), r.path.toUtf8(), r.ext.toUtf8(),
+                                           ItemKinds::displayName(r.kind).toUtf8(),
+                                           ItemSignals::combine(r.metaText, r.derived).toUtf8(),
+                                           r.tags.join(QLatin1Char(' ')).toUtf8()};
+            AcceleratorIndex::tokenize(tokenizer, columns, d);
+            builder.add(d);
+        }
+    });
+    const std::unique_ptr<AcceleratorIndex> index = builder.finish();
+    const double buildMs = msSince(b0);
+    std::printf("index built from the generated records (generation and cutting into terms included) in %.1f s: "
+                "%zu items, %zu terms, %.1f MB held (%.1f bytes per item), resident memory +%.1f MB\n",
+                buildMs / 1000, index->documents(), index->terms(), index->memoryBytes() / 1e6,
+                double(index->memoryBytes()) / double(std::max<size_t>(1, index->documents())),
+                (residentKiB() - rssBefore) / 1024.0);
+    using Order = AcceleratorIndex::Order;
+    auto word = [&](const QString& w) { return AcceleratorIndex::Phrase{AcceleratorIndex::lowerASCII(w), false}; };
+    const QString common = vocab.words[0];
+    const QString second = vocab.words[3];
+    const QString rare = vocab.words[20'000];
+    struct IndexQuery {
+        const char* label;
+        std::function<AcceleratorIndex::Hits()> run;
+    };
+    const IndexQuery queries[] = {
+        {"a common word", [&] { return index->words({word(common)}, true, Order::relevanceWithTerm, common, 1000); }},
+        {"a rare word", [&] { return index->words({word(rare)}, true, Order::relevanceWithTerm, rare, 1000); }},
+        {"two words",
+         [&] { return index->words({word(common), word(second)}, true, Order::relevanceWithTerm, common, 1000); }},
+        {"a 2-character prefix",
+         [&] { return index->words({{std::string("ho"), true}}, true, Order::relevance, QString(), 1000); }},
+        {"*2024*", [&] { return index->names({"2024"}, true, true, false, 1000); }},
+        {"fallback names of olida", [&] { return index->names({"olida"}, false, true, false, 300); }},
+        {"a rare word's fallback names",
+         [&] { return index->names({AcceleratorIndex::lowerASCII(rare)}, false, true, false, 300); }},
+        {"empty query by name", [&] { return index->names({}, false, true, false, 1000); }},
+    };
+    std::printf("\n%-30s %8s %8s | %8s %8s\n", "index part of", "rows", "count", "p50", "p95");
+    for (const IndexQuery& q : queries) {
+        AcceleratorIndex::Hits last;
+        const Timing t = timeRuns([&] { last = q.run(); });
+        std::printf("%-30s %8zu %8lld | %8.1f %8.1f\n", q.label, last.ids.size(), (long long)last.count, t.p50, t.p95);
+    }
+    std::printf("(the index alone: reading the page's rows back from the catalog comes on top)\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -189,13 +267,17 @@ int main(int argc, char** argv)
     QString keep;
     bool acceleratorOnly = false;
     for (int k = 1; k < argc; ++k) {
-        if (QByteArray(argv[k]) == "--accelerator-only")
+        if (QByteArray(argv[k]) == "--one-thread")
+            AcceleratorIndex::threadingFloor = SIZE_MAX;
+        else if (QByteArray(argv[k]) == "--accelerator-only")
             acceleratorOnly = true;
         else if (QByteArray(argv[k]) == "--keep" && k + 1 < argc)
             keep = QString::fromLocal8Bit(argv[++k]);
         else
             total = std::max(50'000, atoi(argv[k]));
     }
+    if (total > 2'000'000)
+        return indexOnly(total);
     // The accelerator is compared whatever the user's settings say.
     QTemporaryDir settingsDir;
     Defaults settings(settingsDir.path() + QStringLiteral("/bench.conf"));

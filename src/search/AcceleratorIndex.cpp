@@ -9,6 +9,10 @@
 #include <cmath>
 #include <thread>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace qm {
 
 std::atomic<size_t> AcceleratorIndex::threadingFloor{200'000};
@@ -53,6 +57,36 @@ bool needsFold(const QString& name)
         if (c.unicode() < 0x20 || c.unicode() > 0x7E)
             return true;
     return false;
+}
+
+// The first position of `needle` in [hay, hay + n), or null. Candidates
+// are where the needle's first and last bytes both match, sixteen
+// positions at a time; a memmem per hit would cost more on common needles.
+const char* findBytes(const char* hay, size_t n, std::string_view needle)
+{
+    const size_t k = needle.size();
+    if (n < k)
+        return nullptr;
+#ifdef __SSE2__
+    if (k >= 2) {
+        const __m128i first = _mm_set1_epi8(needle[0]);
+        const __m128i last = _mm_set1_epi8(needle[k - 1]);
+        size_t i = 0;
+        for (; i + k - 1 + 16 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + k - 1));
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+            while (mask) {
+                const unsigned bit = unsigned(__builtin_ctz(mask));
+                if (std::memcmp(hay + i + bit + 1, needle.data() + 1, k - 2) == 0)
+                    return hay + i + bit;
+                mask &= mask - 1;
+            }
+        }
+        return static_cast<const char*>(memmem(hay + i, n - i, needle.data(), k));
+    }
+#endif
+    return static_cast<const char*>(memmem(hay, n, needle.data(), k));
 }
 
 // Postings runs get a skip point every this many entries.
@@ -127,7 +161,6 @@ void AcceleratorIndex::Builder::add(const Document& doc)
     x.length_.push_back(0);
     x.depth_.push_back(0);
     x.flags_.push_back(0);
-    x.nameAt_.push_back(0);
     x.rank_.push_back(noRank);
     x.setDocument(ord, doc, true);
     if (!doc.hasText)
@@ -181,7 +214,7 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
     x.length_.shrink_to_fit();
     x.depth_.shrink_to_fit();
     x.flags_.shrink_to_fit();
-    x.nameAt_.shrink_to_fit();
+    x.nameAnchor_.shrink_to_fit();
     x.names_.shrink_to_fit();
     x.computeRanks();
     return std::move(index_);
@@ -225,22 +258,25 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d, bool newSlot
         wide_.erase(doc);
     length_[doc] = uint16_t(std::min<uint32_t>(d.length, 0xFFFF));
     depth_[doc] = uint8_t(std::min<uint32_t>(depth, 0xFF));
-    // Names are appended; a replaced name's old bytes stay until a rebuild,
-    // and nameAt_ stays ascending for the scans.
-    if (newSlot) {
-        nameAt_[doc] = uint32_t(names_.size());
-    } else {
-        movedName_[doc] = uint32_t(names_.size());
-        f |= renamed;
-    }
+    // A new item's entry is appended to the buffer; a replaced name goes
+    // to the side buffer and its old entry stays (unread) until a rebuild.
     rank_[doc] = noRank;
     const std::string name = d.hasItem ? lowerASCII(d.name) : std::string();
-    putVarint(names_, name.size());
-    names_ += name;
-    if (d.hasItem && needsFold(d.name)) {
+    const bool withFold = d.hasItem && needsFold(d.name);
+    std::string& out = newSlot ? names_ : movedNames_;
+    if (newSlot) {
+        if (doc % kAnchorEvery == 0)
+            nameAnchor_.push_back(uint32_t(names_.size()));
+    } else {
+        movedName_[doc] = uint32_t(movedNames_.size());
+        f |= renamed;
+    }
+    putVarint(out, (uint64_t(name.size()) << 1) | (withFold ? 1 : 0));
+    out += name;
+    if (withFold) {
         const std::string fold = lowerASCII(TextFold::fold(d.name));
-        putVarint(names_, fold.size());
-        names_ += fold;
+        putVarint(out, fold.size());
+        out += fold;
         f |= folded;
     }
     flags_[doc] = f;
@@ -260,7 +296,6 @@ bool AcceleratorIndex::put(const Document& d)
         length_.push_back(0);
         depth_.push_back(0);
         flags_.push_back(0);
-        nameAt_.push_back(0);
         rank_.push_back(noRank);
         newSlot = true;
     }
@@ -309,7 +344,8 @@ void AcceleratorIndex::setDeleted(int64_t id, bool deleted)
 size_t AcceleratorIndex::memoryBytes() const
 {
     size_t n = ids_.capacity() * 4 + length_.capacity() * 2 + depth_.capacity() + flags_.capacity()
-        + nameAt_.capacity() * 4 + names_.capacity() + wide_.size() * 32 + movedName_.size() * 24
+        + nameAnchor_.capacity() * 4 + names_.capacity() + wide_.size() * 32 + movedName_.size() * 24
+        + movedNames_.capacity()
         + rank_.capacity() * 4 + termBytes_.capacity()
         + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity();
     for (const auto& [term, skips] : skips_)
@@ -329,22 +365,37 @@ std::string_view AcceleratorIndex::termAt(size_t t) const
     return std::string_view(termBytes_).substr(termAt_[t], termAt_[t + 1] - termAt_[t]);
 }
 
-uint32_t AcceleratorIndex::nameStart(uint32_t doc) const
+size_t AcceleratorIndex::entryAt(uint32_t doc) const
 {
-    if (flags_[doc] & renamed)
-        return movedName_.find(doc)->second;
-    return nameAt_[doc];
+    const char* p = names_.data() + nameAnchor_[doc / kAnchorEvery];
+    for (uint32_t k = doc - doc % kAnchorEvery; k < doc; ++k)
+        p = readEntry(p).end;
+    return size_t(p - names_.data());
+}
+
+AcceleratorIndex::Entry AcceleratorIndex::readEntry(const char* p)
+{
+    Entry e;
+    const uint64_t head = getVarint(p);
+    e.plain = std::string_view(p, size_t(head >> 1));
+    p += head >> 1;
+    if (head & 1) {
+        const size_t n = size_t(getVarint(p));
+        e.fold = std::string_view(p, n);
+        p += n;
+    } else {
+        e.fold = e.plain;
+    }
+    e.end = p;
+    return e;
 }
 
 std::string_view AcceleratorIndex::nameOf(uint32_t doc, bool foldedForm) const
 {
-    const char* p = names_.data() + nameStart(doc);
-    size_t n = size_t(getVarint(p));
-    if (foldedForm && (flags_[doc] & folded)) {
-        p += n;
-        n = size_t(getVarint(p));
-    }
-    return std::string_view(p, n);
+    const char* p = (flags_[doc] & renamed) ? movedNames_.data() + movedName_.find(doc)->second
+                                            : names_.data() + entryAt(doc);
+    const Entry e = readEntry(p);
+    return foldedForm ? e.fold : e.plain;
 }
 
 uint32_t AcceleratorIndex::lengthOf(uint32_t doc) const
@@ -581,6 +632,10 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
                 }
                 const double bm25 = -1.0 * score;
                 if (order == Order::relevanceWithTerm) {
+                    // With the largest bonus it still sorts after the worst
+                    // kept: no need to read its name.
+                    if (me.best.size() == most && (bm25 - 8.0) + 0.04 * double(depthOf(doc)) > me.best.front().score)
+                        continue;
                     const std::string_view name = nameOf(doc, false);
                     const double bonus = name == term ? 8.0 : name.substr(0, term.size()) == term ? 2.5 : 0.0;
                     value = (bm25 - bonus) + 0.04 * double(depthOf(doc));
@@ -670,58 +725,59 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
         if (lo >= hi)
             return;
         if (needles.empty()) {
-            for (size_t d = lo; d < hi; ++d)
-                if (live(flags_[d]))
-                    consider(me, uint32_t(d));
+            // Once the heap is full, a ranked name beyond its worst cannot
+            // enter: most items are only counted.
+            uint32_t worst = noRank;
+            for (size_t d = lo; d < hi; ++d) {
+                if (!live(flags_[d]))
+                    continue;
+                const uint32_t r = rank_[d];
+                if (r != noRank && worst != noRank && (descending ? r < worst : r > worst)) {
+                    ++me.count;
+                    continue;
+                }
+                consider(me, uint32_t(d));
+                if (most > 0 && me.best.size() == most)
+                    worst = rank_[me.best.front()];
+            }
             return;
         }
-        // One memmem over the range's stretch of the buffer; each hit is
-        // traced to the entry holding it, which must be the current name in
-        // the asked form and hold the whole needle.
+        // One pass over the range's stretch of the buffer; each hit is
+        // traced to the entry holding it, which must be a current name, in
+        // the asked form, and hold the whole needle.
         const std::string_view key = needles.front();
         const char* buf = names_.data();
-        size_t pos = nameAt_[lo];
-        const size_t end = hi < n ? nameAt_[hi] : names_.size();
+        size_t entry = entryAt(uint32_t(lo));
+        const size_t end = hi < n ? entryAt(uint32_t(hi)) : names_.size();
         uint32_t doc = uint32_t(lo);
+        Entry e = readEntry(buf + entry);
+        size_t pos = entry;
         while (pos < end) {
-            const void* hit = memmem(buf + pos, end - pos, key.data(), key.size());
+            const char* hit = findBytes(buf + pos, end - pos, key);
             if (!hit)
                 break;
-            const size_t at = size_t(static_cast<const char*>(hit) - buf);
-            while (doc + 1 < hi && nameAt_[doc + 1] <= at)
-                ++doc;
-            const uint8_t f = flags_[doc];
-            // Between this entry and the next lie only renamed items' newer
-            // entries; a renamed item's entry here is stale, and its fold
-            // flag may not describe it.
-            const size_t next = doc + 1 < n ? nameAt_[doc + 1] : names_.size();
-            if ((f & renamed) || !live(f)) {
-                pos = std::max(at + 1, next);
-                continue;
-            }
-            const char* p = buf + nameAt_[doc];
-            const size_t len0 = size_t(getVarint(p));
-            size_t from = size_t(p - buf), to = from + len0, entryEnd = to;
-            if (f & folded) {
-                const char* q = buf + to;
-                const size_t len1 = size_t(getVarint(q));
-                entryEnd = size_t(q - buf) + len1;
-                if (foldedForm) {
-                    from = size_t(q - buf);
-                    to = entryEnd;
+            // Forward to the entry holding the hit, by anchors, then entries.
+            while (size_t(e.end - buf) <= size_t(hit - buf)) {
+                const uint32_t anchored = doc - doc % kAnchorEvery + kAnchorEvery;
+                if (anchored < hi && buf + nameAnchor_[anchored / kAnchorEvery] <= hit) {
+                    doc = anchored;
+                    e = readEntry(buf + nameAnchor_[anchored / kAnchorEvery]);
+                } else {
+                    ++doc;
+                    e = readEntry(e.end);
                 }
             }
-            if (at >= entryEnd) {
-                pos = at + 1; // in a renamed item's newer entry: found through movedName_
-                continue;
+            const uint8_t f = flags_[doc];
+            const std::string_view form = foldedForm ? e.fold : e.plain;
+            if ((f & renamed) || !live(f)) {
+                pos = size_t(e.end - buf);
+            } else if (hit >= form.data() && hit + key.size() <= form.data() + form.size()) {
+                if (holdsRest(form))
+                    consider(me, doc);
+                pos = size_t(e.end - buf);
+            } else {
+                pos = size_t(hit - buf) + 1;
             }
-            if (at < from || at + key.size() > to) {
-                pos = at + 1;
-                continue;
-            }
-            if (holdsRest(std::string_view(buf + from, to - from)))
-                consider(me, doc);
-            pos = std::max(at + 1, next);
         }
     });
     // Renamed items were left out of the scan above, unless it walked

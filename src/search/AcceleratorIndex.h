@@ -149,7 +149,12 @@ private:
                     std::vector<uint32_t>& touched) const;
     void computeRanks();
     bool nameBefore(uint32_t x, uint32_t y, bool descending) const;
-    uint32_t nameStart(uint32_t doc) const;
+    struct Entry {
+        std::string_view plain, fold; // fold is plain when the name needs no folding
+        const char* end = nullptr;
+    };
+    static Entry readEntry(const char* p);
+    size_t entryAt(uint32_t doc) const;
     std::string_view nameOf(uint32_t doc, bool folded) const;
     uint32_t lengthOf(uint32_t doc) const;
     uint32_t depthOf(uint32_t doc) const;
@@ -159,11 +164,15 @@ private:
     std::vector<uint16_t> length_;
     std::vector<uint8_t> depth_;
     std::vector<uint8_t> flags_;
-    // Into names_: varint length, bytes; then the folded form when flagged.
-    // Ascending: a renamed item's entry here is stale, its current one is
-    // in movedName_.
-    std::vector<uint32_t> nameAt_;
+    // One entry per item in id order: varint (length << 1 | has a folded
+    // form), the ASCII-lowered name, then the folded form's varint length
+    // and bytes when it has one. A renamed item's entry here is stale; its
+    // current one is in movedNames_ at movedName_. nameAnchor_ holds the
+    // offset of every kAnchorEvery-th item's entry.
+    static constexpr uint32_t kAnchorEvery = 4;
     std::string names_;
+    std::vector<uint32_t> nameAnchor_;
+    std::string movedNames_;
     std::unordered_map<uint32_t, uint32_t> movedName_;
     std::vector<uint32_t> rank_; // group of equal names in NOCASE order, or noRank
     // Lengths and depths too large for their columns above.
