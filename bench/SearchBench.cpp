@@ -86,12 +86,13 @@ struct Query {
     ResultSort sort = ResultSort::relevance;
     bool word = false; // compared with the bare full-text query
     QString plocate;   // the pattern plocate is given, when compared
+    bool sqlShape = false; // a shape the accelerator leaves to SQL
 };
 
 Query query(const char* label, const QString& text, bool fuzzy = false, ResultSort sort = ResultSort::relevance,
             bool word = false, const QString& plocate = QString())
 {
-    return Query{label, text, fuzzy, sort, word, plocate};
+    return Query{label, text, fuzzy, sort, word, plocate, false};
 }
 
 SearchRequest makeRequest(const Query& q)
@@ -328,7 +329,7 @@ int main(int argc, char** argv)
     const QString second = vocab.words[3];
     const QString rare = vocab.words[20'000];
     const QString typo = common.left(3) + common.mid(4); // one letter dropped
-    const QList<Query> queries = {
+    QList<Query> queries = {
         query("a common word", common, false, ResultSort::relevance, true, common),
         query("a rare word", rare, false, ResultSort::relevance, true, rare),
         query("two words", common + QLatin1Char(' ') + second, false, ResultSort::relevance, true),
@@ -346,6 +347,11 @@ int main(int argc, char** argv)
         query("empty query by name", QString(), false, ResultSort::name),
     };
 
+    for (Query& q : queries)
+        for (const char* label : {"a phrase", "ext:jpg size:>10mb", "kind:image modified:2023", "a typo, tolerance on",
+                                  "a regular expression", "singlecopy:yes kind:video"})
+            if (QByteArray(q.label) == label)
+                q.sqlShape = true;
     QString plocateDB;
     if (!QStandardPaths::findExecutable(QStringLiteral("plocate")).isEmpty()) {
         const auto p0 = Clock::now();
@@ -362,6 +368,8 @@ int main(int argc, char** argv)
                 "rows", "total", "sql p50", "sql p95", "acc p50", "acc p95", "same", "fts", "sql/fts", "acc/fts",
                 "plocate", "sql/plc", "acc/plc");
     for (const Query& q : queries) {
+        if (acceleratorOnly && q.sqlShape)
+            continue;
         const SearchRequest r = makeRequest(q);
         SearchOutcome last, lastFast;
         Timing t;
@@ -396,6 +404,28 @@ int main(int argc, char** argv)
     std::printf("(sql: the SQL path alone; acc: with the accelerator; same: identical ids, order, total and "
                 "fallback flag; a shape the accelerator does not know runs as SQL in both columns)\n");
 
+    {
+        // What every accelerated page pays on top of the index: its rows
+        // read back by id.
+        QList<int64_t> ids;
+        for (int64_t id = 1; ids.size() < 1000; id += 997)
+            ids.append(id);
+        QString list;
+        for (int64_t id : ids)
+            list += (list.isEmpty() ? QStringLiteral("[") : QStringLiteral(",")) + QString::number(id);
+        list += QLatin1Char(']');
+        const QString sql = QStringLiteral("SELECT ") + CatalogRow::selectColumns
+            + QStringLiteral(" FROM items i WHERE i.id IN (SELECT value FROM json_each(?))");
+        QList<CatalogRow> rows;
+        const Timing back = timeRuns([&] {
+            rows.clear();
+            store.searchQ().sync([&](SQLiteConnection& c) {
+                c.query(sql, {list}, [&](SQLiteConnection::Statement& r) { rows.append(CatalogRow(r)); });
+            });
+        });
+        std::printf("\nreading %lld page rows back by id: p50 %.1f ms, p95 %.1f ms\n", (long long)rows.size(), back.p50,
+                    back.p95);
+    }
     if (acceleratorOnly)
         return 0;
     const Timing vocabScan = timeRuns([&] { search.fuzzyExpansions({typo}); });

@@ -496,6 +496,35 @@ AcceleratorIndex::Span AcceleratorIndex::spanOf(const Phrase& p) const
     return s;
 }
 
+// Calls f(doc, weighted frequency) for the current base postings of term t
+// in [lo, hi), starting from the last skip point before the range.
+template <class F>
+void AcceleratorIndex::postingsIn(size_t t, uint32_t lo, uint32_t hi, F&& f) const
+{
+    const char* at = postings_.data() + postAt_[t];
+    const char* end = postings_.data() + postAt_[t + 1];
+    uint32_t doc = 0;
+    if (lo > 0) {
+        if (const auto s = skips_.find(uint32_t(t)); s != skips_.end()) {
+            const auto& skips = s->second;
+            const auto k =
+                std::partition_point(skips.begin(), skips.end(), [lo](const auto& p) { return p.second < lo; });
+            if (k != skips.begin()) {
+                at += std::prev(k)->first;
+                doc = std::prev(k)->second;
+            }
+        }
+    }
+    while (at < end) {
+        doc += uint32_t(getVarint(at));
+        const uint32_t w = uint32_t(getVarint(at));
+        if (doc >= hi)
+            break;
+        if (doc >= lo && !(flags_[doc] & stale))
+            f(doc, w);
+    }
+}
+
 // The weighted frequency of one phrase in every document of [lo, hi) that
 // holds it, dense by ordinal, with the list of documents touched.
 void AcceleratorIndex::accumulate(const Span& span, uint32_t lo, uint32_t hi, std::vector<uint32_t>& freq,
@@ -506,31 +535,8 @@ void AcceleratorIndex::accumulate(const Span& span, uint32_t lo, uint32_t hi, st
             touched.push_back(doc);
         freq[doc] += w;
     };
-    for (size_t t = span.first; t < span.last; ++t) {
-        const char* at = postings_.data() + postAt_[t];
-        const char* end = postings_.data() + postAt_[t + 1];
-        uint32_t doc = 0;
-        if (lo > 0) {
-            if (const auto s = skips_.find(uint32_t(t)); s != skips_.end()) {
-                // The last skip point before the range.
-                const auto& skips = s->second;
-                const auto k = std::partition_point(skips.begin(), skips.end(),
-                                                    [lo](const auto& p) { return p.second < lo; });
-                if (k != skips.begin()) {
-                    at += std::prev(k)->first;
-                    doc = std::prev(k)->second;
-                }
-            }
-        }
-        while (at < end) {
-            doc += uint32_t(getVarint(at));
-            const uint32_t w = uint32_t(getVarint(at));
-            if (doc >= hi)
-                break;
-            if (doc >= lo && !(flags_[doc] & stale))
-                add(doc, w);
-        }
-    }
+    for (size_t t = span.first; t < span.last; ++t)
+        postingsIn(t, lo, hi, add);
     for (const auto& [doc, w] : span.overlay)
         if (doc >= lo && doc < hi)
             add(doc, w);
@@ -577,9 +583,13 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
     };
     struct Slot {
         std::vector<std::vector<uint32_t>> touched;
+        int64_t streamedHits = 0;
         std::vector<Hit> best; // a heap, the worst kept on top
         int64_t count = 0;
     };
+    // One word held by one term of the base: its postings are read twice
+    // (counted, then ranked) instead of going through the dense arrays.
+    const bool streamed = nPhrases == 1 && spans[0].last == spans[0].first + 1 && spans[0].overlay.empty();
     std::vector<Slot> parts(threads);
     std::barrier counted(ptrdiff_t(threads), [] () noexcept {});
     const std::string term = lowerASCII(rankTerm);
@@ -587,8 +597,11 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
     inRanges(n, threads, [&](size_t slot, size_t lo, size_t hi) {
         Slot& me = parts[slot];
         me.touched.resize(nPhrases);
-        for (size_t i = 0; i < nPhrases; ++i)
-            accumulate(spans[i], uint32_t(lo), uint32_t(hi), freqs[i], me.touched[i]);
+        if (streamed)
+            postingsIn(spans[0].first, uint32_t(lo), uint32_t(hi), [&](uint32_t, uint32_t) { ++me.streamedHits; });
+        else
+            for (size_t i = 0; i < nPhrases; ++i)
+                accumulate(spans[i], uint32_t(lo), uint32_t(hi), freqs[i], me.touched[i]);
         counted.arrive_and_wait();
 
         // bm25 of fts5_aux.c, in its order of operations; idf from the hits
@@ -601,7 +614,7 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
         size_t driver = 0;
         for (size_t i = 0; i < nPhrases; ++i) {
             for (const Slot& s : parts)
-                nHits[i] += int64_t(s.touched[i].size());
+                nHits[i] += streamed ? s.streamedHits : int64_t(s.touched[i].size());
             double v = std::log((totalRows_ - nHits[i] + 0.5) / (nHits[i] + 0.5));
             if (v <= 0.0)
                 v = 1e-6;
@@ -610,24 +623,25 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
                 driver = i;
         }
 
-        for (uint32_t doc : me.touched[driver]) {
+        // freqOf(i): the weighted frequency of phrase i in the document.
+        auto visit = [&](uint32_t doc, auto&& freqOf) {
             const uint8_t f = flags_[doc];
             if (!(f & hasItem) || (skipRemoved && (f & removed)))
-                continue;
+                return;
             bool all = true;
             for (size_t i = 0; i < nPhrases && all; ++i)
-                all = freqs[i][doc] != 0;
+                all = freqOf(i) != 0;
             if (!all)
-                continue;
+                return;
             ++me.count;
             if (most == 0)
-                continue;
+                return;
             double value = 0;
             if (!byName) {
                 const double D = double(lengthOf(doc));
                 double score = 0.0;
                 for (size_t i = 0; i < nPhrases; ++i) {
-                    const double freq = double(freqs[i][doc]);
+                    const double freq = double(freqOf(i));
                     score += idf[i] * ((freq * (k1 + 1.0)) / (freq + k1 * (1 - b + b * D / avgdl)));
                 }
                 const double bm25 = -1.0 * score;
@@ -635,7 +649,7 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
                     // With the largest bonus it still sorts after the worst
                     // kept: no need to read its name.
                     if (me.best.size() == most && (bm25 - 8.0) + 0.04 * double(depthOf(doc)) > me.best.front().score)
-                        continue;
+                        return;
                     const std::string_view name = nameOf(doc, false);
                     const double bonus = name == term ? 8.0 : name.substr(0, term.size()) == term ? 2.5 : 0.0;
                     value = (bm25 - bonus) + 0.04 * double(depthOf(doc));
@@ -652,7 +666,14 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
                 me.best.back() = h;
                 std::push_heap(me.best.begin(), me.best.end(), before);
             }
+        };
+        if (streamed) {
+            postingsIn(spans[0].first, uint32_t(lo), uint32_t(hi),
+                       [&](uint32_t doc, uint32_t w) { visit(doc, [w](size_t) { return w; }); });
+            return;
         }
+        for (uint32_t doc : me.touched[driver])
+            visit(doc, [&](size_t i) { return freqs[i][doc]; });
         // Each range reads and clears only its own documents.
         for (size_t i = 0; i < nPhrases; ++i)
             for (uint32_t doc : me.touched[i])

@@ -147,6 +147,8 @@ private:
     Span spanOf(const Phrase& p) const;
     void accumulate(const Span& span, uint32_t lo, uint32_t hi, std::vector<uint32_t>& freq,
                     std::vector<uint32_t>& touched) const;
+    template <class F>
+    void postingsIn(size_t t, uint32_t lo, uint32_t hi, F&& f) const;
     void computeRanks();
     bool nameBefore(uint32_t x, uint32_t y, bool descending) const;
     struct Entry {
