@@ -167,6 +167,11 @@ QList<CatalogRow> CatalogSearch::rowsOf(const QList<int64_t>& ids, uint64_t tick
 {
     if (ids.isEmpty())
         return {};
+    if (const std::shared_ptr<SearchAccelerator> accel = accelerator()) {
+        tickets_.checkpoint(ticket);
+        if (std::optional<QList<CatalogRow>> rows = accel->rows(ids))
+            return std::move(*rows);
+    }
     QString list = QStringLiteral("[");
     for (qsizetype k = 0; k < ids.size(); ++k) {
         if (k)
