@@ -13,15 +13,15 @@
 // ties fall to the id as in the SQL.
 //
 // Names sit one after another in one buffer in id order, so a substring
-// search is a memmem over long runs of it, cut into document ranges for a
-// few threads; a changed name is appended at the end and found through a
-// side table. Each name also has the rank of its group of equal names in
-// NOCASE order, so sorting by name compares integers; a changed name loses
-// its rank and is compared by its bytes until the next build.
+// search is one byte scan over long runs of it, cut into document ranges
+// for a few threads; a changed name goes to a side buffer. Each name also
+// has the rank of its group of equal names in NOCASE order, so sorting by
+// name compares integers; a changed name loses its rank and is compared by
+// its bytes until the next build.
 //
 // Word queries with many postings are cut into document ranges too: long
-// postings runs carry a skip point every few hundred entries, so each
-// thread decodes only its own range.
+// postings runs carry a skip point every 128 entries, so each thread
+// decodes little more than its own range.
 //
 // Changes arrive as whole documents: a changed item's base postings are
 // marked stale and its current terms go to a small overlay that queries

@@ -22,6 +22,9 @@
 // catalog folder's writer lock keeps them from happening while the
 // application holds the store.
 //
+// It also reads the rows of the pages it answers, on a few read-only
+// connections of its own at once.
+//
 // The setting "SearchAcceleratorEnabled" (default true) switches it off;
 // it is read at every search, so turning it off takes effect at once.
 #include "AcceleratorIndex.h"
