@@ -89,6 +89,18 @@ const char* findBytes(const char* hay, size_t n, std::string_view needle)
     return static_cast<const char*>(memmem(hay, n, needle.data(), k));
 }
 
+// A byte standing for a name's first three bytes (all of a shorter one):
+// names whose bytes differ here cannot start with a term of three or more.
+uint8_t headSignature(std::string_view name)
+{
+    const size_t n = std::min<size_t>(3, name.size());
+    uint32_t h = 2166136261u;
+    for (size_t k = 0; k < n; ++k)
+        h = (h ^ uint8_t(name[k])) * 16777619u;
+    h ^= uint32_t(n);
+    return uint8_t(h ^ (h >> 8) ^ (h >> 16) ^ (h >> 24));
+}
+
 // Postings runs get a skip point every this many entries.
 constexpr uint32_t kSkipEvery = 128;
 
@@ -162,6 +174,7 @@ void AcceleratorIndex::Builder::add(const Document& doc)
     x.depth_.push_back(0);
     x.flags_.push_back(0);
     x.rank_.push_back(noRank);
+    x.nameHead_.push_back(0);
     x.setDocument(ord, doc, true);
     if (!doc.hasText)
         return;
@@ -214,6 +227,7 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
     x.length_.shrink_to_fit();
     x.depth_.shrink_to_fit();
     x.flags_.shrink_to_fit();
+    x.nameHead_.shrink_to_fit();
     x.nameAnchor_.shrink_to_fit();
     x.names_.shrink_to_fit();
     x.computeRanks();
@@ -263,6 +277,7 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d, bool newSlot
     rank_[doc] = noRank;
     const std::string name = d.hasItem ? lowerASCII(d.name) : std::string();
     const bool withFold = d.hasItem && needsFold(d.name);
+    nameHead_[doc] = headSignature(name);
     std::string& out = newSlot ? names_ : movedNames_;
     if (newSlot) {
         if (doc % kAnchorEvery == 0)
@@ -297,6 +312,7 @@ bool AcceleratorIndex::put(const Document& d)
         depth_.push_back(0);
         flags_.push_back(0);
         rank_.push_back(noRank);
+        nameHead_.push_back(0);
         newSlot = true;
     }
     const uint32_t doc = *ord;
@@ -346,7 +362,7 @@ size_t AcceleratorIndex::memoryBytes() const
     size_t n = ids_.capacity() * 4 + length_.capacity() * 2 + depth_.capacity() + flags_.capacity()
         + nameAnchor_.capacity() * 4 + names_.capacity() + wide_.size() * 32 + movedName_.size() * 24
         + movedNames_.capacity()
-        + rank_.capacity() * 4 + termBytes_.capacity()
+        + rank_.capacity() * 4 + nameHead_.capacity() + termBytes_.capacity()
         + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity();
     for (const auto& [term, skips] : skips_)
         n += 32 + skips.capacity() * 8;
@@ -593,6 +609,8 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
     std::vector<Slot> parts(threads);
     std::barrier counted(ptrdiff_t(threads), [] () noexcept {});
     const std::string term = lowerASCII(rankTerm);
+    const bool headTells = term.size() >= 3;
+    const uint8_t termHead = headSignature(term);
 
     inRanges(n, threads, [&](size_t slot, size_t lo, size_t hi) {
         Slot& me = parts[slot];
@@ -650,8 +668,11 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
                     // kept: no need to read its name.
                     if (me.best.size() == most && (bm25 - 8.0) + 0.04 * double(depthOf(doc)) > me.best.front().score)
                         return;
-                    const std::string_view name = nameOf(doc, false);
-                    const double bonus = name == term ? 8.0 : name.substr(0, term.size()) == term ? 2.5 : 0.0;
+                    double bonus = 0.0;
+                    if (!headTells || nameHead_[doc] == termHead) {
+                        const std::string_view name = nameOf(doc, false);
+                        bonus = name == term ? 8.0 : name.substr(0, term.size()) == term ? 2.5 : 0.0;
+                    }
                     value = (bm25 - bonus) + 0.04 * double(depthOf(doc));
                 } else {
                     value = bm25 + 0.04 * double(depthOf(doc));

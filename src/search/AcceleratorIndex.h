@@ -177,6 +177,9 @@ private:
     std::string movedNames_;
     std::unordered_map<uint32_t, uint32_t> movedName_;
     std::vector<uint32_t> rank_; // group of equal names in NOCASE order, or noRank
+    // A byte of each name's first three bytes, so the ranking's name bonus
+    // reads the name of only the few items that may start with the term.
+    std::vector<uint8_t> nameHead_;
     // Lengths and depths too large for their columns above.
     std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> wide_;
 
