@@ -423,8 +423,10 @@ int main(int argc, char** argv)
                 c.query(sql, {list}, [&](SQLiteConnection::Statement& r) { rows.append(CatalogRow(r)); });
             });
         });
-        std::printf("\nreading %lld page rows back by id: p50 %.1f ms, p95 %.1f ms\n", (long long)rows.size(), back.p50,
-                    back.p95);
+        const Timing sliced = timeRuns([&] { rows = accelerator->rows(ids).value_or(QList<CatalogRow>()); });
+        std::printf("\nreading %lld page rows back by id: p50 %.1f ms, p95 %.1f ms on the search connection; "
+                    "p50 %.1f ms, p95 %.1f ms in the accelerator's slices\n",
+                    (long long)rows.size(), back.p50, back.p95, sliced.p50, sliced.p95);
     }
     if (acceleratorOnly)
         return 0;

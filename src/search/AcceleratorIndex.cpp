@@ -597,7 +597,7 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
             return x.score < y.score;
         return x.doc < y.doc;
     };
-    struct Slot {
+    struct alignas(64) Slot { // a cache line each: every hit bumps a count
         std::vector<std::vector<uint32_t>> touched;
         int64_t streamedHits = 0;
         std::vector<Hit> best; // a heap, the worst kept on top
@@ -743,7 +743,7 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
                 return false;
         return true;
     };
-    struct Slot {
+    struct alignas(64) Slot { // a cache line each: every hit bumps a count
         std::vector<uint32_t> best; // a heap, the worst kept on top
         int64_t count = 0;
     };
