@@ -142,6 +142,7 @@ public:
     const QStringList& devices() const { return devices_; }
     const GeneratorShape& shape() const { return shape_; }
     QStringList allPaths;
+    bool keepPaths = true; // off for sizes whose path list alone would not fit
 
     // Every folder row first, then the files, in batches.
     template <class Sink>
@@ -204,7 +205,8 @@ private:
         r.isDir = true;
         r.kind = ItemKind::folder;
         r.modified = QDateTime::fromSecsSinceEpoch(1'420'000'000 + qint64(rng_() % 340'000'000), QTimeZone::utc());
-        allPaths.append(r.path);
+        if (keepPaths)
+            allPaths.append(r.path);
         return r;
     }
 
@@ -337,7 +339,8 @@ private:
             r.contentText = text;
             r.contentState = 1;
         }
-        allPaths.append(r.path);
+        if (keepPaths)
+            allPaths.append(r.path);
         return r;
     }
 

@@ -12,7 +12,17 @@
 // accelerator (built once, timed, its memory reported), side by side, with
 // a check that both gave the same ids, order, total and fallback flag.
 //
-// Usage: qm_search_bench [item count, default 1000000]
+// Above 2,000,000 items the catalog is not written (the writer would take
+// an hour at 10,000,000): the accelerator's index is built straight from
+// the generated records, cut into terms as the writer's full-text row
+// holds them, and the index part of each search is timed alone.
+//
+// Usage: qm_search_bench [item count, default 1000000] [--keep DIR]
+// With --keep the written catalog and plocate's database stay in DIR and a
+// later run with the same count reuses them instead of writing again.
+// --accelerator-only runs each SQL search once (for the comparison of
+// results) instead of timing it, and skips the other references.
+// --one-thread keeps every accelerator query on the calling thread.
 #include "BenchTiming.h"
 #include "CatalogGenerator.h"
 
@@ -20,6 +30,9 @@
 #include "CatalogSearch.h"
 #include "CatalogStore.h"
 #include "Defaults.h"
+#include "FullTextTokenizer.h"
+#include "ItemSignals.h"
+#include "SQLiteConnection.h"
 #include "JSONCoding.h"
 #include "QueryParser.h"
 #include "SearchAccelerator.h"
@@ -35,6 +48,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -72,12 +86,13 @@ struct Query {
     ResultSort sort = ResultSort::relevance;
     bool word = false; // compared with the bare full-text query
     QString plocate;   // the pattern plocate is given, when compared
+    bool sqlShape = false; // a shape the accelerator leaves to SQL
 };
 
 Query query(const char* label, const QString& text, bool fuzzy = false, ResultSort sort = ResultSort::relevance,
             bool word = false, const QString& plocate = QString())
 {
-    return Query{label, text, fuzzy, sort, word, plocate};
+    return Query{label, text, fuzzy, sort, word, plocate, false};
 }
 
 SearchRequest makeRequest(const Query& q)
@@ -174,6 +189,74 @@ double plocateP50(const QString& db, const QString& pattern)
     }).p50;
 }
 
+// The index part of the benchmark's searches on an index built from the
+// generated records alone.
+int indexOnly(int total)
+{
+    const Vocabulary vocab;
+    Generator gen(vocab, total);
+    gen.keepPaths = false;
+    SQLiteConnection memory(QStringLiteral(":memory:"));
+    const FullTextTokenizer tokenizer(memory);
+    const long rssBefore = residentKiB();
+    AcceleratorIndex::Builder builder;
+    int64_t id = 0;
+    const auto b0 = Clock::now();
+    gen.generate([&](const QList<ItemRecord>& batch) {
+        for (const ItemRecord& r : batch) {
+            AcceleratorIndex::Document d;
+            d.id = ++id;
+            d.hasItem = true;
+            d.name = r.name;
+            d.path = r.path;
+            d.hasText = true;
+            const QByteArray columns[6] = {r.name.toUtf8(), r.path.toUtf8(), r.ext.toUtf8(),
+                                           ItemKinds::displayName(r.kind).toUtf8(),
+                                           ItemSignals::combine(r.metaText, r.derived).toUtf8(),
+                                           r.tags.join(QLatin1Char(' ')).toUtf8()};
+            AcceleratorIndex::tokenize(tokenizer, columns, d);
+            builder.add(d);
+        }
+    });
+    const std::unique_ptr<AcceleratorIndex> index = builder.finish();
+    const double buildMs = msSince(b0);
+    std::printf("index built from the generated records (generation and cutting into terms included) in %.1f s: "
+                "%zu items, %zu terms, %.1f MB held (%.1f bytes per item), resident memory +%.1f MB\n",
+                buildMs / 1000, index->documents(), index->terms(), index->memoryBytes() / 1e6,
+                double(index->memoryBytes()) / double(std::max<size_t>(1, index->documents())),
+                (residentKiB() - rssBefore) / 1024.0);
+    using Order = AcceleratorIndex::Order;
+    auto word = [&](const QString& w) { return AcceleratorIndex::Phrase{AcceleratorIndex::lowerASCII(w), false}; };
+    const QString common = vocab.words[0];
+    const QString second = vocab.words[3];
+    const QString rare = vocab.words[20'000];
+    struct IndexQuery {
+        const char* label;
+        std::function<AcceleratorIndex::Hits()> run;
+    };
+    const IndexQuery queries[] = {
+        {"a common word", [&] { return index->words({word(common)}, true, Order::relevanceWithTerm, common, 1000); }},
+        {"a rare word", [&] { return index->words({word(rare)}, true, Order::relevanceWithTerm, rare, 1000); }},
+        {"two words",
+         [&] { return index->words({word(common), word(second)}, true, Order::relevanceWithTerm, common, 1000); }},
+        {"a 2-character prefix",
+         [&] { return index->words({{std::string("ho"), true}}, true, Order::relevance, QString(), 1000); }},
+        {"*2024*", [&] { return index->names({"2024"}, true, true, false, 1000); }},
+        {"fallback names of olida", [&] { return index->names({"olida"}, false, true, false, 300); }},
+        {"a rare word's fallback names",
+         [&] { return index->names({AcceleratorIndex::lowerASCII(rare)}, false, true, false, 300); }},
+        {"empty query by name", [&] { return index->names({}, false, true, false, 1000); }},
+    };
+    std::printf("\n%-30s %8s %8s | %8s %8s\n", "index part of", "rows", "count", "p50", "p95");
+    for (const IndexQuery& q : queries) {
+        AcceleratorIndex::Hits last;
+        const Timing t = timeRuns([&] { last = q.run(); });
+        std::printf("%-30s %8zu %8lld | %8.1f %8.1f\n", q.label, last.ids.size(), (long long)last.count, t.p50, t.p95);
+    }
+    std::printf("(the index alone: reading the page's rows back from the catalog comes on top)\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -181,7 +264,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // Each figure shows as soon as it is known, also through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int total = argc > 1 ? std::max(50'000, atoi(argv[1])) : 1'000'000;
+    int total = 1'000'000;
+    QString keep;
+    bool acceleratorOnly = false;
+    for (int k = 1; k < argc; ++k) {
+        if (QByteArray(argv[k]) == "--one-thread")
+            AcceleratorIndex::threadingFloor = SIZE_MAX;
+        else if (QByteArray(argv[k]) == "--accelerator-only")
+            acceleratorOnly = true;
+        else if (QByteArray(argv[k]) == "--keep" && k + 1 < argc)
+            keep = QString::fromLocal8Bit(argv[++k]);
+        else
+            total = std::max(50'000, atoi(argv[k]));
+    }
+    if (total > 2'000'000)
+        return indexOnly(total);
     // The accelerator is compared whatever the user's settings say.
     QTemporaryDir settingsDir;
     Defaults settings(settingsDir.path() + QStringLiteral("/bench.conf"));
@@ -192,15 +289,26 @@ int main(int argc, char** argv)
 
     const Vocabulary vocab;
     Generator gen(vocab, total);
-    CatalogStore store(tmp.path() + QStringLiteral("/catalog"));
-    const int64_t scanNo = store.newScanNo(gen.devices().front());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto w0 = Clock::now();
-    gen.generate([&](const QList<ItemRecord>& batch) {
-        store.writeBatch(batch, {}, {}, scanNo, now);
-    });
-    std::printf("written through the item writer in %.1f s\n", msSince(w0) / 1000);
-    store.writer().sync([](SQLiteConnection& c) { c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+    const QString home = keep.isEmpty() ? tmp.path() : keep + QStringLiteral("/") + QString::number(total);
+    QDir().mkpath(home);
+    const QString writtenMark = home + QStringLiteral("/written");
+    const bool reuse = !keep.isEmpty() && QFileInfo::exists(writtenMark);
+    CatalogStore store(home + QStringLiteral("/catalog"));
+    if (reuse) {
+        gen.generate([](const QList<ItemRecord>&) {}); // the paths, for plocate
+        std::printf("reusing the catalog written earlier in %s\n", home.toUtf8().constData());
+    } else {
+        const int64_t scanNo = store.newScanNo(gen.devices().front());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto w0 = Clock::now();
+        gen.generate([&](const QList<ItemRecord>& batch) {
+            store.writeBatch(batch, {}, {}, scanNo, now);
+        });
+        std::printf("written through the item writer in %.1f s\n", msSince(w0) / 1000);
+        store.writer().sync([](SQLiteConnection& c) { c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+        if (!keep.isEmpty())
+            QFile(writtenMark).open(QIODevice::WriteOnly);
+    }
 
     CatalogSearch search(store);
     auto accelerator = std::make_shared<SearchAccelerator>(store, &settings);
@@ -221,7 +329,7 @@ int main(int argc, char** argv)
     const QString second = vocab.words[3];
     const QString rare = vocab.words[20'000];
     const QString typo = common.left(3) + common.mid(4); // one letter dropped
-    const QList<Query> queries = {
+    QList<Query> queries = {
         query("a common word", common, false, ResultSort::relevance, true, common),
         query("a rare word", rare, false, ResultSort::relevance, true, rare),
         query("two words", common + QLatin1Char(' ') + second, false, ResultSort::relevance, true),
@@ -239,10 +347,17 @@ int main(int argc, char** argv)
         query("empty query by name", QString(), false, ResultSort::name),
     };
 
+    for (Query& q : queries)
+        for (const char* label : {"a phrase", "ext:jpg size:>10mb", "kind:image modified:2023", "a typo, tolerance on",
+                                  "a regular expression", "singlecopy:yes kind:video"})
+            if (QByteArray(q.label) == label)
+                q.sqlShape = true;
     QString plocateDB;
     if (!QStandardPaths::findExecutable(QStringLiteral("plocate")).isEmpty()) {
         const auto p0 = Clock::now();
-        plocateDB = buildPlocateDatabase(gen.allPaths, tmp.path() + QStringLiteral("/plocate"));
+        const QString kept = home + QStringLiteral("/plocate/plocate.db");
+        plocateDB = reuse && QFileInfo::exists(kept) ? kept
+                                                    : buildPlocateDatabase(gen.allPaths, home + QStringLiteral("/plocate"));
         if (!plocateDB.isEmpty())
             std::printf("plocate database of the same paths built in %.1f s\n", msSince(p0) / 1000);
     } else {
@@ -253,9 +368,15 @@ int main(int argc, char** argv)
                 "rows", "total", "sql p50", "sql p95", "acc p50", "acc p95", "same", "fts", "sql/fts", "acc/fts",
                 "plocate", "sql/plc", "acc/plc");
     for (const Query& q : queries) {
+        if (acceleratorOnly && q.sqlShape)
+            continue;
         const SearchRequest r = makeRequest(q);
         SearchOutcome last, lastFast;
-        const Timing t = timeRuns([&] { last = search.search(r, 1000, 0); });
+        Timing t;
+        if (acceleratorOnly)
+            last = search.search(r, 1000, 0);
+        else
+            t = timeRuns([&] { last = search.search(r, 1000, 0); });
         const Timing a = timeRuns([&] { lastFast = fast.search(r, 1000, 0); });
         bool same = last.total == lastFast.total && last.usedSubstringFallback == lastFast.usedSubstringFallback
             && last.rows.size() == lastFast.rows.size();
@@ -265,7 +386,7 @@ int main(int argc, char** argv)
         std::printf("%-28s %-22s %5lld %7s | %8.1f %8.1f | %8.1f %8.1f %4s |", q.label,
                     q.text.left(22).toUtf8().constData(), (long long)last.rows.size(), total.toUtf8().constData(),
                     t.p50, t.p95, a.p50, a.p95, same ? "yes" : "NO");
-        if (q.word) {
+        if (q.word && !acceleratorOnly) {
             const double raw = rawFTS(store, r);
             if (raw >= 0)
                 std::printf(" %7.1f %7.2f %7.2f |", raw, t.p50 / std::max(raw, 0.001), a.p50 / std::max(raw, 0.001));
@@ -274,7 +395,7 @@ int main(int argc, char** argv)
         } else {
             std::printf(" %7s %7s %7s |", "-", "-", "-");
         }
-        if (!plocateDB.isEmpty() && !q.plocate.isEmpty()) {
+        if (!plocateDB.isEmpty() && !q.plocate.isEmpty() && !acceleratorOnly) {
             const double pl = plocateP50(plocateDB, q.plocate);
             std::printf(" %7.1f %7.2f %7.2f", pl, t.p50 / std::max(pl, 0.001), a.p50 / std::max(pl, 0.001));
         }
@@ -283,6 +404,32 @@ int main(int argc, char** argv)
     std::printf("(sql: the SQL path alone; acc: with the accelerator; same: identical ids, order, total and "
                 "fallback flag; a shape the accelerator does not know runs as SQL in both columns)\n");
 
+    {
+        // What every accelerated page pays on top of the index: its rows
+        // read back by id.
+        QList<int64_t> ids;
+        for (int64_t id = 1; ids.size() < 1000; id += 997)
+            ids.append(id);
+        QString list;
+        for (int64_t id : ids)
+            list += (list.isEmpty() ? QStringLiteral("[") : QStringLiteral(",")) + QString::number(id);
+        list += QLatin1Char(']');
+        const QString sql = QStringLiteral("SELECT ") + CatalogRow::selectColumns
+            + QStringLiteral(" FROM items i WHERE i.id IN (SELECT value FROM json_each(?))");
+        QList<CatalogRow> rows;
+        const Timing back = timeRuns([&] {
+            rows.clear();
+            store.searchQ().sync([&](SQLiteConnection& c) {
+                c.query(sql, {list}, [&](SQLiteConnection::Statement& r) { rows.append(CatalogRow(r)); });
+            });
+        });
+        const Timing sliced = timeRuns([&] { rows = accelerator->rows(ids).value_or(QList<CatalogRow>()); });
+        std::printf("\nreading %lld page rows back by id: p50 %.1f ms, p95 %.1f ms on the search connection; "
+                    "p50 %.1f ms, p95 %.1f ms in the accelerator's slices\n",
+                    (long long)rows.size(), back.p50, back.p95, sliced.p50, sliced.p95);
+    }
+    if (acceleratorOnly)
+        return 0;
     const Timing vocabScan = timeRuns([&] { search.fuzzyExpansions({typo}); });
     std::printf("(a total marked + includes rows of the substring fallback; x fts and x plc are our p50 over "
                 "theirs)\n");

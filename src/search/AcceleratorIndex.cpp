@@ -4,10 +4,18 @@
 #include "TextFold.h"
 
 #include <algorithm>
+#include <barrier>
+#include <cstring>
 #include <cmath>
 #include <thread>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace qm {
+
+std::atomic<size_t> AcceleratorIndex::threadingFloor{200'000};
 
 namespace {
 
@@ -51,28 +59,72 @@ bool needsFold(const QString& name)
     return false;
 }
 
-// Splits [0, n) over a few threads when there is enough to share.
-template <class F>
-void inChunks(size_t n, F&& body)
+// The first position of `needle` in [hay, hay + n), or null. Candidates
+// are where the needle's first and last bytes both match, sixteen
+// positions at a time; a memmem per hit would cost more on common needles.
+const char* findBytes(const char* hay, size_t n, std::string_view needle)
 {
-    const size_t threads = n < 200'000 ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
-    if (threads == 1) {
-        body(size_t(0), n, size_t(0));
-        return;
+    const size_t k = needle.size();
+    if (n < k)
+        return nullptr;
+#ifdef __SSE2__
+    if (k >= 2) {
+        const __m128i first = _mm_set1_epi8(needle[0]);
+        const __m128i last = _mm_set1_epi8(needle[k - 1]);
+        size_t i = 0;
+        for (; i + k - 1 + 16 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + k - 1));
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+            while (mask) {
+                const unsigned bit = unsigned(__builtin_ctz(mask));
+                if (std::memcmp(hay + i + bit + 1, needle.data() + 1, k - 2) == 0)
+                    return hay + i + bit;
+                mask &= mask - 1;
+            }
+        }
+        return static_cast<const char*>(memmem(hay + i, n - i, needle.data(), k));
     }
-    std::vector<std::thread> pool;
-    const size_t step = (n + threads - 1) / threads;
-    for (size_t t = 0; t < threads; ++t) {
-        const size_t lo = std::min(n, t * step), hi = std::min(n, lo + step);
-        pool.emplace_back([&body, lo, hi, t] { body(lo, hi, t); });
-    }
-    for (std::thread& th : pool)
-        th.join();
+#endif
+    return static_cast<const char*>(memmem(hay, n, needle.data(), k));
 }
 
-size_t chunkCount(size_t n)
+// A byte standing for a name's first three bytes (all of a shorter one):
+// names whose bytes differ here cannot start with a term of three or more.
+uint8_t headSignature(std::string_view name)
 {
-    return n < 200'000 ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+    const size_t n = std::min<size_t>(3, name.size());
+    uint32_t h = 2166136261u;
+    for (size_t k = 0; k < n; ++k)
+        h = (h ^ uint8_t(name[k])) * 16777619u;
+    h ^= uint32_t(n);
+    return uint8_t(h ^ (h >> 8) ^ (h >> 16) ^ (h >> 24));
+}
+
+// Postings runs get a skip point every this many entries.
+constexpr uint32_t kSkipEvery = 128;
+
+size_t threadsFor(size_t work)
+{
+    if (work < AcceleratorIndex::threadingFloor.load(std::memory_order_relaxed))
+        return 1;
+    return std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Runs body(slot, lo, hi) over [0, n) cut into `threads` ranges, the first
+// on the calling thread.
+template <class F>
+void inRanges(size_t n, size_t threads, F&& body)
+{
+    const size_t step = (n + threads - 1) / std::max<size_t>(1, threads);
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) {
+        const size_t lo = std::min(n, t * step), hi = std::min(n, lo + step);
+        pool.emplace_back([&body, t, lo, hi] { body(t, lo, hi); });
+    }
+    body(size_t(0), size_t(0), std::min(n, step));
+    for (std::thread& th : pool)
+        th.join();
 }
 
 } // namespace
@@ -121,8 +173,9 @@ void AcceleratorIndex::Builder::add(const Document& doc)
     x.length_.push_back(0);
     x.depth_.push_back(0);
     x.flags_.push_back(0);
-    x.nameAt_.push_back(0);
-    x.setDocument(ord, doc);
+    x.rank_.push_back(noRank);
+    x.nameHead_.push_back(0);
+    x.setDocument(ord, doc, true);
     if (!doc.hasText)
         return;
     // Documents arrive in id order, so each term's run grows by appending
@@ -132,6 +185,9 @@ void AcceleratorIndex::Builder::add(const Document& doc)
         if (fresh)
             terms_.emplace_back();
         Term& t = terms_[it->second];
+        if (t.postings % kSkipEvery == 0 && t.postings > 0)
+            t.skips.emplace_back(uint32_t(t.bytes.size()), t.lastDoc);
+        ++t.postings;
         putVarint(t.bytes, ord - t.lastDoc);
         putVarint(t.bytes, w);
         t.lastDoc = ord;
@@ -160,6 +216,8 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
         x.termBytes_ += term;
         x.postings_ += terms_[id].bytes;
         std::string().swap(terms_[id].bytes);
+        if (!terms_[id].skips.empty())
+            x.skips_.emplace(uint32_t(x.termAt_.size() - 1), std::move(terms_[id].skips));
     }
     x.termAt_.push_back(uint32_t(x.termBytes_.size()));
     x.postAt_.push_back(x.postings_.size());
@@ -169,8 +227,10 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
     x.length_.shrink_to_fit();
     x.depth_.shrink_to_fit();
     x.flags_.shrink_to_fit();
-    x.nameAt_.shrink_to_fit();
+    x.nameHead_.shrink_to_fit();
+    x.nameAnchor_.shrink_to_fit();
     x.names_.shrink_to_fit();
+    x.computeRanks();
     return std::move(index_);
 }
 
@@ -186,7 +246,7 @@ std::optional<uint32_t> AcceleratorIndex::ordinalOf(int64_t id) const
     return uint32_t(it - ids_.begin());
 }
 
-void AcceleratorIndex::setDocument(uint32_t doc, const Document& d)
+void AcceleratorIndex::setDocument(uint32_t doc, const Document& d, bool newSlot)
 {
     // The totals bm25 reads are sums over the full-text rows, as the index
     // keeps them.
@@ -198,7 +258,7 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d)
         ++totalRows_;
         totalTokens_ += d.length;
     }
-    uint8_t f = flags_[doc] & stale;
+    uint8_t f = flags_[doc] & (stale | renamed);
     if (d.hasItem)
         f |= hasItem;
     if (d.deleted)
@@ -212,15 +272,26 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d)
         wide_.erase(doc);
     length_[doc] = uint16_t(std::min<uint32_t>(d.length, 0xFFFF));
     depth_[doc] = uint8_t(std::min<uint32_t>(depth, 0xFF));
-    // Names are appended; a replaced name's old bytes stay until a rebuild.
-    nameAt_[doc] = uint32_t(names_.size());
+    // A new item's entry is appended to the buffer; a replaced name goes
+    // to the side buffer and its old entry stays (unread) until a rebuild.
+    rank_[doc] = noRank;
     const std::string name = d.hasItem ? lowerASCII(d.name) : std::string();
-    putVarint(names_, name.size());
-    names_ += name;
-    if (d.hasItem && needsFold(d.name)) {
+    const bool withFold = d.hasItem && needsFold(d.name);
+    nameHead_[doc] = headSignature(name);
+    std::string& out = newSlot ? names_ : movedNames_;
+    if (newSlot) {
+        if (doc % kAnchorEvery == 0)
+            nameAnchor_.push_back(uint32_t(names_.size()));
+    } else {
+        movedName_[doc] = uint32_t(movedNames_.size());
+        f |= renamed;
+    }
+    putVarint(out, (uint64_t(name.size()) << 1) | (withFold ? 1 : 0));
+    out += name;
+    if (withFold) {
         const std::string fold = lowerASCII(TextFold::fold(d.name));
-        putVarint(names_, fold.size());
-        names_ += fold;
+        putVarint(out, fold.size());
+        out += fold;
         f |= folded;
     }
     flags_[doc] = f;
@@ -229,6 +300,7 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d)
 bool AcceleratorIndex::put(const Document& d)
 {
     std::optional<uint32_t> ord = ordinalOf(d.id);
+    bool newSlot = false;
     if (!ord) {
         if (!d.hasItem && !d.hasText)
             return true; // gone, and never known
@@ -239,12 +311,14 @@ bool AcceleratorIndex::put(const Document& d)
         length_.push_back(0);
         depth_.push_back(0);
         flags_.push_back(0);
-        nameAt_.push_back(0);
+        rank_.push_back(noRank);
+        nameHead_.push_back(0);
+        newSlot = true;
     }
     const uint32_t doc = *ord;
     removeOverlay(doc);
     flags_[doc] |= stale;
-    setDocument(doc, d);
+    setDocument(doc, d, newSlot);
     if (d.hasText) {
         std::vector<std::string>& mine = overlayDocs_[doc];
         for (const auto& [term, w] : d.terms) {
@@ -286,8 +360,12 @@ void AcceleratorIndex::setDeleted(int64_t id, bool deleted)
 size_t AcceleratorIndex::memoryBytes() const
 {
     size_t n = ids_.capacity() * 4 + length_.capacity() * 2 + depth_.capacity() + flags_.capacity()
-        + nameAt_.capacity() * 4 + names_.capacity() + wide_.size() * 32 + termBytes_.capacity()
+        + nameAnchor_.capacity() * 4 + names_.capacity() + wide_.size() * 32 + movedName_.size() * 24
+        + movedNames_.capacity()
+        + rank_.capacity() * 4 + nameHead_.capacity() + termBytes_.capacity()
         + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity();
+    for (const auto& [term, skips] : skips_)
+        n += 32 + skips.capacity() * 8;
     for (const auto& [term, list] : overlay_)
         n += 64 + term.capacity() + list.capacity() * 8;
     for (const auto& [doc, terms] : overlayDocs_) {
@@ -303,15 +381,37 @@ std::string_view AcceleratorIndex::termAt(size_t t) const
     return std::string_view(termBytes_).substr(termAt_[t], termAt_[t + 1] - termAt_[t]);
 }
 
+size_t AcceleratorIndex::entryAt(uint32_t doc) const
+{
+    const char* p = names_.data() + nameAnchor_[doc / kAnchorEvery];
+    for (uint32_t k = doc - doc % kAnchorEvery; k < doc; ++k)
+        p = readEntry(p).end;
+    return size_t(p - names_.data());
+}
+
+AcceleratorIndex::Entry AcceleratorIndex::readEntry(const char* p)
+{
+    Entry e;
+    const uint64_t head = getVarint(p);
+    e.plain = std::string_view(p, size_t(head >> 1));
+    p += head >> 1;
+    if (head & 1) {
+        const size_t n = size_t(getVarint(p));
+        e.fold = std::string_view(p, n);
+        p += n;
+    } else {
+        e.fold = e.plain;
+    }
+    e.end = p;
+    return e;
+}
+
 std::string_view AcceleratorIndex::nameOf(uint32_t doc, bool foldedForm) const
 {
-    const char* p = names_.data() + nameAt_[doc];
-    size_t n = size_t(getVarint(p));
-    if (foldedForm && (flags_[doc] & folded)) {
-        p += n;
-        n = size_t(getVarint(p));
-    }
-    return std::string_view(p, n);
+    const char* p = (flags_[doc] & renamed) ? movedNames_.data() + movedName_.find(doc)->second
+                                            : names_.data() + entryAt(doc);
+    const Entry e = readEntry(p);
+    return foldedForm ? e.fold : e.plain;
 }
 
 uint32_t AcceleratorIndex::lengthOf(uint32_t doc) const
@@ -330,33 +430,63 @@ uint32_t AcceleratorIndex::depthOf(uint32_t doc) const
     return depth_[doc];
 }
 
+// ---- Name order ----
+
+void AcceleratorIndex::computeRanks()
+{
+    const size_t n = ids_.size();
+    std::vector<std::string_view> name(n);
+    std::vector<uint32_t> order(n);
+    for (size_t d = 0; d < n; ++d) {
+        name[d] = nameOf(uint32_t(d), false);
+        order[d] = uint32_t(d);
+    }
+    auto less = [&](uint32_t x, uint32_t y) {
+        const int c = name[x].compare(name[y]);
+        return c != 0 ? c < 0 : x < y;
+    };
+    // Sorted in ranges on a few threads, then merged pairwise.
+    const size_t threads = threadsFor(n);
+    const size_t step = (n + threads - 1) / std::max<size_t>(1, threads);
+    inRanges(n, threads, [&](size_t, size_t lo, size_t hi) { std::sort(order.begin() + lo, order.begin() + hi, less); });
+    for (size_t width = step; width < n; width *= 2) {
+        std::vector<std::thread> pool;
+        for (size_t lo = 0; lo + width < n; lo += 2 * width) {
+            const size_t mid = lo + width, hi = std::min(n, lo + 2 * width);
+            pool.emplace_back([&, lo, mid, hi] {
+                std::inplace_merge(order.begin() + lo, order.begin() + mid, order.begin() + hi, less);
+            });
+        }
+        for (std::thread& th : pool)
+            th.join();
+    }
+    rank_.assign(n, noRank);
+    uint32_t group = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k > 0 && name[order[k]] != name[order[k - 1]])
+            ++group;
+        rank_[order[k]] = group;
+    }
+}
+
+bool AcceleratorIndex::nameBefore(uint32_t x, uint32_t y, bool descending) const
+{
+    const uint32_t rx = rank_[x], ry = rank_[y];
+    int c;
+    if (rx != noRank && ry != noRank)
+        c = rx < ry ? -1 : rx > ry ? 1 : 0;
+    else
+        c = nameOf(x, false).compare(nameOf(y, false));
+    if (c != 0)
+        return descending ? c > 0 : c < 0;
+    return x < y;
+}
+
 // ---- Word queries ----
 
-// The weighted frequency of one phrase in every document that holds it,
-// dense by ordinal, with the list of documents touched.
-struct AcceleratorIndex::Acc {
-    std::vector<uint32_t> freq;
-    std::vector<uint32_t> touched;
-};
-
-void AcceleratorIndex::accumulate(const Phrase& p, Acc& acc) const
+AcceleratorIndex::Span AcceleratorIndex::spanOf(const Phrase& p) const
 {
-    auto add = [&](uint32_t doc, uint32_t w) {
-        if (acc.freq[doc] == 0)
-            acc.touched.push_back(doc);
-        acc.freq[doc] += w;
-    };
-    auto visitBase = [&](size_t t) {
-        const char* at = postings_.data() + postAt_[t];
-        const char* end = postings_.data() + postAt_[t + 1];
-        uint32_t doc = 0;
-        while (at < end) {
-            doc += uint32_t(getVarint(at));
-            const uint32_t w = uint32_t(getVarint(at));
-            if (!(flags_[doc] & stale))
-                add(doc, w);
-        }
-    };
+    Span s;
     const size_t nTerms = termAt_.empty() ? 0 : termAt_.size() - 1;
     size_t lo = 0, hi = nTerms;
     while (lo < hi) {
@@ -366,170 +496,346 @@ void AcceleratorIndex::accumulate(const Phrase& p, Acc& acc) const
         else
             hi = mid;
     }
-    for (size_t t = lo; t < nTerms; ++t) {
-        const std::string_view term = termAt(t);
+    s.first = s.last = lo;
+    for (; s.last < nTerms; ++s.last) {
+        const std::string_view term = termAt(s.last);
         if (p.prefix ? term.substr(0, p.token.size()) != p.token : term != p.token)
             break;
-        visitBase(t);
+        s.bytes += postAt_[s.last + 1] - postAt_[s.last];
     }
     for (auto it = overlay_.lower_bound(p.token); it != overlay_.end(); ++it) {
         const std::string_view term = it->first;
         if (p.prefix ? term.substr(0, p.token.size()) != p.token : term != p.token)
             break;
-        for (const auto& [doc, w] : it->second)
-            add(doc, w);
+        s.overlay.insert(s.overlay.end(), it->second.begin(), it->second.end());
     }
+    return s;
+}
+
+// Calls f(doc, weighted frequency) for the current base postings of term t
+// in [lo, hi), starting from the last skip point before the range.
+template <class F>
+void AcceleratorIndex::postingsIn(size_t t, uint32_t lo, uint32_t hi, F&& f) const
+{
+    const char* at = postings_.data() + postAt_[t];
+    const char* end = postings_.data() + postAt_[t + 1];
+    uint32_t doc = 0;
+    if (lo > 0) {
+        if (const auto s = skips_.find(uint32_t(t)); s != skips_.end()) {
+            const auto& skips = s->second;
+            const auto k =
+                std::partition_point(skips.begin(), skips.end(), [lo](const auto& p) { return p.second < lo; });
+            if (k != skips.begin()) {
+                at += std::prev(k)->first;
+                doc = std::prev(k)->second;
+            }
+        }
+    }
+    while (at < end) {
+        doc += uint32_t(getVarint(at));
+        const uint32_t w = uint32_t(getVarint(at));
+        if (doc >= hi)
+            break;
+        if (doc >= lo && !(flags_[doc] & stale))
+            f(doc, w);
+    }
+}
+
+// The weighted frequency of one phrase in every document of [lo, hi) that
+// holds it, dense by ordinal, with the list of documents touched.
+void AcceleratorIndex::accumulate(const Span& span, uint32_t lo, uint32_t hi, std::vector<uint32_t>& freq,
+                                  std::vector<uint32_t>& touched) const
+{
+    auto add = [&](uint32_t doc, uint32_t w) {
+        if (freq[doc] == 0)
+            touched.push_back(doc);
+        freq[doc] += w;
+    };
+    for (size_t t = span.first; t < span.last; ++t)
+        postingsIn(t, lo, hi, add);
+    for (const auto& [doc, w] : span.overlay)
+        if (doc >= lo && doc < hi)
+            add(doc, w);
 }
 
 AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrases, bool skipRemoved, Order order,
                                                const QString& rankTerm, size_t most) const
 {
     Hits out;
-    if (phrases.empty())
+    const size_t n = ids_.size();
+    if (phrases.empty() || n == 0)
         return out;
-    thread_local std::vector<Acc> pool;
-    if (pool.size() < phrases.size())
-        pool.resize(phrases.size());
-    for (size_t i = 0; i < phrases.size(); ++i) {
-        pool[i].freq.resize(ids_.size());
-        pool[i].touched.clear();
-        accumulate(phrases[i], pool[i]);
+    const size_t nPhrases = phrases.size();
+    std::vector<Span> spans;
+    uint64_t bytes = 0;
+    for (const Phrase& p : phrases) {
+        spans.push_back(spanOf(p));
+        bytes += spans.back().bytes;
     }
+    // An entry takes about three bytes.
+    const size_t threads = std::min(threadsFor(size_t(bytes / 3)), n);
 
-    // bm25 of fts5_aux.c, in its order of operations.
-    const double k1 = 1.2;
-    const double b = 0.75;
-    const double avgdl = double(totalTokens_) / double(totalRows_);
-    std::vector<double> idf(phrases.size());
-    size_t driver = 0;
-    for (size_t i = 0; i < phrases.size(); ++i) {
-        const int64_t nHit = int64_t(pool[i].touched.size());
-        double v = std::log((totalRows_ - nHit + 0.5) / (nHit + 0.5));
-        if (v <= 0.0)
-            v = 1e-6;
-        idf[i] = v;
-        if (pool[i].touched.size() < pool[driver].touched.size())
-            driver = i;
-    }
+    // The caller's arrays, shared by the ranges (a thread_local named in
+    // the lambda would be each worker's own).
+    thread_local std::vector<std::vector<uint32_t>> mine;
+    std::vector<std::vector<uint32_t>>& freqs = mine;
+    if (freqs.size() < nPhrases)
+        freqs.resize(nPhrases);
+    for (size_t i = 0; i < nPhrases; ++i)
+        freqs[i].resize(n);
 
-    const std::string term = lowerASCII(rankTerm);
     struct Hit {
         double score;
         uint32_t doc;
     };
-    std::vector<Hit> hits;
-    for (uint32_t doc : pool[driver].touched) {
-        const uint8_t f = flags_[doc];
-        if (!(f & hasItem) || (skipRemoved && (f & removed)))
-            continue;
-        bool all = true;
-        for (size_t i = 0; i < phrases.size() && all; ++i)
-            all = pool[i].freq[doc] != 0;
-        if (!all)
-            continue;
-        double value = 0;
-        if (order == Order::relevance || order == Order::relevanceWithTerm) {
-            const double D = double(lengthOf(doc));
-            double score = 0.0;
-            for (size_t i = 0; i < phrases.size(); ++i) {
-                const double freq = double(pool[i].freq[doc]);
-                score += idf[i] * ((freq * (k1 + 1.0)) / (freq + k1 * (1 - b + b * D / avgdl)));
-            }
-            const double bm25 = -1.0 * score;
-            if (order == Order::relevanceWithTerm) {
-                const std::string_view name = nameOf(doc, false);
-                const double bonus = name == term ? 8.0 : name.substr(0, term.size()) == term ? 2.5 : 0.0;
-                value = (bm25 - bonus) + 0.04 * double(depthOf(doc));
-            } else {
-                value = bm25 + 0.04 * double(depthOf(doc));
-            }
-        }
-        hits.push_back({value, doc});
-    }
-    for (size_t i = 0; i < phrases.size(); ++i)
-        for (uint32_t doc : pool[i].touched)
-            pool[i].freq[doc] = 0;
-
-    out.count = std::min<int64_t>(int64_t(hits.size()), countCap);
+    const bool byName = order == Order::nameAscending || order == Order::nameDescending;
+    const bool descending = order == Order::nameDescending;
     auto before = [&](const Hit& x, const Hit& y) {
-        switch (order) {
-        case Order::relevance:
-        case Order::relevanceWithTerm:
-            if (x.score != y.score)
-                return x.score < y.score;
-            break;
-        case Order::nameAscending:
-        case Order::nameDescending: {
-            const int c = nameOf(x.doc, false).compare(nameOf(y.doc, false));
-            if (c != 0)
-                return order == Order::nameAscending ? c < 0 : c > 0;
-            break;
-        }
-        }
+        if (byName)
+            return nameBefore(x.doc, y.doc, descending);
+        if (x.score != y.score)
+            return x.score < y.score;
         return x.doc < y.doc;
     };
-    if (hits.size() > most) {
-        std::nth_element(hits.begin(), hits.begin() + ptrdiff_t(most), hits.end(), before);
-        hits.resize(most);
+    struct alignas(64) Slot { // a cache line each: every hit bumps a count
+        std::vector<std::vector<uint32_t>> touched;
+        int64_t streamedHits = 0;
+        std::vector<Hit> best; // a heap, the worst kept on top
+        int64_t count = 0;
+    };
+    // One word held by one term of the base: its postings are read twice
+    // (counted, then ranked) instead of going through the dense arrays.
+    const bool streamed = nPhrases == 1 && spans[0].last == spans[0].first + 1 && spans[0].overlay.empty();
+    std::vector<Slot> parts(threads);
+    std::barrier counted(ptrdiff_t(threads), [] () noexcept {});
+    const std::string term = lowerASCII(rankTerm);
+    const bool headTells = term.size() >= 3;
+    const uint8_t termHead = headSignature(term);
+
+    inRanges(n, threads, [&](size_t slot, size_t lo, size_t hi) {
+        Slot& me = parts[slot];
+        me.touched.resize(nPhrases);
+        if (streamed)
+            postingsIn(spans[0].first, uint32_t(lo), uint32_t(hi), [&](uint32_t, uint32_t) { ++me.streamedHits; });
+        else
+            for (size_t i = 0; i < nPhrases; ++i)
+                accumulate(spans[i], uint32_t(lo), uint32_t(hi), freqs[i], me.touched[i]);
+        counted.arrive_and_wait();
+
+        // bm25 of fts5_aux.c, in its order of operations; idf from the hits
+        // of every range.
+        const double k1 = 1.2;
+        const double b = 0.75;
+        const double avgdl = double(totalTokens_) / double(totalRows_);
+        std::vector<double> idf(nPhrases);
+        std::vector<int64_t> nHits(nPhrases, 0);
+        size_t driver = 0;
+        for (size_t i = 0; i < nPhrases; ++i) {
+            for (const Slot& s : parts)
+                nHits[i] += streamed ? s.streamedHits : int64_t(s.touched[i].size());
+            double v = std::log((totalRows_ - nHits[i] + 0.5) / (nHits[i] + 0.5));
+            if (v <= 0.0)
+                v = 1e-6;
+            idf[i] = v;
+            if (nHits[i] < nHits[driver])
+                driver = i;
+        }
+
+        // freqOf(i): the weighted frequency of phrase i in the document.
+        auto visit = [&](uint32_t doc, auto&& freqOf) {
+            const uint8_t f = flags_[doc];
+            if (!(f & hasItem) || (skipRemoved && (f & removed)))
+                return;
+            bool all = true;
+            for (size_t i = 0; i < nPhrases && all; ++i)
+                all = freqOf(i) != 0;
+            if (!all)
+                return;
+            ++me.count;
+            if (most == 0)
+                return;
+            double value = 0;
+            if (!byName) {
+                const double D = double(lengthOf(doc));
+                double score = 0.0;
+                for (size_t i = 0; i < nPhrases; ++i) {
+                    const double freq = double(freqOf(i));
+                    score += idf[i] * ((freq * (k1 + 1.0)) / (freq + k1 * (1 - b + b * D / avgdl)));
+                }
+                const double bm25 = -1.0 * score;
+                if (order == Order::relevanceWithTerm) {
+                    // With the largest bonus it still sorts after the worst
+                    // kept: no need to read its name.
+                    if (me.best.size() == most && (bm25 - 8.0) + 0.04 * double(depthOf(doc)) > me.best.front().score)
+                        return;
+                    double bonus = 0.0;
+                    if (!headTells || nameHead_[doc] == termHead) {
+                        const std::string_view name = nameOf(doc, false);
+                        bonus = name == term ? 8.0 : name.substr(0, term.size()) == term ? 2.5 : 0.0;
+                    }
+                    value = (bm25 - bonus) + 0.04 * double(depthOf(doc));
+                } else {
+                    value = bm25 + 0.04 * double(depthOf(doc));
+                }
+            }
+            const Hit h{value, doc};
+            if (me.best.size() < most) {
+                me.best.push_back(h);
+                std::push_heap(me.best.begin(), me.best.end(), before);
+            } else if (before(h, me.best.front())) {
+                std::pop_heap(me.best.begin(), me.best.end(), before);
+                me.best.back() = h;
+                std::push_heap(me.best.begin(), me.best.end(), before);
+            }
+        };
+        if (streamed) {
+            postingsIn(spans[0].first, uint32_t(lo), uint32_t(hi),
+                       [&](uint32_t doc, uint32_t w) { visit(doc, [w](size_t) { return w; }); });
+            return;
+        }
+        for (uint32_t doc : me.touched[driver])
+            visit(doc, [&](size_t i) { return freqs[i][doc]; });
+        // Each range reads and clears only its own documents.
+        for (size_t i = 0; i < nPhrases; ++i)
+            for (uint32_t doc : me.touched[i])
+                freqs[i][doc] = 0;
+    });
+
+    std::vector<Hit> all;
+    for (const Slot& s : parts) {
+        all.insert(all.end(), s.best.begin(), s.best.end());
+        out.count += s.count;
     }
-    std::sort(hits.begin(), hits.end(), before);
-    out.ids.reserve(hits.size());
-    for (const Hit& h : hits)
+    out.count = std::min<int64_t>(out.count, countCap);
+    if (all.size() > most) {
+        std::nth_element(all.begin(), all.begin() + ptrdiff_t(most), all.end(), before);
+        all.resize(most);
+    }
+    std::sort(all.begin(), all.end(), before);
+    out.ids.reserve(all.size());
+    for (const Hit& h : all)
         out.ids.push_back(int64_t(ids_[h.doc]));
     return out;
 }
 
 // ---- Name queries ----
 
-AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& needles, bool foldedForm,
+AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& allNeedles, bool foldedForm,
                                                bool skipRemoved, bool descending, size_t most) const
 {
     const size_t n = ids_.size();
-    auto before = [&](uint32_t x, uint32_t y) {
-        const int c = nameOf(x, false).compare(nameOf(y, false));
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
-        return x < y;
+    Hits out;
+    if (n == 0)
+        return out;
+    // An empty needle is in every name.
+    std::vector<std::string_view> needles;
+    for (const std::string& s : allNeedles)
+        if (!s.empty())
+            needles.push_back(s);
+    // The longest needle is the likeliest to be rare: it drives the scan.
+    std::sort(needles.begin(), needles.end(), [](auto a, auto b) { return a.size() > b.size(); });
+
+    auto before = [&](uint32_t x, uint32_t y) { return nameBefore(x, y, descending); };
+    auto live = [&](uint8_t f) { return (f & hasItem) && !(skipRemoved && (f & removed)); };
+    auto holdsRest = [&](std::string_view hay) {
+        for (size_t k = 1; k < needles.size(); ++k)
+            if (hay.find(needles[k]) == std::string_view::npos)
+                return false;
+        return true;
     };
-    const size_t chunks = chunkCount(n);
-    std::vector<std::vector<uint32_t>> best(chunks);
-    std::vector<int64_t> counts(chunks, 0);
-    inChunks(n, [&](size_t lo, size_t hi, size_t slot) {
-        std::vector<uint32_t>& heap = best[slot];
+    struct alignas(64) Slot { // a cache line each: every hit bumps a count
+        std::vector<uint32_t> best; // a heap, the worst kept on top
         int64_t count = 0;
-        for (size_t d = lo; d < hi; ++d) {
-            const uint32_t doc = uint32_t(d);
-            const uint8_t f = flags_[doc];
-            if (!(f & hasItem) || (skipRemoved && (f & removed)))
-                continue;
-            const std::string_view hay = nameOf(doc, foldedForm);
-            bool all = true;
-            for (const std::string& needle : needles)
-                if (hay.find(needle) == std::string_view::npos) {
-                    all = false;
-                    break;
+    };
+    auto consider = [&](Slot& me, uint32_t doc) {
+        ++me.count;
+        if (most == 0)
+            return;
+        if (me.best.size() < most) {
+            me.best.push_back(doc);
+            std::push_heap(me.best.begin(), me.best.end(), before);
+        } else if (before(doc, me.best.front())) {
+            std::pop_heap(me.best.begin(), me.best.end(), before);
+            me.best.back() = doc;
+            std::push_heap(me.best.begin(), me.best.end(), before);
+        }
+    };
+    const size_t threads = threadsFor(n);
+    std::vector<Slot> parts(threads);
+    inRanges(n, threads, [&](size_t slot, size_t lo, size_t hi) {
+        Slot& me = parts[slot];
+        if (lo >= hi)
+            return;
+        if (needles.empty()) {
+            // Once the heap is full, a ranked name beyond its worst cannot
+            // enter: most items are only counted.
+            uint32_t worst = noRank;
+            for (size_t d = lo; d < hi; ++d) {
+                if (!live(flags_[d]))
+                    continue;
+                const uint32_t r = rank_[d];
+                if (r != noRank && worst != noRank && (descending ? r < worst : r > worst)) {
+                    ++me.count;
+                    continue;
                 }
-            if (!all)
-                continue;
-            ++count;
-            if (most == 0)
-                continue;
-            if (heap.size() < most) {
-                heap.push_back(doc);
-                std::push_heap(heap.begin(), heap.end(), before);
-            } else if (before(doc, heap.front())) {
-                std::pop_heap(heap.begin(), heap.end(), before);
-                heap.back() = doc;
-                std::push_heap(heap.begin(), heap.end(), before);
+                consider(me, uint32_t(d));
+                if (most > 0 && me.best.size() == most)
+                    worst = rank_[me.best.front()];
+            }
+            return;
+        }
+        // One pass over the range's stretch of the buffer; each hit is
+        // traced to the entry holding it, which must be a current name, in
+        // the asked form, and hold the whole needle.
+        const std::string_view key = needles.front();
+        const char* buf = names_.data();
+        size_t entry = entryAt(uint32_t(lo));
+        const size_t end = hi < n ? entryAt(uint32_t(hi)) : names_.size();
+        uint32_t doc = uint32_t(lo);
+        Entry e = readEntry(buf + entry);
+        size_t pos = entry;
+        while (pos < end) {
+            const char* hit = findBytes(buf + pos, end - pos, key);
+            if (!hit)
+                break;
+            // Forward to the entry holding the hit, by anchors, then entries.
+            while (size_t(e.end - buf) <= size_t(hit - buf)) {
+                const uint32_t anchored = doc - doc % kAnchorEvery + kAnchorEvery;
+                if (anchored < hi && buf + nameAnchor_[anchored / kAnchorEvery] <= hit) {
+                    doc = anchored;
+                    e = readEntry(buf + nameAnchor_[anchored / kAnchorEvery]);
+                } else {
+                    ++doc;
+                    e = readEntry(e.end);
+                }
+            }
+            const uint8_t f = flags_[doc];
+            const std::string_view form = foldedForm ? e.fold : e.plain;
+            if ((f & renamed) || !live(f)) {
+                pos = size_t(e.end - buf);
+            } else if (hit >= form.data() && hit + key.size() <= form.data() + form.size()) {
+                if (holdsRest(form))
+                    consider(me, doc);
+                pos = size_t(e.end - buf);
+            } else {
+                pos = size_t(hit - buf) + 1;
             }
         }
-        counts[slot] = count;
     });
+    // Renamed items were left out of the scan above, unless it walked
+    // every item.
+    for (const auto& [doc, offset] : movedName_) {
+        if (needles.empty() || !live(flags_[doc]))
+            continue;
+        const std::string_view hay = nameOf(doc, foldedForm);
+        if (hay.find(needles.front()) != std::string_view::npos && holdsRest(hay))
+            consider(parts[0], doc);
+    }
+
     std::vector<uint32_t> all;
-    Hits out;
-    for (size_t s = 0; s < chunks; ++s) {
-        all.insert(all.end(), best[s].begin(), best[s].end());
-        out.count += counts[s];
+    for (const Slot& s : parts) {
+        all.insert(all.end(), s.best.begin(), s.best.end());
+        out.count += s.count;
     }
     out.count = std::min(out.count, countCap);
     std::sort(all.begin(), all.end(), before);

@@ -12,6 +12,17 @@
 // the same operations in the same order, so the doubles come out equal and
 // ties fall to the id as in the SQL.
 //
+// Names sit one after another in one buffer in id order, so a substring
+// search is one byte scan over long runs of it, cut into document ranges
+// for a few threads; a changed name goes to a side buffer. Each name also
+// has the rank of its group of equal names in NOCASE order, so sorting by
+// name compares integers; a changed name loses its rank and is compared by
+// its bytes until the next build.
+//
+// Word queries with many postings are cut into document ranges too: long
+// postings runs carry a skip point every 128 entries, so each thread
+// decodes little more than its own range.
+//
 // Changes arrive as whole documents: a changed item's base postings are
 // marked stale and its current terms go to a small overlay that queries
 // merge in; the owner rebuilds when the overlay grows large. Items are kept
@@ -21,6 +32,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +52,10 @@ public:
     // Weights of the full-text columns in the relevance order, in column
     // order: name, path, ext, kind, meta, tags.
     static constexpr int columnWeights[6] = {10, 2, 1, 1, 2, 3};
+    // Queries touching fewer items (or postings bytes) than this run on
+    // the calling thread alone; tests lower it to run the threaded paths
+    // on small catalogs.
+    static std::atomic<size_t> threadingFloor;
 
     // One item as the catalog holds it: its items row and its full-text row
     // (either may be missing), the full-text columns already cut into terms.
@@ -69,6 +85,8 @@ public:
         struct Term {
             std::string bytes; // the postings run so far
             uint32_t lastDoc = 0;
+            uint32_t postings = 0;
+            std::vector<std::pair<uint32_t, uint32_t>> skips; // (offset into bytes, document before it)
         };
         std::unique_ptr<AcceleratorIndex> index_;
         std::unordered_map<std::string, uint32_t> termIds_;
@@ -114,14 +132,31 @@ public:
 private:
     AcceleratorIndex() = default;
 
-    enum Flag : uint8_t { hasItem = 1, hasText = 2, removed = 4, stale = 8, folded = 16 };
+    enum Flag : uint8_t { hasItem = 1, hasText = 2, removed = 4, stale = 8, folded = 16, renamed = 32 };
+    static constexpr uint32_t noRank = UINT32_MAX;
 
-    struct Acc;
+    struct Span {
+        size_t first = 0, last = 0; // base terms [first, last)
+        std::vector<std::pair<uint32_t, uint32_t>> overlay;
+        uint64_t bytes = 0;
+    };
     std::optional<uint32_t> ordinalOf(int64_t id) const;
-    void setDocument(uint32_t doc, const Document& d);
+    void setDocument(uint32_t doc, const Document& d, bool newSlot);
     void removeOverlay(uint32_t doc);
     std::string_view termAt(size_t t) const;
-    void accumulate(const Phrase& p, Acc& acc) const;
+    Span spanOf(const Phrase& p) const;
+    void accumulate(const Span& span, uint32_t lo, uint32_t hi, std::vector<uint32_t>& freq,
+                    std::vector<uint32_t>& touched) const;
+    template <class F>
+    void postingsIn(size_t t, uint32_t lo, uint32_t hi, F&& f) const;
+    void computeRanks();
+    bool nameBefore(uint32_t x, uint32_t y, bool descending) const;
+    struct Entry {
+        std::string_view plain, fold; // fold is plain when the name needs no folding
+        const char* end = nullptr;
+    };
+    static Entry readEntry(const char* p);
+    size_t entryAt(uint32_t doc) const;
     std::string_view nameOf(uint32_t doc, bool folded) const;
     uint32_t lengthOf(uint32_t doc) const;
     uint32_t depthOf(uint32_t doc) const;
@@ -131,8 +166,20 @@ private:
     std::vector<uint16_t> length_;
     std::vector<uint8_t> depth_;
     std::vector<uint8_t> flags_;
-    std::vector<uint32_t> nameAt_; // into names_: varint length, bytes; then the folded form when flagged
+    // One entry per item in id order: varint (length << 1 | has a folded
+    // form), the ASCII-lowered name, then the folded form's varint length
+    // and bytes when it has one. A renamed item's entry here is stale; its
+    // current one is in movedNames_ at movedName_. nameAnchor_ holds the
+    // offset of every kAnchorEvery-th item's entry.
+    static constexpr uint32_t kAnchorEvery = 4;
     std::string names_;
+    std::vector<uint32_t> nameAnchor_;
+    std::string movedNames_;
+    std::unordered_map<uint32_t, uint32_t> movedName_;
+    std::vector<uint32_t> rank_; // group of equal names in NOCASE order, or noRank
+    // A byte of each name's first three bytes, so the ranking's name bonus
+    // reads the name of only the few items that may start with the term.
+    std::vector<uint8_t> nameHead_;
     // Lengths and depths too large for their columns above.
     std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> wide_;
 
@@ -142,6 +189,9 @@ private:
     std::vector<uint32_t> termAt_; // offsets into termBytes_, one extra at the end
     std::vector<uint64_t> postAt_; // offsets into postings_, one extra at the end
     std::string postings_;
+    // Skip points of the longer runs: (offset from the run's start, the
+    // document before the entry there).
+    std::unordered_map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> skips_;
 
     // Documents changed since the build: their terms, outside the base.
     std::map<std::string, std::vector<std::pair<uint32_t, uint32_t>>, std::less<>> overlay_;

@@ -167,6 +167,11 @@ QList<CatalogRow> CatalogSearch::rowsOf(const QList<int64_t>& ids, uint64_t tick
 {
     if (ids.isEmpty())
         return {};
+    if (const std::shared_ptr<SearchAccelerator> accel = accelerator()) {
+        tickets_.checkpoint(ticket);
+        if (std::optional<QList<CatalogRow>> rows = accel->rows(ids))
+            return std::move(*rows);
+    }
     QString list = QStringLiteral("[");
     for (qsizetype k = 0; k < ids.size(); ++k) {
         if (k)
@@ -395,20 +400,32 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
             const std::shared_ptr<SearchAccelerator> accel = accelerator();
             const std::optional<QList<int64_t>> fastIDs =
                 accel ? accel->fallback(bare, built.fallbackTerms, kFallbackRows) : std::nullopt;
-            const QList<CatalogRow> found = fastIDs ? rowsOf(*fastIDs, ticket)
-                                                    : onSearchQueue(ticket, [&](SQLiteConnection& c) {
-                                                          tickets_.checkpoint(ticket);
-                                                          return readRows(c, sql, params);
-                                                      });
             const QSet<int64_t> onPage = idsOf(page.rows);
             QList<CatalogRow> added;
             int64_t fresh = 0;
-            for (const CatalogRow& r : found) {
-                if (onPage.contains(r.id))
-                    continue;
-                ++fresh;
-                if (page.rows.size() + added.size() < limit)
-                    added.append(r);
+            if (fastIDs) {
+                // Only the rows that go on the page are read.
+                QList<int64_t> wanted;
+                for (int64_t id : *fastIDs) {
+                    if (onPage.contains(id))
+                        continue;
+                    ++fresh;
+                    if (page.rows.size() + wanted.size() < limit)
+                        wanted.append(id);
+                }
+                added = rowsOf(wanted, ticket);
+            } else {
+                const QList<CatalogRow> found = onSearchQueue(ticket, [&](SQLiteConnection& c) {
+                    tickets_.checkpoint(ticket);
+                    return readRows(c, sql, params);
+                });
+                for (const CatalogRow& r : found) {
+                    if (onPage.contains(r.id))
+                        continue;
+                    ++fresh;
+                    if (page.rows.size() + added.size() < limit)
+                        added.append(r);
+                }
             }
             out.rows = page.rows + added;
             out.total = page.total + fresh;

@@ -6,6 +6,7 @@
 #include "FullTextTokenizer.h"
 #include "SQLiteConnection.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <chrono>
@@ -33,6 +34,10 @@ const QString kNameAsc = QStringLiteral("i.name COLLATE NOCASE ASC, i.id");
 const QString kNameDesc = QStringLiteral("i.name COLLATE NOCASE DESC, i.id");
 const QString kFoldedNameLike = QStringLiteral(
     "((CASE WHEN i.name GLOB '*[^ -~]*' THEN cat_fold(i.name) ELSE i.name END) LIKE ? ESCAPE '\\')");
+
+// rows() reads in at most this many slices of at least kRowsPerSlice ids.
+constexpr size_t kReaders = 4;
+constexpr qsizetype kRowsPerSlice = 150;
 
 // An overlay beyond this share of the items (or this many) asks for a rebuild.
 constexpr size_t kOverlayFloor = 50'000;
@@ -247,6 +252,72 @@ SearchAccelerator::SearchAccelerator(CatalogStore& store, Defaults* defaults) : 
     tokenizer_ = std::make_unique<FullTextTokenizer>(*conn_);
     queryTokenizer_ = std::make_unique<FullTextTokenizer>(*conn_);
     store_.setChangeListener([this](const CatalogChange& change) { onChange(change); });
+}
+
+std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& ids) const
+{
+    const size_t slices = std::min<size_t>(kReaders, size_t(std::max<qsizetype>(1, ids.size() / kRowsPerSlice)));
+    std::vector<std::unique_ptr<SQLiteConnection>> mine;
+    {
+        std::lock_guard lock(readersLock_);
+        while (mine.size() < slices && !readers_.empty()) {
+            mine.push_back(std::move(readers_.back()));
+            readers_.pop_back();
+        }
+    }
+    // Opened outside the lock; the first searches pay for it once.
+    try {
+        while (mine.size() < slices) {
+            auto c = std::make_unique<SQLiteConnection>(store_.url(), true);
+            c->exec(QStringLiteral("PRAGMA cache_size=-16384"));
+            c->exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+            mine.push_back(std::move(c));
+        }
+    } catch (const std::exception&) {
+        if (mine.empty())
+            return std::nullopt;
+    }
+    const size_t n = mine.size();
+    const qsizetype step = (ids.size() + qsizetype(n) - 1) / qsizetype(n);
+    std::vector<QList<CatalogRow>> parts(n);
+    std::vector<std::exception_ptr> failed(n);
+    const QString sql = QStringLiteral("SELECT ") + CatalogRow::selectColumns
+        + QStringLiteral(" FROM items i WHERE i.id IN (SELECT value FROM json_each(?))");
+    auto readSlice = [&](size_t k) {
+        try {
+            const QList<int64_t> slice = ids.mid(qsizetype(k) * step, step);
+            QList<CatalogRow> found;
+            mine[k]->query(sql, {jsonIDs(slice)}, [&](SQLiteConnection::Statement& r) { found.append(CatalogRow(r)); });
+            QHash<int64_t, qsizetype> at;
+            for (qsizetype j = 0; j < found.size(); ++j)
+                at.insert(found[j].id, j);
+            parts[k].reserve(slice.size());
+            for (int64_t id : slice)
+                if (const auto it = at.constFind(id); it != at.constEnd())
+                    parts[k].append(std::move(found[*it]));
+        } catch (...) {
+            failed[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t k = 1; k < n; ++k)
+        pool.emplace_back(readSlice, k);
+    readSlice(0);
+    for (std::thread& t : pool)
+        t.join();
+    {
+        std::lock_guard lock(readersLock_);
+        for (auto& c : mine)
+            readers_.push_back(std::move(c));
+    }
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+    QList<CatalogRow> out;
+    out.reserve(ids.size());
+    for (QList<CatalogRow>& p : parts)
+        out.append(std::move(p));
+    return out;
 }
 
 SearchAccelerator::~SearchAccelerator()

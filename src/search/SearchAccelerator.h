@@ -22,9 +22,13 @@
 // catalog folder's writer lock keeps them from happening while the
 // application holds the store.
 //
+// It also reads the rows of the pages it answers, on a few read-only
+// connections of its own at once.
+//
 // The setting "SearchAcceleratorEnabled" (default true) switches it off;
 // it is read at every search, so turning it off takes effect at once.
 #include "AcceleratorIndex.h"
+#include "CatalogRow.h"
 #include "SearchQueryBuilder.h"
 
 #include <QList>
@@ -39,6 +43,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <thread>
+#include <vector>
 
 namespace qm {
 
@@ -91,6 +96,12 @@ public:
     // the removed-items condition; otherwise nothing.
     std::optional<QList<int64_t>> fallback(const BuiltQuery& filters, const QStringList& words, int most) const;
 
+    // The rows of `ids` in that order (ids no longer in the catalog left
+    // out), read in a few slices at once on connections of its own: a page
+    // of a thousand rows costs a single connection more than the index
+    // did. Nothing when those connections are all taken.
+    std::optional<QList<CatalogRow>> rows(const QList<int64_t>& ids) const;
+
 private:
     bool enabled() const;
     void onChange(const CatalogChange& change);
@@ -115,6 +126,9 @@ private:
     mutable std::condition_variable_any buildDone_;
     std::thread builder_;
     std::atomic<bool> ready_{false};
+    // Read-only connections for rows(), opened when first needed.
+    mutable std::vector<std::unique_ptr<SQLiteConnection>> readers_; // guarded by readersLock_
+    mutable std::mutex readersLock_;
 };
 
 } // namespace qm

@@ -150,9 +150,11 @@ protected:
                 compare(r, limit, limit);
         }
     }
+
+    void differential();
 };
 
-TEST_F(SearchAcceleratorTest, AnswersAsTheSQLDoesBeforeAndAfterEveryKindOfWrite)
+void SearchAcceleratorTest::differential()
 {
     generate(1200);
     // Removed rows, one of them with an exact name.
@@ -201,6 +203,22 @@ TEST_F(SearchAcceleratorTest, AnswersAsTheSQLDoesBeforeAndAfterEveryKindOfWrite)
     compareMany(20);
     EXPECT_EQ(accel->status().error, QString());
     EXPECT_GE(queries, 400);
+}
+
+TEST_F(SearchAcceleratorTest, AnswersAsTheSQLDoesBeforeAndAfterEveryKindOfWrite)
+{
+    differential();
+}
+
+// Large catalogs cut queries into document ranges on several threads and
+// use the skip points of long postings runs; here every query does.
+TEST_F(SearchAcceleratorTest, AnswersAsTheSQLDoesWhenEveryQueryRunsOnSeveralThreads)
+{
+    struct Floor {
+        size_t was = AcceleratorIndex::threadingFloor.exchange(1);
+        ~Floor() { AcceleratorIndex::threadingFloor = was; }
+    } floor;
+    differential();
 }
 
 TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
