@@ -6,13 +6,12 @@
 // another process holds it (saying which); Ctrl+C gives up waiting (exit 3).
 // Once writing has begun, an interruption loses nothing: the import lands
 // whole or not at all.
+#include "CatalogWriteLock.h"
 #include "CommandLine.h"
 #include "Commands.h"
 
 #include "CatalogFolderLock.h"
-#include "CatalogLocation.h"
 #include "DebugLog.h"
-#include "Defaults.h"
 #include "ImportError.h"
 #include "ImportService.h"
 #include "OpenStores.h"
@@ -24,7 +23,6 @@
 #include <QJsonObject>
 #include <QTextStream>
 
-#include <csignal>
 
 namespace qm::cli {
 
@@ -38,13 +36,6 @@ const char* const kHelp =
     "file with anything unsafe in it is refused whole, and a failed import changes nothing.\n"
     "\n"
     "  --json   print the counts as one JSON object\n";
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int)
-{
-    interrupted = 1;
-}
 
 } // namespace
 
@@ -77,25 +68,11 @@ int runImport(const QStringList& arguments)
         return usageError(command, QStringLiteral("no file given"), usage);
 
     // One writer per catalog folder: wait for a scan or another import.
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    CatalogFolderLock lock(CatalogLocation::directory(Defaults::shared()));
-    const CatalogFolderLock::Outcome locked = lock.lock(
-        [&](qint64 holder) {
-            out << "Waiting for process " << holder << QStringLiteral(", which is writing to the catalog, to finish\u2026\n");
-            out.flush();
-        },
-        [] { return interrupted != 0; });
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    if (locked == CatalogFolderLock::Outcome::givenUp) {
-        out << "Gave up waiting; nothing was imported.\n";
-        return 3;
-    }
-    if (locked == CatalogFolderLock::Outcome::failed) {
-        err << "quillmarsh import: could not lock the catalog folder " << lock.path() << "\n";
-        return 1;
-    }
+    int lockCode = 0;
+    const std::unique_ptr<CatalogFolderLock> lock =
+        takeCatalogLock(command, QStringLiteral("nothing was imported"), lockCode);
+    if (!lock)
+        return lockCode;
 
     QString failure;
     std::optional<OpenStores> opened = openDefaultStores(failure);

@@ -8,14 +8,13 @@
 // as a scan does; Ctrl+C gives up waiting, or stops indexing after the item
 // at hand (exit 3). --stats prints each device's state, --clear deletes the
 // whole meaning index.
+#include "CatalogWriteLock.h"
 #include "CommandLine.h"
 #include "Commands.h"
 
 #include "ByteCountFormat.h"
 #include "CatalogFolderLock.h"
-#include "CatalogLocation.h"
 #include "DebugLog.h"
-#include "Defaults.h"
 #include "Device.h"
 #include "EmbeddingBackends.h"
 #include "MeaningSearch.h"
@@ -123,24 +122,15 @@ int runIndex(const QStringList& arguments)
         return 1;
     }
 
-    // One writer per catalog folder: wait for a scan, an import or another index.
+    // One writer per catalog folder: wait for a scan, an import or another
+    // index. From then on Ctrl+C stops the indexing between batches.
+    int lockCode = 0;
+    const std::unique_ptr<CatalogFolderLock> lock =
+        takeCatalogLock(command, QStringLiteral("nothing was indexed"), lockCode);
+    if (!lock)
+        return lockCode;
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    CatalogFolderLock lock(CatalogLocation::directory(Defaults::shared()));
-    const CatalogFolderLock::Outcome locked = lock.lock(
-        [&](qint64 holder) {
-            out << "Waiting for process " << holder << QStringLiteral(", which is writing to the catalog, to finish\u2026\n");
-            out.flush();
-        },
-        [] { return interrupted != 0; });
-    if (locked == CatalogFolderLock::Outcome::givenUp) {
-        out << "Gave up waiting; nothing was indexed.\n";
-        return 3;
-    }
-    if (locked == CatalogFolderLock::Outcome::failed) {
-        err << "quillmarsh index: could not lock the catalog folder " << lock.path() << "\n";
-        return 1;
-    }
 
     QString failure;
     std::optional<OpenStores> opened = openDefaultStores(failure);

@@ -130,8 +130,13 @@ TEST_F(ApplicationTest, ARelaunchedInstanceWaitsForTheOldOneBeforeItTakesOverAnd
     writeFile(tree.file("gamma.txt"), QByteArray("g"));
     ASSERT_EQ(runQuillmarsh(home.path(), {"scan", tree.path(), "--profile", "quick"}, env).code, 0);
 
-    auto old = startQuillmarsh(home.path(), {"--headless"}, env);
-    ASSERT_TRUE(waitUntil([&] { return instanceOnBus(); }, 15000)) << old->readAllStandardError().toStdString();
+    // The item it routes says the instance is wholly up: its restore step,
+    // which comes after it claims the bus name, is behind it.
+    auto old = startQuillmarsh(home.path(), {"--headless", "https://example.org/started"}, env);
+    QString oldSeen;
+    ASSERT_TRUE(waitForOutput(*old, oldSeen, "received https://example.org/started"))
+        << oldSeen.toStdString() << old->readAllStandardError().toStdString();
+    ASSERT_TRUE(instanceOnBus());
     // What the running instance stages before it relaunches.
     const QString catalog = home.file(".local/share/Quillmarsh");
     ASSERT_TRUE(QDir().mkpath(catalog + "/RestoreStaging"));
