@@ -42,7 +42,6 @@ public:
     using ProgressCallback = ScanContext::ProgressCallback;
 
     static constexpr int defaultBatchSize = 2000;
-    static constexpr int maxCaptureWorkers = BatchFlusher::maxCaptureWorkers;
 
     using Environment = ScanEnvironment;
     using Pending = ScanBatch::Pending;

@@ -73,6 +73,9 @@ public:
 
     int storedChildrenReads() const { return storedChildrenReads_; }
 
+    // Threads that list folders ahead of the walk.
+    static constexpr int listingThreads = 4;
+
 private:
     struct Frame;          // one folder on the walk stack
     struct StoredChildren; // one folder's stored rows, matched by name
@@ -93,6 +96,7 @@ private:
     int64_t snapshotFiles_ = 0;
     QHash<QString, ItemKind> fileKinds_; // classify() answers by extension, for plain files
     int storedChildrenReads_ = 0;
+    uint64_t nextFrameKey_ = 0;
 };
 
 } // namespace qm

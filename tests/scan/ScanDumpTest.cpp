@@ -3,6 +3,7 @@
 // rows of what changed, so a stray write anywhere in the catalog shows.
 #include "CatalogDump.h"
 #include "ScanFixture.h"
+#include "TempDir.h"
 
 #include <QRegularExpression>
 
@@ -70,6 +71,51 @@ TEST_F(ScanDumpTest, RescanChangesOnlyWhatChangedOnDisk)
                                             << line.toStdString();
     }
     EXPECT_FALSE(touched.isEmpty());
+}
+
+// Full batches are written on their own thread while the walk goes on.
+// Many small batches, each committing beside the walk, must store exactly
+// what one batch written at the end stores, after a first scan, a rescan
+// and a scan of changes alike.
+TEST_F(ScanDumpTest, BatchesWrittenBesideTheWalkStoreWhatOneBatchStores)
+{
+    for (int d = 0; d < 6; ++d) {
+        makeDir(QString("d%1").arg(d));
+        makeDir(QString("d%1/inner").arg(d));
+        for (int f = 0; f < 12; ++f)
+            makeFile(QString("d%1/%2f%3.txt").arg(d).arg(f % 2 ? "inner/" : "").arg(f), QByteArray::number(f));
+    }
+    TempDir otherDir;
+    std::unique_ptr<CatalogStore> other = std::make_unique<CatalogStore>(otherDir.path());
+    static const QRegularExpression times(QStringLiteral("\\b(first_seen|last_seen|removed_at|started)=[0-9.]+"));
+    auto blank = [](CatalogDump d) {
+        for (QStringList& rows : d)
+            for (QString& row : rows)
+                row.replace(times, QStringLiteral("\\1=#"));
+        return d;
+    };
+    auto compare = [&](const char* step) {
+        SCOPED_TRACE(step);
+        batchSize = 4;
+        ASSERT_EQ(scan(quick()).status, ScanStatus::completed);
+        const int flushes = runner->flushCount();
+        const CatalogDump small = dump();
+        std::swap(store, other);
+        batchSize = 1'000'000;
+        const ScanStatus status = scan(quick()).status;
+        const CatalogDump whole = dump();
+        std::swap(store, other);
+        ASSERT_EQ(status, ScanStatus::completed);
+        EXPECT_GT(flushes, 20);
+        EXPECT_EQ(dumpDifferences(blank(small), blank(whole)), QStringList());
+    };
+    compare("first scan");
+    compare("unchanged rescan");
+    makeFile("d1/f0.txt", "longer now");
+    setMtime("d1/f0.txt", 1'700'000'000);
+    makeFile("d2/new.txt", "new");
+    ASSERT_EQ(::unlink(native("d3/inner/f1.txt").constData()), 0);
+    compare("rescan of changes");
 }
 
 } // namespace

@@ -576,7 +576,7 @@ TEST_F(ScanRunnerTest, moreThanFiveHundredProblemsAreCountedButNotAllKept)
     EXPECT_EQ(s.errors.size(), 500);
 }
 
-TEST_F(ScanRunnerTest, capturesRunSixAtATimeAndRecordsKeepQueueOrder)
+TEST_F(ScanRunnerTest, capturesRunOnePerCoreAndRecordsKeepQueueOrder)
 {
     class SlowCapture : public CountingCapture {
     public:
@@ -605,7 +605,7 @@ TEST_F(ScanRunnerTest, capturesRunSixAtATimeAndRecordsKeepQueueOrder)
     const ScanSummary s = scan(o);
     EXPECT_EQ(s.status, ScanStatus::completed);
     EXPECT_EQ(slow->calls, 20);
-    EXPECT_EQ(slow->peak, 6);
+    EXPECT_EQ(slow->peak, std::min(20, BatchFlusher::captureWorkers(false)));
     EXPECT_EQ(count("hash='p256:' || name"), 20);
 
     // A rescan of the unchanged files captures nothing.
