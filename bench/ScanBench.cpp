@@ -5,7 +5,8 @@
 // scan with the real capture into a catalog of its own; then the catalog's
 // bytes per item for each table and index.
 //
-// qm_scan_bench [FILES]   (default 200000; 1000000 for the large tree)
+// qm_scan_bench [FILES] [--quick-only]   (default 200000; 1000000 for the
+// large tree; --quick-only stops after the quick-profile runs)
 // The tree: 2,000 folders plus one folder of 50,000 entries, names mixing
 // ASCII, spaces, precomposed and decomposed accents and CJK.
 #include "CatalogStore.h"
@@ -88,9 +89,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int64_t files = 200000;
+    bool quickOnly = false;
     for (int i = 1; i < argc; ++i) {
         bool ok = false;
         const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--quick-only")) {
+            quickOnly = true;
+            continue;
+        }
         const int64_t n = (a.startsWith("--files=") ? a.mid(8) : a).toLongLong(&ok);
         if (ok && n > 0)
             files = n;
@@ -174,6 +180,8 @@ int main(int argc, char** argv)
         touchFile(QFileInfo(paths[qsizetype(i)]).path() + QStringLiteral("/added %1.txt").arg(i), i);
     }
     runScan("rescan, 1% changed/rm/added", store, env);
+    if (quickOnly)
+        return 0;
     // The rescan shows whether the standard profile's capture set is the
     // cost: with nothing changed it must capture nothing.
     options.apply(ScanProfile::standard);
