@@ -71,8 +71,19 @@ public:
     int captureCount() const { return flusher_.captureCount(); }
     int storedChildrenReads() const { return walker_.storedChildrenReads(); }
 
+    // Whether a first scan of an empty volume expected to hold `expected`
+    // items gains by inserting without the catalog's search indexes and
+    // building them after, when the catalog already holds `catalogItems`
+    // rows: the build reads the whole table, the saving grows with the scan.
+    static bool searchIndexesWait(int64_t expected, int64_t catalogItems);
+
 private:
     void finish(bool partial);
+    // The first-scan fast path: taken before the live walk where it pays;
+    // ended (the indexes built again) once that walk is written, and after
+    // a cancel or failure.
+    bool startFastFirstScan(const QString& rootPath);
+    void endFastFirstScan();
 
     // ScanTimeMachine.cpp
     void scanTimeMachine(const QString& backupDB, const QString& prefix);
@@ -86,6 +97,7 @@ private:
     // Subtrees the runner itself keeps from judgement (the backup database,
     // which the backup pass walks); the walker keeps its own.
     QStringList protectedPrefixes_;
+    bool indexesSuspended_ = false;
 };
 
 } // namespace qm

@@ -118,5 +118,92 @@ TEST_F(ScanDumpTest, BatchesWrittenBesideTheWalkStoreWhatOneBatchStores)
     compare("rescan of changes");
 }
 
+// A first scan of an empty volume may insert without the search indexes
+// and build them at the end. What it stores, the indexes it leaves and what
+// later scans store are the same as on the normal path; a scan cancelled
+// half-way leaves every index too, and its rescan stores what one clean
+// scan does.
+TEST_F(ScanDumpTest, FastFirstScanStoresWhatTheNormalPathStores)
+{
+    for (int d = 0; d < 4; ++d) {
+        makeDir(QString("d%1").arg(d));
+        for (int f = 0; f < 30; ++f)
+            makeFile(QString("d%1/f%2.jpg").arg(d).arg(f), QByteArray::number(f));
+    }
+    auto indexes = [this] {
+        return store->writer().sync([](SQLiteConnection& c) {
+            QStringList out;
+            c.query(QStringLiteral("SELECT name || ' ' || IFNULL(sql,'') FROM sqlite_master WHERE type='index' "
+                                   "ORDER BY name"),
+                    {}, [&](SQLiteConnection::Statement& r) { out << r.text(0); });
+            return out;
+        });
+    };
+    static const QRegularExpression times(QStringLiteral("\\b(first_seen|last_seen|removed_at|started)=[0-9.]+"));
+    auto blank = [](CatalogDump d) {
+        for (QStringList& rows : d)
+            for (QString& row : rows)
+                row.replace(times, QStringLiteral("\\1=#"));
+        return d;
+    };
+    const QStringList allIndexes = indexes();
+    QStringList phases;
+    onProgress = [&](const ScanProgress& p) {
+        if (phases.isEmpty() || phases.last() != p.phase)
+            phases << p.phase;
+    };
+    // Scans `times` into a fresh catalog, through the fast path or not.
+    auto scanned = [&](bool fast, int scans) {
+        TempDir dir;
+        store = std::make_unique<CatalogStore>(dir.path());
+        env.volumeItems = [fast](const QString&) { return fast ? int64_t(1'000'000) : int64_t(0); };
+        for (int i = 0; i < scans; ++i)
+            EXPECT_EQ(scan(quick()).status, ScanStatus::completed);
+        EXPECT_EQ(indexes(), allIndexes);
+        CatalogDump d = blank(dump());
+        store.reset();
+        return d;
+    };
+    phases.clear();
+    const CatalogDump normalFirst = scanned(false, 1);
+    EXPECT_FALSE(phases.contains(QStringLiteral("Indexing 124 items\u2026"))) << phases.join('|').toStdString();
+    phases.clear();
+    EXPECT_EQ(dumpDifferences(normalFirst, scanned(true, 1)), QStringList());
+    EXPECT_TRUE(phases.contains(QStringLiteral("Indexing 124 items\u2026"))) << phases.join('|').toStdString();
+    EXPECT_EQ(dumpDifferences(scanned(false, 2), scanned(true, 2)), QStringList());
+
+    // Cancelled in the middle of the fast first scan.
+    TempDir dir;
+    store = std::make_unique<CatalogStore>(dir.path());
+    env.volumeItems = [](const QString&) { return int64_t(1'000'000); };
+    batchSize = 10;
+    int entries = 0;
+    onProgress = [&](const ScanProgress& p) {
+        if (p.filesFound > 40 && ++entries > 0)
+            control->cancel();
+    };
+    EXPECT_EQ(scan(quick()).status, ScanStatus::cancelled);
+    EXPECT_EQ(indexes(), allIndexes);
+    EXPECT_EQ(store->writer().sync([](SQLiteConnection& c) {
+        QString v;
+        c.query(QStringLiteral("PRAGMA integrity_check"), {}, [&](SQLiteConnection::Statement& r) { v = r.text(0); });
+        return v;
+    }), QStringLiteral("ok"));
+    onProgress = {};
+    control = std::make_shared<ScanControl>();
+    batchSize = ScanRunner::defaultBatchSize;
+    EXPECT_EQ(scan(quick()).status, ScanStatus::completed);
+    // Rows of the cancelled scan keep its scan number as their first scan.
+    static const QRegularExpression firstScan(QStringLiteral("\\bfirst_scan=[0-9]+"));
+    auto blankFirst = [&](CatalogDump d) {
+        d.remove(QStringLiteral("scans"));
+        for (QStringList& rows : d)
+            for (QString& row : rows)
+                row.replace(firstScan, QStringLiteral("first_scan=#")).replace(QRegularExpression("\\blast_scan=[0-9]+"), "last_scan=#");
+        return d;
+    };
+    EXPECT_EQ(dumpDifferences(blankFirst(normalFirst), blankFirst(blank(dump()))), QStringList());
+}
+
 } // namespace
 } // namespace qm::test
