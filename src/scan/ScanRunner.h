@@ -3,7 +3,9 @@
 // into catalog rows and returns the summary. The coordinator makes one
 // runner per scan on that scan's own thread, calls run() once and drops it;
 // everything here runs on that thread except the capture workers of a
-// flush, which get copies and hand back results.
+// flush, which get copies and hand back results, the folder listings the
+// walk reads ahead, and the write of a full batch, which commits on its own
+// thread while the walk goes on (it only calls the catalog).
 //
 // The runner owns the scan and its parts and runs the passes in order: the
 // live walk (ScanWalker) queues new, changed and under-captured items and
