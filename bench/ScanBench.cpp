@@ -1,8 +1,12 @@
-// Scan throughput on a generated tree, against find on the same tree in the
-// same run: a first quick scan, a rescan of the unchanged tree, and a
-// rescan after 1% of the files were changed, removed and added.
+// Scan throughput on a generated tree, against find and updatedb on the
+// same tree in the same run: a first quick scan, a rescan of the unchanged
+// tree, a rescan after 1% of the files were changed, removed and added, the
+// standard profile's capture over the scanned tree, and a first standard
+// scan with the real capture into a catalog of its own; then the catalog's
+// bytes per item for each table and index.
 //
-// qm_scan_bench [FILES]   (default 200000; 1000000 for the large tree)
+// qm_scan_bench [FILES] [--quick-only]   (default 200000; 1000000 for the
+// large tree; --quick-only stops after the quick-profile runs)
 // The tree: 2,000 folders plus one folder of 50,000 entries, names mixing
 // ASCII, spaces, precomposed and decomposed accents and CJK.
 #include "CatalogStore.h"
@@ -85,9 +89,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int64_t files = 200000;
+    bool quickOnly = false;
     for (int i = 1; i < argc; ++i) {
         bool ok = false;
         const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--quick-only")) {
+            quickOnly = true;
+            continue;
+        }
         const int64_t n = (a.startsWith("--files=") ? a.mid(8) : a).toLongLong(&ok);
         if (ok && n > 0)
             files = n;
@@ -126,32 +135,39 @@ int main(int argc, char** argv)
     ScanOptions options;
     options.apply(ScanProfile::quick);
 
-    std::printf("\n%-28s %10s %12s %9s %10s %9s %8s\n", "run", "seconds", "entries/s", "vs find", "peak MiB",
-                "captures", "flushes");
-    std::printf("%-28s %10.3f %12.0f %9s\n", "find -printf", findSeconds, double(files + folders) / findSeconds, "1.00");
+    const double updatedb = updatedbSeconds.value_or(0.0);
+    auto versusUpdatedb = [&](double seconds) {
+        return updatedb > 0 ? QByteArray::number(seconds / updatedb, 'f', 2) : QByteArray("-");
+    };
+    std::printf("\n%-32s %10s %12s %11s %8s %8s %10s %9s %8s\n", "run", "seconds", "entries/s", "files/s",
+                "vs find", "vs updb", "peak MiB", "captures", "flushes");
+    std::printf("%-32s %10.3f %12.0f %11s %8s %8s\n", "find -printf", findSeconds, double(files + folders) / findSeconds,
+                "", "1.00", versusUpdatedb(findSeconds).constData());
     if (updatedbSeconds)
-        std::printf("%-28s %10.3f %12.0f %9.2f\n", "updatedb (plocate)", *updatedbSeconds,
-                    double(files + folders) / *updatedbSeconds, *updatedbSeconds / findSeconds);
+        std::printf("%-32s %10.3f %12.0f %11s %8.2f %8s\n", "updatedb (plocate)", *updatedbSeconds,
+                    double(files + folders) / *updatedbSeconds, "", *updatedbSeconds / findSeconds, "1.00");
 
-    auto runScan = [&](const char* label) {
-        const int64_t scanNo = store.newScanNo("BENCH");
+    auto runScan = [&](const char* label, CatalogStore& into, const ScanEnvironment& with) {
+        const int64_t scanNo = into.newScanNo("BENCH");
         ScanJob job{"BENCH", "BENCHVOL", QUrl::fromLocalFile(tree), {}, options, scanNo};
         const int64_t before = capture->calls;
-        ScanRunner runner(job, store, std::make_shared<ScanControl>(), {}, ScanRunner::defaultBatchSize, env);
+        ScanRunner runner(job, into, std::make_shared<ScanControl>(), {}, ScanRunner::defaultBatchSize, with);
         QElapsedTimer t;
         t.start();
         const ScanSummary s = runner.run();
         const double seconds = double(t.nsecsElapsed()) / 1e9;
         const double entries = double(s.filesFound + s.dirsFound);
-        std::printf("%-28s %10.3f %12.0f %9.2f %10.1f %9lld %8d   new %lld changed %lld removed %lld\n", label,
-                    seconds, entries / seconds, seconds / findSeconds, double(peakKiB()) / 1024.0,
-                    (long long)(capture->calls - before), runner.flushCount(), (long long)s.newCount,
-                    (long long)s.changedCount, (long long)s.removedCount);
+        std::printf("%-32s %10.3f %12.0f %11.0f %8.2f %8s %10.1f %9d %8d   new %lld changed %lld removed %lld\n",
+                    label, seconds, entries / seconds, double(s.filesFound) / seconds, seconds / findSeconds,
+                    versusUpdatedb(seconds).constData(), double(peakKiB()) / 1024.0,
+                    with.capture == env.capture ? int(capture->calls - before) : runner.captureCount(),
+                    runner.flushCount(), (long long)s.newCount, (long long)s.changedCount,
+                    (long long)s.removedCount);
         std::fflush(stdout);
     };
 
-    runScan("first scan (quick)");
-    runScan("rescan, unchanged");
+    runScan("first scan (quick)", store, env);
+    runScan("rescan, unchanged", store, env);
 
     // 1% changed (a later modification time), 1% removed, 1% added.
     const int64_t step = 100;
@@ -163,11 +179,33 @@ int main(int argc, char** argv)
             ::unlink(QFile::encodeName(paths[qsizetype(i + 1)]).constData());
         touchFile(QFileInfo(paths[qsizetype(i)]).path() + QStringLiteral("/added %1.txt").arg(i), i);
     }
-    runScan("rescan, 1% changed/rm/added");
+    runScan("rescan, 1% changed/rm/added", store, env);
+    if (quickOnly)
+        return 0;
     // The rescan shows whether the standard profile's capture set is the
     // cost: with nothing changed it must capture nothing.
     options.apply(ScanProfile::standard);
-    runScan("standard, first capture");
-    runScan("standard, unchanged");
+    runScan("standard, first capture", store, env);
+    runScan("standard, unchanged", store, env);
+
+    // The catalog's size per item, by table and index.
+    store.writer().sync([&](SQLiteConnection& c) {
+        const double items = double(c.scalarInt(QStringLiteral("SELECT count(*) FROM items")));
+        std::printf("\ncatalog bytes per item (%.0f items, dbstat):\n", items);
+        double total = 0;
+        c.query(QStringLiteral("SELECT name, sum(pgsize) FROM dbstat GROUP BY name ORDER BY 2 DESC"), {},
+                [&](SQLiteConnection::Statement& row) {
+                    const double bytes = double(row.int64(1));
+                    total += bytes;
+                    if (bytes / items >= 0.5)
+                        std::printf("  %-28s %10.1f\n", row.text(0).toUtf8().constData(), bytes / items);
+                });
+        std::printf("  %-28s %10.1f\n", "all", total / items);
+    });
+
+    // A first standard scan with the real capture, into a catalog of its own.
+    CatalogStore standardStore(work.filePath("catalog-standard"));
+    ScanEnvironment real;
+    runScan("first scan (standard, real)", standardStore, real);
     return 0;
 }

@@ -273,6 +273,19 @@ public:
                            const QList<ItemRecord>& inserts, const QList<std::pair<int64_t, ItemRecord>>& updates,
                            const QList<int64_t>& touched, int64_t scanNo, const QDateTime& now);
 
+    // ---- First scans of an empty volume (CatalogBulkLoad.cpp) ----
+    // Whether the volume has no row at all, and how many rows the catalog holds.
+    bool volumeIsEmpty(const QString& device, const QString& volume);
+    int64_t itemCount();
+    // A first scan inserts faster without the indexes that only searches and
+    // listings use: these drop them and build them again in one transaction
+    // (building is a no-op where they exist). Every read-write opening of
+    // the store builds missing ones too, so a scan that never got to build
+    // them again leaves nothing missing for long. The location, folder and
+    // device indexes always stay: scans and removal marking read through them.
+    void suspendSearchIndexes();
+    void restoreSearchIndexes();
+
     // `dirPath` is a non-empty folder path; its subtree is the folder's own
     // row and every row below "dirPath/".
     void touchSubtree(const QString& device, const QString& volume, const QString& dirPath, int64_t scanNo,

@@ -3,6 +3,9 @@
 // moves of the catalog folder are made from.
 #include "CatalogStore.h"
 
+#include "CatalogSearchIndexes.h"
+#include "WriteTransaction.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +68,9 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
         migrate(*writerConn);
     createSchema(*writerConn);
     migrate(*writerConn);
+    // A first scan that ended without building its dropped indexes again
+    // (the process was killed) leaves them for this opening to build.
+    inWriteTransaction(*writerConn, [&] { createSearchIndexes(*writerConn); });
     writer_ = std::make_unique<DBQueue>(std::move(writerConn), QStringLiteral("catalog.writer"),
                                         QueuePriority::utility);
 

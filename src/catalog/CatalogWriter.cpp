@@ -70,7 +70,9 @@ int64_t CatalogStore::newScanNo(const QString& deviceID)
 QHash<QString, ExistingItem> CatalogStore::existingChildren(const QString& device, const QString& volume,
                                                             const QString& parent)
 {
-    return writer().sync([&](SQLiteConnection& c) {
+    // Read through a reader, so a scan lists its next folders while its last
+    // batch commits; it sees every write committed before the call.
+    return browseQ().sync([&](SQLiteConnection& c) {
         QHash<QString, ExistingItem> out;
         c.query(QStringLiteral("SELECT name,id,size,modified,is_dir,inode,deleted,has_thumb,hash IS NOT NULL,"
                                "attrs IS NOT NULL,kind,snap_last,content_state,sigs FROM items "
@@ -132,7 +134,10 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
             }
             // Unchanged items are marked seen by one statement per batch: the ids
             // travel as one bound JSON array, which costs far less than a
-            // statement per item.
+            // statement per item. The removed flag is set only on the few
+            // rows where it changes: setting it on every row, even to the
+            // value it has, makes SQLite rewrite each row's entries in the
+            // indexes that hold it.
             if (!touched.isEmpty()) {
                 QByteArray ids;
                 ids.reserve(touched.size() * 8 + 2);
@@ -143,9 +148,14 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
                     ids += QByteArray::number(qlonglong(touched[k]));
                 }
                 ids += ']';
-                c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=?,deleted=0,removed_at=NULL "
+                const QString idList = QString::fromLatin1(ids);
+                c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=? "
                                      "WHERE id IN (SELECT value FROM json_each(?))"),
-                      {scanNo, t, QString::fromLatin1(ids)});
+                      {scanNo, t, idList});
+                c.run(QStringLiteral("UPDATE items SET deleted=0,removed_at=NULL "
+                                     "WHERE id IN (SELECT value FROM json_each(?)) "
+                                     "AND (deleted<>0 OR removed_at IS NOT NULL)"),
+                      {idList});
             }
         });
     });

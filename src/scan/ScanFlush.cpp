@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -41,12 +42,111 @@ QString folderPart(const QString& path)
 
 } // namespace
 
+struct BatchFlusher::Write {
+    QStringList clearBelow;
+    QList<ItemRecord> inserts;
+    QList<std::pair<int64_t, ItemRecord>> updates;
+    QList<int64_t> touched;
+    QList<CatalogStore::Enrichment> enrichments;
+    QList<CatalogStore::VersionInput> versionRows;
+    QList<int64_t> bumps;
+    std::optional<QDateTime> snapshot;
+    QString deviceID;
+    QString volumeID;
+    int64_t scanNo = 0;
+    int64_t added = 0;
+    int64_t changed = 0;
+};
+
+BatchFlusher::~BatchFlusher()
+{
+    if (inFlight_.valid())
+        inFlight_.wait();
+}
+
+int BatchFlusher::captureWorkers(bool lowPriority)
+{
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    // A scan in the background leaves most of the machine to its user.
+    return lowPriority ? std::max(1, cores / 4) : cores;
+}
+
 void BatchFlusher::flush()
 {
+    collect();
     if (batch_.isEmpty())
         return;
+    std::unique_ptr<Write> w = prepare();
+    scan_.waitForDiskSpace();
+    settle(write(scan_.store, *w));
+}
+
+void BatchFlusher::flushInBackground()
+{
+    if (batch_.isEmpty()) {
+        collect();
+        return;
+    }
+    // The capture of this batch runs while the previous one commits.
+    std::unique_ptr<Write> w = prepare();
+    collect();
+    scan_.waitForDiskSpace();
+    CatalogStore& store = scan_.store;
+    inFlight_ = std::async(std::launch::async, [&store, w = std::move(w)]() mutable { return write(store, *w); });
+}
+
+void BatchFlusher::collect()
+{
+    if (inFlight_.valid())
+        settle(inFlight_.get());
+}
+
+void BatchFlusher::settle(Written done)
+{
+    if (done.error) {
+        // Version rows are written with the batch that brought them; they
+        // wait for the next one, as when the write had never started.
+        batch_.versionRows = done.unwrittenVersions + batch_.versionRows;
+        try {
+            std::rethrow_exception(done.error);
+        } catch (const std::exception& e) {
+            scan_.log(QStringLiteral("Database write failed: ") + ScanContext::describe(e));
+            throw;
+        }
+    }
+    scan_.summary.newCount += done.added;
+    scan_.summary.changedCount += done.changed;
+    scan_.emitIfDue(true);
+}
+
+BatchFlusher::Written BatchFlusher::write(CatalogStore& store, Write& w)
+{
+    Written done;
+    try {
+        // The members of a changed archive go in the same transaction as
+        // their replacements, so a failed batch leaves the old ones.
+        store.writeBatch(w.deviceID, w.volumeID, w.clearBelow, w.inserts, w.updates, w.touched, w.scanNo,
+                         QDateTime::currentDateTimeUtc());
+        done.added = w.added;
+        done.changed = w.changed;
+        if (!w.enrichments.isEmpty())
+            store.writeEnrichment(w.enrichments, w.scanNo, QDateTime::currentDateTimeUtc());
+        if (!w.versionRows.isEmpty())
+            store.recordVersions(w.versionRows);
+        if (w.snapshot && !w.bumps.isEmpty())
+            store.bumpSnapshotItems(w.bumps, *w.snapshot, w.scanNo);
+    } catch (...) {
+        done.error = std::current_exception();
+        done.unwrittenVersions = std::move(w.versionRows);
+    }
+    return done;
+}
+
+std::unique_ptr<BatchFlusher::Write> BatchFlusher::prepare()
+{
     const QList<ScanBatch::Pending> taken = std::exchange(batch_.pending, {});
-    const QList<int64_t> touched = std::exchange(batch_.touched, {});
+    auto w = std::make_unique<Write>();
+    w->touched = std::exchange(batch_.touched, {});
     QList<int64_t> bumps = std::exchange(batch_.tmBumps, {});
     const ScanJob& job = scan_.job;
     ++flushCount_;
@@ -89,10 +189,10 @@ void BatchFlusher::flush()
                 outs[size_t(p)] = std::move(out);
             }
         };
-        const size_t workers = std::min<size_t>(size_t(maxCaptureWorkers), positions.size());
+        const size_t workers = std::min<size_t>(size_t(captureWorkers(options.lowPriority)), positions.size());
         std::vector<std::thread> threads;
         threads.reserve(workers);
-        for (size_t w = 0; w < workers; ++w)
+        for (size_t k = 0; k < workers; ++k)
             threads.emplace_back(work);
         for (std::thread& t : threads)
             t.join();
@@ -102,10 +202,10 @@ void BatchFlusher::flush()
                                    : QStringLiteral("Scanning");
     }
 
-    QList<ItemRecord> inserts;
-    QList<std::pair<int64_t, ItemRecord>> updates;
-    QList<CatalogStore::Enrichment> enrichments;
-    QStringList clearBelow; // archives whose stored members this batch replaces
+    QList<ItemRecord>& inserts = w->inserts;
+    QList<std::pair<int64_t, ItemRecord>>& updates = w->updates;
+    QList<CatalogStore::Enrichment>& enrichments = w->enrichments;
+    QStringList& clearBelow = w->clearBelow; // archives whose stored members this batch replaces
     // New and rewritten items count once their batch is committed: a batch
     // lost to a cancel or a failed write wrote nothing.
     int64_t added = 0;
@@ -170,29 +270,15 @@ void BatchFlusher::flush()
         }
     }
 
-    scan_.waitForDiskSpace();
-
-    CatalogStore& store = scan_.store;
-    try {
-        // The members of a changed archive go in the same transaction as
-        // their replacements, so a failed batch leaves the old ones.
-        store.writeBatch(job.deviceID, job.volumeID, clearBelow, inserts, updates, touched, job.scanNo,
-                         QDateTime::currentDateTimeUtc());
-        scan_.summary.newCount += added;
-        scan_.summary.changedCount += changed;
-        if (!enrichments.isEmpty())
-            store.writeEnrichment(enrichments, job.scanNo, QDateTime::currentDateTimeUtc());
-        if (!batch_.versionRows.isEmpty()) {
-            store.recordVersions(batch_.versionRows);
-            batch_.versionRows.clear();
-        }
-        if (scan_.currentSnapshot && !bumps.isEmpty())
-            store.bumpSnapshotItems(bumps, *scan_.currentSnapshot, job.scanNo);
-        scan_.emitIfDue(true);
-    } catch (const std::exception& e) {
-        scan_.log(QStringLiteral("Database write failed: ") + ScanContext::describe(e));
-        throw;
-    }
+    w->versionRows = std::exchange(batch_.versionRows, {});
+    w->bumps = std::move(bumps);
+    w->snapshot = scan_.currentSnapshot;
+    w->deviceID = job.deviceID;
+    w->volumeID = job.volumeID;
+    w->scanNo = job.scanNo;
+    w->added = added;
+    w->changed = changed;
+    return w;
 }
 
 QList<ItemRecord> BatchFlusher::archiveRecords(const ItemRecord& parent, const QList<ArchiveEntry>& entries) const

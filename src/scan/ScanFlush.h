@@ -1,6 +1,6 @@
 #pragma once
 // The batch flush: turns what the walk queued into catalog rows. It takes
-// the whole batch, captures the items that need it (at most six at a time,
+// the whole batch, captures the items that need it (one worker per core,
 // each worker on copies, results kept by queue position so the records come
 // out in queue order), builds the records (attribute JSON, search text,
 // numeric columns, archive member rows), waits while the catalog disk is low
@@ -10,10 +10,24 @@
 // the free-space wait does. A file found gone once it has been captured is
 // not written (its stored row is left to removal marking), and new and
 // changed items count only once their batch is committed.
+//
+// While the walk goes on, a full batch is written on a thread of its own
+// (flushInBackground), so the walk lists and captures the next batch while
+// this one commits; at most one batch is being written and one filled, so
+// memory stays flat. A failed background write is reported by the next call
+// of the flusher, which then throws its error like a failed flush. flush()
+// is the whole flush as one step: it first waits for the batch in flight,
+// so once it returns everything queued is committed.
 #include "ArchiveEntry.h"
+#include "CatalogStore.h"
 #include "ItemRecord.h"
 
 #include <QList>
+
+#include <cstdint>
+#include <exception>
+#include <future>
+#include <memory>
 
 namespace qm {
 
@@ -22,13 +36,22 @@ struct ScanBatch;
 
 class BatchFlusher {
 public:
-    static constexpr int maxCaptureWorkers = 6;
-
     BatchFlusher(ScanContext& scan, ScanBatch& batch) : scan_(scan), batch_(batch) {}
+    // Waits for a write in flight; its failure is not reported any more.
+    ~BatchFlusher();
+    BatchFlusher(const BatchFlusher&) = delete;
+    BatchFlusher& operator=(const BatchFlusher&) = delete;
 
     // Throws when a write fails (after logging it) or when the scan is
     // cancelled while waiting for space.
     void flush();
+    // Captures and builds the batch, then starts its write without waiting
+    // for it (after the previous one has committed). Throws like flush(),
+    // also for the failure of the previous background write.
+    void flushInBackground();
+    // Capture workers for a scan: the cores, at most the fixed ceiling, and
+    // fewer for a scan that runs at low priority.
+    static int captureWorkers(bool lowPriority);
     // The member rows of one archive, each folder once and before its
     // contents.
     QList<ItemRecord> archiveRecords(const ItemRecord& parent, const QList<ArchiveEntry>& entries) const;
@@ -38,10 +61,26 @@ public:
     int captureCount() const { return captureCount_; }
 
 private:
+    struct Write; // one prepared batch, ready for the catalog
+    // What a committed write counts, or its error.
+    struct Written {
+        int64_t added = 0;
+        int64_t changed = 0;
+        std::exception_ptr error;
+        QList<CatalogStore::VersionInput> unwrittenVersions;
+    };
+    std::unique_ptr<Write> prepare();
+    static Written write(CatalogStore& store, Write& w);
+    // Waits for the write in flight, if any, and takes over its result.
+    void collect();
+    // Counts a committed write, or logs and throws its error.
+    void settle(Written done);
+
     ScanContext& scan_;
     ScanBatch& batch_;
     int flushCount_ = 0;
     int captureCount_ = 0;
+    std::future<Written> inFlight_;
 };
 
 } // namespace qm

@@ -3,6 +3,8 @@
 #include "DirectoryReader.h"
 #include "FileNames.h"
 
+#include <sys/statvfs.h>
+
 namespace qm {
 
 namespace {
@@ -15,7 +17,56 @@ QString rootPathOf(const QUrl& url)
     return path;
 }
 
+// The files and folders on the file system that holds `root`.
+int64_t usedInodes(const QString& root)
+{
+    struct statvfs st {};
+    if (::statvfs(FileNames::toNative(root).constData(), &st) != 0 || st.f_files < st.f_ffree)
+        return 0;
+    return int64_t(st.f_files - st.f_ffree);
+}
+
 } // namespace
+
+bool ScanRunner::searchIndexesWait(int64_t expected, int64_t catalogItems)
+{
+    // Measured: keeping the seven indexes up to date costs about 17 us per
+    // inserted row, building them about 4.5 us per row of the whole table;
+    // a margin keeps the path for clear wins, and small scans gain too
+    // little to leave other volumes' listings without their indexes.
+    return expected >= 20000 && catalogItems <= 2 * expected;
+}
+
+bool ScanRunner::startFastFirstScan(const QString& rootPath)
+{
+    const ScanJob& job = scan_.job;
+    if (!job.subpath.isEmpty())
+        return false;
+    try {
+        const int64_t expected = scan_.env.volumeItems ? scan_.env.volumeItems(rootPath) : usedInodes(rootPath);
+        if (expected <= 0 || !scan_.store.volumeIsEmpty(job.deviceID, job.volumeID) ||
+            !searchIndexesWait(expected, scan_.store.itemCount()))
+            return false;
+        scan_.store.suspendSearchIndexes();
+        indexesSuspended_ = true;
+    } catch (const std::exception&) {
+        // The normal path is always right, only slower.
+    }
+    return indexesSuspended_;
+}
+
+void ScanRunner::endFastFirstScan()
+{
+    if (!indexesSuspended_)
+        return;
+    indexesSuspended_ = false;
+    const QString phase = scan_.progress.phase;
+    scan_.progress.phase = QStringLiteral("Indexing ") + QString::number(scan_.summary.newCount) +
+                           QStringLiteral(" items\u2026");
+    scan_.emitIfDue(true);
+    scan_.store.restoreSearchIndexes();
+    scan_.progress.phase = phase;
+}
 
 ScanRunner::ScanRunner(ScanJob job, CatalogStore& store, ScanControlPtr control, ProgressCallback onProgress,
                        int batchSize, Environment env)
@@ -41,8 +92,10 @@ ScanSummary ScanRunner::run()
     walker_.setTimeMachineVolume(backupDB.has_value());
 
     try {
+        startFastFirstScan(rootPath);
         walker_.walk(start, job.subpath, std::nullopt);
         flusher_.flush();
+        endFastFirstScan();
         if (backupDB) {
             protectedPrefixes_ << QStringLiteral("Backups.backupdb");
             scanTimeMachine(*backupDB, QString());
@@ -62,6 +115,13 @@ ScanSummary ScanRunner::run()
             flusher_.flush();
         } catch (...) {
         }
+    }
+
+    // A scan stopped during its first walk still leaves every index.
+    try {
+        endFastFirstScan();
+    } catch (const std::exception& e) {
+        scan_.log(QStringLiteral("Scan failed: ") + ScanContext::describe(e));
     }
 
     if (scan_.vanished > 0)

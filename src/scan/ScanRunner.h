@@ -3,7 +3,9 @@
 // into catalog rows and returns the summary. The coordinator makes one
 // runner per scan on that scan's own thread, calls run() once and drops it;
 // everything here runs on that thread except the capture workers of a
-// flush, which get copies and hand back results.
+// flush, which get copies and hand back results, the folder listings the
+// walk reads ahead, and the write of a full batch, which commits on its own
+// thread while the walk goes on (it only calls the catalog).
 //
 // The runner owns the scan and its parts and runs the passes in order: the
 // live walk (ScanWalker) queues new, changed and under-captured items and
@@ -42,7 +44,6 @@ public:
     using ProgressCallback = ScanContext::ProgressCallback;
 
     static constexpr int defaultBatchSize = 2000;
-    static constexpr int maxCaptureWorkers = BatchFlusher::maxCaptureWorkers;
 
     using Environment = ScanEnvironment;
     using Pending = ScanBatch::Pending;
@@ -72,8 +73,19 @@ public:
     int captureCount() const { return flusher_.captureCount(); }
     int storedChildrenReads() const { return walker_.storedChildrenReads(); }
 
+    // Whether a first scan of an empty volume expected to hold `expected`
+    // items gains by inserting without the catalog's search indexes and
+    // building them after, when the catalog already holds `catalogItems`
+    // rows: the build reads the whole table, the saving grows with the scan.
+    static bool searchIndexesWait(int64_t expected, int64_t catalogItems);
+
 private:
     void finish(bool partial);
+    // The first-scan fast path: taken before the live walk where it pays;
+    // ended (the indexes built again) once that walk is written, and after
+    // a cancel or failure.
+    bool startFastFirstScan(const QString& rootPath);
+    void endFastFirstScan();
 
     // ScanTimeMachine.cpp
     void scanTimeMachine(const QString& backupDB, const QString& prefix);
@@ -87,6 +99,7 @@ private:
     // Subtrees the runner itself keeps from judgement (the backup database,
     // which the backup pass walks); the walker keeps its own.
     QStringList protectedPrefixes_;
+    bool indexesSuspended_ = false;
 };
 
 } // namespace qm

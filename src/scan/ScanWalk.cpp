@@ -13,6 +13,12 @@
 #include <QSet>
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <cmath>
 #include <dirent.h>
 #include <fcntl.h>
@@ -78,6 +84,84 @@ CaptureSignal eligibleFor(ItemKind kind, int64_t size, const QString& ext, bool 
     return CaptureSignal(bits);
 }
 
+// Lists the folders the walk will reach next on a few threads of their
+// own, so that the statx calls of one folder overlap the comparison of
+// another. The walk still takes each folder's listing in its own order,
+// and a listing is the same whichever thread read it.
+class ListingPrefetch {
+public:
+    // Folders listed ahead of the walk at most, waiting or done.
+    static constexpr size_t maxAhead = 16;
+
+    explicit ListingPrefetch(int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            threads_.emplace_back([this] { loop(); });
+    }
+    ~ListingPrefetch()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            queue_.clear();
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+    bool has(uint64_t key) const { return ahead_.count(key) != 0; }
+    bool full() const { return ahead_.size() >= maxAhead; }
+
+    void start(uint64_t key, QByteArray native, bool includeHidden)
+    {
+        auto job = std::make_shared<std::packaged_task<DirListing()>>(
+            [native = std::move(native), includeHidden] { return DirectoryReader::list(native, includeHidden, false); });
+        ahead_.emplace(key, job->get_future());
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+    // The listing read ahead for `key`, if one was started.
+    std::optional<DirListing> take(uint64_t key)
+    {
+        const auto it = ahead_.find(key);
+        if (it == ahead_.end())
+            return std::nullopt;
+        std::future<DirListing> f = std::move(it->second);
+        ahead_.erase(it);
+        return f.get();
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            std::shared_ptr<std::packaged_task<DirListing()>> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (stopping_)
+                    return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            (*job)();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<std::packaged_task<DirListing()>>> queue_;
+    bool stopping_ = false;
+    // Owned by the walk's thread only.
+    std::unordered_map<uint64_t, std::future<DirListing>> ahead_;
+};
+
 } // namespace
 
 struct ScanWalker::Frame {
@@ -85,6 +169,7 @@ struct ScanWalker::Frame {
     QString rel;
     std::shared_ptr<const Ancestry> ancestry;
     bool followLast = false;
+    uint64_t key = 0; // tells frames apart for the listings read ahead
 };
 
 // The stored rows of one folder. Names are matched exactly first; only a
@@ -142,10 +227,23 @@ void ScanWalker::walk(const QByteArray& start, const QString& startRel, const st
         startAncestry->dev = uint64_t(st.st_dev);
         startAncestry->ino = uint64_t(st.st_ino);
     }
-    stack.append(Frame{start, startRel, startAncestry, true});
+    stack.append(Frame{start, startRel, startAncestry, true, nextFrameKey_++});
+    // Test seams that fail a listing decide on the walk's own thread.
+    std::optional<ListingPrefetch> ahead;
+    if (!scan_.env.failListing && !job.options.lowPriority)
+        ahead.emplace(listingThreads);
 
     while (!stack.isEmpty()) {
         const Frame frame = stack.takeLast();
+        if (ahead) {
+            // The next folders of the walk are the top of the stack.
+            for (qsizetype i = stack.size() - 1; i >= 0 && i >= stack.size() - qsizetype(listingThreads) * 2; --i) {
+                if (ahead->full())
+                    break;
+                if (!ahead->has(stack[i].key))
+                    ahead->start(stack[i].key, stack[i].native, includeHidden);
+            }
+        }
 
         scan_.pauseCheckpoint();
         if (job.options.lowPriority)
@@ -156,8 +254,10 @@ void ScanWalker::walk(const QByteArray& start, const QString& startRel, const st
         scan_.emitIfDue(false);
 
         const int injected = scan_.env.failListing ? scan_.env.failListing(frame.rel) : 0;
-        DirListing listing =
-            injected != 0 ? DirListing{injected, {}} : DirectoryReader::list(frame.native, includeHidden, frame.followLast);
+        std::optional<DirListing> early = ahead ? ahead->take(frame.key) : std::nullopt;
+        DirListing listing = injected != 0 ? DirListing{injected, {}}
+                             : early     ? std::move(*early)
+                                         : DirectoryReader::list(frame.native, includeHidden, frame.followLast);
         if (scan_.env.failEntryDetails) {
             for (DirEntry& e : listing.entries) {
                 const QString rel = frame.rel.isEmpty() ? e.name : frame.rel + QLatin1Char('/') + e.name;
@@ -205,7 +305,7 @@ void ScanWalker::walk(const QByteArray& start, const QString& startRel, const st
 void ScanWalker::flushIfFull()
 {
     if (batch_.isFull())
-        flusher_.flush();
+        flusher_.flushInBackground();
 }
 
 void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredChildren& stored,
@@ -376,7 +476,7 @@ void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
         }
         if (descend) {
             auto ancestry = std::make_shared<Ancestry>(Ancestry{entry.dev, entry.ino, folder.ancestry});
-            stack.append(Frame{childNative, rel, std::move(ancestry), false});
+            stack.append(Frame{childNative, rel, std::move(ancestry), false, nextFrameKey_++});
         }
     }
     scan_.emitIfDue(false);

@@ -4,7 +4,12 @@
 // stored children. New and changed entries become pending records in the
 // batch, unchanged ones row ids to mark seen (or, in a backup snapshot, to
 // count one more snapshot for), unchanged ones lacking a wanted signal
-// enrichment requests; the flusher is called whenever the batch is full.
+// enrichment requests; the flusher is called whenever the batch is full,
+// and writes it beside the walk. Stored children are read through a reader
+// of the catalog, so they are what the batches written so far committed:
+// the rows of a folder are only ever written after that folder is listed.
+// The folders next on the stack are listed ahead on a few threads; each
+// listing is still taken in the walk's own order.
 // Rows that are not seen again are not the walk's business: the end of the
 // scan marks them removed. An entry removed between its folder's listing
 // and the reading of its details (or its own listing) is counted as
@@ -73,6 +78,9 @@ public:
 
     int storedChildrenReads() const { return storedChildrenReads_; }
 
+    // Threads that list folders ahead of the walk.
+    static constexpr int listingThreads = 4;
+
 private:
     struct Frame;          // one folder on the walk stack
     struct StoredChildren; // one folder's stored rows, matched by name
@@ -93,6 +101,7 @@ private:
     int64_t snapshotFiles_ = 0;
     QHash<QString, ItemKind> fileKinds_; // classify() answers by extension, for plain files
     int storedChildrenReads_ = 0;
+    uint64_t nextFrameKey_ = 0;
 };
 
 } // namespace qm

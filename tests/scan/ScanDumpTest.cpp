@@ -3,6 +3,7 @@
 // rows of what changed, so a stray write anywhere in the catalog shows.
 #include "CatalogDump.h"
 #include "ScanFixture.h"
+#include "TempDir.h"
 
 #include <QRegularExpression>
 
@@ -70,6 +71,138 @@ TEST_F(ScanDumpTest, RescanChangesOnlyWhatChangedOnDisk)
                                             << line.toStdString();
     }
     EXPECT_FALSE(touched.isEmpty());
+}
+
+// Full batches are written on their own thread while the walk goes on.
+// Many small batches, each committing beside the walk, must store exactly
+// what one batch written at the end stores, after a first scan, a rescan
+// and a scan of changes alike.
+TEST_F(ScanDumpTest, BatchesWrittenBesideTheWalkStoreWhatOneBatchStores)
+{
+    for (int d = 0; d < 6; ++d) {
+        makeDir(QString("d%1").arg(d));
+        makeDir(QString("d%1/inner").arg(d));
+        for (int f = 0; f < 12; ++f)
+            makeFile(QString("d%1/%2f%3.txt").arg(d).arg(f % 2 ? "inner/" : "").arg(f), QByteArray::number(f));
+    }
+    TempDir otherDir;
+    std::unique_ptr<CatalogStore> other = std::make_unique<CatalogStore>(otherDir.path());
+    static const QRegularExpression times(QStringLiteral("\\b(first_seen|last_seen|removed_at|started)=[0-9.]+"));
+    auto blank = [](CatalogDump d) {
+        for (QStringList& rows : d)
+            for (QString& row : rows)
+                row.replace(times, QStringLiteral("\\1=#"));
+        return d;
+    };
+    auto compare = [&](const char* step) {
+        SCOPED_TRACE(step);
+        batchSize = 4;
+        ASSERT_EQ(scan(quick()).status, ScanStatus::completed);
+        const int flushes = runner->flushCount();
+        const CatalogDump small = dump();
+        std::swap(store, other);
+        batchSize = 1'000'000;
+        const ScanStatus status = scan(quick()).status;
+        const CatalogDump whole = dump();
+        std::swap(store, other);
+        ASSERT_EQ(status, ScanStatus::completed);
+        EXPECT_GT(flushes, 20);
+        EXPECT_EQ(dumpDifferences(blank(small), blank(whole)), QStringList());
+    };
+    compare("first scan");
+    compare("unchanged rescan");
+    makeFile("d1/f0.txt", "longer now");
+    setMtime("d1/f0.txt", 1'700'000'000);
+    makeFile("d2/new.txt", "new");
+    ASSERT_EQ(::unlink(native("d3/inner/f1.txt").constData()), 0);
+    compare("rescan of changes");
+}
+
+// A first scan of an empty volume may insert without the search indexes
+// and build them at the end. What it stores, the indexes it leaves and what
+// later scans store are the same as on the normal path; a scan cancelled
+// half-way leaves every index too, and its rescan stores what one clean
+// scan does.
+TEST_F(ScanDumpTest, FastFirstScanStoresWhatTheNormalPathStores)
+{
+    for (int d = 0; d < 4; ++d) {
+        makeDir(QString("d%1").arg(d));
+        for (int f = 0; f < 30; ++f)
+            makeFile(QString("d%1/f%2.jpg").arg(d).arg(f), QByteArray::number(f));
+    }
+    auto indexes = [this] {
+        return store->writer().sync([](SQLiteConnection& c) {
+            QStringList out;
+            c.query(QStringLiteral("SELECT name || ' ' || IFNULL(sql,'') FROM sqlite_master WHERE type='index' "
+                                   "ORDER BY name"),
+                    {}, [&](SQLiteConnection::Statement& r) { out << r.text(0); });
+            return out;
+        });
+    };
+    static const QRegularExpression times(QStringLiteral("\\b(first_seen|last_seen|removed_at|started)=[0-9.]+"));
+    auto blank = [](CatalogDump d) {
+        for (QStringList& rows : d)
+            for (QString& row : rows)
+                row.replace(times, QStringLiteral("\\1=#"));
+        return d;
+    };
+    const QStringList allIndexes = indexes();
+    QStringList phases;
+    onProgress = [&](const ScanProgress& p) {
+        if (phases.isEmpty() || phases.last() != p.phase)
+            phases << p.phase;
+    };
+    // Scans `times` into a fresh catalog, through the fast path or not.
+    auto scanned = [&](bool fast, int scans) {
+        TempDir dir;
+        store = std::make_unique<CatalogStore>(dir.path());
+        env.volumeItems = [fast](const QString&) { return fast ? int64_t(1'000'000) : int64_t(0); };
+        for (int i = 0; i < scans; ++i)
+            EXPECT_EQ(scan(quick()).status, ScanStatus::completed);
+        EXPECT_EQ(indexes(), allIndexes);
+        CatalogDump d = blank(dump());
+        store.reset();
+        return d;
+    };
+    phases.clear();
+    const CatalogDump normalFirst = scanned(false, 1);
+    EXPECT_FALSE(phases.contains(QStringLiteral("Indexing 124 items\u2026"))) << phases.join('|').toStdString();
+    phases.clear();
+    EXPECT_EQ(dumpDifferences(normalFirst, scanned(true, 1)), QStringList());
+    EXPECT_TRUE(phases.contains(QStringLiteral("Indexing 124 items\u2026"))) << phases.join('|').toStdString();
+    EXPECT_EQ(dumpDifferences(scanned(false, 2), scanned(true, 2)), QStringList());
+
+    // Cancelled in the middle of the fast first scan.
+    TempDir dir;
+    store = std::make_unique<CatalogStore>(dir.path());
+    env.volumeItems = [](const QString&) { return int64_t(1'000'000); };
+    batchSize = 10;
+    int entries = 0;
+    onProgress = [&](const ScanProgress& p) {
+        if (p.filesFound > 40 && ++entries > 0)
+            control->cancel();
+    };
+    EXPECT_EQ(scan(quick()).status, ScanStatus::cancelled);
+    EXPECT_EQ(indexes(), allIndexes);
+    EXPECT_EQ(store->writer().sync([](SQLiteConnection& c) {
+        QString v;
+        c.query(QStringLiteral("PRAGMA integrity_check"), {}, [&](SQLiteConnection::Statement& r) { v = r.text(0); });
+        return v;
+    }), QStringLiteral("ok"));
+    onProgress = {};
+    control = std::make_shared<ScanControl>();
+    batchSize = ScanRunner::defaultBatchSize;
+    EXPECT_EQ(scan(quick()).status, ScanStatus::completed);
+    // Rows of the cancelled scan keep its scan number as their first scan.
+    static const QRegularExpression firstScan(QStringLiteral("\\bfirst_scan=[0-9]+"));
+    auto blankFirst = [&](CatalogDump d) {
+        d.remove(QStringLiteral("scans"));
+        for (QStringList& rows : d)
+            for (QString& row : rows)
+                row.replace(firstScan, QStringLiteral("first_scan=#")).replace(QRegularExpression("\\blast_scan=[0-9]+"), "last_scan=#");
+        return d;
+    };
+    EXPECT_EQ(dumpDifferences(blankFirst(normalFirst), blankFirst(blank(dump()))), QStringList());
 }
 
 } // namespace

@@ -93,7 +93,7 @@ ScanSummary ScanFixture::scan(const ScanOptions& options, const QString& subpath
                                               if (onProgress)
                                                   onProgress(p);
                                           },
-                                          ScanRunner::defaultBatchSize, env);
+                                          batchSize, env);
     return runner->run();
 }
 

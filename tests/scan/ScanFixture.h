@@ -63,6 +63,7 @@ protected:
     ScanControlPtr control = std::make_shared<ScanControl>();
     std::function<void(const ScanProgress&)> onProgress;
     std::unique_ptr<ScanRunner> runner; // the last scan's runner
+    int batchSize = ScanRunner::defaultBatchSize;
 };
 
 } // namespace qm::test

@@ -381,6 +381,32 @@ TEST_F(ScanRunnerTest, failedFinalWriteEndsFailedAndMarksNothingRemoved)
     EXPECT_EQ(last.phase, "Stopped");
 }
 
+// A batch that fails while it commits beside the walk is reported by the
+// walk's next flush: the scan ends failed, once, and marks nothing removed.
+TEST_F(ScanRunnerTest, failedWriteBesideTheWalkEndsFailedAndMarksNothingRemoved)
+{
+    makeFile("gone");
+    makeDir("sub");
+    for (int i = 0; i < 200; ++i)
+        makeFile(QString("sub/f%1").arg(i));
+    batchSize = 10;
+    ASSERT_EQ(scan(quick()).status, ScanStatus::completed);
+    ASSERT_EQ(::unlink(native("gone").constData()), 0);
+    // The root is listed first, so its new file is in the first batch, which
+    // the walk hands off while it lists "sub".
+    makeFile("bad");
+    poison(*store, "bad");
+    const ScanSummary s = scan(quick());
+    EXPECT_EQ(s.status, ScanStatus::failed);
+    // The walk stops at its next flush, the one that finds the first failed.
+    EXPECT_EQ(runner->flushCount(), 2);
+    ASSERT_EQ(s.errors.size(), 2) << s.errors.join('\n').toStdString();
+    EXPECT_TRUE(s.errors[0].startsWith("Database write failed: SQLite error: ")) << s.errors[0].toStdString();
+    EXPECT_TRUE(s.errors[1].startsWith("Scan failed: SQLite error: ")) << s.errors[1].toStdString();
+    EXPECT_EQ(s.removedCount, 0);
+    EXPECT_EQ(count("deleted=1"), 0);
+}
+
 // The counts say what reached the catalog: a batch lost to a cancel during
 // the free-space wait, or to a write that failed, counts as neither new nor
 // changed.
@@ -576,7 +602,7 @@ TEST_F(ScanRunnerTest, moreThanFiveHundredProblemsAreCountedButNotAllKept)
     EXPECT_EQ(s.errors.size(), 500);
 }
 
-TEST_F(ScanRunnerTest, capturesRunSixAtATimeAndRecordsKeepQueueOrder)
+TEST_F(ScanRunnerTest, capturesRunOnePerCoreAndRecordsKeepQueueOrder)
 {
     class SlowCapture : public CountingCapture {
     public:
@@ -605,7 +631,7 @@ TEST_F(ScanRunnerTest, capturesRunSixAtATimeAndRecordsKeepQueueOrder)
     const ScanSummary s = scan(o);
     EXPECT_EQ(s.status, ScanStatus::completed);
     EXPECT_EQ(slow->calls, 20);
-    EXPECT_EQ(slow->peak, 6);
+    EXPECT_EQ(slow->peak, std::min(20, BatchFlusher::captureWorkers(false)));
     EXPECT_EQ(count("hash='p256:' || name"), 20);
 
     // A rescan of the unchanged files captures nothing.
