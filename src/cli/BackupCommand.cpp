@@ -54,15 +54,10 @@ int runBackup(const QStringList& arguments)
     std::unique_ptr<CatalogFolderLock> lock = takeCatalogLock(command, QStringLiteral("no backup was made"), code);
     if (!lock)
         return code;
-    QString failure;
-    std::optional<OpenStores> opened = openDefaultStores(failure);
-    if (!opened) {
-        err << failure << "\n";
+    std::optional<OpenStores> opened = openStoresSaying(StoreAccess::write, err);
+    if (!opened)
         return 1;
-    }
     opened->lock = std::move(lock);
-    if (opened->restoreFailure)
-        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
 
     std::optional<QString> alert;
     TimerScheduler scheduler;

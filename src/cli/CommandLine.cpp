@@ -162,4 +162,18 @@ int run(const QStringList& arguments)
     return 2;
 }
 
+std::optional<OpenStores> openStoresSaying(StoreAccess access, QTextStream& err)
+{
+    QString failure;
+    std::optional<OpenStores> opened =
+        access == StoreAccess::read ? openDefaultStoresToRead(failure) : openDefaultStores(failure);
+    if (!opened) {
+        err << failure << "\n";
+        return std::nullopt;
+    }
+    if (opened->restoreFailure)
+        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
+    return opened;
+}
+
 } // namespace qm::cli

@@ -2,9 +2,13 @@
 // Habits every command keeps: "--help" prints its usage and exits 0, "--"
 // ends the options, and a usage error is one line naming the command, what
 // was wrong and the usage, with exit code 2.
+#include "OpenStores.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+
+#include <optional>
 
 namespace qm::cli {
 
@@ -24,5 +28,12 @@ int usageError(const QString& command, const QString& problem, const QString& us
 
 // The command's help: its usage line, then the description.
 int printHelp(const QString& usage, const QString& description);
+
+enum class StoreAccess { read, write };
+
+// The default stores, opened to read (beside a running Quillmarsh, read-only)
+// or to write; a failure to open, and a staged restore that had to be
+// abandoned, are said on `err`.
+std::optional<OpenStores> openStoresSaying(StoreAccess access, QTextStream& err);
 
 } // namespace qm::cli

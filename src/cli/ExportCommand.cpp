@@ -86,13 +86,9 @@ int runExport(const QStringList& arguments)
     QString failure;
     // Export only reads: beside a running Quillmarsh read-only, else under
     // the lock (which also puts a staged restore in place first).
-    std::optional<OpenStores> opened = openDefaultStoresToRead(failure);
-    if (!opened) {
-        err << failure << "\n";
+    std::optional<OpenStores> opened = openStoresSaying(StoreAccess::read, err);
+    if (!opened)
         return 1;
-    }
-    if (opened->restoreFailure)
-        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
 
     const QList<Device*> all = opened->registry->devicesByLabel();
     QList<DeviceExportInfo> chosen;

@@ -74,14 +74,9 @@ int runImport(const QStringList& arguments)
     if (!lock)
         return lockCode;
 
-    QString failure;
-    std::optional<OpenStores> opened = openDefaultStores(failure);
-    if (!opened) {
-        err << failure << "\n";
+    std::optional<OpenStores> opened = openStoresSaying(StoreAccess::write, err);
+    if (!opened)
         return 1;
-    }
-    if (opened->restoreFailure)
-        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
 
     QFutureWatcher<ImportService::Result> watcher;
     QObject::connect(&watcher, &QFutureWatcher<ImportService::Result>::finished, [&] {

@@ -2,6 +2,7 @@
 // (the one the "catalogLocation" setting names, else the default folder;
 // creating it when missing) and reports where it is, its schema version and
 // how many items it holds; an empty catalog ends with how to fill it.
+#include "CommandLine.h"
 #include "Commands.h"
 
 #include "CatalogFacts.h"
@@ -20,15 +21,10 @@ int runInfo()
 {
     QTextStream out(stdout);
     QTextStream err(DebugLog::terminal());
-    QString failure;
     // Read-only beside a running Quillmarsh, which holds the catalog.
-    const std::optional<OpenStores> opened = openDefaultStoresToRead(failure);
-    if (!opened) {
-        err << failure << "\n";
+    const std::optional<OpenStores> opened = openStoresSaying(StoreAccess::read, err);
+    if (!opened)
         return 1;
-    }
-    if (opened->restoreFailure)
-        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
     CatalogFacts facts;
     try {
         facts = readCatalogFacts(*opened->store);

@@ -160,16 +160,11 @@ int runScan(const QStringList& arguments)
         return 1;
     }
 
-    QString failure;
-    std::optional<OpenStores> opened = openDefaultStores(failure);
-    if (opened)
-        opened->lock = std::move(lock);
-    if (!opened) {
-        err << failure << "\n";
+    std::optional<OpenStores> opened = openStoresSaying(StoreAccess::write, err);
+    if (!opened)
         return 1;
-    }
-    if (opened->restoreFailure)
-        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
+    opened->lock = std::move(lock);
+    QString failure;
     const std::optional<RegisteredVolume> target = registerVolume(*opened->registry, where->volume, failure);
     if (!target) {
         err << "quillmarsh scan: " << failure << "\n";

@@ -100,15 +100,10 @@ int runSearch(const QStringList& arguments)
     if (words.isEmpty())
         return usageError(command, QStringLiteral("no query given"), usage);
 
-    QString failure;
     // Read-only beside a running Quillmarsh, which holds the catalog.
-    std::optional<OpenStores> opened = openDefaultStoresToRead(failure);
-    if (!opened) {
-        err << failure << "\n";
+    std::optional<OpenStores> opened = openStoresSaying(StoreAccess::read, err);
+    if (!opened)
         return 1;
-    }
-    if (opened->restoreFailure)
-        err << "The staged restore could not be applied: " << *opened->restoreFailure << "\n";
 
     const SearchRequest request = searchRequestFor(words.join(QLatin1Char(' ')).trimmed(), *opened->registry);
     QHash<QString, QString> labels;
