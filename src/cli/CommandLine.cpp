@@ -41,16 +41,35 @@ const char* const kHelp =
     "--verbose shows them too.\n"
     "Settings for one run go before the command, e.g. -catalogLocation DIR.\n";
 
-const QStringList kCommands = {QStringLiteral("info"),   QStringLiteral("scan"),   QStringLiteral("search"),
-                               QStringLiteral("export"), QStringLiteral("import"), QStringLiteral("backup"),
-                               QStringLiteral("restore"), QStringLiteral("index"), QStringLiteral("help"),
-                               QStringLiteral("--help"), QStringLiteral("-h")};
+// The commands that take arguments (and so "--help"), by name; "info" takes
+// none and prints the report.
+struct Command {
+    const char* name;
+    int (*run)(const QStringList& arguments);
+};
+const Command kCommands[] = {
+    {"scan", runScan},     {"search", runSearch},   {"export", runExport}, {"import", runImport},
+    {"backup", runBackup}, {"restore", runRestore}, {"index", runIndex},
+};
+
+const Command* commandNamed(const QString& word)
+{
+    for (const Command& c : kCommands)
+        if (word == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+bool isHelpWord(const QString& word)
+{
+    return isHelpOption(word) || word == QLatin1String("-h") || word == QLatin1String("help");
+}
 
 // A URL or a path where a command would be: anything with a scheme or a
 // slash, or a file that exists; other words are unknown commands.
 bool isApplicationItem(const QString& word)
 {
-    if (kCommands.contains(word))
+    if (commandNamed(word) || word == QLatin1String("info") || isHelpWord(word))
         return false;
     return SessionInstance::isURL(word) || word.contains(u'/') || QFileInfo::exists(word);
 }
@@ -124,36 +143,11 @@ int run(const QStringList& arguments)
     const QString command = args.takeFirst();
     if (command == QLatin1String("info"))
         return runInfo();
-    if (command == QLatin1String("scan"))
-        return runScan(args);
-    if (command == QLatin1String("search"))
-        return runSearch(args);
-    if (command == QLatin1String("export"))
-        return runExport(args);
-    if (command == QLatin1String("import"))
-        return runImport(args);
-    if (command == QLatin1String("backup"))
-        return runBackup(args);
-    if (command == QLatin1String("restore"))
-        return runRestore(args);
-    if (command == QLatin1String("index"))
-        return runIndex(args);
-    if (isHelpOption(command) || command == QLatin1String("-h") || command == QLatin1String("help")) {
-        const QString topic = args.value(0);
-        if (topic == QLatin1String("scan"))
-            return runScan({QStringLiteral("--help")});
-        if (topic == QLatin1String("search"))
-            return runSearch({QStringLiteral("--help")});
-        if (topic == QLatin1String("export"))
-            return runExport({QStringLiteral("--help")});
-        if (topic == QLatin1String("import"))
-            return runImport({QStringLiteral("--help")});
-        if (topic == QLatin1String("backup"))
-            return runBackup({QStringLiteral("--help")});
-        if (topic == QLatin1String("restore"))
-            return runRestore({QStringLiteral("--help")});
-        if (topic == QLatin1String("index"))
-            return runIndex({QStringLiteral("--help")});
+    if (const Command* c = commandNamed(command))
+        return c->run(args);
+    if (isHelpWord(command)) {
+        if (const Command* c = commandNamed(args.value(0)))
+            return c->run({QStringLiteral("--help")});
         return printHelp(QString::fromLatin1(kUsage), QString::fromLatin1(kHelp));
     }
     if (command == QLatin1String("--headless") || isApplicationItem(command))
