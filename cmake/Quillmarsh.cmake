@@ -31,9 +31,31 @@ function(qm_test_suite target)
     return()
   endif()
   add_executable(${target} ${_sources})
-  target_link_libraries(${target} PRIVATE qm_testsupport ${QM_DEPS})
+  target_link_libraries(${target} PRIVATE qm_testsupport qm_testmain ${QM_DEPS})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8")
+endfunction()
+
+# An interface suite. OFFSCREEN suites (view models, widgets that need no real
+# display) are registered case by case on the offscreen platform. XVFB suites
+# open real windows: the whole executable runs under one private X server
+# started by the launcher script, and writes its screenshots to
+# build/screenshots.
+function(qm_gui_test_suite target)
+  cmake_parse_arguments(QM "OFFSCREEN;XVFB" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(${target} ${QM_SOURCES})
+  target_link_libraries(${target} PRIVATE qm_testsupport qm_gui_testmain ${QM_DEPS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  set(_env "TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8")
+  if(QM_XVFB)
+    add_test(NAME ${target}
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-under-xvfb $<TARGET_FILE:${target}>)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${_env};QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()
