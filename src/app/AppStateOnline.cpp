@@ -293,8 +293,11 @@ ActiveScan* AppState::enqueueScan(Device& device, VolumeRecord& volume, const QS
                                   const QString& subpath, const std::optional<ScanOptions>& options, bool automatic,
                                   std::function<void()> cleanup)
 {
-    if (!DeviceScanRules::fromJson(device.rulesJSON()).allowScanning)
+    if (!DeviceScanRules::fromJson(device.rulesJSON()).allowScanning) {
+        setAlert(AlertInfo(QStringLiteral("Scanning is turned off for this device"),
+                           QStringLiteral("Change this in Settings > Devices, or in the device's Get Info window.")));
         return nullptr;
+    }
     const QString prepared = VolumeAccess::shared().prepare(volume.id(), mountURL, device.label(), !automatic);
     std::function<void()> done = std::move(cleanup);
     // The coordinator runs clean-ups on the main thread, where the access
