@@ -61,7 +61,7 @@ TEST(FolderHandoverTest, AFolderForwardedToTheHeadlessInstanceIsScannedAndAnnoun
     }, 15000)) << app->readAllStandardError().toStdString();
 
     const QString folder = tree.file("B");
-    auto second = startQuillmarsh(home.path(), {folder}, env);
+    auto second = startQuillmarsh(home.path(), {"--headless", folder}, env);
     ASSERT_TRUE(second->waitForFinished(10000));
     EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
 
