@@ -10,6 +10,8 @@
 #include "MountTable.h"
 #include "VolumeRecord.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 namespace qm {

@@ -10,6 +10,8 @@
 #include "ScanCoordinator.h"
 #include "VolumeRecord.h"
 
+#include <algorithm>
+
 namespace qm {
 
 QList<VolumeRecord*> AppState::volumesOf(const Device& device) const

@@ -147,5 +147,38 @@ TEST_F(FoldersTest, DropsHandleFoldersImagesAndOtherFilesTogether)
     EXPECT_EQ(attached, expected);
 }
 
+TEST_F(FoldersTest, ThePanelsHandTheirChoiceOn)
+{
+    auto* fake = static_cast<test::FakeDesktop*>(desktop.get());
+    fake->chosen = QStringList{archive + QStringLiteral("/Photos")};
+    app().chooseFolderToCatalog();
+    ASSERT_EQ(fake->choosers.size(), 1);
+    EXPECT_TRUE(fake->choosers[0].folders);
+    EXPECT_FALSE(fake->choosers[0].files);
+    EXPECT_EQ(fake->choosers[0].prompt, "Add to Catalog");
+    EXPECT_EQ(fake->choosers[0].message, "Choose a folder to scan. It is only read, never modified.");
+    ASSERT_TRUE(app().scanOptionsRequest());
+    EXPECT_EQ(app().scanOptionsRequest()->subpath, "Photos");
+
+    // The image panel takes whatever was chosen, without the extension check.
+    attachFailure = QStringLiteral("no");
+    fake->chosen = QStringList{archive + QStringLiteral("/picked.bin")};
+    app().chooseDiskImageToCatalog();
+    ASSERT_EQ(fake->choosers.size(), 2);
+    EXPECT_EQ(fake->choosers[1].prompt, "Catalog Image");
+    EXPECT_EQ(fake->choosers[1].message,
+              "Choose a disk image. It will be mounted read-only, scanned, then ejected.");
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::lock_guard lock(mutex);
+        return attached == QStringList{archive + QStringLiteral("/picked.bin")};
+    }));
+
+    // Cancelled: nothing.
+    fake->chosen.reset();
+    reset();
+    app().chooseFolderToCatalog();
+    EXPECT_FALSE(app().scanOptionsRequest());
+}
+
 } // namespace
 } // namespace qm

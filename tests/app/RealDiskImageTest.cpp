@@ -64,11 +64,11 @@ TEST_F(RealDiskImageTest, ADroppedExt4ImageIsCataloguedScannedAndDetached)
     ASSERT_TRUE(scan->summary());
     EXPECT_EQ(scan->summary()->filesFound, 2);
 
-    // The detach runs on a worker after the scan; then nothing is left attached.
-    EXPECT_TRUE(test::waitUntil([&] { return runTool(QStringLiteral("losetup"), {QStringLiteral("-j"), image}).isEmpty(); },
-                                60000))
-        << runTool(QStringLiteral("losetup"), {QStringLiteral("-j"), image}).toStdString();
-    EXPECT_FALSE(QDir(scan->mountPath()).exists()) << scan->mountPath().toStdString();
+    // The detach runs on a worker after the scan; then nothing is left
+    // attached, and our mount folder is gone (removed last).
+    const auto attachedNow = [&] { return runTool(QStringLiteral("losetup"), {QStringLiteral("-j"), image}); };
+    EXPECT_TRUE(test::waitUntil([&] { return attachedNow().isEmpty() && !QDir(scan->mountPath()).exists(); }, 60000))
+        << attachedNow().toStdString() << " " << scan->mountPath().toStdString();
 }
 
 } // namespace
