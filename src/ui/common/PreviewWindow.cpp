@@ -92,10 +92,6 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
         step(1);
         return;
     }
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space) {
-        closePreview();
-        return;
-    }
     QWidget::keyPressEvent(event);
 }
 
