@@ -29,9 +29,12 @@
 #include "SearchFilters.h"
 #include "SearchFolderScope.h"
 #include "SearchOptions.h"
+#include "VolumeTools.h"
 
 #include <QDBusConnection>
 #include <QFuture>
+#include <QPromise>
+#include <QFutureSynchronizer>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -158,6 +161,7 @@ public:
         std::optional<QDBusConnection> notificationBus; // the session bus when unset
         std::function<std::unique_ptr<DriveMonitor>()> makeMonitor;
         AppNeighbours neighbours;
+        VolumeTools tools = VolumeTools::system();
     };
 
     // Opens both stores; throws AppStartError.
@@ -282,11 +286,49 @@ public:
     void handleURL(const QUrl&) {}
     // The shell brings the window to the front.
     void reopen() {}
+
+    // ---- scans asked for by hand ----
+    // A scan of the device's volume (any mounted one when none is given),
+    // or first the scan-options sheet; refusals come as an alert.
+    void requestScan(Device& device, VolumeRecord* volume, const QString& subpath, bool askOptions);
+    // One scan per mounted volume of every online device that is idle,
+    // allowed and not ignored; else the first unknown volume is offered.
+    void scanConnectedDrives();
+    // The scan the options sheet was opened for, with the options chosen there.
+    void startRequestedScan(const ScanRequest& request, const ScanOptions& options);
+
+    // ---- folders, disk images and drops ----
+    // Lower-cased file name extensions taken for disk images, in order.
+    static const QStringList& diskImageExtensions();
+    void chooseFolderToCatalog();
+    // Scans the folder as part of the volume that holds it (links resolved
+    // first); an unknown volume is offered as a new drive with the folder's
+    // subpath pending. A file goes to the disk-image check.
+    void catalogFolder(const QString& path);
+    void chooseDiskImageToCatalog();
+    void catalogDiskImageOrAlert(const QString& path);
+    // Starts runDiskImageCatalog and returns at once.
+    void catalogDiskImage(const QString& path);
+    // Attaches the image, catalogues and scans each of its volumes, and
+    // detaches it once the last scan accepted for it has ended (at once when
+    // none was). The future ends when every volume has been handed on.
+    QFuture<void> runDiskImageCatalog(const QString& path);
     // Files and folders dropped on the window or opened with the
-    // application. A folder is scanned as part of the volume that holds it,
-    // when that volume is catalogued; an unknown volume is offered as a new
-    // drive with the folder pending.
-    void handleDrop(const QStringList& paths);
+    // application; true when any of them existed and was handled.
+    bool handleDrop(const QStringList& paths);
+
+    // ---- eject ----
+    // Stops the application's use of the device's mounted volumes, then
+    // unmounts them one by one; the outcome comes as a banner, an alert or
+    // the busy report.
+    void eject(Device& device, bool force);
+    // One mounted volume, which need not belong to a device.
+    void eject(const DetectedVolume& volume, bool force);
+    // Cancels the scans of the device or under the mounts and waits for them
+    // (at most 100 checks 0.1 s apart), closes the preview of their files and
+    // logs this process's own open files there.
+    QFuture<void> releaseVolumes(const Device* device, const QStringList& mounts);
+    bool canEject(const Device& device) const;
 
     // ---- observable fields ----
     const std::optional<qm::SidebarItem>& sidebarSelection() const { return sidebarSelection_; }
@@ -508,6 +550,19 @@ private:
     void scanFinished(ActiveScan* scan, const ScanSummary& summary);
     void writeDeviceInfoNow();
 
+    // The device's volume records in the registry's creation order.
+    QList<VolumeRecord*> volumesOf(const Device& device) const;
+    struct DiskImageRun;
+    void catalogImageVolume(const std::shared_ptr<DiskImageRun>& run, int index);
+    void imageScanEnded(const std::shared_ptr<DiskImageRun>& run);
+    void detachImage(const MountedImage& image);
+    bool scanHoldsVolumes(const ActiveScan& scan, const QSet<QUuid>& devices, const QStringList& mounts) const;
+    void waitForReleasedScans(QSet<QUuid> devices, QStringList mounts, int waits, std::shared_ptr<QPromise<void>> done);
+    void listOwnHolders(QStringList mounts, std::shared_ptr<QPromise<void>> done);
+    void ejectTargets(const QUuid& deviceID, QString label, QList<std::pair<QString, QString>> targets, bool force,
+                      int next);
+    void finishDeviceEject(const QUuid& deviceID, const QString& label, const std::optional<EjectOutcome>& failure);
+
     // Volume records as the identity matcher takes them, with the way back
     // from a winning id (ids are unique, so this is the first record of it).
     struct RecordCandidates {
@@ -582,6 +637,10 @@ private:
     QString selectedSettingsTab_;
     qint64 catalogRevision_{0};
     QList<qm::TagUse> tagList_;
+
+    // Detaches of disk images on workers; declared last, so the end of
+    // AppState waits for them before anything else goes.
+    QFutureSynchronizer<void> imageDetaches_; // main thread only
 };
 
 } // namespace qm

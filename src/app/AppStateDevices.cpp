@@ -1,15 +1,12 @@
 // The questions AppState answers about the catalogued devices: the device
 // list and one device, the cached summaries, the tag list, where a
-// catalogued path is now, the search context and a device's scan options;
-// and a dropped folder.
+// catalogued path is now, the search context and a device's scan options.
 #include "AppState.h"
 
 #include "CatalogStore.h"
 #include "Defaults.h"
 #include "Device.h"
-#include "DeviceRegistration.h"
 #include "DeviceScanRules.h"
-#include "FolderScan.h"
 #include "RegistryStore.h"
 #include "RegistrySearchContext.h"
 #include "ScanCoordinator.h"
@@ -116,31 +113,6 @@ ScanOptions AppState::effectiveOptions(const Device& device) const
     if (neighbours_.loadSchedule(*defaults_).lowPriority)
         options.lowPriority = true;
     return options;
-}
-
-void AppState::handleDrop(const QStringList& paths)
-{
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.isDir())
-            continue; // disk images and files arrive with the drop handling proper
-        const std::optional<FolderVolume> where = volumeHoldingFolder(info.canonicalFilePath());
-        if (!where)
-            continue;
-        const std::optional<RegisteredVolume> known = findRegistered(*container_, where->volume);
-        if (!known) {
-            setPendingFolderSubpath(where->subpath);
-            setNewVolumePrompt(where->volume);
-            continue;
-        }
-        if (!DeviceScanRules::fromJson(known->device->rulesJSON()).allowScanning) {
-            setAlert(AlertInfo(QStringLiteral("Scanning is turned off"),
-                               QStringLiteral("The rules of %1 turn scanning off.").arg(known->device->label())));
-            continue;
-        }
-        scans_->enqueue(*known->device, *known->volume, where->volume.mountPath, where->subpath,
-                        effectiveOptions(*known->device), false);
-    }
 }
 
 } // namespace qm

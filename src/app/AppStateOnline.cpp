@@ -19,6 +19,7 @@
 #include "VolumeRecord.h"
 #include "WantedEntry.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace qm {
@@ -293,15 +294,21 @@ ActiveScan* AppState::enqueueScan(Device& device, VolumeRecord& volume, const QS
                                   const QString& subpath, const std::optional<ScanOptions>& options, bool automatic,
                                   std::function<void()> cleanup)
 {
-    if (!DeviceScanRules::fromJson(device.rulesJSON()).allowScanning)
+    if (!DeviceScanRules::fromJson(device.rulesJSON()).allowScanning) {
+        setAlert(AlertInfo(QStringLiteral("Scanning is turned off for this device"),
+                           QStringLiteral("Change this in Settings > Devices, or in the device's Get Info window.")));
         return nullptr;
+    }
     const QString prepared = VolumeAccess::shared().prepare(volume.id(), mountURL, device.label(), !automatic);
     std::function<void()> done = std::move(cleanup);
-    // The coordinator runs clean-ups on the main thread, where the access
-    // counts live.
+    // The access counts live on the main thread: the stop is sent there
+    // whatever thread the clean-up runs on, then the caller's own clean-up
+    // (which may run anywhere) follows at once.
     if (prepared != mountURL) {
         done = [prepared, done = std::move(done)] {
-            VolumeAccess::shared().stopAccessing(prepared);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [prepared] { VolumeAccess::shared().stopAccessing(prepared); },
+                Qt::QueuedConnection);
             if (done)
                 done();
         };

@@ -3,6 +3,7 @@
 #include "ActiveScan.h"
 #include "AppState.h"
 #include "DebugLog.h"
+#include "Device.h"
 #include "LaunchQueue.h"
 #include "Relaunch.h"
 #include "ScanStatus.h"
@@ -55,6 +56,25 @@ void reportEvents(AppState& state, LaunchQueue& queue, QTextStream& out)
     QObject::connect(&state, &AppState::newVolumePromptChanged, &state, [&state, line] {
         if (const auto& v = state.newVolumePrompt())
             line(QStringLiteral("prompt new drive ") + v->name + QStringLiteral(" at ") + v->mountPath);
+    });
+    // Nobody can answer the scan-options sheet headless: the scan starts at
+    // once with the options the sheet would have started from. A new-drive
+    // prompt is only logged (above); adding a drive is somebody's choice.
+    QObject::connect(&state, &AppState::scanOptionsRequestChanged, &state, [&state, line] {
+        const std::optional<ScanRequest> request = state.scanOptionsRequest();
+        if (!request)
+            return;
+        const Device* d = state.device(request->deviceID);
+        line(QStringLiteral("scan options request ") + (d ? d->label() : QString())
+             + (request->subpath.isEmpty() ? QString() : QStringLiteral(" ") + request->subpath));
+        QMetaObject::invokeMethod(
+            &state,
+            [&state, r = *request] {
+                state.setScanOptionsRequest(std::nullopt);
+                if (const Device* device = state.device(r.deviceID))
+                    state.startRequestedScan(r, state.effectiveOptions(*device));
+            },
+            Qt::QueuedConnection);
     });
     QObject::connect(&queue, &LaunchQueue::routed, &state, [line](const QString& item) {
         line(item.isEmpty() ? QStringLiteral("received reopen") : QStringLiteral("received ") + item);

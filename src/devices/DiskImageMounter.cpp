@@ -1,6 +1,7 @@
 #include "DiskImageMounter.h"
 
 #include "ImageMountFolder.h"
+#include "OwnImageMounts.h"
 #include "ProcessRunner.h"
 
 #include <QDir>
@@ -167,8 +168,10 @@ MountedImage attachAsRoot(const QString& image, const Environment& env)
         const auto m = ProcessRunner::runProcess(
             env.mount, {QStringLiteral("-o"), QStringLiteral("ro,nosuid,nodev,noexec,x-gvfs-hide"), volume, *folder},
             std::nullopt, attachTimeoutSeconds);
-        if (succeeded(m))
+        if (succeeded(m)) {
+            OwnImageMounts::add(*folder);
             mounted.mountPoints << *folder;
+        }
         else
             QDir().rmdir(*folder);
     }
@@ -204,8 +207,11 @@ MountedImage attachThroughUDisks(const QString& image, const Environment& env)
                                    QStringLiteral("--block-device"), volume, QStringLiteral("--options"),
                                    QStringLiteral("ro")},
                                   std::nullopt, attachTimeoutSeconds);
-        if (const auto mp = mountPointOf(volume, env))
+        // Recorded at once: the drive monitor may already be looking.
+        if (const auto mp = mountPointOf(volume, env)) {
+            OwnImageMounts::add(*mp);
             mounted.mountPoints << *mp;
+        }
     }
     if (mounted.mountPoints.isEmpty()) {
         ProcessRunner::runProcess(env.udisksctl,
@@ -300,8 +306,11 @@ void detach(const MountedImage& image, const Environment& env)
     if (image.wholeDiskEntry.isEmpty())
         return;
     for (int attempt = 1; attempt <= detachAttempts; ++attempt) {
-        if (detachOnce(image, env, attempt == detachAttempts))
+        if (detachOnce(image, env, attempt == detachAttempts)) {
+            for (const QString& mp : image.mountPoints)
+                OwnImageMounts::remove(mp);
             return;
+        }
         std::this_thread::sleep_for(std::chrono::duration<double>(env.pauseSeconds));
     }
 }

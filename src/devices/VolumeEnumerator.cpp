@@ -1,6 +1,7 @@
 #include "VolumeEnumerator.h"
 
 #include "ImageMountFolder.h"
+#include "OwnImageMounts.h"
 #include "VolumeProbe.h"
 
 #include <chrono>
@@ -189,7 +190,7 @@ QList<MountEntry> volumeMounts(const QList<MountEntry>& table)
             continue;
         // Our own mounts of disk images are scanned by the image flow, not
         // offered as newly connected drives.
-        if (ImageMountFolder::isOurs(e.mountPoint))
+        if (ImageMountFolder::isOurs(e.mountPoint) || OwnImageMounts::contains(e.mountPoint))
             continue;
         // A bind mount of a single folder or file (containers have many) is a
         // view into another volume, not a volume; btrfs subvolumes look the

@@ -2,6 +2,7 @@
 // and an ISO), and small fake tools for the failure texts and the detach
 // retries.
 #include "DiskImageMounter.h"
+#include "OwnImageMounts.h"
 
 #include "SystemLock.h"
 #include "TempDir.h"
@@ -143,8 +144,12 @@ protected:
         EXPECT_TRUE(QFileInfo::exists(image.mountPoints.first() + "/" + file));
         QFile probe(image.mountPoints.first() + "/written");
         EXPECT_FALSE(probe.open(QIODevice::WriteOnly));
+        // Recorded as ours while attached, so no drive list shows them.
+        for (const QString& mp : image.mountPoints)
+            EXPECT_TRUE(OwnImageMounts::contains(mp)) << mp.toStdString();
         DiskImageMounter::detach(image, env);
         for (const QString& mp : image.mountPoints) {
+            EXPECT_FALSE(OwnImageMounts::contains(mp)) << mp.toStdString();
             EXPECT_FALSE(mountedAt(mp));
             EXPECT_FALSE(QFileInfo::exists(mp));
         }

@@ -1,5 +1,7 @@
 #include "VolumeEnumerator.h"
 
+#include "OwnImageMounts.h"
+
 #include "VolumeFixtures.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +222,26 @@ TEST(VolumeMounts, leavesOutOurOwnDiskImageMounts)
         paths.append(m.mountPoint);
     EXPECT_EQ(paths, (QStringList{"/", "/tmp/quillmarsh-image-", "/mnt/quillmarsh-image-Ab12Cd",
                                   "/tmp/quillmarsh-image-Ab12Cd/inner", "/media/me/quillmarsh-image-Card"}));
+}
+
+TEST(VolumeMounts, leavesOutImagesUDisksMountedForUsUntilTheyAreDetached)
+{
+    // UDisks2 puts an image where any stick would go; only the recorded
+    // mount point is left out, and only while it is recorded.
+    const QList<MountEntry> table = MountTable::parse(
+        "28 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+        "60 28 7:3 / /media/me/Photos ro,nosuid,nodev - ext4 /dev/loop3 ro\n"
+        "61 28 7:4 / /media/me/Photos\\0402 ro - ext4 /dev/loop4 ro\n");
+    const auto paths = [&] {
+        QStringList out;
+        for (const MountEntry& m : VolumeProbe::volumeMounts(table))
+            out.append(m.mountPoint);
+        return out;
+    };
+    OwnImageMounts::add(QStringLiteral("/media/me/Photos"));
+    EXPECT_EQ(paths(), (QStringList{"/", "/media/me/Photos 2"}));
+    OwnImageMounts::remove(QStringLiteral("/media/me/Photos"));
+    EXPECT_EQ(paths(), (QStringList{"/", "/media/me/Photos", "/media/me/Photos 2"}));
 }
 
 TEST(VolumeMounts, rootIsListedEvenWhenTheTableIsUnreadable)
