@@ -3,6 +3,7 @@
 #include "ActiveScan.h"
 #include "AppState.h"
 #include "DebugLog.h"
+#include "EmbeddingGemmaInference.h"
 #include "LaunchQueue.h"
 #include "Relaunch.h"
 #include "ScanStatus.h"
@@ -122,6 +123,8 @@ int runApplication(const ApplicationLaunch& launch)
 
     state->start();
     const int code = QCoreApplication::exec();
+    // A llama-server serving the optional model goes with us.
+    EmbeddingGemmaInference::shutdown();
     AppState::setShared(nullptr);
     state.reset();
     return code;
