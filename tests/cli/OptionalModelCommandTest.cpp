@@ -32,7 +32,7 @@ bool gone(int pid)
         return true;
     const QByteArray s = stat.readAll();
     const qsizetype close = s.lastIndexOf(')');
-    return close >= 0 && s.size() > close + 2 && (s[close + 2] == 'Z' || s[close + 2] == 'X');
+    return close < 0 || s.size() <= close + 2 || s[close + 2] == 'Z' || s[close + 2] == 'X';
 }
 
 TEST(OptionalModelCommandTest, IndexAndSearchThroughTheServer)

@@ -199,7 +199,8 @@ inline std::vector<Launch> launches(const QString& argvFile)
     return out;
 }
 
-// True when the process has ended (reaped, or a zombie no one reaped).
+// True when the process has ended: reaped, a zombie no one reaped, or
+// being torn down (its stat then reads empty).
 inline bool gone(int pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -207,7 +208,7 @@ inline bool gone(int pid)
         return true;
     const QByteArray s = stat.readAll();
     const qsizetype close = s.lastIndexOf(')');
-    return close >= 0 && s.size() > close + 2 && (s[close + 2] == 'Z' || s[close + 2] == 'X');
+    return close < 0 || s.size() <= close + 2 || s[close + 2] == 'Z' || s[close + 2] == 'X';
 }
 
 // Waits for the process's end as an event (no polling), at most `ms`.
@@ -217,9 +218,9 @@ inline bool waitGone(int pid, int ms = 10000)
     if (fd < 0)
         return true;
     struct pollfd p {fd, POLLIN, 0};
-    ::poll(&p, 1, ms);
+    const int n = ::poll(&p, 1, ms);
     ::close(fd);
-    return gone(pid);
+    return n > 0 || gone(pid);
 }
 
 inline uint16_t portOf(const Launch& l)

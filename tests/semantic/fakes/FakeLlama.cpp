@@ -299,9 +299,21 @@ int server(int argc, char** argv)
         FILE* f = std::fopen(foreign.c_str(), "w");
         if (f)
             std::fclose(f);
-        if (fork() == 0)
+        // The second process serves only once the first holds no copy of
+        // the socket any more.
+        int handOver[2];
+        if (pipe(handOver) != 0)
+            return 5;
+        if (fork() == 0) {
+            close(handOver[1]);
+            char byte;
+            while (read(handOver[0], &byte, 1) < 0) {
+            }
             serve(listener);
+        }
         close(listener);
+        close(handOver[0]);
+        close(handOver[1]);
         while (true)
             pause();
     }
