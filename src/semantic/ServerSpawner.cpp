@@ -106,8 +106,10 @@ SpawnResult forkExec(const QByteArray& path, const std::vector<QByteArray>& args
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
         for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP})
-            ::signal(sig, SIG_DFL);
+            ::sigaction(sig, &defaults, nullptr);
         const int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) {
             ::dup2(null, 0);
@@ -160,13 +162,12 @@ void SpawnedProcess::stop(std::shared_ptr<SpawnedProcess> process, const std::sh
 {
     if (!process)
         return;
-    const int done = ::eventfd(0, EFD_CLOEXEC);
-    if (done < 0)
-        return;
     // The job keeps the descriptor and the process alive until it is done,
-    // even when the caller stops waiting first.
-    auto doneFd = std::shared_ptr<int>(new int(done), [](int* fd) {
-        ::close(*fd);
+    // even when the caller stops waiting first. Without a descriptor the
+    // process is still stopped; only the waiting is given up.
+    auto doneFd = std::shared_ptr<int>(new int(::eventfd(0, EFD_CLOEXEC)), [](int* fd) {
+        if (*fd >= 0)
+            ::close(*fd);
         delete fd;
     });
     Spawner::instance().post([process, clock, grace, doneFd] {
@@ -180,8 +181,11 @@ void SpawnedProcess::stop(std::shared_ptr<SpawnedProcess> process, const std::sh
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
         const uint64_t one = 1;
-        [[maybe_unused]] const auto n = ::write(*doneFd, &one, sizeof one);
+        if (*doneFd >= 0)
+            [[maybe_unused]] const auto n = ::write(*doneFd, &one, sizeof one);
     });
+    if (*doneFd < 0)
+        return;
     clock->waitUntil(clock->now() + std::chrono::duration_cast<LlamaClock::Duration>(
                                         std::chrono::duration<double>(grace + 2.0)),
                      *doneFd);
