@@ -124,7 +124,8 @@ QString statusLine(const BinaryLocations& where)
                                 "See the llama.cpp section of the README.");
     }
     const QString name = QFileInfo(*binary).fileName();
-    if (EmbeddingGemmaStore::status(EmbeddingGemmaManifest::textModel()) == EmbeddingGemmaStore::FileStatus::installed())
+    if (EmbeddingGemmaStore::status(EmbeddingGemmaManifest::textModel())
+        == EmbeddingGemmaStore::FileStatus::installed())
         return QStringLiteral("Ready via ") + name + QStringLiteral(" (text embeddings).");
     return QStringLiteral("Found ") + name + QStringLiteral("; download the text model to use it.");
 }

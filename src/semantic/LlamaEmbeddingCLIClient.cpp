@@ -93,7 +93,8 @@ std::vector<std::vector<float>> LlamaEmbeddingCLIClient::parseOutput(const QByte
     if (!shaped)
         throw GemmaEmbeddingError::badResponse(json.left(200));
     if (size_t(outer.size()) != expected)
-        throw GemmaEmbeddingError::badResponse(QStringLiteral("expected %1 vectors, got %2").arg(expected).arg(outer.size()));
+        throw GemmaEmbeddingError::badResponse(
+            QStringLiteral("expected %1 vectors, got %2").arg(expected).arg(outer.size()));
     std::vector<std::vector<float>> vectors;
     vectors.reserve(expected);
     for (const QJsonValue& inner : outer) {

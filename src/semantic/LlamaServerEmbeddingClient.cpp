@@ -347,7 +347,8 @@ bool ownsLoopbackListener(int pid, uint16_t port)
     if (inodes.isEmpty())
         return false;
     const QByteArray fdFolder = "/proc/" + QByteArray::number(pid) + "/fd";
-    for (const QString& entry : QDir(QString::fromLatin1(fdFolder)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString& entry :
+        QDir(QString::fromLatin1(fdFolder)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         char target[64];
         const QByteArray linkPath = fdFolder + '/' + entry.toLatin1();
         const ssize_t n = ::readlink(linkPath.constData(), target, sizeof target - 1);

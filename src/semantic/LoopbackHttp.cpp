@@ -21,8 +21,9 @@ using Clock = std::chrono::steady_clock;
 class Connection {
 public:
     Connection(double idleSeconds, double totalSeconds)
-        : idleMs_(int(idleSeconds * 1000)),
-          deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(totalSeconds)))
+        : idleMs_(int(idleSeconds * 1000))
+        , deadline_(
+              Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(totalSeconds)))
     {
     }
     ~Connection()

@@ -249,7 +249,8 @@ void serve(int listener)
             const size_t end = request.find("\r\n\r\n");
             if (end != std::string::npos && need == std::string::npos) {
                 const size_t cl = request.find("Content-Length: ");
-                need = end + 4 + (cl != std::string::npos && cl < end ? std::strtoul(request.c_str() + cl + 16, nullptr, 10) : 0);
+                need = end + 4
+                    + (cl != std::string::npos && cl < end ? std::strtoul(request.c_str() + cl + 16, nullptr, 10) : 0);
             }
             if (need != std::string::npos && request.size() >= need)
                 break;
