@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "DebugLog.h"
 #include "Device.h"
+#include "EmbeddingGemmaInference.h"
 #include "LaunchQueue.h"
 #include "Relaunch.h"
 #include "ScanStatus.h"
@@ -142,6 +143,8 @@ int runApplication(const ApplicationLaunch& launch)
 
     state->start();
     const int code = QCoreApplication::exec();
+    // A llama-server serving the optional model goes with us.
+    EmbeddingGemmaInference::shutdown();
     AppState::setShared(nullptr);
     state.reset();
     return code;

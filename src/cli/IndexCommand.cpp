@@ -19,6 +19,7 @@
 #include "EmbeddingBackends.h"
 #include "MeaningSearch.h"
 #include "OpenStores.h"
+#include "OptionalModelSession.h"
 #include "SQLiteError.h"
 #include "SemanticCatalog.h"
 
@@ -116,6 +117,7 @@ int runIndex(const QStringList& arguments)
     if (clear && (stats || passages || deviceName))
         return usageError(command, QStringLiteral("--clear goes alone"), usage);
 
+    const OptionalModelSession optionalModel;
     const EmbeddingBackends::BackendPtr backend = EmbeddingBackends::current();
     if (!backend && !clear) {
         err << "Meaning search is off: no embedding backend is available.\n";

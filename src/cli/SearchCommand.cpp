@@ -17,6 +17,7 @@
 #include "MeaningSearch.h"
 #include "CatalogSearch.h"
 #include "OpenStores.h"
+#include "OptionalModelSession.h"
 #include "RegistrySearchContext.h"
 #include "SearchError.h"
 
@@ -99,6 +100,7 @@ int runSearch(const QStringList& arguments)
     }
     if (words.isEmpty())
         return usageError(command, QStringLiteral("no query given"), usage);
+    const OptionalModelSession optionalModel;
 
     // Read-only beside a running Quillmarsh, which holds the catalog.
     std::optional<OpenStores> opened = openStoresSaying(StoreAccess::read, err);
