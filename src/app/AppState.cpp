@@ -13,12 +13,14 @@
 #include "Desktop.h"
 #include "Device.h"
 #include "DriveMonitor.h"
+#include "MeaningSearch.h"
 #include "NotificationService.h"
 #include "PlaceNamer.h"
 #include "RegistryError.h"
 #include "RegistryStore.h"
 #include "SQLiteError.h"
 #include "ScanCoordinator.h"
+#include "SemanticIndexingController.h"
 
 #include <QDir>
 #include <QLocale>
@@ -111,7 +113,8 @@ AppState::AppState(Options options, QObject* parent)
     } catch (const std::exception& e) {
         throw AppStartError(QStringLiteral("Could not open the catalog store: ") + QString::fromLocal8Bit(e.what()));
     }
-    search_ = std::make_unique<CatalogSearch>(*store_);
+    search_ = std::make_unique<CatalogSearch>(*store_, std::make_shared<MeaningLookup>(*store_));
+    semanticIndexing_ = std::make_unique<SemanticIndexingController>(*this, *store_);
     // A failed save keeps its changes pending; the user must hear of it.
     connect(container_.get(), &RegistryStore::saveFailed, this, [this](const QString& message) {
         setAlert(AlertInfo(QString::fromLatin1(saveFailedTitle), message));
@@ -141,6 +144,7 @@ AppState::~AppState()
     if (sharedState == this)
         sharedState = nullptr;
     scheduler_->cancel(deviceInfoSyncTask_);
+    scheduler_->cancel(semanticStartTask_);
     // Changes whose save failed get one more try; its failure can no longer
     // be shown.
     if (container_ && container_->hasChanges()) {
@@ -212,7 +216,7 @@ void AppState::start()
     backups().start();
     syncDeviceInfo();
     startBackgroundSearchMaintenance();
-    refreshEmbeddingBackend();
+    refreshOptionalMeaningBackend();
     installHotkeys();
     if (defaults_->boolean(QStringLiteral("LoadSampleData")) == true)
         loadSampleData();

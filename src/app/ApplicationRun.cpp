@@ -6,6 +6,7 @@
 #include "LaunchQueue.h"
 #include "Relaunch.h"
 #include "ScanStatus.h"
+#include "SearchFieldResults.h"
 #include "SessionInstance.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ QString oneLine(QString text)
 }
 
 // The events a window would show, as lines.
-void reportEvents(AppState& state, LaunchQueue& queue, QTextStream& out)
+void reportEvents(AppState& state, LaunchQueue& queue, SearchFieldResults& results, QTextStream& out)
 {
     const auto line = [&out](const QString& text) {
         out << oneLine(text) << "\n";
@@ -61,6 +62,9 @@ void reportEvents(AppState& state, LaunchQueue& queue, QTextStream& out)
     });
     QObject::connect(&state, &AppState::scanEnded, &state, [line](const QString& label, const ScanSummary& s) {
         line(QStringLiteral("scan end %1: %2, %3 files").arg(ScanStatuses::toRaw(s.status), label).arg(s.filesFound));
+    });
+    QObject::connect(&results, &SearchFieldResults::finished, &state, [line](const QString& text, int64_t total) {
+        line(QStringLiteral("search %1: total %2").arg(text).arg(total));
     });
 }
 
@@ -103,8 +107,10 @@ int runApplication(const ApplicationLaunch& launch)
         return 1;
     }
     AppState::setShared(state.get());
+    // The search field's results, as the window's results pane shows them.
+    auto results = std::make_unique<SearchFieldResults>(*state);
     if (launch.headless)
-        reportEvents(*state, queue, out);
+        reportEvents(*state, queue, *results, out);
     queue.attach(*state);
 
     // A termination request ends the event loop; AppState then ends before
@@ -123,6 +129,7 @@ int runApplication(const ApplicationLaunch& launch)
     state->start();
     const int code = QCoreApplication::exec();
     AppState::setShared(nullptr);
+    results.reset();
     state.reset();
     return code;
 }
