@@ -44,6 +44,12 @@ SemanticIndexingController::~SemanticIndexingController()
 
 void SemanticIndexingController::start(const QList<Entry>& entries, std::shared_ptr<const EmbeddingBackend> backend)
 {
+    // A task begun before the delete would lose its first batches to it, or
+    // mark items whose vectors the delete then removes: it waits for the clear.
+    if (clearing_ > 0) {
+        startAfterClear_ = true;
+        return;
+    }
     if (current_) {
         rerun_ = true;
         return;
@@ -150,6 +156,7 @@ QFuture<void> SemanticIndexingController::clear()
         stopped.append(t->done);
     CatalogStore* store = &store_;
     QPointer<AppState> app(&app_);
+    ++clearing_;
     return QtConcurrent::run(&workers_,
                              [stopped, store] {
                                  // Every batch of the stopped tasks is written (or dropped)
@@ -162,9 +169,14 @@ QFuture<void> SemanticIndexingController::clear()
                                      // The next clear tries again; the views reload all the same.
                                  }
                              })
-        .then(this, [app] {
-            if (app)
-                app->mutateCatalogRevision([](qint64& n) { ++n; });
+        .then(this, [this, app] {
+            --clearing_;
+            if (!app)
+                return;
+            app->mutateCatalogRevision([](qint64& n) { ++n; });
+            // Only a request made while clearing starts indexing again.
+            if (clearing_ == 0 && std::exchange(startAfterClear_, false))
+                app->startSemanticIndexing();
         });
 }
 

@@ -14,8 +14,9 @@
 //
 // Stopping returns at once; clearing waits (off the main thread) until every
 // stopped task has ended, so no batch still in flight can write markers
-// after the delete. The numeric backfill runs on the same workers, one at a
-// time. Destruction cancels and waits for every worker.
+// after the delete, and starts asked for meanwhile wait for it. The numeric
+// backfill runs on the same workers, one at a time. Destruction cancels and
+// waits for every worker.
 #include "EmbeddingBackend.h"
 #include "SemanticIndexer.h"
 
@@ -59,7 +60,8 @@ public:
     int passesBegun() const { return passesBegun_.load(); }
 
     // A task over `entries` with `backend`; a request while a task is
-    // current only asks for one more pass. Main thread.
+    // current only asks for one more pass, and one while a clear is under
+    // way starts indexing once the clear has ended. Main thread.
     void start(const QList<Entry>& entries, std::shared_ptr<const EmbeddingBackend> backend);
     // Cancels the current task and empties the progress at once.
     void stop();
@@ -96,6 +98,8 @@ private:
     QList<std::shared_ptr<Task>> ending_; // stopped, not yet ended
     uint64_t nextNumber_ = 1;
     bool rerun_ = false;
+    int clearing_ = 0;             // clears not yet ended
+    bool startAfterClear_ = false; // a start was asked for meanwhile
 
     std::atomic<int> passesBegun_{0};
     std::atomic<bool> backfillRunning_{false};

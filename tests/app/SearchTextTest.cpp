@@ -6,6 +6,7 @@
 
 #include "CatalogStore.h"
 #include "QueryParser.h"
+#include "SearchFieldResults.h"
 #include "QueryToken.h"
 #include "TestItems.h"
 
@@ -365,6 +366,30 @@ TEST_F(AllResultsTest, TheMainThreadGoesOnWhilePagesAreFetched)
     ASSERT_TRUE(test::waitForFuture(all));
     EXPECT_EQ(all.result().size(), 2500);
     EXPECT_GT(turns, 0);
+}
+
+TEST_F(AllResultsTest, TheFieldsResultsFollowTheSearchFieldAndSayWhenEachRunHasItsAnswer)
+{
+    fill(3);
+    SearchFieldResults results(app());
+    QList<std::pair<QString, int64_t>> finished;
+    QObject::connect(&results, &SearchFieldResults::finished,
+                     [&](const QString& text, int64_t total) { finished.append({text, total}); });
+    // Typing replaces the run that waits for its pause.
+    app().setSearchText(QStringLiteral("oth"));
+    app().setSearchText(QStringLiteral("alpha"));
+    ASSERT_TRUE(test::turnUntil([&] { return !finished.isEmpty(); }));
+    test::turnUntil([] { return false; }, 150);
+    EXPECT_EQ(finished, (QList<std::pair<QString, int64_t>>{{QStringLiteral("alpha"), 3}}));
+    EXPECT_EQ(results.model().rows().size(), 3);
+
+    // A new catalog revision runs it again; an empty text only empties the list.
+    app().mutateCatalogRevision([](qint64& n) { ++n; });
+    ASSERT_TRUE(test::turnUntil([&] { return finished.size() == 2; }));
+    app().setSearchText(QStringLiteral("  "));
+    test::turnUntil([] { return false; }, 150);
+    EXPECT_EQ(finished.size(), 2);
+    EXPECT_TRUE(results.model().rows().isEmpty());
 }
 
 } // namespace

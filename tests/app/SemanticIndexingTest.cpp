@@ -24,7 +24,7 @@ namespace qm {
 namespace {
 
 // Embeds every text into a fixed direction, counting the texts and taking
-// `delay` for each, so a pass lasts long enough to be caught in the middle.
+// `delayUs` for each, so a pass lasts long enough to be caught in the middle.
 class CountingBackend final : public EmbeddingBackend {
 public:
     QString id() const override { return QStringLiteral("test.counting.v1"); }
@@ -34,14 +34,14 @@ public:
     std::optional<std::vector<float>> embed(const QString& text) const override
     {
         ++embedded;
-        std::this_thread::sleep_for(delay);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs.load()));
         std::vector<float> v(8, 0.0f);
         v[size_t(qHash(text)) % 8] = 1.0f;
         return v;
     }
     std::optional<std::vector<float>> embedQuery(const QString& text) const override { return embed(text); }
     mutable std::atomic<int> embedded{0};
-    std::chrono::microseconds delay{0};
+    std::atomic<int> delayUs{0};
 };
 
 // A gate the fake indexer waits at until the test opens it (or the task is cancelled).
@@ -238,13 +238,18 @@ TEST_F(SemanticIndexingTest, ClearingDuringAPassLeavesNoMeaningDataAndStartsNoth
     setDefault(true);
     const Device* d = device(QStringLiteral("Disk"));
     fill(d, 1500);
-    backend->delay = std::chrono::microseconds(300);
+    backend->delayUs = 200;
     app().startSemanticIndexing();
-    // The first batch is stored: the file and markers exist mid-pass.
+    // The first batch is stored: the file and markers exist mid-pass. Then
+    // each text takes long enough that the clear comes while the worker is
+    // inside one; the few items it has handled by then are its batch in flight.
     ASSERT_TRUE(test::turnUntil([&] {
         const auto p = app().semanticProgress();
         return !p.isEmpty() && p.first().done >= 200;
     }));
+    backend->delayUs = 30'000;
+    const int reached = backend->embedded.load();
+    ASSERT_TRUE(test::turnUntil([&] { return backend->embedded.load() >= reached + 3; }));
     const QString vectors = QDir(folder).filePath(QStringLiteral("Vectors"));
     EXPECT_FALSE(QDir(vectors).entryList({QStringLiteral("*.vec")}, QDir::Files).isEmpty());
 
@@ -263,6 +268,34 @@ TEST_F(SemanticIndexingTest, ClearingDuringAPassLeavesNoMeaningDataAndStartsNoth
     EXPECT_TRUE(idle());
     EXPECT_EQ(app().semanticIndexing().passesBegun(), 1);
     EXPECT_LT(backend->embedded.load(), 1500);
+}
+
+TEST_F(SemanticIndexingTest, AStartAskedForWhileClearingBeginsOnlyAfterTheDelete)
+{
+    setDefault(true);
+    device(QStringLiteral("Disk"));
+    std::atomic<int> calls{0};
+    app().semanticIndexing().setIndexDevice(
+        [&](const SemanticIndexingController::Entry&, const EmbeddingBackend&, const auto& isCancelled, const auto&) {
+            if (calls++ == 0)
+                while (!isCancelled())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    app().startSemanticIndexing();
+    ASSERT_TRUE(test::turnUntil([&] { return calls.load() == 1; }));
+    const qint64 before = app().catalogRevision();
+    std::optional<qint64> revisionAtStart;
+    QObject::connect(&app(), &AppState::semanticRunningChanged, &app(), [&] {
+        if (app().semanticRunning() && !revisionAtStart)
+            revisionAtStart = app().catalogRevision();
+    });
+    const QFuture<void> cleared = app().clearSemanticIndex();
+    app().startSemanticIndexing();
+    EXPECT_FALSE(app().semanticRunning());
+    ASSERT_TRUE(test::waitForFuture(cleared));
+    ASSERT_TRUE(test::turnUntil([&] { return calls.load() == 2 && idle(); }));
+    EXPECT_EQ(revisionAtStart, before + 1);
+    EXPECT_EQ(app().semanticIndexing().passesBegun(), 2);
 }
 
 TEST_F(SemanticIndexingTest, AFullPassEmbedsEveryItemOnceAndTheNextPassNothing)
