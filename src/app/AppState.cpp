@@ -144,7 +144,6 @@ AppState::~AppState()
     if (sharedState == this)
         sharedState = nullptr;
     scheduler_->cancel(deviceInfoSyncTask_);
-    scheduler_->cancel(semanticStartTask_);
     // Changes whose save failed get one more try; its failure can no longer
     // be shown.
     if (container_ && container_->hasChanges()) {

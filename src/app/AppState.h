@@ -621,7 +621,6 @@ private:
     std::list<std::future<void>> deviceDeletions_;  // main thread only; waited for at the end
     // Declared after the stores: ends (and waits for its workers) before them.
     std::unique_ptr<SemanticIndexingController> semanticIndexing_;
-    Scheduler::TaskID semanticStartTask_ = 0; // main thread only
     uint64_t badgePass_ = 0;                  // main thread only; the newest pass
 
     std::optional<qm::SidebarItem> sidebarSelection_{qm::SidebarItem::dashboard()};

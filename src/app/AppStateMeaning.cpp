@@ -31,11 +31,8 @@ void AppState::startBackgroundSearchMaintenance()
 {
     CatalogSearch* search = search_.get();
     semanticIndexing_->startBackfill([search] { search->backfillNumericMetadata(); });
-    scheduler_->cancel(semanticStartTask_);
-    semanticStartTask_ = scheduler_->runAfter(semanticStartDelayMs, this, [this] {
-        semanticStartTask_ = 0;
-        startSemanticIndexing();
-    });
+    // Every start asks again: one made while indexing runs gives one more pass.
+    scheduler_->runAfter(semanticStartDelayMs, this, [this] { startSemanticIndexing(); });
 }
 
 void AppState::startSemanticIndexing()

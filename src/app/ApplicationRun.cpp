@@ -107,10 +107,12 @@ int runApplication(const ApplicationLaunch& launch)
         return 1;
     }
     AppState::setShared(state.get());
-    // The search field's results, as the window's results pane shows them.
-    auto results = std::make_unique<SearchFieldResults>(*state);
-    if (launch.headless)
+    // Headless, the search field's results as a results pane would show them.
+    std::unique_ptr<SearchFieldResults> results;
+    if (launch.headless) {
+        results = std::make_unique<SearchFieldResults>(*state);
         reportEvents(*state, queue, *results, out);
+    }
     queue.attach(*state);
 
     // A termination request ends the event loop; AppState then ends before
