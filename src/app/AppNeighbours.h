@@ -6,6 +6,7 @@
 // automatic scans, the backups and the scan schedule already default to the
 // real ones.
 #include "BackupValues.h"
+#include "NaturalLanguageQuery.h"
 
 #include <QFuture>
 #include <QString>
@@ -100,6 +101,10 @@ struct AppNeighbours {
     std::function<std::optional<QString>(const QString& catalogFolder)> applyPendingRestore = applyStagedRestore;
     std::function<ScheduleLimits(Defaults&)> loadSchedule = loadScanSchedule;
     std::shared_ptr<ImportPort> importer = std::make_shared<ImportPort>();
+    // The plain-English rules that the search field's text is read by.
+    std::function<std::optional<NLInterpretation>(const QString&, const QList<NLDeviceHint>&, double,
+                                                  const CalendarSettings&)>
+        interpretText = NaturalLanguageQuery::interpret;
 };
 
 } // namespace qm

@@ -13,12 +13,14 @@
 #include "Desktop.h"
 #include "Device.h"
 #include "DriveMonitor.h"
+#include "MeaningSearch.h"
 #include "NotificationService.h"
 #include "PlaceNamer.h"
 #include "RegistryError.h"
 #include "RegistryStore.h"
 #include "SQLiteError.h"
 #include "ScanCoordinator.h"
+#include "SemanticIndexingController.h"
 
 #include <QDir>
 #include <QLocale>
@@ -111,7 +113,8 @@ AppState::AppState(Options options, QObject* parent)
     } catch (const std::exception& e) {
         throw AppStartError(QStringLiteral("Could not open the catalog store: ") + QString::fromLocal8Bit(e.what()));
     }
-    search_ = std::make_unique<CatalogSearch>(*store_);
+    search_ = std::make_unique<CatalogSearch>(*store_, std::make_shared<MeaningLookup>(*store_));
+    semanticIndexing_ = std::make_unique<SemanticIndexingController>(*this, *store_);
     // A failed save keeps its changes pending; the user must hear of it.
     connect(container_.get(), &RegistryStore::saveFailed, this, [this](const QString& message) {
         setAlert(AlertInfo(QString::fromLatin1(saveFailedTitle), message));
@@ -212,7 +215,7 @@ void AppState::start()
     backups().start();
     syncDeviceInfo();
     startBackgroundSearchMaintenance();
-    refreshEmbeddingBackend();
+    refreshOptionalMeaningBackend();
     installHotkeys();
     if (defaults_->boolean(QStringLiteral("LoadSampleData")) == true)
         loadSampleData();

@@ -28,8 +28,10 @@
 #include "SearchContext.h"
 #include "SearchFilters.h"
 #include "SearchFolderScope.h"
+#include "SearchHost.h"
 #include "SearchOptions.h"
 #include "VolumeTools.h"
+#include "SearchSyntax.h"
 
 #include <QDBusConnection>
 #include <QFuture>
@@ -65,7 +67,10 @@ class DriveMonitor;
 class NotificationService;
 class RegistryStore;
 class ScanCoordinator;
+class SemanticIndexingController;
 class VolumeRecord;
+struct NLInterpretation;
+struct QueryToken;
 
 // Construction failed; `what()` is the text to show (the two fatal store
 // texts, or that another process holds the catalog).
@@ -97,7 +102,7 @@ struct NotifiesEveryAssignment<std::optional<qm::ScanRequest>> : std::true_type 
 template <>
 struct NotifiesEveryAssignment<QList<qm::TagUse>> : std::true_type {};
 
-class AppState : public QObject {
+class AppState : public QObject, public SearchHost {
     Q_OBJECT
     Q_PROPERTY(std::optional<qm::SidebarItem> sidebarSelection READ sidebarSelection WRITE setSidebarSelection NOTIFY sidebarSelectionChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -209,7 +214,6 @@ public:
     QFuture<void> refreshTags();
     // Where a catalogued path is now, when its volume is mounted.
     std::optional<QString> localURL(const QString& volumeID, const QString& relativePath) const;
-    SearchContext searchContext() const;
     ScanOptions effectiveOptions(const Device& device) const;
     // Queues a scan through the volume's prepared access, with `options` or
     // else the device's effective options; null when the device's rules do
@@ -276,14 +280,76 @@ public:
     void importCatalog();
     void backUpCatalogNow();
 
+    // ---- the URL scheme ----
+    // Acts on a "quillmarsh" (or alias) URL of a known route; false for
+    // anything else, and for a route whose device or path is not there. URL
+    // text is only ever compared, looked up or tested for existence.
+    bool handleURL(const QUrl& url);
+    // By id, else the first device in label order whose id or label equals
+    // the reference, or whose label contains it (letter case ignored).
+    Device* findDevice(const QString& reference) const;
+
+    // ---- the search field ----
+    // The text to search for: trimmed, rewritten by the plain-English rules
+    // where they apply; publishes their reading (searchReading and
+    // searchInterpretedQuery) either way.
+    QString interpretSearchText(const QString& text) override;
+    // Keeps the text (two characters or more) at the front of the history,
+    // once whatever its letter case, at most 30 entries, and stores it.
+    void recordSearch(const QString& text);
+    SearchSyntax::SuggestionContext suggestionContext() const;
+    // "Search Within Results": leaves room for the next term.
+    void refineSearch();
+    // Adds a query token after the current text, which an OR at its root
+    // would otherwise swallow.
+    void appendToSearch(const QString& token);
+    void excludeFolder(const CatalogRow& row);
+    void excludeDevice(const CatalogRow& row);
+    void searchInFolder(const CatalogRow& row);
+    // Cuts the token's span (Unicode scalar positions) out of the text.
+    void removeSearchToken(const QueryToken& token);
+    // Up to `cap` rows of the request, page after page on the search
+    // queue; the main thread goes on meanwhile. A failed page ends the
+    // collection with what came before it.
+    QFuture<QList<CatalogRow>> allSearchResults(const SearchRequest& request, int cap);
+
+    // What a results list asks of the application.
+    SearchOptions searchOptions() const override { return searchOptions_; }
+    SearchContext searchContext() const override;
+    std::optional<SearchFolderScope> searchFolderScope() const override { return searchFolderScope_; }
+    QFuture<SearchOutcome> search(const SearchRequest& request, int limit, int offset) override;
+    double now() const override;
+
+    // ---- smart-folder badges ----
+    // Recounts, one saved search after another, the matches first seen
+    // since each was last left; only the newest of overlapping passes
+    // assigns smartFolderBadges. The future ends with the pass.
+    QFuture<void> refreshSmartFolderBadges();
+    // The user left the smart folder: its badge starts again from now.
+    void markSmartFolderViewed(const QUuid& savedSearchID);
+    // One capped count on the browse queue; the future ends with the count
+    // or the count's error.
+    virtual QFuture<int64_t> countMatches(const SearchRequest& request);
+
+    // ---- meaning indexing and background maintenance ----
+    bool semanticEnabled(const Device& device) const;
+    // The numeric backfill on a worker (never two at once) and, 4 s later,
+    // meaning indexing.
+    void startBackgroundSearchMaintenance();
+    // Indexes the taking-part devices one after another in the background;
+    // a request while that runs gives one more pass.
+    void startSemanticIndexing();
+    // Returns at once; the task ends when the indexer notices.
+    void stopSemanticIndexing();
+    // Stops indexing, waits for its task to end, then deletes every marker
+    // row and vector file; the future ends once the revision has moved on.
+    QFuture<void> clearSemanticIndex();
+    SemanticIndexingController& semanticIndexing() const { return *semanticIndexing_; }
+
     // ---- steps whose work arrives with later parts of the application ----
-    void startSemanticIndexing() {}
-    void startBackgroundSearchMaintenance() {}
-    void refreshEmbeddingBackend() {}
     void installHotkeys() {}
     void applyStartNavigation() {}
     void runStartActions() {}
-    void handleURL(const QUrl&) {}
     // The shell brings the window to the front.
     void reopen() {}
 
@@ -342,14 +408,12 @@ public:
     {
         mutate(filters_, std::forward<F>(change), &AppState::filtersChanged);
     }
-    const qm::SearchOptions& searchOptions() const { return searchOptions_; }
     void setSearchOptions(const qm::SearchOptions& value) { assign(searchOptions_, value, &AppState::searchOptionsChanged); }
     template <class F>
     void mutateSearchOptions(F&& change)
     {
         mutate(searchOptions_, std::forward<F>(change), &AppState::searchOptionsChanged);
     }
-    const std::optional<qm::SearchFolderScope>& searchFolderScope() const { return searchFolderScope_; }
     void setSearchFolderScope(const std::optional<qm::SearchFolderScope>& value) { assign(searchFolderScope_, value, &AppState::searchFolderScopeChanged); }
     const QStringList& searchHistory() const { return searchHistory_; }
     void setSearchHistory(const QStringList& value) { assign(searchHistory_, value, &AppState::searchHistoryChanged); }
@@ -548,6 +612,10 @@ private:
     }
 
     void scanFinished(ActiveScan* scan, const ScanSummary& summary);
+    // The plain-English rewrite of trimmed text, when it applies; publishes nothing.
+    std::optional<NLInterpretation> readSearchText(const QString& trimmed) const;
+    // The registration of the optional embedding model brought up to date.
+    void refreshOptionalMeaningBackend();
     void writeDeviceInfoNow();
 
     // The device's volume records in the registry's creation order.
@@ -597,6 +665,9 @@ private:
     std::list<std::future<void>> deviceInfoWrites_; // main thread only; waited for at the end
     std::optional<QString> restoreFailure_;          // shown by the first start
     std::list<std::future<void>> deviceDeletions_;  // main thread only; waited for at the end
+    // Declared after the stores: ends (and waits for its workers) before them.
+    std::unique_ptr<SemanticIndexingController> semanticIndexing_;
+    uint64_t badgePass_ = 0;                  // main thread only; the newest pass
 
     std::optional<qm::SidebarItem> sidebarSelection_{qm::SidebarItem::dashboard()};
     QString searchText_;

@@ -8,6 +8,7 @@
 #include "LaunchQueue.h"
 #include "Relaunch.h"
 #include "ScanStatus.h"
+#include "SearchFieldResults.h"
 #include "SessionInstance.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ QString oneLine(QString text)
 }
 
 // The events a window would show, as lines.
-void reportEvents(AppState& state, LaunchQueue& queue, QTextStream& out)
+void reportEvents(AppState& state, LaunchQueue& queue, SearchFieldResults& results, QTextStream& out)
 {
     const auto line = [&out](const QString& text) {
         out << oneLine(text) << "\n";
@@ -83,6 +84,9 @@ void reportEvents(AppState& state, LaunchQueue& queue, QTextStream& out)
     QObject::connect(&state, &AppState::scanEnded, &state, [line](const QString& label, const ScanSummary& s) {
         line(QStringLiteral("scan end %1: %2, %3 files").arg(ScanStatuses::toRaw(s.status), label).arg(s.filesFound));
     });
+    QObject::connect(&results, &SearchFieldResults::finished, &state, [line](const QString& text, int64_t total) {
+        line(QStringLiteral("search %1: total %2").arg(text).arg(total));
+    });
 }
 
 } // namespace
@@ -124,8 +128,12 @@ int runApplication(const ApplicationLaunch& launch)
         return 1;
     }
     AppState::setShared(state.get());
-    if (launch.headless)
-        reportEvents(*state, queue, out);
+    // Headless, the search field's results as a results pane would show them.
+    std::unique_ptr<SearchFieldResults> results;
+    if (launch.headless) {
+        results = std::make_unique<SearchFieldResults>(*state);
+        reportEvents(*state, queue, *results, out);
+    }
     queue.attach(*state);
 
     // A termination request ends the event loop; AppState then ends before
@@ -146,6 +154,7 @@ int runApplication(const ApplicationLaunch& launch)
     // A llama-server serving the optional model goes with us.
     EmbeddingGemmaInference::shutdown();
     AppState::setShared(nullptr);
+    results.reset();
     state.reset();
     return code;
 }

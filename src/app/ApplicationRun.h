@@ -4,7 +4,8 @@
 // launch's own URLs and paths routed once the drives are known, and a clean
 // end on SIGINT or SIGTERM. Headless, every event the window would show is
 // one line on standard output, led by a word: "alert", "banner", "prompt",
-// "received", "scan end".
+// "received", "scan end", "search" (each finished run of the search field
+// with its total).
 #include <QStringList>
 
 namespace qm {

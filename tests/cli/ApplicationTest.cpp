@@ -105,6 +105,27 @@ TEST_F(ApplicationTest, ASecondLaunchHandsOverAndCommandsWorkBesideTheRunningIns
     EXPECT_EQ(ended.code, 0) << ended.err.toStdString();
 }
 
+TEST_F(ApplicationTest, ASearchLinkHandedToTheInstanceRunsThatSearchOnTheCatalog)
+{
+    for (const char* name : {"docs/needle one.txt", "docs/needle two.txt", "docs/needle three.txt", "docs/other.txt"})
+        writeFile(tree.file(name), QByteArray("x"));
+    ASSERT_EQ(runQuillmarsh(home.path(), {"scan", tree.path(), "--profile", "quick"}, env).code, 0);
+    auto app = startQuillmarsh(home.path(), {"--headless"}, env);
+    ASSERT_TRUE(waitUntil([&] { return instanceOnBus(); }, 15000)) << app->readAllStandardError().toStdString();
+
+    // A link opened from elsewhere: no window of its own, the instance searches.
+    QProcessEnvironment linked = env;
+    linked.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const CommandResult handed = runQuillmarsh(home.path(), {"quillmarsh://search?q=needle"}, linked);
+    EXPECT_EQ(handed.code, 0) << handed.err.toStdString();
+    QString seen;
+    EXPECT_TRUE(waitForOutput(*app, seen, "search needle: total 3\n")) << seen.toStdString();
+
+    app->terminate();
+    const CommandResult ended = finish(*app, seen);
+    EXPECT_EQ(ended.code, 0) << ended.err.toStdString();
+}
+
 TEST_F(ApplicationTest, ACatalogOfANewerSchemaEndsTheHeadlessRun)
 {
     ASSERT_EQ(runQuillmarsh(home.path(), {"info"}, env).code, 0);
