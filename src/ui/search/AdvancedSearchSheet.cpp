@@ -51,6 +51,7 @@ AdvancedSearchSheet::AdvancedSearchSheet(AppState& app, SavedSearch* editing, QW
     auto* queryRow = new QHBoxLayout;
     auto* glass = new QLabel;
     glass->setPixmap(SymbolIconsStandIn::icon(QStringLiteral("text.magnifyingglass")).pixmap(16, 16));
+    glass->setVisible(!glass->pixmap().isNull());
     queryRow->addWidget(glass);
     query_ = new QLineEdit;
     query_->setPlaceholderText(QStringLiteral("Query text"));

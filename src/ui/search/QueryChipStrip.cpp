@@ -4,6 +4,7 @@
 #include "SymbolIconsStandIn.h"
 #include "ThemeTints.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -145,6 +146,7 @@ QueryChipStrip::QueryChipStrip(AppState& app, QWidget* parent) : QWidget(parent)
     readingLayout->setSpacing(6);
     auto* bubble = new QLabel;
     bubble->setPixmap(SymbolIconsStandIn::icon(QStringLiteral("text.bubble")).pixmap(12, 12));
+    bubble->setVisible(!bubble->pixmap().isNull());
     readingLayout->addWidget(bubble);
     reading_ = new QLabel;
     reading_->setWordWrap(true);
@@ -189,6 +191,14 @@ QueryChipStrip::QueryChipStrip(AppState& app, QWidget* parent) : QWidget(parent)
     connect(&app_, &AppState::searchInterpretedQueryChanged, this, &QueryChipStrip::rebuild);
     connect(&app_, &AppState::searchTextChanged, this, &QueryChipStrip::rebuild);
     rebuild();
+}
+
+void QueryChipStrip::changeEvent(QEvent* event)
+{
+    // The chips' colours are written for one palette; a new one redraws them.
+    if (event->type() == QEvent::PaletteChange)
+        rebuild();
+    QWidget::changeEvent(event);
 }
 
 void QueryChipStrip::setQuery(const std::optional<SearchQuery>& query)
@@ -272,7 +282,7 @@ void QueryChipStrip::rebuild()
     diagnostics_.clear();
     for (const QueryDiagnostic& d : query.diagnostics) {
         const bool warning = d.severity == QueryDiagnostic::Severity::warning;
-        auto* line = new QLabel((warning ? QStringLiteral("\u26A0 ") : QStringLiteral("\u24D8 ")) + d.message);
+        auto* line = new QLabel((warning ? QStringLiteral("\u26A0 ") : QStringLiteral("\u2139 ")) + d.message);
         line->setTextFormat(Qt::PlainText);
         line->setFont(caption(font()));
         if (warning)

@@ -76,6 +76,9 @@ public:
     QList<QWidget*> chips() const { return chips_; }
     QList<QLabel*> diagnosticLabels() const { return diagnostics_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuild();
 

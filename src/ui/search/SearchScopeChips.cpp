@@ -5,6 +5,7 @@
 #include "SymbolIconsStandIn.h"
 #include "ThemeTints.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -122,6 +123,13 @@ SearchScopeChips::SearchScopeChips(AppState& app, QWidget* parent) : QWidget(par
     connect(&app_, &AppState::searchFolderScopeChanged, this, &SearchScopeChips::rebuild);
     connect(&app_, &AppState::deviceBriefsChanged, this, &SearchScopeChips::rebuild);
     rebuild();
+}
+
+void SearchScopeChips::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        rebuild();
+    QWidget::changeEvent(event);
 }
 
 void SearchScopeChips::style(QToolButton* chip, bool on)

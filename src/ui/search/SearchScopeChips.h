@@ -45,6 +45,9 @@ public:
     // The folder chip and the excluded-device chips, in order.
     QList<QWidget*> removableChips() const { return removable_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuild();
     QWidget* removable(const QString& title, const QString& symbol, std::function<void()> remove);

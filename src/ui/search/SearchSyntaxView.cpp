@@ -101,6 +101,7 @@ SearchSyntaxView::SearchSyntaxView(AppState& app, std::function<void()> dismiss,
     auto* header = new QHBoxLayout;
     auto* icon = new QLabel;
     icon->setPixmap(SymbolIconsStandIn::icon(QStringLiteral("text.magnifyingglass")).pixmap(20, 20));
+    icon->setVisible(!icon->pixmap().isNull());
     header->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Search Syntax"));
     title->setFont(scaled(font(), 1.45, false, QFont::DemiBold));

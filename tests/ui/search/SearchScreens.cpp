@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -129,4 +130,9 @@ TEST_F(SearchScreens, SyntaxHelp)
 {
     std::unique_ptr<QDialog> sheet(SearchSyntaxView::makeSheet(app()));
     GuiTest::writeScreenshots(sheet.get(), QStringLiteral("syntax-help"));
+    // Further down: the operator grids, whose summaries wrap.
+    auto* view = sheet->findChild<SearchSyntaxView*>();
+    ASSERT_NE(view, nullptr);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 3);
+    GuiTest::writeScreenshots(sheet.get(), QStringLiteral("syntax-help-operators"));
 }
