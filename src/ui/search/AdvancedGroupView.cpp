@@ -88,6 +88,7 @@ AdvancedGroupView::AdvancedGroupView(AppState& app, const AdvancedGroup& group, 
             return;
         group_.mode = GroupMode(id);
         tail_->setText(AdvancedGroupEdit::headerTail(group_.mode));
+        markMode();
         emit groupChanged();
     });
     connect(addRule_, &QPushButton::clicked, this, [this] {
@@ -100,7 +101,18 @@ AdvancedGroupView::AdvancedGroupView(AppState& app, const AdvancedGroup& group, 
         rebuildChildren();
         emit groupChanged();
     });
+    markMode();
     rebuildChildren();
+}
+
+void AdvancedGroupView::markMode()
+{
+    // Bold as well as pressed, so the chosen mode reads in every palette.
+    for (QAbstractButton* b : modes_->buttons()) {
+        QFont f = b->font();
+        f.setBold(modes_->id(b) == int(group_.mode));
+        b->setFont(f);
+    }
 }
 
 void AdvancedGroupView::removeChild(const QUuid& id)

@@ -48,6 +48,7 @@ signals:
 
 private:
     void rebuildChildren();
+    void markMode();
     void removeChild(const QUuid& id);
     void paintEvent(QPaintEvent* event) override;
 

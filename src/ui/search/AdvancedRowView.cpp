@@ -7,10 +7,12 @@
 #include "ValueFields.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace qm {
@@ -126,10 +128,10 @@ AdvancedRowView::AdvancedRowView(AppState& app, const AdvancedRow& row, QWidget*
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(8);
 
-    fieldButton_ = new QToolButton;
-    fieldButton_->setPopupMode(QToolButton::InstantPopup);
-    fieldButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    fieldButton_ = new QPushButton;
+    fieldButton_->setAutoDefault(false);
     fieldButton_->setMinimumWidth(130);
+    fieldButton_->setStyleSheet(fieldButtonStyle());
     auto* menu = new QMenu(fieldButton_);
     for (const AdvancedFields::MenuGroup& group : AdvancedFields::groups()) {
         QMenu* sub = menu->addMenu(group.title);
@@ -139,6 +141,22 @@ AdvancedRowView::AdvancedRowView(AppState& app, const AdvancedRow& row, QWidget*
     fieldButton_->setMenu(menu);
     layout_->addWidget(fieldButton_);
     rebuild();
+}
+
+QString AdvancedRowView::fieldButtonStyle()
+{
+    // The field's title sits at the leading edge, as in the other rows.
+    return QStringLiteral("QPushButton { text-align: left; padding-left: 8px; padding-right: 18px; }");
+}
+
+void AdvancedRowView::changeEvent(QEvent* event)
+{
+    // A styled button keeps the colours of the palette it was polished with.
+    if (event->type() == QEvent::PaletteChange && fieldButton_) {
+        fieldButton_->setStyleSheet(QString());
+        fieldButton_->setStyleSheet(fieldButtonStyle());
+    }
+    QWidget::changeEvent(event);
 }
 
 void AdvancedRowView::chooseField(AdvancedField field)
@@ -333,47 +351,58 @@ QWidget* AdvancedRowView::valueEditor()
     return new QWidget;
 }
 
-QToolButton* AdvancedRowView::checkMenu(const QString& placeholder, const QList<std::pair<QString, QString>>& entries)
+QToolButton* AdvancedRowView::checkMenu(const QString& placeholder,
+                                        std::function<QList<std::pair<QString, QString>>()> entries)
 {
     auto* button = new QToolButton;
     button->setPopupMode(QToolButton::InstantPopup);
     button->setText(AdvancedRowEdit::summary(row_, placeholder));
     auto* menu = new QMenu(button);
-    for (const auto& [label, value] : entries) {
-        QAction* a = menu->addAction(label);
-        a->setCheckable(true);
-        a->setChecked(AdvancedRowEdit::isOn(row_, value));
-        a->setData(value);
-        connect(a, &QAction::triggered, this, [this, value, button, placeholder](bool on) {
-            AdvancedRowEdit::toggle(row_, value, on);
-            button->setText(AdvancedRowEdit::summary(row_, placeholder));
-            edited();
-        });
-    }
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        for (QAction* a : menu->actions())
-            a->setChecked(AdvancedRowEdit::isOn(row_, a->data().toString()));
-    });
+    auto fill = [this, menu, button, placeholder, entries] {
+        menu->clear();
+        for (const auto& [label, value] : entries()) {
+            QAction* a = menu->addAction(label);
+            a->setCheckable(true);
+            a->setChecked(AdvancedRowEdit::isOn(row_, value));
+            const QString v = value;
+            connect(a, &QAction::triggered, this, [this, v, button, placeholder](bool on) {
+                AdvancedRowEdit::toggle(row_, v, on);
+                button->setText(AdvancedRowEdit::summary(row_, placeholder));
+                edited();
+            });
+        }
+    };
+    fill();
+    connect(menu, &QMenu::aboutToShow, this, fill);
     button->setMenu(menu);
     return button;
 }
 
 QWidget* AdvancedRowView::choiceEditor()
 {
-    QList<std::pair<QString, QString>> entries;
+    using Entries = QList<std::pair<QString, QString>>;
     switch (row_.field) {
     case F::kind:
-        for (ItemKind k : ItemKinds::allCases())
-            entries.append({ItemKinds::displayName(k), AdvancedRowEdit::kindValue(k)});
-        return checkMenu(QStringLiteral("Choose kinds"), entries);
+        return checkMenu(QStringLiteral("Choose kinds"), [] {
+            Entries entries;
+            for (ItemKind k : ItemKinds::allCases())
+                entries.append({ItemKinds::displayName(k), AdvancedRowEdit::kindValue(k)});
+            return entries;
+        });
     case F::device:
-        for (const Device* d : app_.devices())
-            entries.append({d->label(), d->label()});
-        return checkMenu(QStringLiteral("Choose devices"), entries);
+        return checkMenu(QStringLiteral("Choose devices"), [this] {
+            Entries entries;
+            for (const Device* d : app_.devices())
+                entries.append({d->label(), d->label()});
+            return entries;
+        });
     case F::tag:
-        for (const TagUse& t : app_.tagList())
-            entries.append({t.tag, t.tag});
-        return checkMenu(QStringLiteral("Choose tags"), entries);
+        return checkMenu(QStringLiteral("Choose tags"), [this] {
+            Entries entries;
+            for (const TagUse& t : app_.tagList())
+                entries.append({t.tag, t.tag});
+            return entries;
+        });
     default: {
         auto* box = new QLineEdit(AdvancedRowEdit::commaText(row_));
         box->setMinimumWidth(220);

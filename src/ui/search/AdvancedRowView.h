@@ -14,8 +14,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QHBoxLayout;
 class QMenu;
+class QPushButton;
 class QToolButton;
 
 namespace qm {
@@ -52,7 +55,7 @@ public:
 
     // For tests and the screenshots: the field menu button and the value
     // editor's area.
-    QToolButton* fieldButton() const { return fieldButton_; }
+    QPushButton* fieldButton() const { return fieldButton_; }
     QWidget* valueArea() const { return valueArea_; }
     // Applies a field as the field menu does.
     void chooseField(AdvancedField field);
@@ -60,19 +63,26 @@ public:
 signals:
     void rowChanged();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    static QString fieldButtonStyle();
     void rebuild();
     void edited();
     QWidget* operatorEditor();
     QWidget* valueEditor();
     QWidget* choiceEditor();
     QWidget* rangeEditor(const std::function<QWidget*(const QString&, bool second)>& make);
-    QToolButton* checkMenu(const QString& placeholder, const QList<std::pair<QString, QString>>& entries);
+    // A menu of toggles; `entries` (label, value) is read again each time
+    // the menu opens, so new devices and tags show at once.
+    QToolButton* checkMenu(const QString& placeholder,
+                           std::function<QList<std::pair<QString, QString>>()> entries);
 
     AppState& app_;
     AdvancedRow row_;
     QHBoxLayout* layout_;
-    QToolButton* fieldButton_ = nullptr;
+    QPushButton* fieldButton_ = nullptr;
     QWidget* operator_ = nullptr;
     QWidget* valueArea_ = nullptr;
 };

@@ -158,13 +158,20 @@ TEST_F(RuleEditorsTest, RowViewShowsTheEditorOfItsClass)
     EXPECT_EQ(kinds->text(), "diskimage");
 }
 
-TEST_F(RuleEditorsTest, NoDevicesGiveAnEmptyDevicesMenu)
+TEST_F(RuleEditorsTest, TheDevicesMenuIsReadFromTheRegistryWhenItOpens)
 {
     AdvancedRowView row(app(), rule(F::device, O::isChoice));
     auto* menu = qobject_cast<QToolButton*>(row.valueArea());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->text(), "Choose devices");
     EXPECT_TRUE(menu->menu()->actions().isEmpty());
+    // A device added meanwhile is there when the menu opens, by its label.
+    addDevice(QStringLiteral("Archive"));
+    emit menu->menu()->aboutToShow();
+    ASSERT_EQ(menu->menu()->actions().size(), 1);
+    menu->menu()->actions()[0]->trigger();
+    EXPECT_EQ(row.row().value, "Archive");
+    EXPECT_EQ(menu->text(), "Archive");
 }
 
 TEST_F(RuleEditorsTest, GroupAddsRulesAndGroupsAndRemovesChildren)
