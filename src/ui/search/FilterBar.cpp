@@ -246,6 +246,12 @@ void FilterBar::refresh()
     size_->setText(FilterBarText::sizeLabel(f, ByteFormatStandIn::useBinary(app_)));
     if (QAbstractButton* b = availability_->button(int(f.availability)))
         b->setChecked(true);
+    // Bold as well as pressed, so the chosen segment reads in every palette.
+    for (QAbstractButton* b : availability_->buttons()) {
+        QFont font = b->font();
+        font.setBold(b->isChecked());
+        b->setFont(font);
+    }
     const bool dated = FilterBarText::modifiedChecked(f);
     modified_->setChecked(dated);
     const QDateTime now = app_.scheduler().now();
