@@ -33,7 +33,9 @@ struct AdvancedRow {
     }
 
     // Moves the rule to another field, keeping the operator when the new
-    // field offers it and otherwise taking the first one it offers.
+    // field offers it and otherwise taking the first one it offers. The
+    // values stay only when both fields share a value class other than
+    // choice; otherwise they are cleared.
     void changeField(AdvancedField f);
 };
 

@@ -197,6 +197,23 @@ TEST(AdvancedRuleModel, EqualityIgnoresIdsAndFieldChangesKeepOfferedOperators)
     EXPECT_EQ(r.op, O::between);
     r.changeField(F::online);
     EXPECT_EQ(r.op, O::yes);
+
+    // Values survive a move within a value class, never between classes,
+    // and never between choice fields.
+    AdvancedRow s;
+    s.field = F::size;
+    s.op = O::between;
+    s.value = QStringLiteral("1MB");
+    s.value2 = QStringLiteral("2MB");
+    s.changeField(F::duration);
+    EXPECT_EQ(s.value, "1MB");
+    EXPECT_EQ(s.value2, "2MB");
+    s.changeField(F::modified);
+    EXPECT_TRUE(s.value.isEmpty() && s.value2.isEmpty());
+    s.changeField(F::kind);
+    s.values = {QStringLiteral("image"), QStringLiteral("video")};
+    s.changeField(F::kind);
+    EXPECT_TRUE(s.values.isEmpty());
 }
 
 TEST(AdvancedQueryText, QuotesValuesThatWouldNotStayOneToken)
