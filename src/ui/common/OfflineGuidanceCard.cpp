@@ -5,6 +5,7 @@
 #include "Defaults.h"
 #include "Device.h"
 #include "DeviceKind.h"
+#include "FlowLayout.h"
 #include "MountwellHandoff.h"
 #include "ScaledFont.h"
 #include "SymbolIconStandIn.h"
@@ -183,12 +184,13 @@ OfflineGuidanceCard::OfflineGuidanceCard(AppState& app, const Device& device, st
         texts->addStretch();
         top->addLayout(texts, 1);
         column->addLayout(top);
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
-        buttons->addWidget(notify_);
-        buttons->addWidget(mountwell_);
-        buttons->addStretch();
-        column->addLayout(buttons);
+        // The two buttons share a line while the column is wide enough and
+        // wrap in a narrow one rather than push the card past its edge.
+        auto* buttons = new QWidget(this);
+        auto* flow = new FlowLayout(8, buttons);
+        flow->addWidget(notify_);
+        flow->addWidget(mountwell_);
+        column->addWidget(buttons);
     } else {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 12, 12, 12);

@@ -27,8 +27,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace qm {
 
@@ -61,6 +65,57 @@ void clearLayout(QLayout* layout)
         delete item;
     }
 }
+
+// A value of the label-and-value rows: selectable, and wrapping anywhere
+// when it has no space to break at (paths, fingerprints), which a label
+// cannot do. Its height follows its width.
+class ValueText : public QTextEdit {
+public:
+    ValueText(const QString& text, QWidget* parent) : QTextEdit(parent)
+    {
+        setObjectName(QStringLiteral("value"));
+        setReadOnly(true);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setContextMenuPolicy(Qt::DefaultContextMenu);
+        document()->setDocumentMargin(0);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+        setPlainText(text);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setMinimumWidth(20);
+    }
+    QString text() const { return toPlainText(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QTextDocument measure;
+        measure.setDefaultFont(font());
+        measure.setDocumentMargin(0);
+        QTextOption option = measure.defaultTextOption();
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        measure.setDefaultTextOption(option);
+        measure.setPlainText(toPlainText());
+        measure.setTextWidth(std::max(1, width));
+        return int(std::ceil(measure.size().height()));
+    }
+    QSize sizeHint() const override { return {120, heightForWidth(120)}; }
+    QSize minimumSizeHint() const override { return {20, fontMetrics().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTextEdit::resizeEvent(event);
+        const int wanted = heightForWidth(width());
+        if (wanted != height())
+            updateGeometry();
+    }
+};
 
 // The rounded, faintly filled box the preview image sits on.
 class PreviewBox : public QWidget {
@@ -315,6 +370,9 @@ ItemInspector::ItemInspector(AppState& app, std::shared_ptr<InspectorSource> sou
     note_ = new QPlainTextEdit(content_);
     note_->setObjectName(QStringLiteral("note"));
     note_->setFixedHeight(64);
+    // Fixed both ways, so the column's spare height goes below the last
+    // section, not into this one.
+    note_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     note_->setTabChangesFocus(true);
     notes->addWidget(note_);
     auto* saveRow = new QHBoxLayout;
@@ -346,6 +404,17 @@ ItemInspector::ItemInspector(AppState& app, std::shared_ptr<InspectorSource> sou
 }
 
 ItemInspector::~ItemInspector() = default;
+
+void ItemInspector::changeEvent(QEvent* event)
+{
+    QScrollArea::changeEvent(event);
+    // The secondary and tinted texts take their colours from the palette
+    // when they are made: make them again for a light or dark palette.
+    if (event->type() == QEvent::PaletteChange && loader_ && kindLine_) {
+        setSecondary(kindLine_);
+        refresh();
+    }
+}
 
 QLabel* ItemInspector::heading(const QString& text)
 {
@@ -484,14 +553,7 @@ QWidget* ItemInspector::infoRow(const QString& label, const QString& value)
     l->setFixedWidth(90);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSecondary(l);
-    auto* v = new QLabel(value, row);
-    v->setObjectName(QStringLiteral("value"));
-    v->setWordWrap(true);
-    v->setTextFormat(Qt::PlainText);
-    v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    v->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Paths and fingerprints have no spaces to break at; let them wrap anywhere.
-    v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* v = new ValueText(value, row);
     h->addWidget(l, 0, Qt::AlignTop);
     h->addWidget(v, 1);
     row->setAccessibleName(label + QLatin1Char(' ') + value);

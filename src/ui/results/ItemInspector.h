@@ -52,6 +52,9 @@ public:
     QStringList chipTexts() const;
     QToolButton* actionButton(const QString& title) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
     void refreshPreview();

@@ -117,7 +117,7 @@ TEST_F(InspectorScreens, anOnlinePhotoWithItsThumbnailCopiesAndSimilarImage)
     InspectorView view(app());
     QStringList looked;
     view.setQuickLook([&](const QStringList& paths) { looked << paths; });
-    view.resize(340, 1500);
+    view.resize(340, 1240);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     ItemInspector* inspector = inspect(view, towerID);
