@@ -732,9 +732,11 @@ void ItemInspector::buildCopies()
 
 QList<QPushButton*> ItemInspector::itemLineButtons() const
 {
+    // Lines of an earlier build may still wait for their deletion.
     QList<QPushButton*> out;
-    for (QPushButton* b : copies_->parentWidget()->findChildren<QPushButton*>(QStringLiteral("itemLine")))
-        if (!b->isHidden())
+    QWidget* section = copies_->parentWidget();
+    for (QPushButton* b : section->findChildren<QPushButton*>(QStringLiteral("itemLine")))
+        if (b->isVisibleTo(section))
             out << b;
     return out;
 }
@@ -763,7 +765,7 @@ QStringList ItemInspector::chipTexts() const
 {
     QStringList out;
     for (QFrame* w : chips_->findChildren<QFrame*>(QStringLiteral("chip"))) {
-        if (!w->isHidden())
+        if (w->isVisibleTo(chips_))
             out << static_cast<TagChip*>(w)->tag();
     }
     return out;

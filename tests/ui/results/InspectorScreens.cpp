@@ -170,6 +170,7 @@ TEST_F(InspectorScreens, anOfflineItemShowsTheCompactGuidanceCard)
     EXPECT_EQ(card->guidanceText(), "Offline - insert disc \"Holiday Disc 2019\"");
     for (const char* action : {"Reveal", "Open", "Quick Look"})
         EXPECT_FALSE(inspector->actionButton(action)->isEnabled()) << action;
-    EXPECT_GE(card->geometry().width(), 250) << "the card spans the column";
+    // The column lays the new card out in a later turn of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->width() >= 250; }, 5000)) << "the card spans the column";
     GuiTest::writeScreenshots(&view, "inspector-offline");
 }
