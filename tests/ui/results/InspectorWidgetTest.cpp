@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -164,4 +165,23 @@ TEST_F(InspectorWidgetTest, sectionsThatNeedTheDetailWaitForIt)
         }
     EXPECT_EQ(groups, (QStringList{"Extended Attributes", "File", "Finder"}));
     EXPECT_EQ(shownTexts(second, "signalsSection"), (QStringList{"Detected Signals", "Text in image (OCR)", "EXIT"}));
+}
+
+TEST_F(InspectorWidgetTest, theTranscriptCountsEverySegmentListsFortyAndShowsTheBestMatch)
+{
+    for (int i = 0; i < 200; ++i)
+        fake->detailValue.transcript << TranscriptSegment{i * 30.0, i * 30.0 + 29, QStringLiteral("part %1").arg(i)};
+    fake->momentValue = TranscriptSegment{3599.6, 3605, QStringLiteral("part 120")};
+    app().setSearchText(QStringLiteral("part"));
+    ItemInspector* inspector = open(row(1));
+    ASSERT_NE(inspector, nullptr);
+    const QStringList texts = shownTexts(inspector, "transcriptSection");
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.first(), "Spoken Transcript");
+    EXPECT_TRUE(texts.contains("Best match at 1:00:00: \"part 120\""));
+    QToolButton* segments = inspector->findChild<QWidget*>("transcriptSection")->findChild<QToolButton*>("disclosure");
+    ASSERT_NE(segments, nullptr);
+    EXPECT_EQ(segments->text(), "Segments (200)");
+    EXPECT_FALSE(segments->isChecked());
+    EXPECT_EQ(texts.filter(QRegularExpression("^part \\d+$")).size(), 40) << "at most 40 lines";
 }
