@@ -1,5 +1,7 @@
 #include "Desktop.h"
 
+#include "ProcessRunner.h"
+
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,6 +9,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace qm {
 
@@ -61,6 +65,32 @@ bool SystemDesktop::isApplicationActive() const
         return false;
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     return app && app->applicationState() == Qt::ApplicationActive;
+}
+
+std::optional<QByteArray> SystemDesktop::runTool(const QString& name, const QStringList& arguments,
+                                                double timeoutSeconds)
+{
+    const std::optional<QString> path = ProcessRunner::which({name});
+    if (!path)
+        return std::nullopt;
+    const std::optional<ProcessRunner::Output> out = ProcessRunner::runProcess(*path, arguments, std::nullopt,
+                                                                               timeoutSeconds);
+    if (!out || out->status != 0)
+        return std::nullopt;
+    return out->stdout;
+}
+
+QStringList SystemDesktop::applicationFolders() const
+{
+    // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS.
+    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+}
+
+bool SystemDesktop::launch(const QString& program, const QStringList& arguments)
+{
+    if (headless_)
+        return false;
+    return QProcess::startDetached(program, arguments);
 }
 
 } // namespace qm

@@ -4,6 +4,7 @@
 // clipboard, file choosers, confirmations and whether the application is in
 // front. Tests and the headless run replace it; only the chooser and the
 // confirmation wait for the user.
+#include <QByteArray>
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -53,6 +54,20 @@ public:
     // can be asked.
     virtual std::optional<int> confirm(const Confirmation&) { return std::nullopt; }
     virtual bool isApplicationActive() const = 0;
+
+    // Runs a tool found in the usual tool folders with a fixed argument list
+    // and a time-out; its standard output when it exited with 0 in time,
+    // nothing otherwise (also when there is no such tool).
+    virtual std::optional<QByteArray> runTool(const QString&, const QStringList&, double /*timeoutSeconds*/)
+    {
+        return std::nullopt;
+    }
+    // The folders that hold the desktop's application entries (.desktop
+    // files), the user's own first.
+    virtual QStringList applicationFolders() const { return {}; }
+    // Starts a program with its arguments, without a shell and without
+    // waiting for it; false when it could not be started.
+    virtual bool launch(const QString&, const QStringList&) { return false; }
 };
 
 // The real desktop. File choosers answer "cancelled" until the window
@@ -68,6 +83,10 @@ public:
     void copyText(const QString& text) override;
     std::optional<QStringList> choose(const FileChooser& chooser) override;
     bool isApplicationActive() const override;
+    std::optional<QByteArray> runTool(const QString& name, const QStringList& arguments,
+                                      double timeoutSeconds) override;
+    QStringList applicationFolders() const override;
+    bool launch(const QString& program, const QStringList& arguments) override;
 
 private:
     bool headless_;

@@ -3,6 +3,7 @@
 #include "AppCoreFixture.h"
 
 #include "ActiveScan.h"
+#include "ScanCoordinator.h"
 
 #include <QDir>
 

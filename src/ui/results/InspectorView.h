@@ -1,0 +1,46 @@
+#pragma once
+// The window's inspector column: the "No Selection" state, or the inspector
+// of the row AppState.inspectedItem names. A row with another id gets a new
+// inspector with fresh state; a new value of the same row keeps the one
+// there, with everything it loaded.
+#include "ItemInspector.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace qm {
+
+class AppState;
+class InspectorSource;
+
+class InspectorView : public QWidget {
+    Q_OBJECT
+public:
+    InspectorView(AppState& state, QWidget* parent = nullptr);
+    // A source other than the live catalog (tests).
+    InspectorView(AppState& state, std::shared_ptr<InspectorSource> source, QWidget* parent = nullptr);
+    ~InspectorView() override;
+
+    // Where "Quick Look" sends the item's file; until the preview window is
+    // wired in, the button has nowhere to go.
+    void setQuickLook(ItemInspector::QuickLook quickLook);
+
+    ItemInspector* inspector() const { return inspector_; }
+    QWidget* emptyState() const { return empty_; }
+
+private:
+    void follow();
+
+    AppState& app_;
+    std::shared_ptr<InspectorSource> source_;
+    ItemInspector::QuickLook quickLook_;
+    QVBoxLayout* layout_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QPointer<ItemInspector> inspector_;
+};
+
+} // namespace qm
