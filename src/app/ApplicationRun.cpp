@@ -120,8 +120,13 @@ int runApplication(const ApplicationLaunch& launch)
         std::signal(SIGTERM, onQuitSignal);
     }
 
+    // The window appears before the core starts, as the core expects.
+    std::unique_ptr<QObject> window;
+    if (!launch.headless && launch.openWindow)
+        window = launch.openWindow(*state);
     state->start();
     const int code = QCoreApplication::exec();
+    window.reset();
     AppState::setShared(nullptr);
     state.reset();
     return code;

@@ -5,14 +5,25 @@
 // end on SIGINT or SIGTERM. Headless, every event the window would show is
 // one line on standard output, led by a word: "alert", "banner", "prompt",
 // "received", "scan end".
+#include <QObject>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 namespace qm {
+
+class AppState;
+
+// Makes and shows the main window on the core; it is destroyed before the
+// core ends.
+using WindowFactory = std::function<std::unique_ptr<QObject>(AppState& app)>;
 
 struct ApplicationLaunch {
     QStringList items;           // URLs and paths, as given
     bool headless = false;
     bool hadLaunchOptions = false; // "-Key value" pairs were given
+    WindowFactory openWindow;      // not headless: the window, when given
 };
 
 // Needs the application object; returns the exit code.

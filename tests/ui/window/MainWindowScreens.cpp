@@ -1,0 +1,114 @@
+// The real main window on a small catalog under Xvfb: typing selects the
+// all-items results, a dropped folder reaches the core's drop handling, and
+// the window, the banner and the drop overlay are written as screenshots.
+#include "WindowFixture.h"
+
+#include "BannerView.h"
+#include "CatalogStore.h"
+#include "ContentColumn.h"
+#include "ContentRouter.h"
+#include "EmptyStateView.h"
+#include "Screenshots.h"
+#include "SymbolIcons.h"
+#include "TestItems.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+class MainWindowScreens : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        if (!GuiTest::hasRealDisplay())
+            GTEST_SKIP() << "no X server";
+        SymbolIcons::useInstalledTheme();
+        auto [d, v] = catalogued("Photos", {"uuid:photos"});
+        const int64_t scanNo = app().store().newScanNo(d->idText());
+        QList<ItemRecord> batch;
+        for (const char* path : {"2023/beach.jpg", "2023/alps.jpg", "taxes.pdf", "notes.txt"})
+            batch << itemRecord(d->idText(), v->idText(), path, ItemKind::image, 1'200'000);
+        app().store().writeBatch(batch, {}, {}, scanNo, QDateTime::currentDateTimeUtc());
+        device = d;
+    }
+    void showWindow()
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+        // The sizer acts one turn after the first show.
+        QTest::qWait(50);
+    }
+
+    Device* device = nullptr;
+};
+
+TEST_F(MainWindowScreens, TypingShowsAllItemsAndTheWindowIsWritten)
+{
+    showWindow();
+    EXPECT_EQ(window().size(), QSize(1360, 820)); // sized for the 1440 by 900 screen
+    window().searchField()->setFocus();
+    QTest::keyClicks(window().searchField(), "a");
+    EXPECT_EQ(app().searchText(), QString("a"));
+    EXPECT_EQ(window().router()->currentRoute().title, QString("All Items"));
+    auto* shown = qobject_cast<EmptyStateView*>(window().router()->currentView());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->title(), QString("All Items"));
+    window().completer()->popup()->hide();
+    // The search field sits in the toolbar at the right, the content between the columns.
+    const QRect field = window().searchField()->geometry();
+    EXPECT_GT(window().searchField()->mapTo(&window(), QPoint(0, 0)).x(), window().width() / 2);
+    EXPECT_GE(field.width(), 300);
+    EXPECT_GE(window().contentColumn()->width(), 1360 - 340 - 480);
+    GuiTest::writeScreenshots(&window(), "main-window");
+}
+
+TEST_F(MainWindowScreens, TheBannerSitsOverTheTopOfTheContent)
+{
+    showWindow();
+    ConnectionBanner b;
+    b.deviceID = device->id();
+    b.message = "Photos connected. Scan it now?";
+    b.offersRescan = true;
+    app().setBanner(b);
+    QTest::qWait(20);
+    BannerView* banner = window().banner();
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_TRUE(banner->rescanButton()->isVisible());
+    EXPECT_EQ(banner->y(), 8);
+    const int centre = banner->geometry().center().x();
+    EXPECT_NEAR(centre, window().contentColumn()->width() / 2, 2);
+    GuiTest::writeScreenshots(&window(), "banner");
+}
+
+TEST_F(MainWindowScreens, ADroppedFolderReachesTheCoresDropHandling)
+{
+    showWindow();
+    const QString folder = dir.file("Incoming");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(folder)});
+    ContentColumn* column = window().contentColumn();
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(column, &enter);
+    ASSERT_TRUE(column->overlay()->isVisible());
+    GuiTest::writeScreenshots(&window(), "drop-overlay");
+
+    QSignalSpy prompted(&app(), &AppState::newVolumePromptChanged);
+    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(column, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(waitUntil([&] { return prompted.count() > 0; }, 10000));
+    // The folder's volume is not catalogued: it is offered with the folder pending.
+    ASSERT_TRUE(app().pendingFolderSubpath());
+    EXPECT_TRUE(QFileInfo(folder).canonicalFilePath().endsWith(*app().pendingFolderSubpath()));
+}
+
+} // namespace
+} // namespace qm::test
