@@ -21,7 +21,7 @@ const char* const kUsage =
 
 const char* const kHelp =
     "Keeps a catalog of your drives, discs, cards, shares and disk images, searchable while they\n"
-    "are on the shelf. Without a command, runs the application (one per session: a second launch\n"
+    "are on the shelf. Without a command, opens its window (one per session: a second launch\n"
     "hands its URLs and paths to the first); --headless runs it with no window, one line per event.\n"
     "\n"
     "Commands:\n"

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of quillmarsh. `run` takes the arguments after the
 // program's name: leading "-Key value" pairs are settings for this run, the
-// next word names the command (none reports on the catalog) and everything
+// next word names the command (none opens the application) and everything
 // after it is the command's own. Each command lives in its own file, takes
 // the arguments after its name and returns the process exit code: 0 done,
 // 1 failed, 2 a usage error (one line on stderr saying what was wrong),

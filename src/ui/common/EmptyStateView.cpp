@@ -1,7 +1,6 @@
 #include "EmptyStateView.h"
 
 #include "SymbolIcons.h"
-#include "ThemeTints.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -15,7 +14,6 @@ EmptyStateView::EmptyStateView(const QString& symbol, const QString& title, cons
     setObjectName(QStringLiteral("emptyState"));
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
-    icon_->setPixmap(SymbolIcons::icon(symbol).pixmap(48, 48));
     icon_->setAlignment(Qt::AlignCenter);
     QFont big = title_->font();
     big.setPixelSize(big.pixelSize() > 0 ? big.pixelSize() * 3 / 2 : 20);
@@ -52,9 +50,16 @@ void EmptyStateView::changeEvent(QEvent* event)
 
 void EmptyStateView::applyColours()
 {
+    // Secondary text: the text colour two thirds of the way to the background,
+    // readable on both palettes.
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor back = palette().color(QPalette::Window);
+    const auto mix = [](int a, int b) { return (a * 2 + b) / 3; };
+    const QColor secondary(mix(text.red(), back.red()), mix(text.green(), back.green()), mix(text.blue(), back.blue()));
     QPalette p = message_->palette();
-    p.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, palette()));
+    p.setColor(QPalette::WindowText, secondary);
     message_->setPalette(p);
+    icon_->setPixmap(SymbolIcons::tinted(symbol_, 48, secondary));
 }
 
 } // namespace qm

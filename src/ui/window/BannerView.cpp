@@ -6,7 +6,9 @@
 #include "SymbolIcons.h"
 #include "ThemeTints.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,9 +20,7 @@ BannerView::BannerView(AppState& app, QWidget* parent)
     : QFrame(parent), app_(app), icon_(new QLabel), message_(new QLabel), rescan_(new QPushButton), dismiss_(new QToolButton)
 {
     setObjectName(QStringLiteral("banner"));
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("#banner { border-radius: 16px; border: 1px solid palette(mid); background: palette(base); }"));
+    setAttribute(Qt::WA_TranslucentBackground);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, 84));
     shadow->setBlurRadius(8);
@@ -54,6 +54,25 @@ BannerView::~BannerView()
     // The wait ends with the view: its banner goes with it.
     if (timedID_ && app_.banner() && app_.banner()->id == *timedID_)
         app_.setBanner(std::nullopt);
+}
+
+void BannerView::paintEvent(QPaintEvent*)
+{
+    // A capsule in the palette's base colour with a hairline edge, so it
+    // stands out from the content on light and dark palettes alike.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette().color(QPalette::Mid), 1));
+    p.setBrush(palette().color(QPalette::Base));
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+}
+
+void BannerView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+    QFrame::changeEvent(event);
 }
 
 Device* BannerView::rescanDevice() const

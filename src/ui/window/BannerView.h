@@ -39,6 +39,10 @@ public:
     void rescan();
     void dismiss();
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void follow();
     void refresh();

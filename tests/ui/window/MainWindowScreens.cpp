@@ -8,6 +8,7 @@
 #include "ContentColumn.h"
 #include "ContentRouter.h"
 #include "EmptyStateView.h"
+#include "RunCommand.h"
 #include "Screenshots.h"
 #include "SymbolIcons.h"
 #include "TestItems.h"
@@ -20,6 +21,10 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
 
 namespace qm::test {
 namespace {
@@ -108,6 +113,51 @@ TEST_F(MainWindowScreens, ADroppedFolderReachesTheCoresDropHandling)
     // The folder's volume is not catalogued: it is offered with the folder pending.
     ASSERT_TRUE(app().pendingFolderSubpath());
     EXPECT_TRUE(QFileInfo(folder).canonicalFilePath().endsWith(*app().pendingFolderSubpath()));
+}
+
+// The titles of the top-level windows on the X server.
+QStringList windowTitles()
+{
+    QStringList titles;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return titles;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+            if (name) {
+                titles << QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name)),
+                                            xcb_get_property_value_length(name));
+                free(name);
+            }
+        }
+        free(tree);
+    }
+    xcb_disconnect(c);
+    return titles;
+}
+
+TEST(MainWindowProgram, QuillmarshWithoutACommandOpensItsWindow)
+{
+    if (!GuiTest::hasRealDisplay())
+        GTEST_SKIP() << "no X server";
+    TempDir home;
+    QProcessEnvironment env;
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.file("no-bus"));
+    auto p = startQuillmarsh(home.path(), {"-catalogLocation", home.file("Catalog")}, env);
+    const bool shown = waitUntil([&] { return windowTitles().contains("Quillmarsh") || p->state() == QProcess::NotRunning; },
+                                 20000);
+    EXPECT_TRUE(shown && p->state() == QProcess::Running) << p->readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.file("Catalog/catalog.sqlite")));
+    ::kill(pid_t(p->processId()), SIGTERM);
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
 }
 
 } // namespace
