@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 
 namespace qm {
 
@@ -22,6 +23,23 @@ AvailabilityText::Line AvailabilityText::describe(const AppState& app, const Cat
         return {text, {}, Tint::Orange};
     }
     return {QStringLiteral("Unknown device"), {}, Tint::Secondary};
+}
+
+void AvailabilityText::paint(QPainter& painter, const QRect& rect, const Line& line, const QPalette& palette)
+{
+    painter.save();
+    const QColor color = ThemeTints::color(line.tint, palette);
+    QRect text = rect;
+    if (!line.symbol.isEmpty()) {
+        const int side = std::min(14, rect.height());
+        const QRect icon(rect.left(), rect.center().y() - side / 2, side, side);
+        painter.drawPixmap(icon, SymbolIcons::tinted(line.symbol, side, color));
+        text.setLeft(icon.right() + 5);
+    }
+    painter.setPen(color);
+    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(line.text, Qt::ElideRight, text.width()));
+    painter.restore();
 }
 
 AvailabilityText::AvailabilityText(AppState& app, const CatalogRow& row, QWidget* parent)
@@ -48,6 +66,12 @@ void AvailabilityText::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange)
         refresh();
     QWidget::changeEvent(event);
+}
+
+void AvailabilityText::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refresh();
 }
 
 void AvailabilityText::refresh()

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPainter;
 
 namespace qm {
 
@@ -27,12 +28,15 @@ public:
         bool operator==(const Line&) const = default;
     };
     static Line describe(const AppState& app, const CatalogRow& row);
+    // The line in one row of a list: its symbol, then the text cut to fit.
+    static void paint(QPainter& painter, const QRect& rect, const Line& line, const QPalette& palette);
 
     AvailabilityText(AppState& app, const CatalogRow& row, QWidget* parent = nullptr);
     QString text() const;
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();

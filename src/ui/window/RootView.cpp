@@ -295,6 +295,12 @@ void RootView::followSearchText()
 
 void RootView::refreshSuggestions()
 {
+    // Moving through the open list writes the highlighted row into the
+    // field; that is no new text to complete.
+    const QModelIndex current = completer_->popup()->currentIndex();
+    if (completer_->popup()->isVisible() && current.isValid()
+        && current.data(Qt::EditRole).toString() == app_.searchText())
+        return;
     suggestions_->setRows(SearchSuggestions::rows(app_.searchText(), CoreSeams::suggestionContext(app_),
                                                   app_.searchHistory()));
     if (!search_->hasFocus())

@@ -4,6 +4,8 @@
 #include "AppCoreFixture.h"
 
 #include "AvailabilityText.h"
+#include "CatalogStore.h"
+#include "ThumbnailStore.h"
 #include "ColumnHeaderLayout.h"
 #include "DisplayPrefs.h"
 #include "EmptyStateView.h"
@@ -13,6 +15,7 @@
 #include "StatusDot.h"
 #include "SymbolIcons.h"
 
+#include <QBuffer>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -90,6 +93,31 @@ TEST_F(SmallViewsTest, ItemIconsFallBackToTheirSymbols)
     EXPECT_EQ(empty.title(), QString("Smart Folder not found"));
     EXPECT_EQ(StatusDot::label(true), QString("Online"));
     EXPECT_EQ(StatusDot(false).accessibleName(), QString("Offline"));
+}
+
+TEST_F(SmallViewsTest, AStoredThumbnailShowsWhileThumbnailsAreOn)
+{
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&buffer, "JPEG"));
+    app().store().thumbnails().write(jpeg, 77);
+    CatalogRow folder;
+    folder.id = 77;
+    folder.isDir = true;
+    folder.hasThumb = true;
+    ASSERT_TRUE(ItemIcon::thumbnail(app(), folder));
+    const QImage shown = ItemIcon::pixmap(app(), folder, 20, QPalette()).toImage();
+    // Filled edge to edge across the middle (the wide picture is cut, not letterboxed).
+    EXPECT_GT(shown.pixelColor(10, 10).red(), 200);
+    EXPECT_GT(shown.pixelColor(10, 1).red(), 200);
+    app().display().setShowThumbnails(false);
+    EXPECT_FALSE(ItemIcon::thumbnail(app(), folder));
+    EXPECT_EQ(ItemIcon::symbolFor(folder), QString("folder.fill"));
+    const QImage symbol = ItemIcon::pixmap(app(), folder, 20, QPalette()).toImage();
+    EXPECT_LT(symbol.pixelColor(10, 10).red() - symbol.pixelColor(10, 10).blue(), 100);
 }
 
 TEST_F(SmallViewsTest, TheColumnRecordRoundTripsThroughAHeader)

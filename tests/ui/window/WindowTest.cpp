@@ -195,6 +195,30 @@ TEST_F(WindowTest, ToolbarAndInspectorFollowTheState)
     EXPECT_EQ(window().minimumSize(), QSize(980, 600));
 }
 
+TEST_F(WindowTest, ThePaletteShowsOverADimLayerThatClosesItWhenClicked)
+{
+    window();
+    app().setShowCommandPalette(true);
+    EXPECT_FALSE(app().showCommandPalette()); // no palette yet: the request is answered
+    std::function<void()> closePalette;
+    RootView::registerCommandPalette([&closePalette](AppState&, std::function<void()> close) {
+        closePalette = close;
+        auto* palette = new QWidget;
+        palette->setFixedSize(400, 300);
+        return palette;
+    });
+    app().setShowCommandPalette(true);
+    QWidget* overlay = window().paletteOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->geometry(), window().rect());
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(app().showCommandPalette());
+    app().setShowCommandPalette(true);
+    closePalette();
+    EXPECT_FALSE(app().showCommandPalette());
+    RootView::registerCommandPalette({});
+}
+
 // ---- content routing ----
 
 class RoutingTest : public WindowFixture {};
