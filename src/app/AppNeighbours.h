@@ -7,6 +7,7 @@
 // real ones.
 #include "BackupValues.h"
 #include "NaturalLanguageQuery.h"
+#include "DisplayPrefs.h"
 
 #include <QFuture>
 #include <QString>
@@ -68,23 +69,6 @@ public:
     // Ends once the sample devices exist; does nothing when they already do.
     virtual QFuture<void> generateSampleData(AppState&) { return QtFuture::makeReadyFuture(); }
     virtual void removeSampleData(AppState&) {}
-};
-
-// The display settings the core reads.
-class DisplayPrefs {
-public:
-    static constexpr const char* inspectorDefaultKey = "display.inspectorDefault";
-    static constexpr const char* binaryUnitsKey = "display.binaryUnits";
-
-    explicit DisplayPrefs(Defaults& defaults);
-    bool inspectorVisibleByDefault() const { return inspectorVisibleByDefault_; }
-    // Byte counts in binary units (1 KB is 1024 bytes) instead of decimal.
-    bool binaryUnits() const { return binaryUnits_; }
-    QString byteCount(int64_t bytes) const;
-
-private:
-    bool inspectorVisibleByDefault_ = true;
-    bool binaryUnits_ = false;
 };
 
 // The automatic scan service and the scan schedule saved in the preferences.

@@ -148,7 +148,7 @@ public:
     static constexpr const char* testHostVariable = "QUILLMARSH_TEST_HOST";
     static constexpr const char* testHostFolder = "QuillmarshTestHost";
     static constexpr int64_t deviceInfoDelayMs = 1500;
-    static constexpr const char* saveFailedTitle = "Changes could not be saved";
+    static constexpr const char* saveFailedTitle = "Could not save changes";
     static constexpr const char* restoreFailedTitle = "The staged restore could not be applied";
 
     struct Options {
@@ -183,7 +183,7 @@ public:
     DriveMonitor& monitor() const { return *monitor_; }
     ScanCoordinator& scans() const { return *scans_; }
     NotificationService& notifier() const { return *notifier_; }
-    const DisplayPrefs& display() const { return *display_; }
+    DisplayPrefs& display() const { return *display_; }
     Scheduler& scheduler() const { return *scheduler_; }
     Desktop& desktop() const { return *desktop_; }
     Defaults& defaults() const { return *defaults_; }

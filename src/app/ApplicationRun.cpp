@@ -149,10 +149,15 @@ int runApplication(const ApplicationLaunch& launch)
         std::signal(SIGTERM, onQuitSignal);
     }
 
+    // The window appears before the core starts, as the core expects.
+    std::unique_ptr<QObject> window;
+    if (!launch.headless && launch.openWindow)
+        window = launch.openWindow(*state);
     state->start();
     const int code = QCoreApplication::exec();
     // A llama-server serving the optional model goes with us.
     EmbeddingGemmaInference::shutdown();
+    window.reset();
     AppState::setShared(nullptr);
     results.reset();
     state.reset();

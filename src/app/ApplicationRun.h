@@ -6,14 +6,25 @@
 // one line on standard output, led by a word: "alert", "banner", "prompt",
 // "received", "scan end", "search" (each finished run of the search field
 // with its total).
+#include <QObject>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 namespace qm {
+
+class AppState;
+
+// Makes and shows the main window on the core; it is destroyed before the
+// core ends.
+using WindowFactory = std::function<std::unique_ptr<QObject>(AppState& app)>;
 
 struct ApplicationLaunch {
     QStringList items;           // URLs and paths, as given
     bool headless = false;
     bool hadLaunchOptions = false; // "-Key value" pairs were given
+    WindowFactory openWindow;      // not headless: the window, when given
 };
 
 // Needs the application object; returns the exit code.

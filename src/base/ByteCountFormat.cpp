@@ -1,5 +1,6 @@
 #include "ByteCountFormat.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,7 +18,9 @@ int decimalsFor(int unit)
     return unit == 2 ? 1 : 2;
 }
 
-QString format(int64_t bytes, long double base)
+std::atomic<bool> binarySwitch{false};
+
+QString formatIn(int64_t bytes, long double base)
 {
     if (bytes == 0)
         return QStringLiteral("Zero KB");
@@ -60,12 +63,27 @@ QString format(int64_t bytes, long double base)
 
 QString file(int64_t bytes)
 {
-    return format(bytes, 1000.0L);
+    return formatIn(bytes, 1000.0L);
 }
 
 QString binary(int64_t bytes)
 {
-    return format(bytes, 1024.0L);
+    return formatIn(bytes, 1024.0L);
+}
+
+void setUseBinary(bool on)
+{
+    binarySwitch.store(on, std::memory_order_relaxed);
+}
+
+bool useBinary()
+{
+    return binarySwitch.load(std::memory_order_relaxed);
+}
+
+QString format(int64_t bytes)
+{
+    return useBinary() ? binary(bytes) : file(bytes);
 }
 
 } // namespace qm::ByteCountFormat

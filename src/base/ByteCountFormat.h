@@ -16,4 +16,12 @@ QString file(int64_t bytes);
 // for them in the display settings.
 QString binary(int64_t bytes);
 
+// The process-wide choice of the display settings: every byte count the
+// interface shows goes through `format`, which writes binary units while the
+// switch is on and decimal ones otherwise. Read at each call, so a change
+// shows at the next redraw. Written on the main thread, read anywhere.
+void setUseBinary(bool on);
+bool useBinary();
+QString format(int64_t bytes);
+
 } // namespace qm::ByteCountFormat

@@ -91,6 +91,12 @@ bool Defaults::contains(const QString& key) const
     return lookup(key).has_value();
 }
 
+QStringList Defaults::keys() const
+{
+    std::lock_guard lock(mutex_);
+    return settings_->allKeys();
+}
+
 std::optional<QVariant> Defaults::value(const QString& key) const
 {
     return lookup(key);

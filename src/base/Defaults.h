@@ -52,6 +52,8 @@ public:
     static QHash<QString, QString> parseArguments(const QStringList& arguments);
 
     bool contains(const QString& key) const;
+    // Every key the file holds (launch arguments not included).
+    QStringList keys() const;
 
     std::optional<QVariant> value(const QString& key) const;
     std::optional<QString> string(const QString& key) const;

@@ -10,9 +10,10 @@
 
 namespace qm::cli {
 
-int runApplicationLaunch(const QStringList& arguments)
+int runApplicationLaunch(const QStringList& arguments, const WindowFactory& openWindow)
 {
     ApplicationLaunch launch;
+    launch.openWindow = openWindow;
     launch.hadLaunchOptions = !Defaults::parseArguments(QCoreApplication::arguments()).isEmpty();
     bool optionsEnded = false;
     for (const QString& a : arguments) {

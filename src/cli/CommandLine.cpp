@@ -21,7 +21,7 @@ const char* const kUsage =
 
 const char* const kHelp =
     "Keeps a catalog of your drives, discs, cards, shares and disk images, searchable while they\n"
-    "are on the shelf. Without a command, runs the application (one per session: a second launch\n"
+    "are on the shelf. Without a command, opens its window (one per session: a second launch\n"
     "hands its URLs and paths to the first); --headless runs it with no window, one line per event.\n"
     "\n"
     "Commands:\n"
@@ -128,7 +128,7 @@ int printHelp(const QString& usage, const QString& description)
     return 0;
 }
 
-int run(const QStringList& arguments)
+int run(const QStringList& arguments, const WindowFactory& openWindow)
 {
     LaunchArguments split = splitLaunchArguments(arguments);
     Defaults::shared().setArguments(QStringList{QCoreApplication::applicationFilePath()} + split.settings);
@@ -139,7 +139,7 @@ int run(const QStringList& arguments)
         args.removeFirst();
     }
     if (args.isEmpty())
-        return runApplicationLaunch(args);
+        return runApplicationLaunch(args, openWindow);
     const QString command = args.takeFirst();
     if (command == QLatin1String("info"))
         return runInfo();
@@ -151,7 +151,7 @@ int run(const QStringList& arguments)
         return printHelp(QString::fromLatin1(kUsage), QString::fromLatin1(kHelp));
     }
     if (command == QLatin1String("--headless") || isApplicationItem(command))
-        return runApplicationLaunch(QStringList{command} + args);
+        return runApplicationLaunch(QStringList{command} + args, openWindow);
     QTextStream(DebugLog::terminal()) << "quillmarsh: unknown command \"" << command << "\" (see quillmarsh --help)\n";
     return 2;
 }

@@ -1,16 +1,20 @@
 #pragma once
 // The command line of quillmarsh. `run` takes the arguments after the
 // program's name: leading "-Key value" pairs are settings for this run, the
-// next word names the command (none reports on the catalog) and everything
+// next word names the command (none opens the application) and everything
 // after it is the command's own. Each command lives in its own file, takes
 // the arguments after its name and returns the process exit code: 0 done,
 // 1 failed, 2 a usage error (one line on stderr saying what was wrong),
 // 3 cancelled. The application object exists already.
+#include "ApplicationRun.h"
+
 #include <QStringList>
 
 namespace qm::cli {
 
-int run(const QStringList& arguments);
+// Without a command the application opens its window through `openWindow`
+// (none: it runs without one).
+int run(const QStringList& arguments, const WindowFactory& openWindow = {});
 
 // Whether the arguments start the application rather than a command: no
 // command, "--headless", or URLs and paths where the command would be.
@@ -19,7 +23,7 @@ int run(const QStringList& arguments);
 bool launchesApplication(const QStringList& arguments);
 bool launchesHeadless(const QStringList& arguments);
 // "[--headless] [URL|PATH ...]", after the launch settings.
-int runApplicationLaunch(const QStringList& arguments);
+int runApplicationLaunch(const QStringList& arguments, const WindowFactory& openWindow = {});
 
 // "info": where the catalog is, its schema version and item count.
 int runInfo();

@@ -1,12 +1,18 @@
 // quillmarsh: sets up the process and hands the arguments to the command
-// line. A command runs on a plain application object; the application
-// itself needs a graphical one, on the offscreen platform when headless.
+// line. A command runs on a plain application object. Without one the
+// application opens its window, which needs a display; --headless runs it
+// without a window on the offscreen platform.
 #include "Commands.h"
+#include "DisplayCheck.h"
+#include "MainWindowLaunch.h"
 #include "ProcessSetup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTextStream>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -15,13 +21,24 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     std::unique_ptr<QCoreApplication> app;
+    qm::WindowFactory openWindow;
     if (qm::cli::launchesApplication(arguments)) {
-        if (qm::cli::launchesHeadless(arguments))
+        if (qm::cli::launchesHeadless(arguments)) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        } else {
+            if (const std::optional<QString> missing = qm::missingDisplay()) {
+                QTextStream(stderr) << "quillmarsh: " << *missing
+                                    << "; run a command such as \"quillmarsh info\", or \"quillmarsh --headless\" "
+                                       "for the application without its window\n";
+                return 2;
+            }
+            app = std::make_unique<QApplication>(argc, argv);
+            openWindow = qm::openMainWindow;
+        }
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     qm::prepareProcess();
-    return qm::cli::run(QCoreApplication::arguments().mid(1));
+    return qm::cli::run(QCoreApplication::arguments().mid(1), openWindow);
 }

@@ -178,6 +178,25 @@ TEST(ByteCountFormat, BinaryStyleCountsInPowersOf1024)
         EXPECT_EQ(ByteCountFormat::binary(c.bytes), QString(c.text)) << c.bytes;
 }
 
+TEST(ByteCountFormat, TheSwitchChoosesTheStyleAtEachCall)
+{
+    struct Case {
+        bool binary;
+        int64_t bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, 1'500'000, "1.5 MB"}, {true, 1'500'000, "1.4 MB"}, {false, 1024, "1 KB"},
+        {true, 1000, "1000 bytes"},   {false, 1000, "1 KB"},       {true, 157'286'400, "150 MB"},
+    };
+    for (const auto& c : cases) {
+        ByteCountFormat::setUseBinary(c.binary);
+        EXPECT_EQ(ByteCountFormat::useBinary(), c.binary);
+        EXPECT_EQ(ByteCountFormat::format(c.bytes), QString(c.text)) << c.bytes << " binary " << c.binary;
+    }
+    ByteCountFormat::setUseBinary(false);
+}
+
 TEST(FileSizes, DirectorySizeCountsEveryFileBelowButNoLinkTargets)
 {
     test::TempDir dir;

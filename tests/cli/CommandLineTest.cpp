@@ -69,6 +69,26 @@ TEST_F(CommandLineTest, UsageErrorsAreOneLineWithExitTwo)
     }
 }
 
+TEST_F(CommandLineTest, WithoutADisplayTheWindowSaysSoAndExitsTwo)
+{
+    QProcessEnvironment noDisplay;
+    noDisplay.insert("DISPLAY", "");
+    noDisplay.insert("WAYLAND_DISPLAY", "");
+    noDisplay.insert("QT_QPA_PLATFORM", "");
+    for (const QStringList& args : {QStringList{}, QStringList{"-catalogLocation", home.file("elsewhere")}}) {
+        const CommandResult r = runQuillmarsh(home.path(), args, noDisplay);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("quillmarsh: no display to open the window on")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("quillmarsh info")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1);
+    }
+    // Nothing was opened: the catalog folder was never made.
+    EXPECT_FALSE(QDir(home.path() + "/.local/share/Quillmarsh").exists());
+    // The report is a command of its own.
+    const CommandResult info = runQuillmarsh(home.path(), {"info"}, noDisplay);
+    EXPECT_EQ(info.code, 0) << info.err.toStdString();
+}
+
 TEST_F(CommandLineTest, WordsAfterTheCommandAreItsOwn)
 {
     struct Case {

@@ -1,0 +1,53 @@
+#include "StatusDot.h"
+
+#include "ThemeTints.h"
+
+#include <QPainter>
+
+namespace qm {
+
+StatusDot::StatusDot(bool online, QWidget* parent) : QWidget(parent), online_(online)
+{
+    setFixedSize(side, side);
+    setAccessibleName(label(online));
+}
+
+void StatusDot::setOnline(bool online)
+{
+    online_ = online;
+    setAccessibleName(label(online));
+    update();
+}
+
+QColor StatusDot::color(bool online, const QPalette& palette)
+{
+    if (online)
+        return ThemeTints::color(Tint::Green, palette);
+    QColor c = palette.color(QPalette::Active, QPalette::WindowText);
+    c.setAlphaF(0.45f);
+    return c;
+}
+
+void StatusDot::paint(QPainter& painter, const QRect& rect, bool online, const QPalette& palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color(online, palette));
+    const QRectF dot(rect.center().x() - side / 2.0 + 0.5, rect.center().y() - side / 2.0 + 0.5, side, side);
+    painter.drawEllipse(dot);
+    painter.restore();
+}
+
+QString StatusDot::label(bool online)
+{
+    return online ? QStringLiteral("Online") : QStringLiteral("Offline");
+}
+
+void StatusDot::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paint(p, rect(), online_, palette());
+}
+
+} // namespace qm

@@ -1,0 +1,161 @@
+#include "SymbolIcons.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
+
+namespace qm::SymbolIcons {
+
+namespace {
+
+struct Entry {
+    const char* symbol;
+    const char* theme;
+    const char* fallback; // a drawing under :/symbols
+};
+
+const Entry kTable[] = {
+    // Toolbar, search field, banner, drop target, menus: one-colour
+    // symbols, drawn in the palette's text colour.
+    {"plus", "list-add-symbolic", "plus"},
+    {"arrow.clockwise", "view-refresh-symbolic", "refresh"},
+    {"list.bullet.rectangle", "view-list-bullet-symbolic", "list"},
+    {"sidebar.trailing", "sidebar-show-right-symbolic", "sidebar"},
+    {"clock.arrow.circlepath", "document-open-recent-symbolic", "clock"},
+    {"square.and.arrow.down", "document-save-symbolic", "download"},
+    {"externaldrive.fill.badge.checkmark", "drive-harddisk-symbolic", "drive"},
+    {"xmark", "window-close-symbolic", "close"},
+    {"checkmark.circle.fill", "emblem-ok-symbolic", "check"},
+    {"gearshape", "preferences-system-symbolic", "gear"},
+    // Items and devices: the theme's coloured pictures.
+    {"folder", "folder", "folder"},
+    {"folder.fill", "folder", "folder"},
+    // Item kinds.
+    {"photo", "image-x-generic", "document"},
+    {"film", "video-x-generic", "document"},
+    {"music.note", "audio-x-generic", "document"},
+    {"doc.richtext", "x-office-document", "document"},
+    {"doc.text.image", "x-office-document", "document"},
+    {"tablecells", "x-office-spreadsheet", "document"},
+    {"rectangle.on.rectangle", "x-office-presentation", "document"},
+    {"archivebox", "package-x-generic", "document"},
+    {"opticaldiscdrive", "media-optical", "disc"},
+    {"app", "application-x-executable", "document"},
+    {"chevron.left.forwardslash.chevron.right", "text-x-script", "document"},
+    {"doc.plaintext", "text-x-generic", "document"},
+    {"textformat", "font-x-generic", "document"},
+    {"doc", "text-x-generic", "document"},
+    // Device kinds.
+    {"internaldrive", "drive-harddisk", "drive"},
+    {"externaldrive", "drive-removable-media", "drive"},
+    {"externaldrive.fill", "drive-removable-media", "drive"},
+    {"mediastick", "media-removable", "drive"},
+    {"sdcard", "media-flash", "drive"},
+    {"opticaldisc", "media-optical", "disc"},
+    {"server.rack", "network-server", "drive"},
+    {"doc.zipper", "package-x-generic", "disc"},
+    {"questionmark.folder", "folder", "folder"},
+};
+
+bool isSymbolic(const char* theme)
+{
+    return QLatin1String(theme).endsWith(QLatin1String("-symbolic"));
+}
+
+// A one-colour picture drawn in the application palette's text colour at the
+// moment it is painted, so it reads on light and dark palettes alike.
+class TintedEngine final : public QIconEngine {
+public:
+    explicit TintedEngine(QIcon source) : source_(std::move(source)) {}
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm = source_.pixmap(size, QIcon::Normal, state);
+        if (pm.isNull())
+            return pm;
+        const QPalette palette = QGuiApplication::palette();
+        QColor color = palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
+                                     mode == QIcon::Selected ? QPalette::HighlightedText : QPalette::WindowText);
+        QPainter p(&pm);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(pm.rect(), color);
+        return pm;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return source_.actualSize(size, mode, state);
+    }
+    QIconEngine* clone() const override { return new TintedEngine(source_); }
+
+private:
+    QIcon source_;
+};
+
+QIcon drawing(const char* name)
+{
+    return QIcon(QStringLiteral(":/symbols/%1.svg").arg(QLatin1String(name)));
+}
+
+const Entry* entry(const QString& symbol)
+{
+    for (const Entry& e : kTable)
+        if (symbol == QLatin1String(e.symbol))
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
+QIcon icon(const QString& symbolName)
+{
+    const Entry* e = entry(symbolName);
+    if (!e)
+        return drawing("document");
+    const QString theme = QLatin1String(e->theme);
+    if (isSymbolic(e->theme))
+        return QIcon(new TintedEngine(QIcon::hasThemeIcon(theme) ? QIcon::fromTheme(theme) : drawing(e->fallback)));
+    return QIcon::fromTheme(theme, drawing(e->fallback));
+}
+
+QPixmap tinted(const QString& symbolName, int size, const QColor& color)
+{
+    const Entry* e = entry(symbolName);
+    // The shape only: a coloured picture would come out as a filled block.
+    QIcon shape = drawing(e ? e->fallback : "document");
+    if (e && isSymbolic(e->theme) && QIcon::hasThemeIcon(QLatin1String(e->theme)))
+        shape = QIcon::fromTheme(QLatin1String(e->theme));
+    QPixmap pixmap = shape.pixmap(size, size);
+    QPainter p(&pixmap);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+QString themeName(const QString& symbolName)
+{
+    const Entry* e = entry(symbolName);
+    return e ? QString::fromLatin1(e->theme) : QString();
+}
+
+QStringList symbols()
+{
+    QStringList out;
+    for (const Entry& e : kTable)
+        out << QString::fromLatin1(e.symbol);
+    return out;
+}
+
+void useInstalledTheme()
+{
+    const QString name = QIcon::themeName();
+    if (name.isEmpty() || name == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+}
+
+} // namespace qm::SymbolIcons

@@ -1,0 +1,256 @@
+#include "SheetPresenter.h"
+
+#include "AppState.h"
+#include "EmptyStateView.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qm {
+
+namespace {
+
+constexpr const char* kAlertID = "qmAlertID";
+
+QWidget* placeholderSettings(QWidget* mainWindow)
+{
+    auto* dialog = new QDialog(mainWindow, Qt::Window);
+    dialog->setWindowTitle(QStringLiteral("Settings"));
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new EmptyStateView(QStringLiteral("gearshape"), QStringLiteral("Settings"),
+                                         QStringLiteral("This view is not part of this build yet.")));
+    dialog->resize(560, 400);
+    return dialog;
+}
+
+} // namespace
+
+QHash<int, SheetPresenter::SheetFactory>& SheetPresenter::sheets()
+{
+    static QHash<int, SheetFactory> table;
+    return table;
+}
+
+SheetPresenter::SettingsFactory& SheetPresenter::settingsFactory()
+{
+    static SettingsFactory factory;
+    return factory;
+}
+
+void SheetPresenter::registerSheet(Trigger trigger, SheetFactory factory)
+{
+    if (factory)
+        sheets().insert(int(trigger), std::move(factory));
+    else
+        sheets().remove(int(trigger));
+}
+
+bool SheetPresenter::hasSheet(Trigger trigger)
+{
+    return sheets().contains(int(trigger));
+}
+
+void SheetPresenter::registerSettingsWindow(SettingsFactory factory)
+{
+    settingsFactory() = std::move(factory);
+}
+
+SheetPresenter::SheetPresenter(AppState& app, QWidget* window) : QObject(window), app_(app), window_(window)
+{
+    const auto watch = [this](auto signal) { connect(&app_, signal, this, &SheetPresenter::refresh); };
+    watch(&AppState::newVolumePromptChanged);
+    watch(&AppState::deviceInfoIDChanged);
+    watch(&AppState::scanOptionsRequestChanged);
+    watch(&AppState::showOnboardingChanged);
+    watch(&AppState::ejectReportChanged);
+    watch(&AppState::showSearchSyntaxChanged);
+    watch(&AppState::showAdvancedSearchChanged);
+    watch(&AppState::editingSavedSearchIDChanged);
+    connect(&app_, &AppState::catalogExportRequested, this, [this] {
+        exportRequested_ = true;
+        refresh();
+    });
+    connect(&app_, &AppState::alertChanged, this, &SheetPresenter::showAlert);
+    connect(&app_, &AppState::settingsRequestChanged, this, [this] {
+        if (appeared_)
+            openSettings();
+    });
+}
+
+SheetPresenter::~SheetPresenter()
+{
+    if (dialog_)
+        dialog_->disconnect(this);
+    if (alertBox_)
+        alertBox_->disconnect(this);
+}
+
+void SheetPresenter::windowAppeared()
+{
+    if (appeared_)
+        return;
+    appeared_ = true;
+    refresh();
+    showAlert();
+}
+
+bool SheetPresenter::isSet(Trigger t) const
+{
+    switch (t) {
+    case Trigger::newVolumePrompt: return app_.newVolumePrompt().has_value();
+    case Trigger::deviceInfo: return app_.deviceInfoID().has_value();
+    case Trigger::scanOptions: return app_.scanOptionsRequest().has_value();
+    case Trigger::onboarding: return app_.showOnboarding();
+    case Trigger::exportCatalog: return exportRequested_;
+    case Trigger::ejectReport: return app_.ejectReport().has_value();
+    case Trigger::searchSyntax: return app_.showSearchSyntax();
+    case Trigger::advancedSearch: return app_.showAdvancedSearch();
+    case Trigger::editSavedSearch: return app_.editingSavedSearchID().has_value();
+    }
+    return false;
+}
+
+QString SheetPresenter::identity(Trigger t) const
+{
+    switch (t) {
+    case Trigger::newVolumePrompt: return app_.newVolumePrompt() ? app_.newVolumePrompt()->mountPath : QString();
+    case Trigger::deviceInfo: return app_.deviceInfoID() ? app_.deviceInfoID()->toString() : QString();
+    case Trigger::scanOptions: return app_.scanOptionsRequest() ? app_.scanOptionsRequest()->id.toString() : QString();
+    case Trigger::ejectReport: return app_.ejectReport() ? app_.ejectReport()->id.toString() : QString();
+    case Trigger::editSavedSearch:
+        return app_.editingSavedSearchID() ? app_.editingSavedSearchID()->toString() : QString();
+    case Trigger::onboarding:
+    case Trigger::exportCatalog:
+    case Trigger::searchSyntax:
+    case Trigger::advancedSearch: return isSet(t) ? QStringLiteral("shown") : QString();
+    }
+    return {};
+}
+
+void SheetPresenter::clear(Trigger t)
+{
+    switch (t) {
+    case Trigger::newVolumePrompt: app_.setNewVolumePrompt(std::nullopt); break;
+    case Trigger::deviceInfo: app_.setDeviceInfoID(std::nullopt); break;
+    case Trigger::scanOptions: app_.setScanOptionsRequest(std::nullopt); break;
+    case Trigger::onboarding: app_.setShowOnboarding(false); break;
+    case Trigger::exportCatalog: exportRequested_ = false; break;
+    case Trigger::ejectReport: app_.setEjectReport(std::nullopt); break;
+    case Trigger::searchSyntax: app_.setShowSearchSyntax(false); break;
+    case Trigger::advancedSearch: app_.setShowAdvancedSearch(false); break;
+    case Trigger::editSavedSearch: app_.setEditingSavedSearchID(std::nullopt); break;
+    }
+}
+
+void SheetPresenter::refresh()
+{
+    // Clearing a trigger notifies, which lands here again: settle in one pass.
+    if (refreshing_)
+        return;
+    refreshing_ = true;
+    bool again = true;
+    while (again) {
+        again = false;
+        if (shown_ && (!isSet(*shown_) || identity(*shown_) != shownIdentity_))
+            closeShown();
+        if (shown_)
+            break;
+        for (int i = 0; i < triggerCount; ++i) {
+            const auto t = Trigger(i);
+            if (!isSet(t))
+                continue;
+            if (!hasSheet(t)) {
+                clear(t);
+                again = true;
+                break;
+            }
+            open(t);
+            break;
+        }
+    }
+    refreshing_ = false;
+}
+
+void SheetPresenter::open(Trigger t)
+{
+    auto* dialog = new QDialog(window_);
+    dialog->setObjectName(QStringLiteral("sheet%1").arg(int(t)));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    shown_ = t;
+    shownIdentity_ = identity(t);
+    dialog_ = dialog;
+    // A device that is gone gives an empty sheet, which still closes as usual.
+    const bool deviceGone = t == Trigger::deviceInfo && !app_.device(app_.deviceInfoID().value_or(QUuid()));
+    if (deviceGone)
+        dialog->setMinimumSize(360, 160);
+    else
+        sheets().value(int(t))(app_, *dialog);
+    connect(dialog, &QDialog::finished, this, [this, t, dialog] {
+        if (dialog_ != dialog)
+            return;
+        shown_.reset();
+        dialog_ = nullptr;
+        clear(t);
+        refresh();
+    });
+    dialog->open();
+    emit sheetOpened(t, dialog);
+}
+
+void SheetPresenter::closeShown()
+{
+    if (dialog_) {
+        dialog_->disconnect(this);
+        dialog_->close();
+    }
+    dialog_ = nullptr;
+    shown_.reset();
+}
+
+void SheetPresenter::showAlert()
+{
+    const std::optional<AlertInfo>& alert = app_.alert();
+    if (alertBox_ && (!alert || alertBox_->property(kAlertID).toUuid() != alert->id)) {
+        alertBox_->disconnect(this);
+        alertBox_->close();
+        alertBox_ = nullptr;
+    }
+    if (!alert || alertBox_ || !appeared_)
+        return;
+    auto* box = new QMessageBox(window_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(alert->title);
+    box->setText(alert->title.isEmpty() ? alert->message : alert->title);
+    if (!alert->title.isEmpty())
+        box->setInformativeText(alert->message);
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setProperty(kAlertID, alert->id);
+    alertBox_ = box;
+    const QUuid id = alert->id;
+    // "OK", Escape or closing the window: every way out clears the alert.
+    connect(box, &QMessageBox::finished, this, [this, box, id] {
+        if (alertBox_ == box)
+            alertBox_ = nullptr;
+        if (app_.alert() && app_.alert()->id == id)
+            app_.setAlert(std::nullopt);
+    });
+    box->open();
+}
+
+void SheetPresenter::openSettings()
+{
+    if (!settings_) {
+        settings_ = settingsFactory() ? settingsFactory()(app_, window_) : placeholderSettings(window_);
+        if (!settings_)
+            return;
+    }
+    settings_->show();
+    settings_->raise();
+    settings_->activateWindow();
+}
+
+} // namespace qm

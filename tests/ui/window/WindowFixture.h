@@ -1,0 +1,41 @@
+#pragma once
+// The main window over an application core on a catalog folder of the
+// test's own (time, desktop and drives faked, as in the core's suites).
+#include "AppCoreFixture.h"
+
+#include "ContentRouter.h"
+#include "RootView.h"
+#include "SheetPresenter.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace qm::test {
+
+class WindowFixture : public AppCoreFixture {
+protected:
+    RootView& window()
+    {
+        if (!root) {
+            root = std::make_unique<RootView>(app());
+            root->show();
+            QApplication::processEvents();
+        }
+        return *root;
+    }
+    void TearDown() override
+    {
+        root.reset();
+        QApplication::processEvents();
+        // What a case registered goes with it (the window's own sheet stays).
+        for (int i = 0; i < SheetPresenter::triggerCount; ++i)
+            if (SheetPresenter::Trigger(i) != SheetPresenter::Trigger::editSavedSearch)
+                SheetPresenter::registerSheet(SheetPresenter::Trigger(i), {});
+        for (int s = 0; s <= int(ContentRoute::Screen::missingSmartFolder); ++s)
+            ContentRouter::registerRoute(ContentRoute::Screen(s), {});
+    }
+
+    std::unique_ptr<RootView> root;
+};
+
+} // namespace qm::test
