@@ -7,7 +7,8 @@
 //
 // qm_scan_bench [FILES] [--quick-only | --real-only]   (default 200000;
 // 1000000 for the large tree; --quick-only stops after the quick-profile
-// runs, --real-only runs only the first standard scan with the real capture)
+// runs, --real-only runs only the first standard scan with the real capture;
+// --batch=N writes N entries per batch instead of the scanner's default)
 // The tree: 2,000 folders plus one folder of 50,000 entries, names mixing
 // ASCII, spaces, precomposed and decomposed accents and CJK.
 #include "CatalogStore.h"
@@ -92,11 +93,16 @@ int main(int argc, char** argv)
     int64_t files = 200000;
     bool quickOnly = false;
     bool realOnly = false;
+    int batchSize = ScanRunner::defaultBatchSize;
     for (int i = 1; i < argc; ++i) {
         bool ok = false;
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--quick-only")) {
             quickOnly = true;
+            continue;
+        }
+        if (a.startsWith(QLatin1String("--batch="))) {
+            batchSize = std::max(1, a.mid(8).toInt());
             continue;
         }
         if (a == QLatin1String("--real-only")) {
@@ -157,7 +163,7 @@ int main(int argc, char** argv)
         const int64_t scanNo = into.newScanNo("BENCH");
         ScanJob job{"BENCH", "BENCHVOL", QUrl::fromLocalFile(tree), {}, options, scanNo};
         const int64_t before = capture->calls;
-        ScanRunner runner(job, into, std::make_shared<ScanControl>(), {}, ScanRunner::defaultBatchSize, with);
+        ScanRunner runner(job, into, std::make_shared<ScanControl>(), {}, batchSize, with);
         QElapsedTimer t;
         t.start();
         const ScanSummary s = runner.run();
