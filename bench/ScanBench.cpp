@@ -5,8 +5,10 @@
 // scan with the real capture into a catalog of its own; then the catalog's
 // bytes per item for each table and index.
 //
-// qm_scan_bench [FILES] [--quick-only]   (default 200000; 1000000 for the
-// large tree; --quick-only stops after the quick-profile runs)
+// qm_scan_bench [FILES] [--quick-only | --real-only]   (default 200000;
+// 1000000 for the large tree; --quick-only stops after the quick-profile
+// runs, --real-only runs only the first standard scan with the real capture;
+// --batch=N writes N entries per batch instead of the scanner's default)
 // The tree: 2,000 folders plus one folder of 50,000 entries, names mixing
 // ASCII, spaces, precomposed and decomposed accents and CJK.
 #include "CatalogStore.h"
@@ -90,11 +92,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int64_t files = 200000;
     bool quickOnly = false;
+    bool realOnly = false;
+    int batchSize = ScanRunner::defaultBatchSize;
     for (int i = 1; i < argc; ++i) {
         bool ok = false;
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--quick-only")) {
             quickOnly = true;
+            continue;
+        }
+        if (a.startsWith(QLatin1String("--batch="))) {
+            batchSize = std::max(1, a.mid(8).toInt());
+            continue;
+        }
+        if (a == QLatin1String("--real-only")) {
+            realOnly = true;
             continue;
         }
         const int64_t n = (a.startsWith("--files=") ? a.mid(8) : a).toLongLong(&ok);
@@ -151,7 +163,7 @@ int main(int argc, char** argv)
         const int64_t scanNo = into.newScanNo("BENCH");
         ScanJob job{"BENCH", "BENCHVOL", QUrl::fromLocalFile(tree), {}, options, scanNo};
         const int64_t before = capture->calls;
-        ScanRunner runner(job, into, std::make_shared<ScanControl>(), {}, ScanRunner::defaultBatchSize, with);
+        ScanRunner runner(job, into, std::make_shared<ScanControl>(), {}, batchSize, with);
         QElapsedTimer t;
         t.start();
         const ScanSummary s = runner.run();
@@ -166,6 +178,12 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     };
 
+    if (realOnly) {
+        options.apply(ScanProfile::standard);
+        CatalogStore standardStore(work.filePath("catalog-standard"));
+        runScan("first scan (standard, real)", standardStore, ScanEnvironment{});
+        return 0;
+    }
     runScan("first scan (quick)", store, env);
     runScan("rescan, unchanged", store, env);
 

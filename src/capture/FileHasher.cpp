@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <memory>
-#include <vector>
+#include <span>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,7 +91,10 @@ std::optional<QString> hash(const QString& path, int64_t size, HashMode mode)
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
         return std::nullopt;
-    std::vector<unsigned char> buffer(static_cast<size_t>(blockSize));
+    // Kept per thread and never cleared: only the bytes read are hashed, and
+    // a fresh zeroed megabyte for every small file cost more than its hash.
+    thread_local const std::unique_ptr<unsigned char[]> block(new unsigned char[size_t(blockSize)]);
+    const std::span<unsigned char> buffer(block.get(), size_t(blockSize));
 
     if (mode == HashMode::partial) {
         unsigned char sizeBytes[8];

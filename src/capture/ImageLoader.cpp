@@ -270,10 +270,10 @@ std::optional<QImage> load(const QString& path, int maxPixel)
     return std::nullopt;
 }
 
-std::optional<QSize> storedSize(const QString& path)
+namespace {
+
+std::optional<QSize> readStoredSize(const QString& path)
 {
-    if (!isRegularFile(path))
-        return std::nullopt;
     if (isCameraRaw(path)) {
         auto raw = std::make_unique<LibRaw>();
         const QByteArray native = FileNames::toNative(path);
@@ -296,6 +296,53 @@ std::optional<QSize> storedSize(const QString& path)
         return ispe.isValid() && !ispe.isEmpty() ? std::optional<QSize>(ispe) : std::nullopt;
     }
     return std::nullopt;
+}
+
+// One capture asks for an image's size several times (its properties,
+// whether it is large enough to analyse), and Qt creates every image
+// reader under one lock shared by all threads, so within one capture a
+// thread remembers its last answer while the file is the same, unchanged.
+struct SizeMemo {
+    QString path;
+    struct stat st {};
+    std::optional<QSize> size;
+};
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+thread_local int memoScopes = 0;
+thread_local std::optional<SizeMemo> memo;
+
+} // namespace
+
+SizeMemoScope::SizeMemoScope()
+{
+    ++memoScopes;
+}
+
+SizeMemoScope::~SizeMemoScope()
+{
+    if (--memoScopes == 0)
+        memo.reset();
+}
+
+std::optional<QSize> storedSize(const QString& path)
+{
+    struct stat st {};
+    if (::stat(FileNames::toNative(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (memoScopes == 0)
+        return readStoredSize(path);
+    if (memo && memo->path == path && sameFile(memo->st, st))
+        return memo->size;
+    std::optional<QSize> size = readStoredSize(path);
+    memo = SizeMemo{path, st, size};
+    return size;
 }
 
 HeaderFacts headerFacts(const QString& path)

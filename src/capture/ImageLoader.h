@@ -25,6 +25,17 @@ std::optional<QImage> load(const QString& path, int maxPixel);
 // Pixel width and height as stored, before any orientation is applied.
 std::optional<QSize> storedSize(const QString& path);
 
+// While one lives on a thread, storedSize answers a second question about
+// the same unchanged file without reading it again (one capture asks more
+// than once, and every read takes a lock that all threads share).
+class SizeMemoScope {
+public:
+    SizeMemoScope();
+    ~SizeMemoScope();
+    SizeMemoScope(const SizeMemoScope&) = delete;
+    SizeMemoScope& operator=(const SizeMemoScope&) = delete;
+};
+
 // Facts of the stored image that its file header tells: colour model
 // ("RGB", "Gray", "CMYK"), bits per sample and the horizontal dots per inch
 // of a JPEG's JFIF header or a PNG's pHYs chunk. The header is walked segment

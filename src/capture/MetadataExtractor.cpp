@@ -204,6 +204,7 @@ ExtractionResult extract(const QString& path, const QString& ext, ItemKind kind,
                          const ScanOptions& options, bool isSymlink, bool isPackage,
                          std::optional<CaptureSignal> only, std::optional<bool> isScreenshot)
 {
+    const ImageLoader::SizeMemoScope sizes;
     ExtractionResult result;
     const CaptureSignal optionsWant = CaptureSignal::wanted(options);
 

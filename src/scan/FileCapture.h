@@ -1,7 +1,7 @@
 #pragma once
 // What the batch flush needs of content capture, behind one small interface:
 // reading one file for the catalog and listing an archive's members. The
-// flush calls it from up to six threads at once, so implementations are
+// flush calls it from one thread per core at once, so implementations are
 // const and safe to share.
 //
 // none() captures nothing (every result empty, no members): scans then

@@ -1,6 +1,7 @@
 #include "ScanFlush.h"
 
 #include "AttributeGroups.h"
+#include "CapturePool.h"
 #include "DirectoryReader.h"
 #include "FileNames.h"
 #include "JSONCoding.h"
@@ -11,9 +12,10 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,11 @@ struct Out {
     ExtractionResult result;
     QList<ArchiveEntry> children;
     bool gone = false; // the file was no longer there once it had been read
+    // What the record takes from the result, worked out on the capture
+    // thread so that the walk's thread only moves it into place.
+    std::optional<QString> attrsJSON;
+    QString metaText;
+    NumericMetadata numeric;
 };
 
 QString lastComponent(const QString& path)
@@ -58,10 +65,37 @@ struct BatchFlusher::Write {
     int64_t changed = 0;
 };
 
+struct BatchFlusher::Stage {
+    explicit Stage(const ScanOptions& options) : options(options) {}
+
+    const ScanOptions options; // the capture threads' own copy
+    QList<ScanBatch::Pending> taken;
+    QList<int64_t> touched;
+    QList<int64_t> bumps;
+    QList<CatalogStore::VersionInput> versionRows;
+    std::optional<QDateTime> snapshot;
+    std::vector<std::optional<Out>> outs;
+    size_t captures = 0;
+    // Captures not yet done; guarded by `mutex`.
+    size_t left = 0;
+    std::mutex mutex;
+    std::condition_variable done;
+
+    bool captured()
+    {
+        std::lock_guard lock(mutex);
+        return left == 0;
+    }
+};
+
+BatchFlusher::BatchFlusher(ScanContext& scan, ScanBatch& batch) : scan_(scan), batch_(batch) {}
+
 BatchFlusher::~BatchFlusher()
 {
     if (inFlight_.valid())
         inFlight_.wait();
+    // The capture threads go before the stages they write into.
+    pool_.reset();
 }
 
 int BatchFlusher::captureWorkers(bool lowPriority)
@@ -74,11 +108,21 @@ int BatchFlusher::captureWorkers(bool lowPriority)
 void BatchFlusher::flush()
 {
     collect();
-    if (batch_.isEmpty())
-        return;
-    std::unique_ptr<Write> w = prepare();
-    scan_.waitForDiskSpace();
-    settle(write(scan_.store, *w));
+    if (!batch_.isEmpty())
+        taken_.push_back(take());
+    while (!taken_.empty()) {
+        if (taken_.size() == 1) {
+            std::unique_ptr<Stage> stage = std::move(taken_.front());
+            taken_.pop_front();
+            std::unique_ptr<Write> w = prepare(*stage);
+            collect();
+            scan_.waitForDiskSpace();
+            settle(write(scan_.store, *w));
+        } else {
+            writeOldestInBackground();
+        }
+    }
+    collect();
 }
 
 void BatchFlusher::flushInBackground()
@@ -87,8 +131,19 @@ void BatchFlusher::flushInBackground()
         collect();
         return;
     }
-    // The capture of this batch runs while the previous one commits.
-    std::unique_ptr<Write> w = prepare();
+    taken_.push_back(take());
+    // The newest batch's captures are queued behind the older one's, so
+    // waiting for the older one leaves the capture threads work to do.
+    while (taken_.size() > 1 || (!taken_.empty() && taken_.front()->captured()))
+        writeOldestInBackground();
+}
+
+void BatchFlusher::writeOldestInBackground()
+{
+    std::unique_ptr<Stage> stage = std::move(taken_.front());
+    taken_.pop_front();
+    std::unique_ptr<Write> w = prepare(*stage);
+    stage.reset();
     collect();
     scan_.waitForDiskSpace();
     CatalogStore& store = scan_.store;
@@ -106,7 +161,8 @@ void BatchFlusher::settle(Written done)
     if (done.error) {
         // Version rows are written with the batch that brought them; they
         // wait for the next one, as when the write had never started.
-        batch_.versionRows = done.unwrittenVersions + batch_.versionRows;
+        QList<CatalogStore::VersionInput>& next = taken_.empty() ? batch_.versionRows : taken_.front()->versionRows;
+        next = done.unwrittenVersions + next;
         try {
             std::rethrow_exception(done.error);
         } catch (const std::exception& e) {
@@ -142,64 +198,87 @@ BatchFlusher::Written BatchFlusher::write(CatalogStore& store, Write& w)
     return done;
 }
 
-std::unique_ptr<BatchFlusher::Write> BatchFlusher::prepare()
+std::unique_ptr<BatchFlusher::Stage> BatchFlusher::take()
 {
-    const QList<ScanBatch::Pending> taken = std::exchange(batch_.pending, {});
-    auto w = std::make_unique<Write>();
-    w->touched = std::exchange(batch_.touched, {});
-    QList<int64_t> bumps = std::exchange(batch_.tmBumps, {});
-    const ScanJob& job = scan_.job;
+    auto stage = std::make_unique<Stage>(scan_.job.options);
+    stage->taken = std::exchange(batch_.pending, {});
+    stage->touched = std::exchange(batch_.touched, {});
+    stage->bumps = std::exchange(batch_.tmBumps, {});
+    stage->versionRows = std::exchange(batch_.versionRows, {});
+    stage->snapshot = scan_.currentSnapshot;
     ++flushCount_;
 
-    std::vector<std::optional<Out>> outs(size_t(taken.size()));
+    const QList<ScanBatch::Pending>& taken = stage->taken;
+    stage->outs.resize(size_t(taken.size()));
     std::vector<qsizetype> positions;
     for (qsizetype i = 0; i < taken.size(); ++i)
         if (taken[i].needsExtract)
             positions.push_back(i);
+    if (positions.empty())
+        return stage;
 
-    if (!positions.empty()) {
-        const ScanOptions options = job.options;
-        scan_.progress.phase = QStringLiteral("Reading metadata");
-        scan_.emitIfDue(true);
-        // Workers take the next queued position as soon as they are free;
-        // results land by position, so finishing order does not matter.
-        std::atomic<size_t> next{0};
-        const std::shared_ptr<const FileCapture> capture = scan_.env.capture;
-        auto work = [&] {
-            for (;;) {
-                const size_t n = next.fetch_add(1);
-                if (n >= positions.size())
-                    return;
-                const qsizetype p = positions[n];
-                const ScanBatch::Pending item = taken[p];
-                Out out;
-                if (item.url) {
-                    try {
-                        out.result = capture->extract(*item.url, item.record.ext, item.record.kind, item.record.size,
-                                                      options, item.isSymlink, item.isPackage, item.want);
-                        if (item.isArchive && item.want.contains(CaptureSignal(CaptureSignal::archiveListing)))
-                            out.children = capture->listArchive(*item.url, options.archiveEntryLimit);
-                    } catch (...) {
-                        out = Out{};
-                    }
-                    // A capture of a file that has since been removed found
-                    // nothing, or half of it: such a result is never stored.
-                    out.gone = DirectoryReader::isGone(FileNames::toNative(*item.url));
+    stage->captures = positions.size();
+    stage->left = positions.size();
+    captureCount_ += int(positions.size());
+    if (!pool_)
+        pool_ = std::make_unique<CapturePool>(captureWorkers(stage->options.lowPriority));
+    const std::shared_ptr<const FileCapture> capture = scan_.env.capture;
+    Stage* const s = stage.get();
+    std::vector<std::function<void()>> jobs;
+    jobs.reserve(positions.size());
+    for (const qsizetype p : positions) {
+        jobs.emplace_back([s, p, capture] {
+            const ScanBatch::Pending& item = s->taken[p];
+            const ScanOptions& options = s->options;
+            Out out;
+            if (item.url) {
+                try {
+                    out.result = capture->extract(*item.url, item.record.ext, item.record.kind, item.record.size,
+                                                  options, item.isSymlink, item.isPackage, item.want);
+                    if (item.isArchive && item.want.contains(CaptureSignal(CaptureSignal::archiveListing)))
+                        out.children = capture->listArchive(*item.url, options.archiveEntryLimit);
+                } catch (...) {
+                    out = Out{};
                 }
-                outs[size_t(p)] = std::move(out);
+                // A capture of a file that has since been removed found
+                // nothing, or half of it: such a result is never stored.
+                out.gone = DirectoryReader::isGone(FileNames::toNative(*item.url));
             }
-        };
-        const size_t workers = std::min<size_t>(size_t(captureWorkers(options.lowPriority)), positions.size());
-        std::vector<std::thread> threads;
-        threads.reserve(workers);
-        for (size_t k = 0; k < workers; ++k)
-            threads.emplace_back(work);
-        for (std::thread& t : threads)
-            t.join();
-        captureCount_ += int(positions.size());
-        scan_.progress.phase = scan_.summary.snapshotsScanned > 0 || scan_.currentSnapshot
-                                   ? QStringLiteral("Time Machine")
-                                   : QStringLiteral("Scanning");
+            if (!out.gone && !(item.enrich && item.existingID)) {
+                const ExtractionResult& res = out.result;
+                out.attrsJSON = res.groups.isEmpty() ? std::nullopt : AttributeGroupsJSON::encode(res.groups);
+                out.metaText = JSONCoding::searchText(res.groups);
+                out.numeric = NumericMetadata::derive(res.groups);
+            }
+            s->outs[size_t(p)] = std::move(out);
+            std::lock_guard lock(s->mutex);
+            if (--s->left == 0)
+                s->done.notify_all();
+        });
+    }
+    pool_->submit(std::move(jobs));
+    return stage;
+}
+
+std::unique_ptr<BatchFlusher::Write> BatchFlusher::prepare(Stage& stage)
+{
+    const QList<ScanBatch::Pending>& taken = stage.taken;
+    auto w = std::make_unique<Write>();
+    w->touched = std::move(stage.touched);
+    QList<int64_t>& bumps = stage.bumps;
+    const ScanJob& job = scan_.job;
+    std::vector<std::optional<Out>>& outs = stage.outs;
+
+    if (stage.captures > 0) {
+        std::unique_lock lock(stage.mutex);
+        if (stage.left > 0) {
+            scan_.progress.phase = QStringLiteral("Reading metadata");
+            scan_.emitIfDue(true);
+            stage.done.wait(lock, [&] { return stage.left == 0; });
+            scan_.progress.phase = scan_.summary.snapshotsScanned > 0 || scan_.currentSnapshot
+                                       ? QStringLiteral("Time Machine")
+                                       : QStringLiteral("Scanning");
+        }
     }
 
     QList<ItemRecord>& inserts = w->inserts;
@@ -214,14 +293,14 @@ std::unique_ptr<BatchFlusher::Write> BatchFlusher::prepare()
 
     for (qsizetype i = 0; i < taken.size(); ++i) {
         const ScanBatch::Pending& item = taken[i];
-        const std::optional<Out>& out = outs[size_t(i)];
+        std::optional<Out>& out = outs[size_t(i)];
         if (out && out->gone) {
             // Its stored row, if any, stays as it was and is judged by the
             // removal marking; nothing of this snapshot is kept for it.
             ++scan_.vanished;
             if (item.existingID)
                 bumps.removeOne(*item.existingID);
-            batch_.versionRows.removeIf(
+            stage.versionRows.removeIf(
                 [&](const CatalogStore::VersionInput& v) { return v.path == item.record.path; });
             continue;
         }
@@ -238,9 +317,9 @@ std::unique_ptr<BatchFlusher::Write> BatchFlusher::prepare()
         ItemRecord record = item.record;
         if (out) {
             const ExtractionResult& res = out->result;
-            record.attrsJSON = res.groups.isEmpty() ? std::nullopt : AttributeGroupsJSON::encode(res.groups);
-            record.metaText = JSONCoding::searchText(res.groups);
-            record.numeric = NumericMetadata::derive(res.groups);
+            record.attrsJSON = std::move(out->attrsJSON);
+            record.metaText = std::move(out->metaText);
+            record.numeric = out->numeric;
             record.contentText = res.contentText;
             record.contentState = res.contentState;
             record.tags = res.tags;
@@ -265,14 +344,14 @@ std::unique_ptr<BatchFlusher::Write> BatchFlusher::prepare()
             inserts << std::move(record);
         } else {
             updates.append({*item.existingID, std::move(record)});
-            if (scan_.currentSnapshot)
+            if (stage.snapshot)
                 bumps << *item.existingID;
         }
     }
 
-    w->versionRows = std::exchange(batch_.versionRows, {});
+    w->versionRows = std::move(stage.versionRows);
     w->bumps = std::move(bumps);
-    w->snapshot = scan_.currentSnapshot;
+    w->snapshot = stage.snapshot;
     w->deviceID = job.deviceID;
     w->volumeID = job.volumeID;
     w->scanNo = job.scanNo;

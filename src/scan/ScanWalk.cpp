@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -84,16 +86,27 @@ CaptureSignal eligibleFor(ItemKind kind, int64_t size, const QString& ext, bool 
     return CaptureSignal(bits);
 }
 
+// A folder read ahead of the walk: its listing, and its stored rows or the
+// error that reading them met.
+struct ReadAhead {
+    DirListing listing;
+    QHash<QString, ExistingItem> stored;
+    std::exception_ptr storedError;
+};
+
 // Lists the folders the walk will reach next on a few threads of their
-// own, so that the statx calls of one folder overlap the comparison of
-// another. The walk still takes each folder's listing in its own order,
-// and a listing is the same whichever thread read it.
+// own, and reads their stored rows, so that the statx calls and the catalog
+// reads of one folder overlap the comparison of another. The walk still
+// takes each folder in its own order, and what is read is the same
+// whichever thread read it: the rows below a folder are only ever written
+// once the walk has taken that folder.
 class ListingPrefetch {
 public:
-    // Folders listed ahead of the walk at most, waiting or done.
+    // Folders read ahead of the walk at most, waiting or done.
     static constexpr size_t maxAhead = 16;
+    using ReadStored = std::function<QHash<QString, ExistingItem>(const QString& rel)>;
 
-    explicit ListingPrefetch(int threads)
+    ListingPrefetch(int threads, ReadStored readStored) : readStored_(std::move(readStored))
     {
         for (int i = 0; i < threads; ++i)
             threads_.emplace_back([this] { loop(); });
@@ -113,10 +126,21 @@ public:
     bool has(uint64_t key) const { return ahead_.count(key) != 0; }
     bool full() const { return ahead_.size() >= maxAhead; }
 
-    void start(uint64_t key, QByteArray native, bool includeHidden)
+    void start(uint64_t key, QByteArray native, QString rel, bool includeHidden)
     {
-        auto job = std::make_shared<std::packaged_task<DirListing()>>(
-            [native = std::move(native), includeHidden] { return DirectoryReader::list(native, includeHidden, false); });
+        auto job = std::make_shared<std::packaged_task<ReadAhead()>>(
+            [this, native = std::move(native), rel = std::move(rel), includeHidden] {
+                ReadAhead read;
+                read.listing = DirectoryReader::list(native, includeHidden, false);
+                if (read.listing.error == 0) {
+                    try {
+                        read.stored = readStored_(rel);
+                    } catch (...) {
+                        read.storedError = std::current_exception();
+                    }
+                }
+                return read;
+            });
         ahead_.emplace(key, job->get_future());
         {
             std::lock_guard lock(mutex_);
@@ -125,13 +149,13 @@ public:
         wake_.notify_one();
     }
 
-    // The listing read ahead for `key`, if one was started.
-    std::optional<DirListing> take(uint64_t key)
+    // What was read ahead for `key`, if it was started.
+    std::optional<ReadAhead> take(uint64_t key)
     {
         const auto it = ahead_.find(key);
         if (it == ahead_.end())
             return std::nullopt;
-        std::future<DirListing> f = std::move(it->second);
+        std::future<ReadAhead> f = std::move(it->second);
         ahead_.erase(it);
         return f.get();
     }
@@ -140,7 +164,7 @@ private:
     void loop()
     {
         for (;;) {
-            std::shared_ptr<std::packaged_task<DirListing()>> job;
+            std::shared_ptr<std::packaged_task<ReadAhead()>> job;
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -153,13 +177,14 @@ private:
         }
     }
 
+    const ReadStored readStored_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<std::packaged_task<DirListing()>>> queue_;
+    std::deque<std::shared_ptr<std::packaged_task<ReadAhead()>>> queue_;
     bool stopping_ = false;
     // Owned by the walk's thread only.
-    std::unordered_map<uint64_t, std::future<DirListing>> ahead_;
+    std::unordered_map<uint64_t, std::future<ReadAhead>> ahead_;
 };
 
 } // namespace
@@ -228,10 +253,15 @@ void ScanWalker::walk(const QByteArray& start, const QString& startRel, const st
         startAncestry->ino = uint64_t(st.st_ino);
     }
     stack.append(Frame{start, startRel, startAncestry, true, nextFrameKey_++});
-    // Test seams that fail a listing decide on the walk's own thread.
+    // Test seams that fail a listing decide on the walk's own thread; one
+    // that fails a stored read is asked before what was read ahead is used.
     std::optional<ListingPrefetch> ahead;
-    if (!scan_.env.failListing && !job.options.lowPriority)
-        ahead.emplace(listingThreads);
+    if (!scan_.env.failListing && !job.options.lowPriority) {
+        CatalogStore& store = scan_.store;
+        ahead.emplace(listingThreads, [&store, device = job.deviceID, volume = job.volumeID](const QString& rel) {
+            return store.existingChildren(device, volume, rel);
+        });
+    }
 
     while (!stack.isEmpty()) {
         const Frame frame = stack.takeLast();
@@ -241,7 +271,7 @@ void ScanWalker::walk(const QByteArray& start, const QString& startRel, const st
                 if (ahead->full())
                     break;
                 if (!ahead->has(stack[i].key))
-                    ahead->start(stack[i].key, stack[i].native, includeHidden);
+                    ahead->start(stack[i].key, stack[i].native, stack[i].rel, includeHidden);
             }
         }
 
@@ -254,9 +284,9 @@ void ScanWalker::walk(const QByteArray& start, const QString& startRel, const st
         scan_.emitIfDue(false);
 
         const int injected = scan_.env.failListing ? scan_.env.failListing(frame.rel) : 0;
-        std::optional<DirListing> early = ahead ? ahead->take(frame.key) : std::nullopt;
+        std::optional<ReadAhead> early = ahead ? ahead->take(frame.key) : std::nullopt;
         DirListing listing = injected != 0 ? DirListing{injected, {}}
-                             : early     ? std::move(*early)
+                             : early     ? std::move(early->listing)
                                          : DirectoryReader::list(frame.native, includeHidden, frame.followLast);
         if (scan_.env.failEntryDetails) {
             for (DirEntry& e : listing.entries) {
@@ -289,7 +319,10 @@ void ScanWalker::walk(const QByteArray& start, const QString& startRel, const st
             ++storedChildrenReads_;
             if (scan_.env.failStoredChildren && scan_.env.failStoredChildren(frame.rel))
                 throw SQLiteError(QStringLiteral("disk I/O error"));
-            stored.rows = scan_.store.existingChildren(job.deviceID, job.volumeID, frame.rel);
+            if (early && early->storedError)
+                std::rethrow_exception(early->storedError);
+            stored.rows = early ? std::move(early->stored)
+                                : scan_.store.existingChildren(job.deviceID, job.volumeID, frame.rel);
         } catch (const std::exception& e) {
             scan_.log(shown + QStringLiteral(": ") + ScanContext::describe(e));
             if (live)

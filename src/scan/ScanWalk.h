@@ -7,9 +7,10 @@
 // enrichment requests; the flusher is called whenever the batch is full,
 // and writes it beside the walk. Stored children are read through a reader
 // of the catalog, so they are what the batches written so far committed:
-// the rows of a folder are only ever written after that folder is listed.
-// The folders next on the stack are listed ahead on a few threads; each
-// listing is still taken in the walk's own order.
+// the rows of a folder are only ever written after the walk has taken that
+// folder. The folders next on the stack are listed, and their stored
+// children read, ahead on a few threads; each is still taken in the walk's
+// own order.
 // Rows that are not seen again are not the walk's business: the end of the
 // scan marks them removed. An entry removed between its folder's listing
 // and the reading of its details (or its own listing) is counted as

@@ -640,5 +640,46 @@ TEST_F(ScanRunnerTest, capturesRunOnePerCoreAndRecordsKeepQueueOrder)
     EXPECT_EQ(slow->calls, 20);
 }
 
+// A slow file holds up only its own batch's write: the captures of the
+// batches after it go on meanwhile, and every record is still written.
+TEST_F(ScanRunnerTest, capturesOfLaterBatchesRunWhileOneFileIsSlow)
+{
+    if (BatchFlusher::captureWorkers(false) < 2)
+        GTEST_SKIP() << "needs two capture threads";
+    class OneSlowFile : public CountingCapture {
+    public:
+        ExtractionResult extract(const QString& path, const QString& ext, ItemKind k, int64_t s,
+                                 const ScanOptions& o, bool l, bool p, CaptureSignal only) const override
+        {
+            const int64_t n = ++started;
+            if (n == 1) {
+                // The first file of the first batch waits for a file of a
+                // later batch to be taken up.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (started <= batch && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                laterStarted = started > batch;
+            }
+            return CountingCapture::extract(path, ext, k, s, o, l, p, only);
+        }
+        int64_t batch = 0;
+        mutable std::atomic<int64_t> started{0};
+        mutable std::atomic<bool> laterStarted{false};
+    };
+    auto slow = std::make_shared<OneSlowFile>();
+    batchSize = 8;
+    slow->batch = batchSize;
+    env.capture = slow;
+    for (int i = 0; i < 40; ++i)
+        makeFile(QString("f%1.txt").arg(i), "text");
+    ScanOptions o;
+    o.apply(ScanProfile::standard);
+    const ScanSummary s = scan(o);
+    EXPECT_EQ(s.status, ScanStatus::completed);
+    EXPECT_TRUE(slow->laterStarted);
+    EXPECT_EQ(s.newCount, 40);
+    EXPECT_EQ(count("is_dir=0 AND sigs<>0"), 40);
+}
+
 } // namespace
 } // namespace qm::test
