@@ -213,8 +213,11 @@ QSet<int64_t> CatalogSearch::filterIDs(const QList<int64_t>& ids, const QString&
     }
     list += QLatin1Char(']');
     // CROSS JOIN keeps the candidates the outer loop, so each is one row
-    // lookup by id whatever index the conditions could otherwise use.
-    const QString sql = QStringLiteral("SELECT i.id FROM json_each(?) j CROSS JOIN items i ON i.id = j.value WHERE ")
+    // lookup by id whatever index the conditions could otherwise use. The
+    // list's only column has a name no condition uses (json_each's own
+    // include id, path and parent).
+    const QString sql = QStringLiteral("SELECT i.id FROM (SELECT value AS candidate FROM json_each(?)) j "
+                                       "CROSS JOIN items i ON i.id = j.candidate WHERE ")
         + where;
     QList<SQLValue> all;
     all.reserve(params.size() + 1);

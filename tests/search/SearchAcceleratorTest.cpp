@@ -284,7 +284,7 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         const SearchOutcome got = fast->search(filtered, 1000, 0);
         const QString ran = log.take().join(QLatin1Char(10));
         EXPECT_FALSE(ran.contains(QStringLiteral(" ORDER BY "))) << ran.toStdString();
-        EXPECT_TRUE(ran.contains(QStringLiteral("CROSS JOIN items i ON i.id = j.value WHERE i.kind IN (?)")))
+        EXPECT_TRUE(ran.contains(QStringLiteral("CROSS JOIN items i ON i.id = j.candidate WHERE i.kind IN (?)")))
             << ran.toStdString();
         const SearchOutcome want = search->search(filtered, 1000, 0);
         EXPECT_EQ(idsOf(got.rows), idsOf(want.rows));
