@@ -23,6 +23,8 @@
 // --accelerator-only runs each SQL search once (for the comparison of
 // results) instead of timing it, and skips the other references.
 // --one-thread keeps every accelerator query on the calling thread.
+// --only TEXT runs the searches whose label holds TEXT; --no-sql never runs
+// the SQL path (for profiling the accelerated one; nothing is compared).
 #include "BenchTiming.h"
 #include "CatalogGenerator.h"
 
@@ -87,6 +89,7 @@ struct Query {
     bool word = false; // compared with the bare full-text query
     QString plocate;   // the pattern plocate is given, when compared
     bool sqlShape = false; // a shape the accelerator leaves to SQL
+    SearchFilters filters;
 };
 
 Query query(const char* label, const QString& text, bool fuzzy = false, ResultSort sort = ResultSort::relevance,
@@ -101,6 +104,7 @@ SearchRequest makeRequest(const Query& q)
     r.text = q.text;
     r.options.fuzzy = q.fuzzy;
     r.sort = q.sort;
+    r.filters = q.filters;
     r.ascending = true;
     r.calendar.timeZoneID = QStringLiteral("UTC");
     r.now = 1'760'000'000;
@@ -267,8 +271,14 @@ int main(int argc, char** argv)
     int total = 1'000'000;
     QString keep;
     bool acceleratorOnly = false;
+    bool noSQL = false;
+    QString only;
     for (int k = 1; k < argc; ++k) {
-        if (QByteArray(argv[k]) == "--one-thread")
+        if (QByteArray(argv[k]) == "--no-sql")
+            noSQL = acceleratorOnly = true;
+        else if (QByteArray(argv[k]) == "--only" && k + 1 < argc)
+            only = QString::fromLocal8Bit(argv[++k]);
+        else if (QByteArray(argv[k]) == "--one-thread")
             AcceleratorIndex::threadingFloor = SIZE_MAX;
         else if (QByteArray(argv[k]) == "--accelerator-only")
             acceleratorOnly = true;
@@ -346,6 +356,26 @@ int main(int argc, char** argv)
               QStringLiteral("olida")),
         query("empty query by name", QString(), false, ResultSort::name),
     };
+    {
+        // The filter bar: its conditions run in SQL over the candidates the
+        // accelerator finds, when they are few enough.
+        const std::set<QString> oneDevice = {gen.devices().front()};
+        Query q = query("rare word, one device", rare);
+        q.filters.deviceIDs = oneDevice;
+        queries.append(q);
+        q = query("*2024*, one device", QStringLiteral("*2024*"));
+        q.filters.deviceIDs = oneDevice;
+        queries.append(q);
+        q = query("fallback, images only", QStringLiteral("olida"));
+        q.filters.kinds = {ItemKind::image};
+        queries.append(q);
+        q = query("two words, one device", common + QLatin1Char(' ') + second);
+        q.filters.deviceIDs = oneDevice;
+        queries.append(q);
+        q = query("common word, images only", common);
+        q.filters.kinds = {ItemKind::image};
+        queries.append(q);
+    }
 
     for (Query& q : queries)
         for (const char* label : {"a phrase", "ext:jpg size:>10mb", "kind:image modified:2023", "a typo, tolerance on",
@@ -364,16 +394,19 @@ int main(int argc, char** argv)
         std::printf("plocate is not installed: no comparison with it\n");
     }
 
-    std::printf("\n%-28s %-22s %5s %7s | %8s %8s | %8s %8s %4s | %7s %7s %7s | %7s %7s %7s\n", "query", "text",
-                "rows", "total", "sql p50", "sql p95", "acc p50", "acc p95", "same", "fts", "sql/fts", "acc/fts",
-                "plocate", "sql/plc", "acc/plc");
+    std::printf("\n%-28s %-22s %5s %7s | %8s %8s | %8s %8s %7s %4s | %7s %7s %7s | %7s %7s %7s\n", "query", "text",
+                "rows", "total", "sql p50", "sql p95", "acc p50", "acc p95", "acc/sql", "same", "fts", "sql/fts",
+                "acc/fts", "plocate", "sql/plc", "acc/plc");
+    QStringList breakdown;
     for (const Query& q : queries) {
-        if (acceleratorOnly && q.sqlShape)
+        if ((acceleratorOnly && q.sqlShape) || !QString::fromLatin1(q.label).contains(only))
             continue;
         const SearchRequest r = makeRequest(q);
         SearchOutcome last, lastFast;
         Timing t;
-        if (acceleratorOnly)
+        if (noSQL)
+            last = fast.search(r, 1000, 0);
+        else if (acceleratorOnly)
             last = search.search(r, 1000, 0);
         else
             t = timeRuns([&] { last = search.search(r, 1000, 0); });
@@ -383,9 +416,26 @@ int main(int argc, char** argv)
         for (qsizetype k = 0; same && k < last.rows.size(); ++k)
             same = last.rows[k].id == lastFast.rows[k].id;
         const QString total = QString::number(last.total) + (last.usedSubstringFallback ? QStringLiteral("+") : QString());
-        std::printf("%-28s %-22s %5lld %7s | %8.1f %8.1f | %8.1f %8.1f %4s |", q.label,
+        std::printf("%-28s %-22s %5lld %7s | %8.1f %8.1f | %8.1f %8.1f %7s %4s |", q.label,
                     q.text.left(22).toUtf8().constData(), (long long)last.rows.size(), total.toUtf8().constData(),
-                    t.p50, t.p95, a.p50, a.p95, same ? "yes" : "NO");
+                    t.p50, t.p95, a.p50, a.p95,
+                    acceleratorOnly ? "-" : QByteArray::number(a.p50 / std::max(t.p50, 0.001), 'f', 3).constData(),
+                    same ? "yes" : "NO");
+        if (!q.sqlShape && !q.filters.isActive()) {
+            // Where an accelerated page's time goes: the index's answer, and
+            // reading its rows back.
+            const SearchQuery parsed = QueryParser::parse(r.text, r.options, r.now, r.calendar);
+            const BuiltQuery built = SearchQueryBuilder::build(parsed, r.filters, r.context, r.sort, r.ascending,
+                                                               CompileEnvironment{});
+            QList<int64_t> ids;
+            for (const CatalogRow& row : lastFast.rows)
+                ids.append(row.id);
+            const Timing index = timeRuns([&] { accelerator->page(built, 1000, 0); });
+            const Timing back = timeRuns([&] { accelerator->rows(ids); });
+            breakdown.append(QString::asprintf("%-28s index p50 %5.1f ms, %4lld rows read back p50 %5.1f ms, "
+                                               "whole search p50 %5.1f ms",
+                                               q.label, index.p50, (long long)ids.size(), back.p50, a.p50));
+        }
         if (q.word && !acceleratorOnly) {
             const double raw = rawFTS(store, r);
             if (raw >= 0)
@@ -403,6 +453,9 @@ int main(int argc, char** argv)
     }
     std::printf("(sql: the SQL path alone; acc: with the accelerator; same: identical ids, order, total and "
                 "fallback flag; a shape the accelerator does not know runs as SQL in both columns)\n");
+    std::printf("\n");
+    for (const QString& line : breakdown)
+        std::printf("%s\n", line.toUtf8().constData());
 
     {
         // What every accelerated page pays on top of the index: its rows

@@ -20,7 +20,10 @@ inline QDateTime fromSeconds(double seconds)
     if (!std::isfinite(seconds))
         seconds = seconds > 0 ? maxSeconds : -maxSeconds;
     seconds = std::fmax(-maxSeconds, std::fmin(maxSeconds, seconds));
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), QTimeZone::utc());
+    // QTimeZone::utc() builds a new zone object on every call, and a page
+    // of rows reads several dates per row: the zone is made once and shared.
+    static const QTimeZone utc = QTimeZone::utc();
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), utc);
 }
 
 inline double toSeconds(const QDateTime& date)

@@ -169,7 +169,7 @@ QList<CatalogRow> CatalogSearch::rowsOf(const QList<int64_t>& ids, uint64_t tick
         return {};
     if (const std::shared_ptr<SearchAccelerator> accel = accelerator()) {
         tickets_.checkpoint(ticket);
-        if (std::optional<QList<CatalogRow>> rows = accel->rows(ids))
+        if (std::optional<QList<CatalogRow>> rows = accel->rows(ids, [&] { tickets_.checkpoint(ticket); }))
             return std::move(*rows);
     }
     QString list = QStringLiteral("[");
@@ -196,6 +196,42 @@ QList<CatalogRow> CatalogSearch::rowsOf(const QList<int64_t>& ids, uint64_t tick
     return rows;
 }
 
+QSet<int64_t> CatalogSearch::filterIDs(const QList<int64_t>& ids, const QString& where, const QList<SQLValue>& params,
+                                       uint64_t ticket)
+{
+    QSet<int64_t> out;
+    if (ids.isEmpty())
+        return out;
+    // In id order, so neighbouring lookups share the table's pages.
+    QList<int64_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    QString list = QStringLiteral("[");
+    for (qsizetype k = 0; k < sorted.size(); ++k) {
+        if (k)
+            list += QLatin1Char(',');
+        list += QString::number(sorted[k]);
+    }
+    list += QLatin1Char(']');
+    // CROSS JOIN keeps the candidates the outer loop, so each is one row
+    // lookup by id whatever index the conditions could otherwise use. The
+    // list's only column has a name no condition uses (json_each's own
+    // include id, path and parent).
+    const QString sql = QStringLiteral("SELECT i.id FROM (SELECT value AS candidate FROM json_each(?)) j "
+                                       "CROSS JOIN items i ON i.id = j.candidate WHERE ")
+        + where;
+    QList<SQLValue> all;
+    all.reserve(params.size() + 1);
+    all.append(list);
+    all.append(params);
+    out.reserve(ids.size());
+    onSearchQueue(ticket, [&](SQLiteConnection& c) {
+        tickets_.checkpoint(ticket);
+        c.query(sql, all, [&](SQLiteConnection::Statement& r) { out.insert(r.int64(0)); }, false);
+        return 0;
+    });
+    return out;
+}
+
 CatalogSearch::Expansions CatalogSearch::fuzzyExpansions(const QStringList& words)
 {
     return expansions(words, 0);
@@ -220,7 +256,13 @@ CatalogSearch::Page CatalogSearch::runBuilt(const BuiltQuery& built, int limit, 
 CatalogSearch::Page CatalogSearch::runBuilt(const BuiltQuery& built, int limit, int offset, uint64_t ticket)
 {
     if (const std::shared_ptr<SearchAccelerator> accel = accelerator()) {
-        if (const std::optional<SearchAccelerator::Page> fast = accel->page(built, limit, offset)) {
+        // The filter runs as the page query would: it may stop an older
+        // search's statement, and a newer search may stop it.
+        auto filter = [&](const QList<int64_t>& ids, const QString& where, const QList<SQLValue>& params) {
+            tickets_.enterPage(ticket, store_.searchQ());
+            return filterIDs(ids, where, params, ticket);
+        };
+        if (const std::optional<SearchAccelerator::Page> fast = accel->page(built, limit, offset, filter)) {
             tickets_.enterPage(ticket, store_.searchQ());
             Page out;
             out.rows = rowsOf(fast->ids, ticket);
@@ -398,8 +440,11 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
             + QString::number(kFallbackRows);
         try {
             const std::shared_ptr<SearchAccelerator> accel = accelerator();
+            auto filter = [&](const QList<int64_t>& ids, const QString& where, const QList<SQLValue>& params) {
+                return filterIDs(ids, where, params, ticket);
+            };
             const std::optional<QList<int64_t>> fastIDs =
-                accel ? accel->fallback(bare, built.fallbackTerms, kFallbackRows) : std::nullopt;
+                accel ? accel->fallback(bare, built.fallbackTerms, kFallbackRows, filter) : std::nullopt;
             const QSet<int64_t> onPage = idsOf(page.rows);
             QList<CatalogRow> added;
             int64_t fresh = 0;

@@ -25,6 +25,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -130,6 +131,10 @@ private:
     template <class F>
     auto onSearchQueue(uint64_t ticket, F&& body);
     std::shared_ptr<SearchAccelerator> accelerator();
+    // The ids of `ids` whose items row meets `where` (over `items i`), on
+    // the search queue under `ticket`.
+    QSet<int64_t> filterIDs(const QList<int64_t>& ids, const QString& where, const QList<SQLValue>& params,
+                            uint64_t ticket);
     // The rows of `ids` in that order; ids no longer in the catalog are skipped.
     QList<CatalogRow> rowsOf(const QList<int64_t>& ids, uint64_t ticket);
 

@@ -6,6 +6,8 @@
 #include "FullTextTokenizer.h"
 #include "SQLiteConnection.h"
 
+#include <sqlite3.h>
+
 #include <QHash>
 #include <QSet>
 
@@ -14,6 +16,7 @@
 namespace qm {
 
 const QString SearchAccelerator::settingKey = QStringLiteral("SearchAcceleratorEnabled");
+std::atomic<size_t> SearchAccelerator::filterCandidatesMost{20'000};
 
 namespace {
 
@@ -39,6 +42,10 @@ const QString kFoldedNameLike = QStringLiteral(
 constexpr size_t kReaders = 4;
 constexpr qsizetype kRowsPerSlice = 150;
 
+// Filtered fallbacks take candidates in growing rounds from this many,
+// since the first few usually give the rows wanted.
+constexpr size_t kFirstFilterChunk = 1000;
+
 // An overlay beyond this share of the items (or this many) asks for a rebuild.
 constexpr size_t kOverlayFloor = 50'000;
 
@@ -53,19 +60,43 @@ QString jsonIDs(const QList<int64_t>& ids)
     return out + QLatin1Char(']');
 }
 
-// The optional removed-items condition; true when `where` is exactly
-// `head` with or without it.
-bool removedOnly(const QString& where, const QString& head, bool& skipRemoved)
+// `where` cut into the head the index answers (empty for none), the
+// removed-items condition when it ends the rest, and the rest for SQL.
+// False when the head is not there, or the rest reads anything but the
+// items row.
+struct Conditions {
+    bool skipRemoved = false;
+    QString rest;
+};
+
+std::optional<Conditions> splitWhere(const QString& where, const QString& head)
 {
-    if (where == head) {
-        skipRemoved = false;
-        return true;
+    QString tail;
+    if (head.isEmpty()) {
+        if (where == kAll)
+            return Conditions{};
+        tail = where;
+    } else if (where == head) {
+        return Conditions{};
+    } else if (where.startsWith(head + QStringLiteral(" AND "))) {
+        tail = where.mid(head.size() + 5);
+    } else {
+        return std::nullopt;
     }
-    if (where == head + QStringLiteral(" AND ") + kLive) {
-        skipRemoved = true;
-        return true;
+    Conditions out;
+    const QString live = QStringLiteral(" AND ") + kLive;
+    if (tail == kLive) {
+        out.skipRemoved = true;
+        return out;
     }
-    return false;
+    if (tail.endsWith(live)) {
+        out.skipRemoved = true;
+        tail.chop(live.size());
+    }
+    if (tail.contains(QStringLiteral("items_fts")) || tail.contains(QStringLiteral("bm25(")))
+        return std::nullopt;
+    out.rest = tail;
+    return out;
 }
 
 std::optional<AcceleratorIndex::Order> nameOrder(const QString& order, const QList<SQLValue>& params)
@@ -254,7 +285,8 @@ SearchAccelerator::SearchAccelerator(CatalogStore& store, Defaults* defaults) : 
     store_.setChangeListener([this](const CatalogChange& change) { onChange(change); });
 }
 
-std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& ids) const
+std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& ids,
+                                                          const std::function<void()>& checkpoint) const
 {
     const size_t slices = std::min<size_t>(kReaders, size_t(std::max<qsizetype>(1, ids.size() / kRowsPerSlice)));
     std::vector<std::unique_ptr<SQLiteConnection>> mine;
@@ -281,22 +313,45 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
     const qsizetype step = (ids.size() + qsizetype(n) - 1) / qsizetype(n);
     std::vector<QList<CatalogRow>> parts(n);
     std::vector<std::exception_ptr> failed(n);
-    const QString sql = QStringLiteral("SELECT ") + CatalogRow::selectColumns
-        + QStringLiteral(" FROM items i WHERE i.id IN (SELECT value FROM json_each(?))");
+    // One row by its id is a single b-tree descent; a statement prepared
+    // once per connection and stepped per id costs less than handing the
+    // ids over as a list and putting the rows back in order, and the
+    // checkpoint can stop a page that a newer search made pointless.
+    const QString sql =
+        QStringLiteral("SELECT ") + CatalogRow::selectColumns + QStringLiteral(" FROM items i WHERE i.id=?");
     auto readSlice = [&](size_t k) {
+        SQLiteConnection& c = *mine[k];
+        bool open = false;
         try {
-            const QList<int64_t> slice = ids.mid(qsizetype(k) * step, step);
-            QList<CatalogRow> found;
-            mine[k]->query(sql, {jsonIDs(slice)}, [&](SQLiteConnection::Statement& r) { found.append(CatalogRow(r)); });
-            QHash<int64_t, qsizetype> at;
-            for (qsizetype j = 0; j < found.size(); ++j)
-                at.insert(found[j].id, j);
-            parts[k].reserve(slice.size());
-            for (int64_t id : slice)
-                if (const auto it = at.constFind(id); it != at.constEnd())
-                    parts[k].append(std::move(found[*it]));
+            const qsizetype first = std::min(ids.size(), qsizetype(k) * step);
+            const qsizetype last = std::min(ids.size(), first + step);
+            const SQLiteConnection::StatementPtr st = c.prepare(sql);
+            detail::StatementGuard guard(*st);
+            // One snapshot for the slice, and one read lock instead of one per row.
+            c.exec(QStringLiteral("BEGIN"));
+            open = true;
+            parts[k].reserve(last - first);
+            for (qsizetype j = first; j < last; ++j) {
+                if (checkpoint && (j - first) % 64 == 0)
+                    checkpoint();
+                sqlite3_bind_int64(st->stmt(), 1, ids[j]);
+                const int rc = st->step();
+                if (detail::isRow(rc))
+                    parts[k].append(CatalogRow(*st));
+                else if (!detail::isDone(rc))
+                    detail::raiseStepError(c, rc);
+                sqlite3_reset(st->stmt());
+            }
+            open = false;
+            c.exec(QStringLiteral("COMMIT"));
         } catch (...) {
             failed[k] = std::current_exception();
+            if (open) {
+                try {
+                    c.exec(QStringLiteral("ROLLBACK"));
+                } catch (...) {
+                }
+            }
         }
     };
     std::vector<std::thread> pool;
@@ -492,19 +547,22 @@ void SearchAccelerator::onChange(const CatalogChange& change)
     }
 }
 
-std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery& built, int limit, int offset) const
+std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery& built, int limit, int offset,
+                                                               const Filter& filter) const
 {
     if (limit <= 0 || offset < 0 || !isReady())
         return std::nullopt;
-    const size_t most = size_t(offset) + size_t(limit);
-    bool skipRemoved = false;
-    std::optional<AcceleratorIndex::Hits> hits;
+    std::optional<Conditions> cond;
+    QList<SQLValue> restParams;
+    // The index's answer for the `most` first hits, under the read lock.
+    std::function<AcceleratorIndex::Hits(size_t most)> query;
 
-    if (built.usesFTS && built.from == kFtsFrom && built.params.size() == 1
-        && removedOnly(built.whereSQL, kMatch, skipRemoved)) {
+    if (built.usesFTS && built.from == kFtsFrom && !built.params.isEmpty()
+        && (cond = splitWhere(built.whereSQL, kMatch))) {
         const std::optional<QString> expr = textOf(built.params.front());
         if (!expr)
             return std::nullopt;
+        restParams = built.params.mid(1);
         std::optional<std::vector<AcceleratorIndex::Phrase>> phrases;
         {
             std::lock_guard lock(queryTokenizerLock_);
@@ -528,48 +586,114 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
         } else {
             return std::nullopt;
         }
-        std::shared_lock read(indexLock_);
-        hits = index_->words(*phrases, skipRemoved, order, term, most);
+        const bool skip = cond->skipRemoved;
+        query = [this, phrases = std::move(*phrases), skip, order, term](size_t most) {
+            std::shared_lock read(indexLock_);
+            return index_->words(phrases, skip, order, term, most);
+        };
     } else if (!built.usesFTS && built.from == kItemsFrom) {
         const std::optional<AcceleratorIndex::Order> order = nameOrder(built.order, built.orderParams);
         if (!order)
             return std::nullopt;
         const bool descending = *order == AcceleratorIndex::Order::nameDescending;
-        if (built.params.isEmpty() && (built.whereSQL == kLive || built.whereSQL == kAll)) {
-            std::shared_lock read(indexLock_);
-            hits = index_->names({}, false, built.whereSQL == kLive, descending, most);
-        } else if (built.params.size() == 1 && removedOnly(built.whereSQL, kFoldedNameLike, skipRemoved)) {
+        if (!built.params.isEmpty() && (cond = splitWhere(built.whereSQL, kFoldedNameLike))) {
             const std::optional<QString> pattern = textOf(built.params.front());
             const std::optional<QString> literal = pattern ? containedLiteral(*pattern) : std::nullopt;
             if (!literal)
                 return std::nullopt;
-            std::shared_lock read(indexLock_);
-            hits = index_->names({AcceleratorIndex::lowerASCII(*literal)}, true, skipRemoved, descending, most);
+            restParams = built.params.mid(1);
+            const bool skip = cond->skipRemoved;
+            query = [this, needle = AcceleratorIndex::lowerASCII(*literal), skip, descending](size_t most) {
+                std::shared_lock read(indexLock_);
+                return index_->names({needle}, true, skip, descending, most);
+            };
+        } else if (built.params.isEmpty() && (built.whereSQL == kLive || built.whereSQL == kAll)) {
+            // The empty query. With any other condition every item would be
+            // a candidate, more than the filter pays for: SQL's.
+            cond = Conditions{built.whereSQL == kLive, QString()};
+            const bool skip = cond->skipRemoved;
+            query = [this, skip, descending](size_t most) {
+                std::shared_lock read(indexLock_);
+                return index_->names({}, false, skip, descending, most);
+            };
         }
     }
-    if (!hits)
+    if (!query || (!cond->rest.isEmpty() && !filter))
         return std::nullopt;
 
+    AcceleratorIndex::Hits hits = query(size_t(offset) + size_t(limit));
+    std::vector<int64_t> found;
+    int64_t count = hits.count;
+    if (cond->rest.isEmpty()) {
+        found = std::move(hits.ids);
+    } else {
+        // The total counts the candidates that pass, so every candidate is
+        // needed; the first pass, for the page alone, says how many there
+        // are at little cost.
+        if (size_t(hits.count) > hits.ids.size()) {
+            if (size_t(hits.count) > filterCandidatesMost.load())
+                return std::nullopt;
+            hits = query(size_t(hits.count));
+            if (size_t(hits.count) > hits.ids.size())
+                return std::nullopt; // grown since: too close to call
+        }
+        const QSet<int64_t> pass = filter(QList<int64_t>(hits.ids.begin(), hits.ids.end()), cond->rest, restParams);
+        for (int64_t id : hits.ids)
+            if (pass.contains(id))
+                found.push_back(id);
+        count = std::min<int64_t>(int64_t(found.size()), AcceleratorIndex::countCap);
+    }
     Page out;
-    for (size_t k = size_t(offset); k < hits->ids.size(); ++k)
-        out.ids.append(hits->ids[k]);
+    const size_t end = std::min(found.size(), size_t(offset) + size_t(limit));
+    for (size_t k = size_t(offset); k < end; ++k)
+        out.ids.append(found[k]);
     // As runBuilt: a short first page is its own total; otherwise the count.
-    out.total = (out.ids.size() >= limit || offset > 0) ? hits->count : int64_t(offset) + out.ids.size();
+    out.total = (out.ids.size() >= limit || offset > 0) ? count : int64_t(offset) + out.ids.size();
     return out;
 }
 
 std::optional<QList<int64_t>> SearchAccelerator::fallback(const BuiltQuery& filters, const QStringList& words,
-                                                          int most) const
+                                                          int most, const Filter& filter) const
 {
-    if (words.isEmpty() || most <= 0 || !isReady() || filters.from != kItemsFrom || !filters.params.isEmpty()
-        || (filters.whereSQL != kLive && filters.whereSQL != kAll))
+    if (words.isEmpty() || most <= 0 || !isReady() || filters.from != kItemsFrom)
+        return std::nullopt;
+    const std::optional<Conditions> cond = splitWhere(filters.whereSQL, QString());
+    if (!cond || (!cond->rest.isEmpty() && !filter))
         return std::nullopt;
     std::vector<std::string> needles;
     for (const QString& w : words)
         needles.push_back(AcceleratorIndex::lowerASCII(w));
-    std::shared_lock read(indexLock_);
-    const AcceleratorIndex::Hits hits = index_->names(needles, false, filters.whereSQL == kLive, false, size_t(most));
-    return QList<int64_t>(hits.ids.begin(), hits.ids.end());
+    auto query = [&](size_t n) {
+        std::shared_lock read(indexLock_);
+        return index_->names(needles, false, cond->skipRemoved, false, n);
+    };
+    if (cond->rest.isEmpty()) {
+        const AcceleratorIndex::Hits hits = query(size_t(most));
+        return QList<int64_t>(hits.ids.begin(), hits.ids.end());
+    }
+    // The first `most` candidates that pass, in name order. Each round asks
+    // the index for more candidates (most rounds need one) and filters the
+    // ones not seen yet, until enough passed or none are left.
+    const size_t candidatesMost = filterCandidatesMost.load();
+    QList<int64_t> out;
+    std::vector<int64_t> seen;
+    for (size_t wanted = std::max<size_t>(size_t(most) * 4, kFirstFilterChunk);; wanted *= 4) {
+        wanted = std::min(wanted, candidatesMost);
+        const AcceleratorIndex::Hits hits = query(wanted);
+        // A write in between may have changed the candidates filtered so far.
+        if (hits.ids.size() < seen.size() || !std::equal(seen.begin(), seen.end(), hits.ids.begin()))
+            return std::nullopt;
+        const QList<int64_t> part(hits.ids.begin() + qsizetype(seen.size()), hits.ids.end());
+        const QSet<int64_t> pass = filter(part, cond->rest, filters.params);
+        for (int64_t id : part)
+            if (pass.contains(id) && out.size() < most)
+                out.append(id);
+        seen = hits.ids;
+        if (out.size() >= most || size_t(hits.count) <= seen.size())
+            return out;
+        if (wanted >= candidatesMost)
+            return std::nullopt; // the candidates beyond might still pass
+    }
 }
 
 } // namespace qm

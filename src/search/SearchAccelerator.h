@@ -32,11 +32,13 @@
 #include "SearchQueryBuilder.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -88,19 +90,34 @@ public:
         QList<int64_t> ids;
         int64_t total = 0;
     };
+    // The ids of `ids` whose items row meets `where` (conditions over
+    // `items i`, bound to `params`), in any order. Given by the caller, who
+    // runs it where a newer search can interrupt it; it may throw.
+    using Filter = std::function<QSet<int64_t>(const QList<int64_t>& ids, const QString& where,
+                                               const QList<SQLValue>& params)>;
+    // Candidates beyond this many make a filtered statement SQL's: each
+    // costs a row lookup in the filter. Tests lower it.
+    static std::atomic<size_t> filterCandidatesMost;
+
     // The page and capped total that runBuilt would give for `built`, or
     // nothing when the shape is not one it answers (or it is not ready).
-    std::optional<Page> page(const BuiltQuery& built, int limit, int offset) const;
+    // Conditions beyond the ones the index holds go through `filter`;
+    // without one, such statements are not answered.
+    std::optional<Page> page(const BuiltQuery& built, int limit, int offset, const Filter& filter = {}) const;
     // The substring fallback's ids (at most `most`, by name) for the words,
-    // when `filters` (the request's filters alone, in name order) is only
-    // the removed-items condition; otherwise nothing.
-    std::optional<QList<int64_t>> fallback(const BuiltQuery& filters, const QStringList& words, int most) const;
+    // under `filters` (the request's filters alone, in name order), its
+    // conditions other than the removed-items one through `filter`.
+    std::optional<QList<int64_t>> fallback(const BuiltQuery& filters, const QStringList& words, int most,
+                                           const Filter& filter = {}) const;
 
     // The rows of `ids` in that order (ids no longer in the catalog left
     // out), read in a few slices at once on connections of its own: a page
     // of a thousand rows costs a single connection more than the index
-    // did. Nothing when those connections are all taken.
-    std::optional<QList<CatalogRow>> rows(const QList<int64_t>& ids) const;
+    // did. `checkpoint`, when given, is called every few rows on the
+    // reading threads and may throw to stop the read (the first exception
+    // is raised here). Nothing when no connection can be opened.
+    std::optional<QList<CatalogRow>> rows(const QList<int64_t>& ids,
+                                          const std::function<void()>& checkpoint = {}) const;
 
 private:
     bool enabled() const;

@@ -7,6 +7,7 @@
 
 #include "Defaults.h"
 #include "SearchAccelerator.h"
+#include "SearchQueryBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ protected:
         QString out = parts.join(QString::fromLatin1(kJoins[rng() % std::size(kJoins)]));
         if (rng() % 4 == 0)
             out = out.toUpper();
+        out += QString::number(rng() % 1000); // before the extension, so the kind follows it
         const QString ext = QString::fromLatin1(kExts[rng() % std::size(kExts)]);
         return ext.isEmpty() ? out : out + QLatin1Char('.') + ext;
     }
@@ -73,7 +75,8 @@ protected:
 
     ItemRecord item(const QString& device)
     {
-        ItemRecord r = fileRecord(folder() + QLatin1Char('/') + name() + QString::number(rng() % 1000), 10, device);
+        ItemRecord r =
+            fileRecord(folder() + QLatin1Char('/') + name(), 10 + rng() % 5000, device);
         if (rng() % 5 == 0)
             r.tags = {word(), QStringLiteral("project")};
         if (rng() % 3 == 0)
@@ -102,7 +105,7 @@ protected:
     SearchRequest randomRequest()
     {
         QString text;
-        switch (rng() % 9) {
+        switch (rng() % 10) {
         case 0: text = word(); break;
         case 1: text = word().left(2 + int(rng() % 4)); break;
         case 2: text = word().left(2 + int(rng() % 4)) + QLatin1Char('*'); break;
@@ -111,16 +114,33 @@ protected:
         case 5: text = word().mid(1, 3); break; // inside words: few word hits, a fallback
         case 6: text = QLatin1Char('*') + word().mid(1, 2 + int(rng() % 3)) + QLatin1Char('*'); break;
         case 7: text = QString(); break;
+        case 8: text = word() + QStringLiteral(" ext:txt"); break; // a filter written in the query
         default: text = QLatin1Char('"') + word() + QLatin1Char('"'); break;
         }
         SearchRequest r = request(text);
         const uint32_t sort = rng() % 4;
         r.sort = sort == 0 ? ResultSort::name : ResultSort::relevance;
         r.ascending = rng() % 3 != 0;
-        switch (rng() % 6) {
+        switch (rng() % 11) {
         case 0: r.filters.includeRemoved = true; break;
         case 1: r.filters.kinds = {ItemKind::image}; break;
         case 2: r.filters.deviceIDs = {kDevice}; break;
+        case 3: r.filters.minSize = 2000; break;
+        case 4:
+            r.filters.excludedDeviceIDs = {kDevice};
+            r.filters.maxSize = 4000;
+            break;
+        case 5:
+            r.filters.availability = Availability::onlineOnly;
+            r.context.onlineIDs = {kOtherDevice};
+            break;
+        case 6: {
+            const Frag::Part scope = SearchQueryBuilder::folderScope(kDevice, QStringLiteral("Root/") + word());
+            r.extraWhere = scope.sql;
+            r.extraParams = scope.params;
+            r.filters.includeRemoved = rng() % 2 == 0;
+            break;
+        }
         default: break;
         }
         return r;
@@ -211,12 +231,19 @@ TEST_F(SearchAcceleratorTest, AnswersAsTheSQLDoesBeforeAndAfterEveryKindOfWrite)
 }
 
 // Large catalogs cut queries into document ranges on several threads and
-// use the skip points of long postings runs; here every query does.
+// use the skip points of long postings runs; here every query does. Few
+// candidates are taken for filtering, so filtered searches meet both the
+// filtered candidates and the SQL they leave to when there are more.
 TEST_F(SearchAcceleratorTest, AnswersAsTheSQLDoesWhenEveryQueryRunsOnSeveralThreads)
 {
     struct Floor {
         size_t was = AcceleratorIndex::threadingFloor.exchange(1);
-        ~Floor() { AcceleratorIndex::threadingFloor = was; }
+        size_t candidates = SearchAccelerator::filterCandidatesMost.exchange(150);
+        ~Floor()
+        {
+            AcceleratorIndex::threadingFloor = was;
+            SearchAccelerator::filterCandidatesMost = candidates;
+        }
     } floor;
     differential();
 }
@@ -247,12 +274,30 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         EXPECT_EQ(pageSQL, c.sql) << lines(ran);
         EXPECT_EQ(idsOf(got.rows), idsOf(search->search(r, 1000, 0).rows));
     }
-    // A filter of the filter bar makes any shape SQL's.
-    SearchRequest filtered = request(QStringLiteral("holiday"));
-    filtered.filters.kinds = {ItemKind::image};
-    log.take();
-    fast->search(filtered, 1000, 0);
-    EXPECT_TRUE(log.take().join(QLatin1Char(' ')).contains(QStringLiteral("items_fts MATCH")));
+    // A filter of the filter bar runs in SQL over the candidate ids alone;
+    // past the number of candidates that pays, the whole statement is SQL's.
+    for (const char* text : {"holiday", "*olid*", "olid"}) {
+        SCOPED_TRACE(text);
+        SearchRequest filtered = request(QString::fromLatin1(text));
+        filtered.filters.kinds = {ItemKind::text};
+        log.take();
+        const SearchOutcome got = fast->search(filtered, 1000, 0);
+        const QString ran = log.take().join(QLatin1Char(10));
+        EXPECT_FALSE(ran.contains(QStringLiteral(" ORDER BY "))) << ran.toStdString();
+        EXPECT_TRUE(ran.contains(QStringLiteral("CROSS JOIN items i ON i.id = j.candidate WHERE i.kind IN (?)")))
+            << ran.toStdString();
+        const SearchOutcome want = search->search(filtered, 1000, 0);
+        EXPECT_EQ(idsOf(got.rows), idsOf(want.rows));
+        EXPECT_EQ(got.total, want.total);
+        EXPECT_FALSE(got.rows.isEmpty());
+
+        // More candidates than a page, and more than may be filtered.
+        const size_t was = SearchAccelerator::filterCandidatesMost.exchange(1);
+        log.take();
+        fast->search(filtered, 2, 0);
+        SearchAccelerator::filterCandidatesMost = was;
+        EXPECT_TRUE(log.take().join(QLatin1Char(' ')).contains(QStringLiteral(" ORDER BY ")));
+    }
 
     // Switched off, everything is SQL again, at once.
     defaults.set(SearchAccelerator::settingKey, false);
