@@ -347,11 +347,13 @@ void download(const File& file, int64_t baseDone, int64_t total, const Run& run)
     }
 
     // The data must be on the disk before the name says the file is whole.
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (::fsync(fd) != 0) {
         const int e = errno;
         ::close(fd);
-        throw std::system_error(e, std::generic_category(), "close");
+        throw std::system_error(e, std::generic_category(), "fsync");
     }
+    if (::close(fd) != 0)
+        throwErrno("close");
     if (written != file.bytes) {
         removeQuietly(partial);
         throw EmbeddingGemmaDownloadError::incomplete(file.name, written, file.bytes);
