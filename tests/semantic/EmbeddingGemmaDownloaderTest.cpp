@@ -262,6 +262,8 @@ TEST_F(DownloaderTest, CancelKeepsWhatWasFinished)
 {
     serveGenerated(text, text.bytes);
     serveGenerated(projector, projector.bytes, 3 * kBlock);
+    // The stall must end by the cancel, not by the time-out, however busy the machine.
+    environment.transferTimeout = std::chrono::milliseconds(60'000);
     int projectorBlocks = 0;
     std::atomic<bool> cancel{false};
     onReport = [&](const EmbeddingGemmaProgress& p) {
@@ -352,6 +354,7 @@ TEST_F(DownloaderTest, StalledTransferFailsAndIsCleanedUpNextTime)
 TEST_F(DownloaderTest, OneRunAtATime)
 {
     serveGenerated(text, text.bytes, kBlock);
+    environment.transferTimeout = std::chrono::milliseconds(60'000);
     std::atomic<bool> started{false};
     std::atomic<bool> cancel{false};
     std::optional<EmbeddingGemmaDownloadError> first;
