@@ -33,6 +33,7 @@ const char* const kHelp =
     "  backup                                        back up the catalog now; prints the new folder\n"
     "  restore PATH [--yes]                          stage a backup to replace the catalog at the next start\n"
     "  index [--device NAME] [--passages] [--stats]  build the meaning index (also --cap-mb N, --clear)\n"
+    "  model status|download [--media]|remove        the optional meaning-search model\n"
     "  help [COMMAND]                                this text, or a command's\n"
     "\n"
     "While the application runs, info and search read the catalog beside it, scan hands the folder\n"
@@ -50,6 +51,7 @@ struct Command {
 const Command kCommands[] = {
     {"scan", runScan},     {"search", runSearch},   {"export", runExport}, {"import", runImport},
     {"backup", runBackup}, {"restore", runRestore}, {"index", runIndex},
+    {"model", runModel},
 };
 
 const Command* commandNamed(const QString& word)

@@ -49,4 +49,7 @@ int runRestore(const QStringList& arguments);
 // "index [--device NAME] [--passages] [--cap-mb N] [--stats] [--clear]".
 int runIndex(const QStringList& arguments);
 
+// "model status | download [--media] | remove".
+int runModel(const QStringList& arguments);
+
 } // namespace qm::cli
