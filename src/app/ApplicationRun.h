@@ -13,6 +13,7 @@ namespace qm {
 struct ApplicationLaunch {
     QStringList items;           // URLs and paths, as given
     bool headless = false;
+    bool background = false;     // no window shown (--background)
     bool hadLaunchOptions = false; // "-Key value" pairs were given
 };
 

@@ -20,6 +20,8 @@ int runApplicationLaunch(const QStringList& arguments)
             optionsEnded = true;
         else if (!optionsEnded && a == QLatin1String("--headless"))
             launch.headless = true;
+        else if (!optionsEnded && a == QLatin1String("--background"))
+            launch.background = true;
         else
             launch.items << a;
     }

@@ -16,7 +16,9 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     std::unique_ptr<QCoreApplication> app;
     if (qm::cli::launchesApplication(arguments)) {
-        if (qm::cli::launchesHeadless(arguments))
+        if (qm::cli::launchesHeadless(arguments)
+            || (qm::cli::launchesInBackground(arguments) && qEnvironmentVariableIsEmpty("DISPLAY")
+                && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
