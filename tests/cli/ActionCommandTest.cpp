@@ -141,6 +141,44 @@ TEST_F(ActionForwardingTest, WritesRunInTheApplicationAndReadsBesideIt)
     EXPECT_TRUE(where.out.contains("1. Wedding Highlights.mov - on \"Sample - Wedding DVD\" (Media cabinet, case 14, "
                                    "Offline) at /Wedding Highlights.mov"))
         << where.out.toStdString();
+
+    // Search Catalog keeps its lines and total, and says its sentence besides.
+    const CommandResult search = runQuillmarsh(home.path(), {"search", "Wedding Highlights", "--json"}, env);
+    const QJsonObject found = json(search);
+    EXPECT_EQ(found.value("dialog").toString(),
+              "Found 1 match. Top match: Wedding Highlights.mov on Sample - Wedding DVD (Media cabinet, case 14).");
+    ASSERT_EQ(found.value("rows").toArray().size(), 1);
+    const QJsonObject row = found.value("rows").toArray()[0].toObject();
+    EXPECT_EQ(row.value("path").toString(), "Wedding Highlights.mov");
+    EXPECT_EQ(row.value("deviceLocation").toString(), "Media cabinet, case 14");
+    EXPECT_TRUE(row.value("subtitle").toString().startsWith("Sample - Wedding DVD (Media cabinet, case 14) [Offline]"));
+
+    const QJsonObject drive =
+        json(runQuillmarsh(home.path(), {"entities", "drive", "--id", "sample - music BACKUP", "--json"}, env));
+    ASSERT_EQ(drive.value("value").toArray().size(), 1);
+    EXPECT_EQ(drive.value("value").toArray()[0].toObject().value("subtitle").toString(),
+              "External SSD (Offline - Desk drawer) - 2,541 items");
+
+    // With no application running, a write runs here holding the catalog.
+    const CommandResult removed = runQuillmarsh(home.path(), {"sample-data", "remove"}, env);
+    EXPECT_EQ(removed.code, 0) << removed.err.toStdString();
+    const QJsonObject none = json(runQuillmarsh(home.path(), {"list-drives", "--json"}, env));
+    EXPECT_TRUE(none.value("value").toArray().isEmpty());
+    EXPECT_EQ(none.value("dialog").toString(), "No cataloged drives matched that filter.");
+    const CommandResult items = runQuillmarsh(home.path(), {"entities", "item", "--json"}, env);
+    EXPECT_TRUE(json(items).value("value").toArray().isEmpty());
+}
+
+TEST_F(ActionForwardingTest, BackgroundRunsTheApplicationWithoutADisplay)
+{
+    QProcessEnvironment bare = env;
+    bare.insert(QStringLiteral("DISPLAY"), QString());
+    bare.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
+    bare.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
+    auto app = startQuillmarsh(home.path(), {"--background"}, bare);
+    EXPECT_TRUE(waitUntil([&] { return instanceOnBus(); }, 15000)) << app->readAllStandardError().toStdString();
+    app->terminate();
+    EXPECT_TRUE(app->waitForFinished(20000));
 }
 
 } // namespace

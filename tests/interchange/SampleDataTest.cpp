@@ -6,6 +6,7 @@
 #include "SampleData.h"
 #include "SampleItems.h"
 #include "ScanRecord.h"
+#include "RegistryRules.h"
 #include "SQLiteConnection.h"
 
 #include <QMap>
@@ -52,8 +53,9 @@ TEST(SampleItemsTest, RecordsPerDeviceFoldersFirstAndOnce)
                 seenFolders.insert(r.path);
                 EXPECT_FALSE(r.attrsJSON.has_value());
             }
-            if (!r.parent.isEmpty())
+            if (!r.parent.isEmpty()) {
                 EXPECT_TRUE(seenFolders.contains(r.parent)) << r.path.toStdString();
+            }
         }
         EXPECT_EQ(folderCount, folders[index]) << index;
     }
@@ -123,6 +125,14 @@ TEST_F(SampleDataTest, SixDevicesWithTheirCountsSnapshotsAndSharedFingerprints)
     const auto one = [this](const char* sql) {
         return store->writer().sync([sql](SQLiteConnection& c) { return c.scalarInt(QString::fromLatin1(sql)); });
     };
+    const QList<Device*> backup = registry->fetch<Device>(
+        [](const Device& d) { return d.label() == QLatin1String("Sample - MacBook Time Machine"); });
+    ASSERT_EQ(backup.size(), 1);
+    const QString backupID = backup.front()->idText();
+    EXPECT_EQ(store->writer().sync([&](SQLiteConnection& c) {
+        return c.scalarInt(QStringLiteral("SELECT COUNT(*) FROM snapshots WHERE device_id=?"), {SQLValue(backupID)});
+    }),
+              12);
     EXPECT_EQ(one("SELECT COUNT(*) FROM snapshots"), 12);
     // Fingerprints of documents found on more than one device, by how many devices share them.
     EXPECT_EQ(one("SELECT COUNT(*) FROM (SELECT hash FROM items WHERE hash LIKE 'p256:doc%' GROUP BY hash "
@@ -131,6 +141,50 @@ TEST_F(SampleDataTest, SixDevicesWithTheirCountsSnapshotsAndSharedFingerprints)
     EXPECT_EQ(one("SELECT COUNT(*) FROM (SELECT hash FROM items WHERE hash LIKE 'p256:doc%' GROUP BY hash "
                   "HAVING COUNT(DISTINCT device_id) = 3)"),
               250);
+    // Of the fingerprints on two devices, 125 pair the backup with the stick, 250 the share with it.
+    EXPECT_EQ(store->writer().sync([&](SQLiteConnection& c) {
+        return c.scalarInt(QStringLiteral("SELECT COUNT(*) FROM (SELECT hash FROM items WHERE hash LIKE 'p256:doc%' "
+                                          "GROUP BY hash HAVING COUNT(DISTINCT device_id) = 2 "
+                                          "AND SUM(device_id=?) > 0)"),
+                           {SQLValue(backupID)});
+    }),
+              125);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM (SELECT hash FROM items WHERE hash LIKE 'p256:doc%' GROUP BY hash "
+                  "HAVING COUNT(DISTINCT device_id) = 2)"),
+              375);
+}
+
+// Every row of the sample catalog by device label and path, with what must
+// come back the same: size and attributes.
+QMap<QString, QString> sampleRows(RegistryStore& registry, CatalogStore& store)
+{
+    QMap<QString, QString> labels;
+    for (const Device* d : registry.fetch<Device>())
+        labels.insert(d->idText(), d->label());
+    QMap<QString, QString> rows;
+    store.writer().sync([&](SQLiteConnection& c) {
+        c.query(QStringLiteral("SELECT device_id, path, size, COALESCE(attrs, '') FROM items"), {},
+                [&](SQLiteConnection::Statement& st) {
+                    rows.insert(labels.value(st.text(0)) + u'/' + st.text(1),
+                                QString::number(st.int64(2)) + u' ' + st.text(3));
+                });
+    });
+    return rows;
+}
+
+TEST_F(SampleDataTest, GenerationsAroundARemovalGiveTheSameRows)
+{
+    generate();
+    const QMap<QString, QString> first = sampleRows(*registry, *store);
+    ASSERT_EQ(first.size(), 7048 + 2541 + 6086 + 123 + 2512 + 1526);
+    SampleData::removeAll(*registry, [this](Device* d) {
+        store->deleteDevice(d->idText());
+        RegistryRules::removeDevice(*registry, d);
+    });
+    EXPECT_TRUE(samples().isEmpty());
+    EXPECT_TRUE(sampleRows(*registry, *store).isEmpty());
+    generate();
+    EXPECT_EQ(sampleRows(*registry, *store), first);
 }
 
 TEST_F(SampleDataTest, PresentSampleStopsGenerationAndRemovalTakesOnlySamples)
