@@ -181,6 +181,23 @@ QList<CatalogDeviceEntity> entities(ActionHost& host, const QString& matching)
     return found;
 }
 
+CatalogDeviceEntity argument(ActionHost& host, const QString& text)
+{
+    const QList<CatalogDeviceEntity> found = entities(host, QStringList{text});
+    if (!found.isEmpty())
+        return found.front();
+    CatalogDeviceEntity unknown;
+    unknown.id = text;
+    unknown.label = text;
+    return unknown;
+}
+
+Device* resolve(const ActionHost& host, const CatalogDeviceEntity& drive)
+{
+    const std::optional<QUuid> id = parseDeviceID(drive.id);
+    return id ? host.device(*id) : nullptr;
+}
+
 } // namespace CatalogDeviceEntityQuery
 
 namespace CatalogItemEntityQuery {

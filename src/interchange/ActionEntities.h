@@ -84,6 +84,13 @@ QList<CatalogDeviceEntity> suggestedEntities(ActionHost& host);
 // Label, location or kind name containing the trimmed text, letter case
 // ignored; every drive for a blank text.
 QList<CatalogDeviceEntity> entities(ActionHost& host, const QString& matching);
+// A drive given as text on a command line: the drive it identifies, else an
+// entity holding the text as id and label, which then resolves to no device
+// and lets the action answer its own "not found".
+CatalogDeviceEntity argument(ActionHost& host, const QString& text);
+// The registry device of a drive parameter; null when its id is no UUID
+// text or the device is gone.
+Device* resolve(const ActionHost& host, const CatalogDeviceEntity& drive);
 } // namespace CatalogDeviceEntityQuery
 
 namespace CatalogItemEntityQuery {

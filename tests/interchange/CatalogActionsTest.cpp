@@ -78,6 +78,21 @@ TEST_F(CatalogActionsTest, DriveIdentifiersResolveByIdOrLabelOnceEach)
     EXPECT_GT(host->refreshes, 0);
 }
 
+TEST_F(CatalogActionsTest, DriveArgumentsThatNameNoDriveResolveToNothing)
+{
+    Device* a = addDevice(QStringLiteral("Alpha"));
+    const CatalogDeviceEntity known = CatalogDeviceEntityQuery::argument(*host, QStringLiteral("ALPHA"));
+    EXPECT_EQ(known.id, a->idText());
+    EXPECT_EQ(CatalogDeviceEntityQuery::resolve(*host, known), a);
+    const CatalogDeviceEntity unknown = CatalogDeviceEntityQuery::argument(*host, QStringLiteral("Omega"));
+    EXPECT_EQ(unknown.id, QStringLiteral("Omega"));
+    EXPECT_EQ(unknown.label, QStringLiteral("Omega"));
+    EXPECT_EQ(CatalogDeviceEntityQuery::resolve(*host, unknown), nullptr);
+    CatalogDeviceEntity gone = known;
+    gone.id = QStringLiteral("0B1E3E7A-0000-4000-8000-000000000009");
+    EXPECT_EQ(CatalogDeviceEntityQuery::resolve(*host, gone), nullptr);
+}
+
 TEST_F(CatalogActionsTest, DriveSubtitles)
 {
     Device* bare = addDevice(QStringLiteral("Bare"));
