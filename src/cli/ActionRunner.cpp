@@ -316,7 +316,9 @@ int printOutcome(const ActionOutcome& o, bool json)
         out << text << '\n';
     }
     out.flush();
-    if (!o.dialog.isEmpty() && o.dialog != text && o.dialog != text.section(u'\n', 0, 0))
+    // A dialog that is the value or one of its lines (where-is answers with
+    // its first numbered line) is on stdout already.
+    if (!o.dialog.isEmpty() && o.dialog != text && !text.split(u'\n').contains(o.dialog))
         err << o.dialog << "\n";
     return 0;
 }

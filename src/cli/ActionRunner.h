@@ -45,7 +45,7 @@ std::optional<int> readActionArguments(const ActionDeclaration& declaration, con
 ActionOutcome runAction(const CatalogAction& action, const QVariantMap& arguments);
 
 // The value on stdout (a text as it is, entities one a line: title, tab,
-// subtitle), the dialog on stderr unless it is the value or its first line;
+// subtitle), the dialog on stderr unless it is the value or one of its lines;
 // or, with json, {"value": ..., "dialog": ...}. Returns the exit code.
 int printOutcome(const ActionOutcome& outcome, bool json);
 

@@ -3,7 +3,7 @@
 // command name, its title, its parameters and the sentence that sums them
 // up) plus `perform`, which gives one value (a text, a number, drives or
 // items) and a dialog sentence, or fails with the error of a service it
-// awaited. Ordinary outcomes (nothing matched, not found, offline) are
+// awaited (its exception, as thrown). Ordinary outcomes (nothing matched, not found, offline) are
 // values, never failures. Actions reach the application only through an
 // ActionHost; `perform` starts on the main thread.
 #include "ActionEntities.h"
@@ -18,7 +18,6 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
 namespace qm {
 
@@ -72,16 +71,6 @@ struct ActionResult {
     // A search action's whole outcome, for callers in the same process.
     std::optional<SearchOutcome> outcome;
     QString searchedText; // the text that search ran with
-};
-
-// A service failed the action; the message is the service's text.
-class ActionError : public std::runtime_error {
-public:
-    explicit ActionError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
 };
 
 struct CatalogAction {

@@ -138,11 +138,22 @@ TEST_F(ActionForwardingTest, WritesRunInTheApplicationAndReadsBesideIt)
 
     const CommandResult where = runQuillmarsh(home.path(), {"where-is", "Wedding Highlights"}, env);
     EXPECT_EQ(where.code, 0) << where.err.toStdString();
+    EXPECT_TRUE(where.out.startsWith("Top matches for \"Wedding Highlights\" (1 total):\n")) << where.out.toStdString();
+    EXPECT_FALSE(where.err.contains("Wedding Highlights.mov")) << where.err.toStdString();
     EXPECT_TRUE(where.out.contains("1. Wedding Highlights.mov - on \"Sample - Wedding DVD\" (Media cabinet, case 14, "
                                    "Offline) at /Wedding Highlights.mov"))
         << where.out.toStdString();
 
     // Search Catalog keeps its lines and total, and says its sentence besides.
+    const CommandResult lines = runQuillmarsh(home.path(), {"search", "Wedding Highlights"}, env);
+    EXPECT_TRUE(lines.out.endsWith("Total: 1\n")) << lines.out.toStdString();
+    EXPECT_TRUE(lines.err.contains("Found 1 match. Top match: Wedding Highlights.mov")) << lines.err.toStdString();
+    const CommandResult capped = runQuillmarsh(home.path(), {"search", "kind:video", "--limit", "500"}, env);
+    EXPECT_TRUE(capped.out.endsWith("Total: 1621 (showing 200)\n")) << capped.out.right(200).toStdString();
+    const CommandResult online = runQuillmarsh(home.path(), {"search", "Wedding", "--online-only"}, env);
+    EXPECT_EQ(online.code, 0);
+    EXPECT_TRUE(online.out.endsWith("Total: 0\n"));
+    EXPECT_TRUE(online.err.contains("No items matched \"Wedding\" in your catalog.")) << online.err.toStdString();
     const CommandResult search = runQuillmarsh(home.path(), {"search", "Wedding Highlights", "--json"}, env);
     const QJsonObject found = json(search);
     EXPECT_EQ(found.value("dialog").toString(),
