@@ -130,9 +130,9 @@ int runApplication(const ApplicationLaunch& launch)
     }
     AppState::setShared(state.get());
     // Commands that write, or whose work outlives them, run here.
-    ActionBus actions(*state, bus);
+    auto actions = std::make_unique<ActionBus>(*state, bus);
     if (bus.isConnected())
-        actions.publish();
+        actions->publish();
     // Headless, the search field's results as a results pane would show them.
     std::unique_ptr<SearchFieldResults> results;
     if (launch.headless) {
@@ -159,6 +159,7 @@ int runApplication(const ApplicationLaunch& launch)
     // A llama-server serving the optional model goes with us.
     EmbeddingGemmaInference::shutdown();
     AppState::setShared(nullptr);
+    actions.reset();
     results.reset();
     state.reset();
     return code;
