@@ -71,6 +71,9 @@ public:
     virtual void removeSampleData(AppState&) {}
 };
 
+// The real import and sample catalog (InterchangeLink.cpp).
+std::shared_ptr<ImportPort> makeInterchangeService();
+
 // The automatic scan service and the scan schedule saved in the preferences.
 std::unique_ptr<AutoScanPort> makeAutoScanService(AppState& app);
 ScheduleLimits loadScanSchedule(Defaults& defaults);
@@ -84,7 +87,7 @@ struct AppNeighbours {
     // store opens; the reason when one had to be abandoned.
     std::function<std::optional<QString>(const QString& catalogFolder)> applyPendingRestore = applyStagedRestore;
     std::function<ScheduleLimits(Defaults&)> loadSchedule = loadScanSchedule;
-    std::shared_ptr<ImportPort> importer = std::make_shared<ImportPort>();
+    std::shared_ptr<ImportPort> importer = makeInterchangeService();
     // The plain-English rules that the search field's text is read by.
     std::function<std::optional<NLInterpretation>(const QString&, const QList<NLDeviceHint>&, double,
                                                   const CalendarSettings&)>

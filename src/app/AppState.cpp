@@ -87,27 +87,34 @@ AppState::AppState(Options options, QObject* parent)
     // its files until this object ends.
     lock_ = std::make_unique<CatalogFolderLock>(catalogFolder_);
     if (!lock_->tryLock()) {
-        if (const auto holder = lock_->holder())
+        const auto holder = lock_->holder();
+        if (holder && options_.readOnlyBesideHolder)
+            lock_.reset();
+        else if (holder)
             throw AppStartError(alreadyRunningText(*holder), holder);
-        throw AppStartError(QStringLiteral("Could not open the catalog store: could not lock %1").arg(lock_->path()));
+        else
+            throw AppStartError(QStringLiteral("Could not open the catalog store: could not lock %1").arg(lock_->path()));
     }
 
     // 6. The gazetteer beside the program.
     PlaceNamer::setDataPath(PlaceNamer::bundledDataPath());
 
     // 7. A restore staged before the last relaunch goes in before any store opens.
-    if (!isTesting_ && !options_.inMemory)
+    if (!isTesting_ && !options_.inMemory && lock_)
         restoreFailure_ = neighbours_.applyPendingRestore(catalogFolder_);
 
     // 8, 9. The stores.
     try {
         container_ = std::make_unique<RegistryStore>(
-            catalogFolder_, options_.inMemory ? RegistryStore::OpenMode::inMemory : RegistryStore::OpenMode::readWrite);
+            catalogFolder_, options_.inMemory ? RegistryStore::OpenMode::inMemory
+                            : lock_           ? RegistryStore::OpenMode::readWrite
+                                              : RegistryStore::OpenMode::readOnly);
     } catch (const std::exception& e) {
         throw AppStartError(QStringLiteral("Could not open the catalog database: ") + QString::fromLocal8Bit(e.what()));
     }
     try {
-        store_ = std::make_unique<CatalogStore>(catalogFolder_);
+        store_ = std::make_unique<CatalogStore>(
+            catalogFolder_, lock_ ? CatalogStore::OpenMode::readWrite : CatalogStore::OpenMode::readOnly);
     } catch (const SQLiteError& e) {
         throw AppStartError(QStringLiteral("Could not open the catalog store: ") + e.description());
     } catch (const std::exception& e) {

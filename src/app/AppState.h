@@ -16,6 +16,7 @@
 // application object. The catalog folder's lock is held from before the
 // stores open until the object is gone, so no other process writes the
 // catalog meanwhile.
+#include "ActionHost.h"
 #include "AppNeighbours.h"
 #include "AppStateTypes.h"
 #include "CatalogRow.h"
@@ -102,7 +103,7 @@ struct NotifiesEveryAssignment<std::optional<qm::ScanRequest>> : std::true_type 
 template <>
 struct NotifiesEveryAssignment<QList<qm::TagUse>> : std::true_type {};
 
-class AppState : public QObject, public SearchHost {
+class AppState : public QObject, public SearchHost, public ActionHost {
     Q_OBJECT
     Q_PROPERTY(std::optional<qm::SidebarItem> sidebarSelection READ sidebarSelection WRITE setSidebarSelection NOTIFY sidebarSelectionChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -160,6 +161,9 @@ public:
         std::optional<bool> testHost;
         // A headless run is never the active application.
         bool headless = false;
+        // While another process holds the catalog folder, open both stores
+        // read-only beside it instead of failing (for a command that reads).
+        bool readOnlyBesideHolder = false;
         Defaults* defaults = nullptr; // the shared defaults when null
         std::shared_ptr<Scheduler> scheduler;
         std::shared_ptr<Desktop> desktop;
@@ -275,7 +279,15 @@ public:
     // has ended. Returns before the catalog is touched.
     void removeDevice(Device* device);
     // The sample devices (once), then the views refreshed.
-    QFuture<void> loadSampleData();
+    QFuture<void> loadSampleData() override;
+
+    // ---- what the catalog actions ask besides (AppStateActionHost.cpp) ----
+    bool binaryByteCounts() const override;
+    QDateTime currentTime() const override;
+    QFuture<std::pair<int64_t, int64_t>> importCatalogFile(const QString& path) override;
+    void removeSampleData() override;
+    // Opened read-only beside the process that holds the catalog.
+    bool isReadOnly() const { return lock_ == nullptr; }
     // Asks for a JSON export and imports it; the outcome comes as an alert.
     void importCatalog();
     void backUpCatalogNow();

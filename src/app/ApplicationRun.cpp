@@ -1,5 +1,6 @@
 #include "ApplicationRun.h"
 
+#include "ActionBus.h"
 #include "ActiveScan.h"
 #include "AppState.h"
 #include "DebugLog.h"
@@ -128,6 +129,10 @@ int runApplication(const ApplicationLaunch& launch)
         return 1;
     }
     AppState::setShared(state.get());
+    // Commands that write, or whose work outlives them, run here.
+    auto actions = std::make_unique<ActionBus>(*state, bus);
+    if (bus.isConnected())
+        actions->publish();
     // Headless, the search field's results as a results pane would show them.
     std::unique_ptr<SearchFieldResults> results;
     if (launch.headless) {
@@ -159,6 +164,7 @@ int runApplication(const ApplicationLaunch& launch)
     EmbeddingGemmaInference::shutdown();
     window.reset();
     AppState::setShared(nullptr);
+    actions.reset();
     results.reset();
     state.reset();
     return code;

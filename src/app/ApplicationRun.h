@@ -23,6 +23,7 @@ using WindowFactory = std::function<std::unique_ptr<QObject>(AppState& app)>;
 struct ApplicationLaunch {
     QStringList items;           // URLs and paths, as given
     bool headless = false;
+    bool background = false;     // no window shown (--background)
     bool hadLaunchOptions = false; // "-Key value" pairs were given
     WindowFactory openWindow;      // not headless: the window, when given
 };

@@ -21,6 +21,8 @@ int runApplicationLaunch(const QStringList& arguments, const WindowFactory& open
             optionsEnded = true;
         else if (!optionsEnded && a == QLatin1String("--headless"))
             launch.headless = true;
+        else if (!optionsEnded && a == QLatin1String("--background"))
+            launch.background = true;
         else
             launch.items << a;
     }

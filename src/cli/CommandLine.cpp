@@ -17,17 +17,22 @@ namespace qm::cli {
 namespace {
 
 const char* const kUsage =
-    "usage: quillmarsh [-Key value ...] [--verbose] [COMMAND [ARGUMENTS] | [--headless] [URL|PATH ...]]";
+    "usage: quillmarsh [-Key value ...] [--verbose] [COMMAND [ARGUMENTS] | [--headless|--background] [URL|PATH ...]]";
 
 const char* const kHelp =
     "Keeps a catalog of your drives, discs, cards, shares and disk images, searchable while they\n"
     "are on the shelf. Without a command, opens its window (one per session: a second launch\n"
-    "hands its URLs and paths to the first); --headless runs it with no window, one line per event.\n"
+    "hands its URLs and paths to the first); --headless runs it with no window, one line per event;\n"
+    "--background runs it without showing a window.\n"
     "\n"
     "Commands:\n"
     "  info                                          where the catalog is and how much it holds\n"
     "  scan FOLDER [--profile quick|standard|deep]   catalogue the volume that holds FOLDER\n"
-    "  search QUERY [--limit N] [--json]             search the catalog\n"
+    "  search QUERY [--limit N] [--json]             Search Catalog (also --online-only, --by-meaning, --literal)\n"
+    "  where-is TEXT                                 Where Is File in Catalog\n"
+    "  list-drives [--filter VALUE] [--json]         List Cataloged Drives\n"
+    "  entities drive|item [--id ID] [--matching T]  drives or items as the actions see them\n"
+    "  sample-data load|remove                       Sample Data: six offline demo devices\n"
     "  export FILE [--format csv|json] [--drive D]   write devices and their items to a file\n"
     "  import FILE [--json]                          add the devices of a JSON export\n"
     "  backup                                        back up the catalog now; prints the new folder\n"
@@ -36,8 +41,9 @@ const char* const kHelp =
     "  model status|download [--media]|remove        the optional meaning-search model\n"
     "  help [COMMAND]                                this text, or a command's\n"
     "\n"
-    "While the application runs, info and search read the catalog beside it, scan hands the folder\n"
-    "to it, and commands that write end saying it is running.\n"
+    "While the application runs, info, search, where-is, list-drives and entities read the catalog\n"
+    "beside it, scan hands the folder to it, import and sample-data run in it, and the other\n"
+    "commands that write end saying it is running.\n"
     "Messages of the file readers and other libraries go to a debug log in the cache folder;\n"
     "--verbose shows them too.\n"
     "Settings for one run go before the command, e.g. -catalogLocation DIR.\n";
@@ -52,6 +58,8 @@ const Command kCommands[] = {
     {"scan", runScan},     {"search", runSearch},   {"export", runExport}, {"import", runImport},
     {"backup", runBackup}, {"restore", runRestore}, {"index", runIndex},
     {"model", runModel},
+    {"where-is", runWhereIs}, {"list-drives", runListDrives}, {"entities", runEntities},
+    {"sample-data", runSampleData},
 };
 
 const Command* commandNamed(const QString& word)
@@ -90,7 +98,14 @@ QStringList commandWords(const QStringList& arguments)
 bool launchesApplication(const QStringList& arguments)
 {
     const QStringList args = commandWords(arguments);
-    return args.isEmpty() || args.front() == QLatin1String("--headless") || isApplicationItem(args.front());
+    return args.isEmpty() || args.front() == QLatin1String("--headless")
+           || args.front() == QLatin1String("--background") || isApplicationItem(args.front());
+}
+
+bool launchesInBackground(const QStringList& arguments)
+{
+    const QStringList args = commandWords(arguments);
+    return !args.isEmpty() && args.front() == QLatin1String("--background");
 }
 
 bool launchesHeadless(const QStringList& arguments)
@@ -152,7 +167,8 @@ int run(const QStringList& arguments, const WindowFactory& openWindow)
             return c->run({QStringLiteral("--help")});
         return printHelp(QString::fromLatin1(kUsage), QString::fromLatin1(kHelp));
     }
-    if (command == QLatin1String("--headless") || isApplicationItem(command))
+    if (command == QLatin1String("--headless") || command == QLatin1String("--background")
+        || isApplicationItem(command))
         return runApplicationLaunch(QStringList{command} + args, openWindow);
     QTextStream(DebugLog::terminal()) << "quillmarsh: unknown command \"" << command << "\" (see quillmarsh --help)\n";
     return 2;

@@ -22,6 +22,8 @@ int run(const QStringList& arguments, const WindowFactory& openWindow = {});
 // needs a graphical one.
 bool launchesApplication(const QStringList& arguments);
 bool launchesHeadless(const QStringList& arguments);
+// "--background": the application without showing a window.
+bool launchesInBackground(const QStringList& arguments);
 // "[--headless] [URL|PATH ...]", after the launch settings.
 int runApplicationLaunch(const QStringList& arguments, const WindowFactory& openWindow = {});
 
@@ -51,5 +53,13 @@ int runIndex(const QStringList& arguments);
 
 // "model status | download [--media] | remove".
 int runModel(const QStringList& arguments);
+// The catalog actions (ActionCommand.cpp): "where-is TEXT",
+// "list-drives [--filter VALUE]", "sample-data load|remove", and
+// "entities drive|item [--id ID]... [--matching TEXT]".
+int runCatalogAction(const QString& name, const QStringList& arguments);
+inline int runWhereIs(const QStringList& a) { return runCatalogAction(QStringLiteral("where-is"), a); }
+inline int runListDrives(const QStringList& a) { return runCatalogAction(QStringLiteral("list-drives"), a); }
+inline int runSampleData(const QStringList& a) { return runCatalogAction(QStringLiteral("sample-data"), a); }
+int runEntities(const QStringList& arguments);
 
 } // namespace qm::cli

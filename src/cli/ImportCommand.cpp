@@ -6,6 +6,7 @@
 // another process holds it (saying which); Ctrl+C gives up waiting (exit 3).
 // Once writing has begun, an interruption loses nothing: the import lands
 // whole or not at all.
+#include "ActionRunner.h"
 #include "CatalogWriteLock.h"
 #include "CommandLine.h"
 #include "Commands.h"
@@ -16,6 +17,9 @@
 #include "ImportService.h"
 #include "OpenStores.h"
 #include "SQLiteError.h"
+#include "SessionInstance.h"
+
+#include <QDBusConnection>
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -66,6 +70,13 @@ int runImport(const QStringList& arguments)
     }
     if (file.isEmpty())
         return usageError(command, QStringLiteral("no file given"), usage);
+
+    // The running application holds the catalog: the import runs in it.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && SessionInstance::ownerProcess(bus)) {
+        QVariantMap values{{QStringLiteral("file"), file}};
+        return printOutcome(runAction(*CatalogActions::named(command), values), json);
+    }
 
     // One writer per catalog folder: wait for a scan or another import.
     int lockCode = 0;

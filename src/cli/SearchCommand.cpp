@@ -1,12 +1,13 @@
-// quillmarsh search QUERY [--limit N] [--json]
+// quillmarsh search QUERY [--limit N] [--online-only] [--by-meaning] [--literal] [--json]
 //
-// Runs one search of the catalog through the same objects the application
-// uses: the registry's devices become the search context (so device: and
-// location words work), CatalogSearch runs the request, and the first page
+// The Search Catalog action on a headless application state: the text is
+// read by the plain-English rules (unless --literal), words also match
+// device names, the registry's devices are the search context, and the first page
 // is printed as tab-separated lines of name, device, path, size and
 // modification time (control characters and bytes that were not UTF-8
 // escaped, so a line is always one record), followed by the total; or, with
 // --json, as one JSON object. Query problems are printed as notes and never stop the search.
+#include "ActionRunner.h"
 #include "CommandLine.h"
 #include "Commands.h"
 
@@ -37,7 +38,8 @@ namespace {
 
 constexpr int kDefaultLimit = 100;
 
-const char* const kUsage = "usage: quillmarsh search QUERY [--limit N] [--json] [--verbose]";
+const char* const kUsage =
+    "usage: quillmarsh search QUERY [--limit N] [--online-only] [--by-meaning] [--literal] [--json] [--verbose]";
 
 const char* const kHelp =
     "Searches the catalog with the query language: words match names, paths and captured text;\n"
@@ -45,9 +47,14 @@ const char* const kHelp =
     "device:NAME. Prints name, device, path, size and date, one item a line, then the total.\n"
     "Put -- before a query that starts with \"--\".\n"
     "\n"
-    "  --limit N   at most N items (100 unless told)\n"
-    "  --json      one JSON object instead of lines\n"
-    "  --verbose   also show the messages of the libraries below\n";
+    "The answer sentence goes to stderr (and into the JSON as \"dialog\").\n"
+    "\n"
+    "  --limit N       at most N items (100 unless told, 200 at most)\n"
+    "  --online-only   only items on drives connected now\n"
+    "  --by-meaning    also search by meaning\n"
+    "  --literal       the words as typed, without the plain-English reading\n"
+    "  --json          one JSON object instead of lines\n"
+    "  --verbose       also show the messages of the libraries below\n";
 
 QString modifiedText(const CatalogRow& r)
 {
@@ -72,6 +79,7 @@ int runSearch(const QStringList& arguments)
     int limit = kDefaultLimit;
     bool json = false;
     bool optionsEnded = false;
+    QVariantMap arguments_;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (optionsEnded || !a.startsWith(QLatin1String("--"))) {
@@ -84,6 +92,12 @@ int runSearch(const QStringList& arguments)
             DebugLog::setEcho(true);
         } else if (a == QLatin1String("--json")) {
             json = true;
+        } else if (a == QLatin1String("--online-only")) {
+            arguments_.insert(QStringLiteral("onlineOnly"), true);
+        } else if (a == QLatin1String("--by-meaning")) {
+            arguments_.insert(QStringLiteral("byMeaning"), true);
+        } else if (a == QLatin1String("--literal")) {
+            arguments_.insert(QStringLiteral("literal"), true);
         } else if (a == QLatin1String("--limit") || a.startsWith(QLatin1String("--limit="))) {
             QString value;
             if (a.contains(QLatin1Char('=')))
@@ -103,31 +117,30 @@ int runSearch(const QStringList& arguments)
     const OptionalModelSession optionalModel;
 
     // Read-only beside a running Quillmarsh, which holds the catalog.
-    std::optional<OpenStores> opened = openStoresSaying(StoreAccess::read, err);
-    if (!opened)
-        return 1;
-
-    const SearchRequest request = searchRequestFor(words.join(QLatin1Char(' ')).trimmed(), *opened->registry);
-    QHash<QString, QString> labels;
-    for (const DeviceSearchInfo& d : request.context.devices)
-        labels.insert(d.id, d.label);
-
-    SearchOutcome outcome;
-    try {
-        CatalogSearch search(*opened->store, std::make_shared<MeaningLookup>(*opened->store));
-        outcome = search.search(request, limit, 0);
-    } catch (const SearchError& e) {
-        err << e.message() << "\n";
+    arguments_.insert(QStringLiteral("query"), words.join(QLatin1Char(' ')));
+    arguments_.insert(QStringLiteral("limit"), limit);
+    const CatalogAction* action = CatalogActions::named(command);
+    const ActionOutcome answer = runAction(*action, arguments_);
+    if (answer.code != 0 || !answer.local || !answer.local->outcome) {
+        err << (answer.error.isEmpty() ? QStringLiteral("The search failed.") : answer.error) << "\n";
         return 1;
     }
+    const SearchOutcome& outcome = *answer.local->outcome;
+    const QList<CatalogItemEntity>& items = answer.local->value.items;
+    QHash<QString, QString> labels;
+    for (const CatalogItemEntity& e : items)
+        labels.insert(e.deviceID, e.deviceLabel);
     for (const QueryDiagnostic& d : outcome.query.diagnostics)
         err << "note: " << d.message << "\n";
+    err << answer.dialog << "\n";
     err.flush();
 
     if (json) {
         QJsonArray rows;
-        for (const CatalogRow& r : outcome.rows) {
-            QJsonObject o;
+        for (qsizetype n = 0; n < outcome.rows.size(); ++n) {
+            const CatalogRow& r = outcome.rows[n];
+            // The entity's fields first; the row's own names win where both have one.
+            QJsonObject o = n < items.size() ? items[n].toJson() : QJsonObject();
             o.insert(QStringLiteral("id"), qint64(r.id));
             o.insert(QStringLiteral("name"), r.name);
             o.insert(QStringLiteral("device"), labels.value(r.deviceID, r.deviceID));
@@ -146,7 +159,8 @@ int runSearch(const QStringList& arguments)
             rows.append(o);
         }
         QJsonObject doc;
-        doc.insert(QStringLiteral("query"), request.text);
+        doc.insert(QStringLiteral("query"), answer.local->searchedText);
+        doc.insert(QStringLiteral("dialog"), answer.dialog);
         doc.insert(QStringLiteral("total"), qint64(outcome.total));
         doc.insert(QStringLiteral("usedSubstringFallback"), outcome.usedSubstringFallback);
         doc.insert(QStringLiteral("elapsed"), outcome.elapsed);

@@ -1,7 +1,8 @@
 // quillmarsh: sets up the process and hands the arguments to the command
 // line. A command runs on a plain application object. Without one the
 // application opens its window, which needs a display; --headless runs it
-// without a window on the offscreen platform.
+// without a window on the offscreen platform, and --background without
+// showing one (offscreen only when there is no display).
 #include "Commands.h"
 #include "DisplayCheck.h"
 #include "MainWindowLaunch.h"
@@ -23,8 +24,12 @@ int main(int argc, char** argv)
     std::unique_ptr<QCoreApplication> app;
     qm::WindowFactory openWindow;
     if (qm::cli::launchesApplication(arguments)) {
-        if (qm::cli::launchesHeadless(arguments)) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        const bool background = qm::cli::launchesInBackground(arguments);
+        if (qm::cli::launchesHeadless(arguments) || background) {
+            // In the background no window is shown; a display is used
+            // when there is one, so the window can come later.
+            if (!background || qm::missingDisplay())
+                qputenv("QT_QPA_PLATFORM", "offscreen");
             app = std::make_unique<QGuiApplication>(argc, argv);
         } else {
             if (const std::optional<QString> missing = qm::missingDisplay()) {

@@ -1,0 +1,99 @@
+#include "ActionBus.h"
+
+#include "CatalogAction.h"
+#include "SessionInstance.h"
+
+#include <QDBusMessage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <climits>
+
+namespace qm {
+
+namespace {
+
+QString jsonText(const QJsonValue& value)
+{
+    // A document holds an object or an array, never a lone text: the value
+    // travels as the one member of an object.
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("value"), value}}).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+ActionBus::ActionBus(ActionHost& host, const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), host_(host), bus_(bus)
+{
+}
+
+ActionBus::~ActionBus()
+{
+    if (published_)
+        bus_.unregisterObject(QString::fromLatin1(objectPath));
+}
+
+bool ActionBus::publish()
+{
+    published_ = bus_.isConnected()
+                 && bus_.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportScriptableSlots);
+    return published_;
+}
+
+int ActionBus::Run(const QString& name, const QVariantMap& arguments, QString& value, QString& dialog, QString& error)
+{
+    const CatalogAction* action = CatalogActions::named(name);
+    if (!action) {
+        error = QStringLiteral("no action named \"%1\"").arg(name);
+        return 2;
+    }
+    setDelayedReply(true);
+    const QDBusMessage request = message();
+    QDBusConnection bus = connection();
+    const auto answer = [bus, request](int code, const QString& v, const QString& d, const QString& e) {
+        bus.send(request.createReply({code, v, d, e}));
+    };
+    QFuture<ActionResult> running;
+    try {
+        running = action->perform(host_, CatalogActions::withDefaults(action->declaration, arguments));
+    } catch (const std::exception& e) {
+        answer(1, QString(), QString(), QString::fromUtf8(e.what()));
+        return 1;
+    }
+    running
+        .then(this,
+              [answer](const ActionResult& r) { answer(0, jsonText(r.value.toJson()), r.dialog, QString()); })
+        .onFailed(this, [answer](const std::exception& e) {
+            answer(1, QString(), QString(), QString::fromUtf8(e.what()));
+        })
+        .onFailed(this, [answer]() { answer(1, QString(), QString(), QStringLiteral("the action failed")); });
+    return 0;
+}
+
+bool ActionBus::call(const QDBusConnection& bus, const QString& name, const QVariantMap& arguments,
+                     ActionReply& reply, QString& failure)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(SessionInstance::serviceName),
+                                                       QString::fromLatin1(objectPath),
+                                                       QString::fromLatin1(interfaceName), QStringLiteral("Run"));
+    call << name << arguments;
+    // An import or a sample catalog may take minutes; the default 25 s would cut it off.
+    const QDBusMessage answer = bus.call(call, QDBus::Block, INT_MAX);
+    if (answer.type() == QDBusMessage::ErrorMessage) {
+        failure = answer.errorMessage();
+        return false;
+    }
+    const QList<QVariant> a = answer.arguments();
+    if (a.size() != 4) {
+        failure = QStringLiteral("the running Quillmarsh gave an answer of the wrong shape");
+        return false;
+    }
+    reply.code = a[0].toInt();
+    reply.valueJSON = a[1].toString();
+    reply.dialog = a[2].toString();
+    reply.error = a[3].toString();
+    return true;
+}
+
+} // namespace qm

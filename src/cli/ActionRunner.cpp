@@ -1,0 +1,337 @@
+#include "ActionRunner.h"
+
+#include "CatalogWriteLock.h"
+#include "CommandLine.h"
+
+#include "ActionBus.h"
+#include "AppState.h"
+#include "CatalogFolderLock.h"
+#include "DebugLog.h"
+#include "DriveMonitor.h"
+#include "SessionInstance.h"
+#include "VolumeProbe.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTextStream>
+#include <QThread>
+
+namespace qm::cli {
+
+namespace {
+
+constexpr int startWaitMs = 10000;
+
+QString optionWord(const ActionParameter& p)
+{
+    return QStringLiteral("--") + p.option;
+}
+
+QString placeholder(const ActionParameter& p)
+{
+    if (!p.values.isEmpty())
+        return p.values.join(u'|');
+    switch (p.type) {
+    case ActionParameterType::integer: return QStringLiteral("N");
+    case ActionParameterType::file: return QStringLiteral("FILE");
+    default: return p.name.toUpper();
+    }
+}
+
+bool applicationRuns(const QDBusConnection& bus)
+{
+    return bus.isConnected() && SessionInstance::ownerProcess(bus).has_value();
+}
+
+// Starts `quillmarsh --background` and waits for it to take the name.
+bool startApplication(const QDBusConnection& bus, QString& failure)
+{
+    if (!bus.isConnected()) {
+        failure = QStringLiteral("there is no session bus to reach the application on");
+        return false;
+    }
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("--background")})) {
+        failure = QStringLiteral("could not start Quillmarsh");
+        return false;
+    }
+    QDeadlineTimer deadline(startWaitMs);
+    while (!deadline.hasExpired()) {
+        if (applicationRuns(bus))
+            return true;
+        QThread::msleep(100);
+    }
+    failure = QStringLiteral("Quillmarsh did not come up within 10 seconds");
+    return false;
+}
+
+// File arguments are read by the application, whose current folder is not ours.
+QVariantMap absoluteFiles(const ActionDeclaration& d, QVariantMap arguments)
+{
+    for (const ActionParameter& p : d.parameters)
+        if (p.type == ActionParameterType::file && arguments.contains(p.name))
+            arguments[p.name] = QFileInfo(arguments[p.name].toString()).absoluteFilePath();
+    return arguments;
+}
+
+ActionOutcome forward(const QDBusConnection& bus, const CatalogAction& action, const QVariantMap& arguments)
+{
+    ActionOutcome o;
+    ActionReply reply;
+    QString failure;
+    if (!ActionBus::call(bus, action.declaration.commandName, absoluteFiles(action.declaration, arguments), reply,
+                         failure)) {
+        o.code = 1;
+        o.error = QStringLiteral("Could not reach the running Quillmarsh: ") + failure;
+        return o;
+    }
+    o.code = reply.code == 0 ? 0 : 1;
+    o.value = QJsonDocument::fromJson(reply.valueJSON.toUtf8()).object().value(QStringLiteral("value"));
+    o.dialog = reply.dialog;
+    o.error = reply.error;
+    return o;
+}
+
+std::unique_ptr<AppState> makeState(bool write, QString& failure)
+{
+    AppState::Options options;
+    options.headless = true;
+    options.readOnlyBesideHolder = !write;
+    // The mounts as they are now: the monitor is never started here.
+    options.makeMonitor = [] {
+        auto monitor = std::make_unique<DriveMonitor>();
+        monitor->setVolumes(VolumeProbe::currentVolumes(DriveMonitor::probeBudgetSeconds));
+        return monitor;
+    };
+    try {
+        return std::make_unique<AppState>(std::move(options));
+    } catch (const AppStartError& e) {
+        failure = e.message();
+    }
+    return nullptr;
+}
+
+ActionOutcome runHere(const CatalogAction& action, const QVariantMap& arguments, bool write)
+{
+    ActionOutcome o;
+    if (write) {
+        // Wait as every writing command does for a scan or an import of
+        // another process; the state takes the lock over at once.
+        int code = 0;
+        std::unique_ptr<CatalogFolderLock> lock =
+            takeCatalogLock(action.declaration.commandName, QStringLiteral("nothing was changed"), code);
+        if (!lock) {
+            o.code = code;
+            o.error = QStringLiteral("nothing was changed");
+            return o;
+        }
+    }
+    QString failure;
+    std::unique_ptr<AppState> state = makeState(write, failure);
+    if (!state) {
+        o.code = 1;
+        o.error = failure;
+        return o;
+    }
+    std::optional<ActionResult> r = waitFor(action.perform(*state, arguments), o.error);
+    if (!r) {
+        o.code = 1;
+        return o;
+    }
+    o.value = r->value.toJson();
+    o.dialog = r->dialog;
+    o.local = std::move(r);
+    return o;
+}
+
+} // namespace
+
+QString actionUsage(const ActionDeclaration& d)
+{
+    QString usage = QStringLiteral("usage: quillmarsh ") + d.commandName;
+    for (const ActionParameter& p : d.parameters) {
+        if (p.positional)
+            usage += u' ' + placeholder(p);
+        else if (p.type == ActionParameterType::boolean)
+            usage += QStringLiteral(" [") + optionWord(p) + u']';
+        else
+            usage += QStringLiteral(" [") + optionWord(p) + u' ' + placeholder(p) + u']';
+    }
+    return usage + QStringLiteral(" [--json]");
+}
+
+QString actionHelp(const ActionDeclaration& d)
+{
+    QString summary = d.summary;
+    for (const ActionParameter& p : d.parameters)
+        summary.replace(QStringLiteral("${") + p.name + u'}', placeholder(p));
+    QString help = d.title + QStringLiteral(": ") + summary + u'\n';
+    for (const QString& name : d.summaryBeneath)
+        if (const ActionParameter* p = d.parameter(name))
+            help += QStringLiteral("  ") + p->title + u'\n';
+    help += u'\n';
+    for (const ActionParameter& p : d.parameters) {
+        QString line = QStringLiteral("  ") + (p.positional ? placeholder(p) : optionWord(p));
+        line = line.leftJustified(18) + u' ' + p.title;
+        if (p.defaultValue.isValid())
+            line += QStringLiteral(" (default ") + p.defaultValue.toString() + u')';
+        help += line + u'\n';
+        if (!p.description.isEmpty())
+            help += QString(20, u' ') + p.description + u'\n';
+    }
+    help += QStringLiteral("  --json             print {\"value\": ..., \"dialog\": ...}\n");
+    return help;
+}
+
+std::optional<int> readActionArguments(const ActionDeclaration& d, const QStringList& words, QVariantMap& arguments,
+                                       bool& json)
+{
+    const QString usage = actionUsage(d);
+    QStringList free;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& a = words[i];
+        if (optionsEnded || !a.startsWith(QLatin1String("--"))) {
+            free << a;
+            continue;
+        }
+        if (a == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (isHelpOption(a))
+            return printHelp(usage, actionHelp(d));
+        if (a == QLatin1String("--json")) {
+            json = true;
+            continue;
+        }
+        const QString name = a.mid(2).section(u'=', 0, 0);
+        const ActionParameter* p = nullptr;
+        for (const ActionParameter& candidate : d.parameters)
+            if (!candidate.positional && candidate.option == name)
+                p = &candidate;
+        if (!p)
+            return usageError(d.commandName, QStringLiteral("unknown option \"%1\"").arg(a), usage);
+        if (p->type == ActionParameterType::boolean) {
+            arguments.insert(p->name, true);
+            continue;
+        }
+        QString value;
+        if (a.contains(u'='))
+            value = a.section(u'=', 1);
+        else if (i + 1 < words.size())
+            value = words[++i];
+        else
+            return usageError(d.commandName, QStringLiteral("%1 needs a value").arg(optionWord(*p)), usage);
+        if (p->type == ActionParameterType::integer) {
+            bool ok = false;
+            const int n = value.toInt(&ok);
+            if (!ok)
+                return usageError(d.commandName, QStringLiteral("%1 takes a whole number").arg(optionWord(*p)), usage);
+            arguments.insert(p->name, n);
+        } else if (!p->values.isEmpty() && !p->values.contains(value)) {
+            return usageError(d.commandName,
+                              QStringLiteral("\"%1\" is not one of %2").arg(value, p->values.join(QStringLiteral(", "))),
+                              usage);
+        } else {
+            arguments.insert(p->name, value);
+        }
+    }
+    QList<const ActionParameter*> positional;
+    for (const ActionParameter& p : d.parameters)
+        if (p.positional)
+            positional << &p;
+    if (positional.isEmpty() && !free.isEmpty())
+        return usageError(d.commandName, QStringLiteral("unexpected \"%1\"").arg(free.front()), usage);
+    if (!positional.isEmpty()) {
+        if (free.isEmpty())
+            return usageError(d.commandName, QStringLiteral("no %1 given").arg(positional.front()->title.toLower()),
+                              usage);
+        // One positional parameter takes every free word (a query of several words).
+        const ActionParameter& p = *positional.front();
+        const QString value = free.join(u' ');
+        if (!p.values.isEmpty() && !p.values.contains(value))
+            return usageError(d.commandName,
+                              QStringLiteral("\"%1\" is not one of %2").arg(value, p.values.join(QStringLiteral(", "))),
+                              usage);
+        arguments.insert(p.name, value);
+    }
+    arguments = CatalogActions::withDefaults(d, arguments);
+    return std::nullopt;
+}
+
+ActionOutcome runAction(const CatalogAction& action, const QVariantMap& arguments)
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    switch (action.declaration.place) {
+    case ActionPlace::reads:
+        return runHere(action, arguments, false);
+    case ActionPlace::writes:
+        if (applicationRuns(bus))
+            return forward(bus, action, arguments);
+        return runHere(action, arguments, true);
+    case ActionPlace::application: {
+        QString failure;
+        if (!applicationRuns(bus) && !startApplication(bus, failure)) {
+            ActionOutcome o;
+            o.code = 1;
+            o.error = QStringLiteral("Could not reach Quillmarsh: ") + failure;
+            return o;
+        }
+        return forward(bus, action, arguments);
+    }
+    }
+    return {};
+}
+
+int printOutcome(const ActionOutcome& o, bool json)
+{
+    QTextStream out(stdout);
+    QTextStream err(DebugLog::terminal());
+    if (o.code != 0) {
+        err << (o.error.isEmpty() ? QStringLiteral("The action failed.") : o.error) << "\n";
+        return o.code;
+    }
+    if (json) {
+        out << QJsonDocument(QJsonObject{{QStringLiteral("value"), o.value}, {QStringLiteral("dialog"), o.dialog}})
+                   .toJson(QJsonDocument::Indented);
+        return 0;
+    }
+    QString text;
+    if (o.value.isArray()) {
+        for (const QJsonValue& e : o.value.toArray())
+            out << e[QStringLiteral("title")].toString() << '\t' << e[QStringLiteral("subtitle")].toString() << '\n';
+    } else if (o.value.isDouble()) {
+        text = QString::number(o.value.toDouble());
+        out << text << '\n';
+    } else {
+        text = o.value.toString();
+        out << text << '\n';
+    }
+    out.flush();
+    // A dialog that is the value or one of its lines (where-is answers with
+    // its first numbered line) is on stdout already.
+    if (!o.dialog.isEmpty() && o.dialog != text && !text.split(u'\n').contains(o.dialog))
+        err << o.dialog << "\n";
+    return 0;
+}
+
+int withHeadlessApp(bool write, const std::function<int(ActionHost&)>& body)
+{
+    QString failure;
+    std::unique_ptr<AppState> state = makeState(write, failure);
+    if (!state) {
+        QTextStream(DebugLog::terminal()) << failure << "\n";
+        return 1;
+    }
+    return body(*state);
+}
+
+} // namespace qm::cli

@@ -1,0 +1,52 @@
+#pragma once
+// What the catalog actions need of the application: the registry's devices
+// and what is mounted, the search field's reading of text, the catalog
+// search, the byte-count setting, the clock, and the operations that write
+// (import, sample data). The application core implements it; tests give a
+// fake. Main thread only.
+#include "SearchContext.h"
+#include "SearchOutcome.h"
+#include "SearchRequest.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <utility>
+
+namespace qm {
+
+class Device;
+
+class ActionHost {
+public:
+    virtual ~ActionHost() = default;
+
+    // Every device, by label as people sort names; empty when the registry
+    // cannot be read.
+    virtual QList<Device*> devices() const = 0;
+    virtual Device* device(const QUuid& id) const = 0;
+    // As of the last refreshOnlineState().
+    virtual const QSet<QUuid>& onlineDeviceIDs() const = 0;
+    virtual void refreshOnlineState() = 0;
+    virtual SearchContext searchContext() const = 0;
+    // Trimmed, and rewritten by the plain-English rules where they apply.
+    virtual QString interpretSearchText(const QString& text) = 0;
+    // One page off the main thread; fails with the search's error.
+    virtual QFuture<SearchOutcome> search(const SearchRequest& request, int limit, int offset) = 0;
+    // Byte counts shown in binary units.
+    virtual bool binaryByteCounts() const = 0;
+    virtual QDateTime currentTime() const = 0;
+
+    // (devices, items) imported, or a std::exception with the text to show.
+    virtual QFuture<std::pair<int64_t, int64_t>> importCatalogFile(const QString& path) = 0;
+    // Ends once the sample devices exist; nothing when some already do.
+    virtual QFuture<void> loadSampleData() = 0;
+    virtual void removeSampleData() = 0;
+};
+
+} // namespace qm
