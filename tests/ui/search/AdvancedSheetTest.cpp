@@ -13,6 +13,8 @@
 #include "SearchRequest.h"
 
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -35,11 +37,13 @@ protected:
     std::optional<int64_t> countFor(AdvancedSearchModel& model, const QString& text)
     {
         model.setText(text);
-        scheduler->advance(250);
-        if (!model.counting())
-            return std::nullopt;
+        // A quick count may already have answered inside advance(): a
+        // continuation attached to a finished future runs at once.
         QSignalSpy spy(&model, &AdvancedSearchModel::countChanged);
-        EXPECT_TRUE(spy.wait(10000));
+        scheduler->advance(250);
+        if (!model.counting() && spy.isEmpty())
+            return std::nullopt;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.counting(); }, 10000));
         return model.count();
     }
 };
