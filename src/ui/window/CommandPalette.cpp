@@ -22,7 +22,7 @@ namespace qm {
 
 namespace {
 
-constexpr int rowHeight = 40;
+constexpr int rowHeight = 36;
 
 // Icon, title and the subtitle under it in the caption size and secondary tint.
 class PaletteRowDelegate final : public QStyledItemDelegate {

@@ -145,7 +145,6 @@ SidebarView::SidebarView(AppState& app, ScanFeed* feed, QWidget* parent) : QWidg
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setExpandsOnDoubleClick(false);
     tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tree_->setAllColumnsShowFocus(true);
     tree_->setItemDelegate(new SidebarDelegate(tree_));
     tree_->setModel(model_);
     layout->addWidget(tree_, 1);
@@ -240,8 +239,12 @@ void SidebarView::selectionMade()
     if (syncing_)
         return;
     const QModelIndexList picked = tree_->selectionModel()->selectedIndexes();
-    if (picked.isEmpty())
+    if (picked.isEmpty()) {
+        // A click on a header clears the view's selection, not the user's:
+        // the highlight goes back to what is selected.
+        QTimer::singleShot(0, this, &SidebarView::followSelection);
         return;
+    }
     if (const std::optional<SidebarItem> item = model_->selectionAt(picked.first())) {
         syncing_ = true;
         app_.setSidebarSelection(*item);
@@ -347,12 +350,13 @@ void SidebarView::openRemove(Device& device)
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    connect(remove, &QPushButton::clicked, this, [this] {
-        if (removeTarget_)
+    // The box closes before a button's own signal would reach us: the
+    // button that closed it decides.
+    connect(box, &QDialog::finished, this, [this, box, remove] {
+        if (box->clickedButton() == remove && removeTarget_)
             app_.removeDevice(removeTarget_);
         removeTarget_ = nullptr;
     });
-    connect(box, &QDialog::finished, this, [this] { removeTarget_ = nullptr; });
     removeDialog_ = box;
     box->open();
 }

@@ -126,6 +126,8 @@ TEST_F(SourceListScreens, AClickSelectsADeviceAndTheListIsWritten)
                       sidebar()->tree()->visualRect(view->model()->groupIndex(DeviceGroup::optical)).center() +
                           QPoint(40, 0));
     EXPECT_EQ(app().sidebarSelection(), SidebarItem::device(archive->id()));
+    QTest::qWait(10);
+    EXPECT_TRUE(view->tree()->selectionModel()->isSelected(view->model()->indexOf(SidebarItem::device(archive->id()))));
     // The panel sits under the list, the list's area ending at its top.
     EXPECT_TRUE(view->scanPanel()->isVisible());
     EXPECT_EQ(view->tree()->geometry().bottom() + 1, view->scanPanel()->geometry().top());

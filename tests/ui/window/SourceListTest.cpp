@@ -4,6 +4,7 @@
 #include "SourceListFixture.h"
 
 #include "AppState.h"
+#include "CatalogStore.h"
 #include "ByteCountFormat.h"
 #include "CommandPalette.h"
 #include "PaletteModel.h"
@@ -14,6 +15,7 @@
 #include "SidebarModel.h"
 #include "SidebarView.h"
 #include "SourceListActions.h"
+#include "TestItems.h"
 #include "WantedEntry.h"
 
 #include <QAbstractItemModelTester>
@@ -153,6 +155,34 @@ TEST_F(SidebarModelTest, SmartFoldersSortByNameAsPeopleDoAndShowTheirBadges)
     app().setSmartFolderBadges({{ten->id(), 7}});
     EXPECT_EQ(badgeOf(SidebarItem::savedSearch(ten->id())), 7);
     EXPECT_EQ(badgeOf(SidebarItem::savedSearch(two->id())), 0);
+}
+
+TEST_F(SidebarModelTest, TheListRecountsBadgesWhenShownAndAfterEveryRevision)
+{
+    auto [d, v] = catalogued("Photos", {"uuid:P"});
+    auto write = [&, d = d, v = v](const QStringList& paths) {
+        QList<ItemRecord> batch;
+        for (const QString& p : paths)
+            batch << itemRecord(d->idText(), v->idText(), p, ItemKind::image, 1000);
+        app().store().writeBatch(batch, {}, {}, app().store().newScanNo(d->idText()), QDateTime::currentDateTimeUtc());
+    };
+    write({"a.jpg", "b.jpg"});
+    auto* s = new SavedSearch("Images", "kind:image");
+    app().container().insert(s);
+    ASSERT_TRUE(app().container().save());
+    app().markSmartFolderViewed(s->id()); // at the fake clock's 2024, before the items
+    SidebarView view(app(), &feed);
+    QAbstractItemModelTester tester(view.model());
+    QSignalSpy badges(&app(), &AppState::smartFolderBadgesChanged);
+    view.show();
+    ASSERT_TRUE(badges.wait(5000));
+    const QModelIndex row = view.model()->indexOf(SidebarItem::savedSearch(s->id()));
+    EXPECT_EQ(row.data(SidebarModel::BadgeRole).toLongLong(), 2);
+    write({"c.jpg"});
+    badges.clear();
+    app().mutateCatalogRevision([](qint64& r) { ++r; });
+    ASSERT_TRUE(badges.wait(5000));
+    EXPECT_EQ(view.model()->indexOf(SidebarItem::savedSearch(s->id())).data(SidebarModel::BadgeRole).toLongLong(), 3);
 }
 
 TEST_F(SidebarModelTest, DeletingTheSelectedSmartFolderSelectsAllItems)
@@ -358,6 +388,28 @@ TEST_F(DeviceMenuTest, TheBuiltMenuCarriesTheEntries)
     view.renameDialog()->reject();
     EXPECT_EQ(d->label(), QString("Disk"));
     EXPECT_EQ(app().container().fetch<Device>().size(), 1);
+    // Confirming the removal takes the row away.
+    view.openRemove(*d);
+    QPushButton* remove = nullptr;
+    for (QAbstractButton* b : view.removeDialog()->buttons())
+        if (b->text() == "Remove from Catalog")
+            remove = qobject_cast<QPushButton*>(b);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(view.removeDialog()->buttonRole(remove), QMessageBox::DestructiveRole);
+    remove->click();
+    EXPECT_TRUE(app().container().fetch<Device>().isEmpty());
+    EXPECT_EQ(childTitles(*view.model(), view.model()->sectionIndex("Devices")), QStringList{"No devices yet"});
+}
+
+TEST_F(DeviceMenuTest, TheBusyIndicatorAnimatesOnlyWhileSomeRowIsBusy)
+{
+    Device* d = addDevice("Disk", "externalHDD");
+    SidebarView view(app(), &feed);
+    EXPECT_FALSE(view.isAnimating());
+    ActiveScan* scan = feed.add(*d, ActiveScan::State::queued());
+    EXPECT_TRUE(view.isAnimating());
+    scan->setState(ActiveScan::State::failed("gone"));
+    EXPECT_FALSE(view.isAnimating());
 }
 
 // ---- scan rows, the panel and the report ----
