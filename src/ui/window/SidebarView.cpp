@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -124,6 +125,19 @@ public:
     }
 };
 
+// The selected row's highlight is the delegate's rounded one alone, without
+// the style's block under the indentation.
+class SidebarStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == QStyle::SH_ItemView_ShowDecorationSelected)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
 } // namespace
 
 SidebarView::SidebarView(AppState& app, ScanFeed* feed, QWidget* parent) : QWidget(parent), app_(app)
@@ -146,6 +160,9 @@ SidebarView::SidebarView(AppState& app, ScanFeed* feed, QWidget* parent) : QWidg
     tree_->setExpandsOnDoubleClick(false);
     tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tree_->setItemDelegate(new SidebarDelegate(tree_));
+    auto* style = new SidebarStyle;
+    style->setParent(this); // outlives the tree, which goes first
+    tree_->setStyle(style);
     tree_->setModel(model_);
     layout->addWidget(tree_, 1);
     panel_ = new ScanStatusPanel(app_, *feed_);
