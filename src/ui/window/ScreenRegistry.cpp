@@ -10,10 +10,12 @@
 #include "ScreenRegistry.h"
 
 #include "AppState.h"
+#include "CommandPalette.h"
 #include "ContentRouter.h"
 #include "EditSavedSearch.h"
 #include "RootView.h"
 #include "SheetPresenter.h"
+#include "SidebarView.h"
 
 #include <QDialog>
 
@@ -29,6 +31,9 @@ void registerScreens()
     SheetPresenter::registerSheet(SheetPresenter::Trigger::editSavedSearch, [](AppState& app, QDialog& dialog) {
         return EditSavedSearch::build(app, app.editingSavedSearchID().value_or(QUuid()), dialog);
     });
+    RootView::registerSourceList([](AppState& app) { return new SidebarView(app); });
+    RootView::registerCommandPalette(
+        [](AppState& app, std::function<void()> close) { return new CommandPalette(app, std::move(close)); });
 }
 
 } // namespace qm

@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "BannerView.h"
+#include "CommandPalette.h"
 #include "ContentColumn.h"
 #include "ContentRouter.h"
 #include "EmptyStateView.h"
@@ -198,8 +199,9 @@ TEST_F(WindowTest, ToolbarAndInspectorFollowTheState)
 TEST_F(WindowTest, ThePaletteShowsOverADimLayerThatClosesItWhenClicked)
 {
     window();
+    RootView::registerCommandPalette({});
     app().setShowCommandPalette(true);
-    EXPECT_FALSE(app().showCommandPalette()); // no palette yet: the request is answered
+    EXPECT_FALSE(app().showCommandPalette()); // no palette registered: the request is answered
     std::function<void()> closePalette;
     RootView::registerCommandPalette([&closePalette](AppState&, std::function<void()> close) {
         closePalette = close;
@@ -216,7 +218,9 @@ TEST_F(WindowTest, ThePaletteShowsOverADimLayerThatClosesItWhenClicked)
     app().setShowCommandPalette(true);
     closePalette();
     EXPECT_FALSE(app().showCommandPalette());
-    RootView::registerCommandPalette({});
+    // The window's own palette again, for the cases after this one.
+    RootView::registerCommandPalette(
+        [](AppState& app, std::function<void()> close) { return new CommandPalette(app, std::move(close)); });
 }
 
 // ---- content routing ----
