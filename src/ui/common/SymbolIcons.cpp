@@ -29,6 +29,17 @@ const Entry kTable[] = {
     {"xmark", "window-close-symbolic", "close"},
     {"checkmark.circle.fill", "emblem-ok-symbolic", "check"},
     {"gearshape", "preferences-system-symbolic", "gear"},
+    // Dashboard cards and attention rows, access warnings, device sheets.
+    {"doc.on.doc", "edit-copy-symbolic", "document"},
+    {"exclamationmark.shield", "dialog-warning-symbolic", "document"},
+    {"exclamationmark.triangle.fill", "dialog-warning-symbolic", "document"},
+    {"lock.shield", "changes-prevent-symbolic", "gear"},
+    {"clock.badge.exclamationmark", "alarm-symbolic", "clock"},
+    {"checkmark.shield", "security-high-symbolic", "check"},
+    {"calendar.badge.exclamationmark", "x-office-calendar-symbolic", "clock"},
+    {"1.circle", "emblem-important-symbolic", "check"},
+    {"externaldrive.badge.plus", "drive-harddisk-symbolic", "drive"},
+    {"externaldrive.badge.checkmark", "drive-harddisk-symbolic", "drive"},
     // Items and devices: the theme's coloured pictures.
     {"folder", "folder", "folder"},
     {"folder.fill", "folder", "folder"},
