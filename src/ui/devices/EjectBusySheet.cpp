@@ -7,6 +7,7 @@
 #include "SymbolIcons.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,10 +101,7 @@ EjectBusySheet::EjectBusySheet(AppState& app, EjectBusyReport report, QDialog& d
 
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    auto* icon = new QLabel;
-    icon->setPixmap(SymbolIcons::tinted(QStringLiteral("exclamationmark.triangle.fill"), 22,
-                                        ThemeTints::color(Tint::Orange, palette())));
-    head->addWidget(icon);
+    head->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), 22, palette(), Tint::Orange));
     QLabel* title = text(EjectSheetTexts::heading(report_), title3(font()), palette(), Tint::Orange);
     title->setObjectName(QStringLiteral("ejectHeading"));
     head->addWidget(title, 1);
@@ -207,6 +205,13 @@ EjectBusySheet::EjectBusySheet(AppState& app, EjectBusyReport report, QDialog& d
     connect(again, &QPushButton::clicked, this, [this] { retry(false); });
     // Escape, the close button and "Cancel" all end here.
     connect(&dialog, &QDialog::rejected, this, &EjectBusySheet::cancel);
+}
+
+void EjectBusySheet::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        SheetStyle::retint(this);
+    QWidget::changeEvent(event);
 }
 
 void EjectBusySheet::cancel()

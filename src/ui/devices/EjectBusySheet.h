@@ -58,6 +58,9 @@ public:
     // Asks before a forced eject.
     void confirmForce();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     AppState& app_;
     EjectBusyReport report_;

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +75,7 @@ NewDriveSheet::NewDriveSheet(AppState& app, DetectedVolume volume, QDialog& dial
 
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    symbol_ = new QLabel;
+    symbol_ = symbol(DeviceKinds::symbolName(kind_), 34, palette(), Tint::Accent);
     symbol_->setObjectName(QStringLiteral("kindSymbol"));
     head->addWidget(symbol_);
     auto* titles = new QVBoxLayout;
@@ -90,9 +91,7 @@ NewDriveSheet::NewDriveSheet(AppState& app, DetectedVolume volume, QDialog& dial
     if (volume_.accessIssue) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        auto* lock = new QLabel;
-        lock->setPixmap(SymbolIcons::tinted(QStringLiteral("lock.shield"), 16, ThemeTints::color(Tint::Orange, palette())));
-        row->addWidget(lock, 0, Qt::AlignTop);
+        row->addWidget(symbol(QStringLiteral("lock.shield"), 16, palette(), Tint::Orange), 0, Qt::AlignTop);
         QLabel* issue = text(FileAccessLinks::issueText(*volume_.accessIssue), callout(font()), palette(), Tint::Orange);
         issue->setObjectName(QStringLiteral("accessIssue"));
         row->addWidget(issue, 1);
@@ -163,6 +162,13 @@ NewDriveSheet::NewDriveSheet(AppState& app, DetectedVolume volume, QDialog& dial
     label_->setFocus();
 }
 
+void NewDriveSheet::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        SheetStyle::retint(this);
+    QWidget::changeEvent(event);
+}
+
 QString NewDriveSheet::headerSymbol() const
 {
     return DeviceKinds::symbolName(kind_);
@@ -176,8 +182,8 @@ bool NewDriveSheet::caseNumberShown() const
 void NewDriveSheet::setKind(DeviceKind kind)
 {
     kind_ = kind;
-    symbol_->setPixmap(SymbolIcons::icon(headerSymbol()).pixmap(40, 40));
-    symbol_->setProperty("symbol", headerSymbol());
+    symbol_->setProperty(SheetStyle::symbolProperty, headerSymbol());
+    SheetStyle::paint(symbol_, palette());
     form_->setRowVisible(caseNumber_, DeviceKinds::isOptical(kind));
 }
 

@@ -42,6 +42,9 @@ public:
     void notNow();
     void ignore();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void setKind(DeviceKind kind);
 

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,9 +38,7 @@ QWidget* headline(const QString& symbol, const QString& text, const QWidget& own
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    auto* icon = new QLabel;
-    icon->setPixmap(SymbolIcons::tinted(symbol, 16, owner.palette().color(QPalette::WindowText)));
-    h->addWidget(icon);
+    h->addWidget(SheetStyle::symbol(symbol, 16, owner.palette()));
     h->addWidget(SheetStyle::text(text, SheetStyle::headline(owner.font()), owner.palette()), 1);
     return row;
 }
@@ -74,10 +73,8 @@ OnboardingView::OnboardingView(AppState& app, QDialog& dialog)
 
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    auto* icon = new QLabel;
-    icon->setPixmap(SymbolIcons::tinted(QStringLiteral("externaldrive.badge.checkmark"), 44,
-                                        ThemeTints::color(Tint::Accent, palette())));
-    head->addWidget(icon, 0, Qt::AlignVCenter);
+    head->addWidget(symbol(QStringLiteral("externaldrive.badge.checkmark"), 44, palette(), Tint::Accent), 0,
+                    Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->addWidget(text(QStringLiteral("Welcome to Quillmarsh"), title(font()), palette()));
     titles->addWidget(text(QStringLiteral("A searchable inventory of every disc, drive and share you own - even when "
@@ -127,6 +124,13 @@ OnboardingView::OnboardingView(AppState& app, QDialog& dialog)
     rebuildRows();
 }
 
+void OnboardingView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        SheetStyle::retint(this);
+    QWidget::changeEvent(event);
+}
+
 void OnboardingView::showEvent(QShowEvent* event)
 {
     model_->preselect();
@@ -160,9 +164,7 @@ void OnboardingView::rebuildRows()
             warning->setObjectName(QStringLiteral("accessWarning"));
             auto* h = new QHBoxLayout(warning);
             h->setContentsMargins(0, 0, 0, 0);
-            auto* lock = new QLabel;
-            lock->setPixmap(SymbolIcons::tinted(QStringLiteral("lock.shield"), 14, ThemeTints::color(Tint::Orange, palette())));
-            h->addWidget(lock, 0, Qt::AlignTop);
+            h->addWidget(symbol(QStringLiteral("lock.shield"), 14, palette(), Tint::Orange), 0, Qt::AlignTop);
             QLabel* issue = text(FileAccessLinks::issueText(*v.accessIssue), caption(font()), palette(), Tint::Orange);
             issue->setObjectName(QStringLiteral("accessIssue"));
             h->addWidget(issue, 1);

@@ -125,15 +125,6 @@ QLabel* symbol(const QString& name, const QColor& colour, int width = 22, int si
     return l;
 }
 
-QLabel* picture(const QString& name, int width = 22, int size = 18)
-{
-    auto* l = new QLabel;
-    l->setPixmap(SymbolIcons::icon(name).pixmap(size, size));
-    l->setFixedWidth(width);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
-}
-
 QPushButton* linkButton(const QString& text, const QPalette& palette)
 {
     auto* b = new QPushButton(text);
@@ -360,7 +351,8 @@ void DashboardView::buildUnknown()
         row->setObjectName(QStringLiteral("unknownVolumeRow"));
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(picture(DeviceKinds::symbolName(v.kind)));
+        h->addWidget(symbol(DeviceKinds::symbolName(v.kind), palette().color(QPalette::WindowText), 22, 20), 0,
+                     Qt::AlignVCenter);
         auto* text = new QVBoxLayout;
         text->setSpacing(2);
         text->addWidget(label(v.name, scaledFont(font(), 1.0, QFont::Medium)));
@@ -455,8 +447,9 @@ void DashboardView::buildAttention(const DashboardLists& l)
                 auto* chip = new QToolButton;
                 chip->setObjectName(QStringLiteral("attentionChip"));
                 chip->setText(d.label);
-                chip->setIcon(SymbolIcons::icon(
-                    DeviceKinds::symbolName(DeviceKinds::fromRaw(d.kindRaw).value_or(DeviceKind::other))));
+                chip->setIcon(QIcon(SymbolIcons::tinted(
+                    DeviceKinds::symbolName(DeviceKinds::fromRaw(d.kindRaw).value_or(DeviceKind::other)), 28,
+                    palette().color(QPalette::ButtonText))));
                 chip->setIconSize(QSize(14, 14));
                 chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
                 chip->setFont(callout(font()));

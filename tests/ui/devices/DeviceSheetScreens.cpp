@@ -11,6 +11,7 @@
 #include "OnboardingView.h"
 #include "Screenshots.h"
 #include "ScreenRegistry.h"
+#include "SymbolIcons.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,7 +26,9 @@ protected:
     {
         if (!GuiTest::hasRealDisplay())
             GTEST_SKIP() << "no X server";
-        registerScreens(); // the window's file-access menu, as in the application
+        // The window's file-access menu and icon theme, as in the application.
+        registerScreens();
+        SymbolIcons::useInstalledTheme();
     }
 };
 

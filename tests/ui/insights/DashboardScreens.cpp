@@ -9,6 +9,7 @@
 #include "DashboardView.h"
 #include "Screenshots.h"
 #include "ScreenRegistry.h"
+#include "SymbolIcons.h"
 #include "TestItems.h"
 #include "VolumeRecord.h"
 
@@ -26,7 +27,9 @@ protected:
     {
         if (!GuiTest::hasRealDisplay())
             GTEST_SKIP() << "no X server";
-        registerScreens(); // the window's file-access menu, as in the application
+        // The window's file-access menu and icon theme, as in the application.
+        registerScreens();
+        SymbolIcons::useInstalledTheme();
     }
     void write(Device* device, const QList<std::pair<QString, int64_t>>& files)
     {
@@ -65,7 +68,7 @@ TEST_F(DashboardScreens, AChipSelectsItsDeviceAndTheScreenIsWritten)
     app().setUnknownVolumes({locked});
 
     DashboardView view(app());
-    view.resize(1000, 1700);
+    view.resize(1000, 1060);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     // The figures come from the catalog's browse queue.
