@@ -46,6 +46,16 @@ const Entry kTable[] = {
     {"stop.fill", "media-playback-stop-symbolic", "close"},
     {"xmark.circle", "window-close-symbolic", "close"},
     {"exclamationmark.circle", "dialog-warning-symbolic", "document"},
+    // Dashboard cards and attention rows, access warnings, device sheets.
+    {"exclamationmark.shield", "dialog-warning-symbolic", "document"},
+    {"exclamationmark.triangle.fill", "dialog-warning-symbolic", "document"},
+    {"lock.shield", "changes-prevent-symbolic", "gear"},
+    {"clock.badge.exclamationmark", "alarm-symbolic", "clock"},
+    {"checkmark.shield", "security-high-symbolic", "check"},
+    {"calendar.badge.exclamationmark", "x-office-calendar-symbolic", "clock"},
+    {"1.circle", "emblem-important-symbolic", "check"},
+    {"externaldrive.badge.plus", "drive-harddisk-symbolic", "drive"},
+    {"externaldrive.badge.checkmark", "drive-harddisk-symbolic", "drive"},
     // Items and devices: the theme's coloured pictures.
     {"folder", "folder", "folder"},
     {"folder.fill", "folder", "folder"},

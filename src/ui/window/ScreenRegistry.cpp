@@ -12,7 +12,13 @@
 #include "AppState.h"
 #include "CommandPalette.h"
 #include "ContentRouter.h"
+#include "DashboardView.h"
 #include "EditSavedSearch.h"
+#include "EjectBusySheet.h"
+#include "FileAccessLinks.h"
+#include "NewDriveSheet.h"
+#include "OnboardingView.h"
+#include "PrivacySettings.h"
 #include "RootView.h"
 #include "SheetPresenter.h"
 #include "SidebarView.h"
@@ -34,6 +40,31 @@ void registerScreens()
     RootView::registerSourceList([](AppState& app) { return new SidebarView(app); });
     RootView::registerCommandPalette(
         [](AppState& app, std::function<void()> close) { return new CommandPalette(app, std::move(close)); });
+
+    ContentRouter::registerRoute(ContentRoute::Screen::dashboard,
+                                 [](AppState& app, const ContentRoute&) { return new DashboardView(app); });
+    SheetPresenter::registerSheet(SheetPresenter::Trigger::ejectReport, [](AppState& app, QDialog& dialog) {
+        if (!app.ejectReport())
+            return false;
+        new EjectBusySheet(app, *app.ejectReport(), dialog);
+        return true;
+    });
+    SheetPresenter::registerSheet(SheetPresenter::Trigger::newVolumePrompt, [](AppState& app, QDialog& dialog) {
+        if (!app.newVolumePrompt())
+            return false;
+        new NewDriveSheet(app, *app.newVolumePrompt(), dialog);
+        return true;
+    });
+    SheetPresenter::registerSheet(SheetPresenter::Trigger::onboarding, [](AppState& app, QDialog& dialog) {
+        new OnboardingView(app, dialog);
+        return true;
+    });
+    // The device sheets and the dashboard reach the file-access help and
+    // its menu through these, as they sit below the window.
+    FileAccessLinks::setMenuFactory([](QWidget* parent) { return new PermissionButtons(parent); });
+    FileAccessLinks::setHelpOpener([](QWidget* from) {
+        PrivacySettings::open(PrivacySettings::Pane::fullDiskAccess, from ? from->window() : nullptr);
+    });
 }
 
 } // namespace qm

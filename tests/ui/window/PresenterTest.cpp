@@ -141,6 +141,8 @@ TEST_F(PresenterTest, TriggersSetTogetherShowOneAfterTheOtherInTableOrder)
 TEST_F(PresenterTest, ATriggerWithoutItsScreenIsCleared)
 {
     window();
+    // The window registers the first-run sheet; this case needs it missing.
+    SheetPresenter::registerSheet(Trigger::onboarding, {});
     app().setShowOnboarding(true);
     app().setScanOptionsRequest(ScanRequest{});
     EXPECT_FALSE(app().showOnboarding());

@@ -1,0 +1,109 @@
+// The real device sheets under X with a fake drive monitor: QTest types a
+// label into the new-volume sheet, picks DVD and presses Return, and the
+// registry holds the disc; the eject-busy and first-run sheets are drawn
+// with holders and volumes. Writes the new-volume, eject-busy and
+// onboarding screenshots.
+#include "DeviceSheetFixture.h"
+
+#include "Device.h"
+#include "EjectBusySheet.h"
+#include "NewDriveSheet.h"
+#include "OnboardingView.h"
+#include "Screenshots.h"
+#include "ScreenRegistry.h"
+#include "SymbolIcons.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace qm::test {
+namespace {
+
+class DeviceSheetScreens : public DeviceSheetFixture {
+protected:
+    void SetUp() override
+    {
+        if (!GuiTest::hasRealDisplay())
+            GTEST_SKIP() << "no X server";
+        // The window's file-access menu and icon theme, as in the application.
+        registerScreens();
+        SymbolIcons::useInstalledTheme();
+    }
+};
+
+TEST_F(DeviceSheetScreens, NewVolumeSheetTypedIntoAndAddedWithReturn)
+{
+    DetectedVolume v = stranger("FAMILY_2009", dir.file("FAMILY_2009"), DeviceKind::opticalCD);
+    v.fsType = "iso9660";
+    v.capacity = 4'700'000'000;
+    v.vendor = "HL-DT-ST";
+    v.model = "DVDRAM GP65NB60";
+    mount({v});
+    app().refreshOnlineState();
+    app().setNewVolumePrompt(v);
+    auto* sheet = new NewDriveSheet(app(), v, dialog());
+    dialog().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+
+    auto* label = sheet->findChild<QLineEdit*>("label");
+    label->selectAll();
+    QTest::keyClicks(label, "Family Videos 2009");
+    auto* type = sheet->findChild<QComboBox*>("type");
+    type->setFocus();
+    QTest::keyClicks(type, "DV");
+    EXPECT_EQ(type->currentText(), "DVD");
+    QTest::keyClicks(sheet->findChild<QLineEdit*>("caseNumber"), "17");
+    QTest::keyClicks(sheet->findChild<QLineEdit*>("location"), "Shelf B, box 3");
+    EXPECT_TRUE(sheet->caseNumberShown());
+    GuiTest::writeScreenshots(&dialog(), "new-volume");
+
+    label->setFocus();
+    QTest::keyClick(label, Qt::Key_Return);
+    const QList<Device*> all = app().devices();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all.front()->label(), "Family Videos 2009");
+    EXPECT_EQ(all.front()->kind(), DeviceKind::opticalDVD);
+    EXPECT_EQ(all.front()->caseNumber(), "17");
+    EXPECT_EQ(all.front()->location(), "Shelf B, box 3");
+}
+
+TEST_F(DeviceSheetScreens, EjectBusySheetWithOurFilesAndOtherApps)
+{
+    EjectBusyReport r;
+    r.id = QUuid::createUuid();
+    r.volumeName = "Photo Archive";
+    r.mountPath = "/media/photos";
+    OpenFileHolder self{4100, "quillmarsh", {"/media/photos/.Quillmarsh/thumbs.db"}, 1, true};
+    OpenFileHolder viewer{5123, "eog", {"/media/photos/2024/Summer/IMG_2291.jpg"}, 1, false};
+    OpenFileHolder sync{812, "rsync", {}, 7, false};
+    for (int i = 0; i < 5; ++i)
+        sync.files << QString("/media/photos/2023/Winter trip to the mountains/very long folder name/IMG_%1.CR3").arg(4000 + i);
+    r.holders = {self, sync, viewer};
+    r.dissenter = QString("Error unmounting /dev/sdb1: target is busy");
+    app().setEjectReport(r);
+    new EjectBusySheet(app(), r, dialog());
+    dialog().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+    GuiTest::writeScreenshots(&dialog(), "eject-busy");
+}
+
+TEST_F(DeviceSheetScreens, FirstRunWindowWithThreeVolumes)
+{
+    DetectedVolume root = mounted("Computer", "/", "root-uuid", 512'000'000'000, 200'000'000'000);
+    root.kind = DeviceKind::internalDrive;
+    root.isInternal = true;
+    DetectedVolume backup = stranger("Backup", dir.file("Backup"));
+    DetectedVolume card = stranger("EOS_DIGITAL", dir.file("EOS_DIGITAL"), DeviceKind::sdCard);
+    card.capacity = 64'000'000'000;
+    card.accessIssue = VolumeAccessIssue::denied;
+    mount({root, backup, card});
+    app().refreshOnlineState();
+    new OnboardingView(app(), dialog());
+    dialog().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+    GuiTest::writeScreenshots(&dialog(), "onboarding");
+}
+
+} // namespace
+} // namespace qm::test
