@@ -165,12 +165,21 @@ TEST_F(InspectorScreens, anOfflineItemShowsTheCompactGuidanceCard)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     ItemInspector* inspector = inspect(view, copyID);
     ASSERT_NE(inspector, nullptr);
-    auto* card = inspector->findChild<OfflineGuidanceCard*>();
+    // Cards of an earlier build of the availability line may still wait,
+    // hidden, for their deletion: only the shown one counts.
+    const auto shownCard = [inspector]() -> OfflineGuidanceCard* {
+        for (OfflineGuidanceCard* c : inspector->findChildren<OfflineGuidanceCard*>())
+            if (c->isVisibleTo(inspector))
+                return c;
+        return nullptr;
+    };
+    OfflineGuidanceCard* card = shownCard();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->guidanceText(), "Offline - insert disc \"Holiday Disc 2019\"");
     for (const char* action : {"Reveal", "Open", "Quick Look"})
         EXPECT_FALSE(inspector->actionButton(action)->isEnabled()) << action;
     // The column lays the new card out in a later turn of the event loop.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return card->width() >= 250; }, 5000)) << "the card spans the column";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownCard() && shownCard()->width() >= 250; }, 5000))
+        << "the card spans the column";
     GuiTest::writeScreenshots(&view, "inspector-offline");
 }
