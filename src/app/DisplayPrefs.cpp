@@ -361,6 +361,11 @@ QString DisplayPrefs::absoluteText(const QDateTime& date)
     return icuFormat(date, "yMMMdjmm");
 }
 
+QString DisplayPrefs::absoluteDateText(const QDateTime& date)
+{
+    return icuFormat(date, "yMMMd");
+}
+
 QString DisplayPrefs::date(const std::optional<QDateTime>& date, const QDateTime& now) const
 {
     if (!date)

@@ -145,6 +145,8 @@ public:
     static QString relativeText(const QDateTime& date, const QDateTime& now);
     // "Mar 1, 2024, 12:00 PM" in en_US: skeletons yMMMd and jmm.
     static QString absoluteText(const QDateTime& date);
+    // The same date without its time: "Mar 1, 2024" (skeleton yMMMd).
+    static QString absoluteDateText(const QDateTime& date);
     // The rows without hidden items (a piece of the path begins with ".").
     QList<CatalogRow> visible(const QList<CatalogRow>& rows) const;
     QString groupTitle(const CatalogRow& row, const QString& deviceLabel) const;

@@ -149,6 +149,17 @@ protected:
         return {d, r};
     }
 
+    // A registry device without volumes, in the window's device cache.
+    Device* addDevice(const QString& label, DeviceKind kind = DeviceKind::externalHDD, const QString& location = {})
+    {
+        auto* d = new Device(label, kind);
+        d->setLocation(location);
+        app().container().insert(d);
+        EXPECT_TRUE(app().container().save());
+        app().refreshDeviceCache();
+        return d;
+    }
+
     TempDir dir;
     QString folder = dir.file(QStringLiteral("Catalog"));
     Defaults defaults{dir.file(QStringLiteral("settings.conf"))};

@@ -1,8 +1,9 @@
 #pragma once
 // Stand-ins for what the application core asks of its surroundings: a
 // scheduler whose time moves only when the test says so, a desktop that
-// records what it was asked, a drive monitor with a fixed list of volumes,
-// and a private message bus.
+// records what it was asked (and answers tool runs and application folders
+// as the test sets), a drive monitor with a fixed list of volumes, and a
+// private message bus.
 #include "Desktop.h"
 #include "DriveMonitor.h"
 #include "MountEventSource.h"
@@ -14,6 +15,8 @@
 
 #include <map>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace qm::test {
 
@@ -86,15 +89,31 @@ public:
         return answer;
     }
     bool isApplicationActive() const override { return active; }
+    std::optional<QByteArray> runTool(const QString& name, const QStringList& arguments, double timeout) override
+    {
+        tools << (name + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+        EXPECT_GT(timeout, 0);
+        return toolOutput;
+    }
+    QStringList applicationFolders() const override { return appFolders; }
+    bool launch(const QString& program, const QStringList& arguments) override
+    {
+        launched << (QStringList{program} + arguments);
+        return true;
+    }
 
     bool active = false;
     std::optional<QStringList> chosen;  // what every chooser answers; nothing: cancelled
     std::optional<int> answer;          // what every confirmation answers
+    std::optional<QByteArray> toolOutput; // what every tool prints
+    QStringList appFolders;
     QList<FileChooser> choosers;
     QList<Confirmation> confirmations;
     QList<QUrl> opened;
     QStringList revealed;
     QStringList copied;
+    QStringList tools; // "name arg arg" per tool run
+    QList<QStringList> launched;
 };
 
 class QuietMountEvents final : public MountEventSource {

@@ -1,14 +1,14 @@
 #include "OfflineGuidanceCard.h"
 
 #include "AppState.h"
-#include "DateTextStandIn.h"
 #include "Defaults.h"
 #include "Device.h"
 #include "DeviceKind.h"
+#include "DisplayPrefs.h"
 #include "FlowLayout.h"
 #include "MountwellHandoff.h"
 #include "ScaledFont.h"
-#include "SymbolIconStandIn.h"
+#include "SymbolIcons.h"
 #include "ThemeTints.h"
 
 #include <QHBoxLayout>
@@ -49,7 +49,7 @@ QString guidance(const QString& kindRaw, const QString& label)
 QString lastSeenLine(const std::optional<QDateTime>& lastSeen)
 {
     return QStringLiteral("Last seen ") +
-           (lastSeen ? DateTextStandIn::abbreviatedDate(*lastSeen) : QStringLiteral("-"));
+           (lastSeen ? DisplayPrefs::absoluteDateText(*lastSeen) : QStringLiteral("-"));
 }
 
 QString mountwellToolTip(const QString& label)
@@ -141,7 +141,7 @@ OfflineGuidanceCard::OfflineGuidanceCard(AppState& app, const Device& device, st
         location->setText(location_);
         location->setWordWrap(true);
         auto* pin = new QLabel(this);
-        pin->setPixmap(SymbolIconStandIn::icon(QStringLiteral("mappin.and.ellipse")).pixmap(px, px));
+        pin->setPixmap(SymbolIcons::icon(QStringLiteral("mappin.and.ellipse")).pixmap(px, px));
         auto* row = new QWidget(this);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
@@ -154,7 +154,7 @@ OfflineGuidanceCard::OfflineGuidanceCard(AppState& app, const Device& device, st
     notify_ = new QPushButton(this);
     notify_->setObjectName(QStringLiteral("notify"));
     connect(notify_, &QPushButton::clicked, this, &OfflineGuidanceCard::pressNotify);
-    mountwell_ = new QPushButton(SymbolIconStandIn::icon(QStringLiteral("externaldrive.connected.to.line.below")),
+    mountwell_ = new QPushButton(SymbolIcons::icon(QStringLiteral("externaldrive.connected.to.line.below")),
                                  QStringLiteral("Mountwell"), this);
     mountwell_->setObjectName(QStringLiteral("mountwell"));
     mountwell_->setToolTip(OfflineGuidance::mountwellToolTip(label_));
@@ -240,14 +240,14 @@ QWidget* OfflineGuidanceCard::makeIcon(int size)
             photo = decoded;
     }
     const DeviceKind kind = DeviceKinds::fromRaw(kindRaw_).value_or(DeviceKind::other);
-    return new CardIcon(size, photo, SymbolIconStandIn::icon(DeviceKinds::symbolName(kind)), this);
+    return new CardIcon(size, photo, SymbolIcons::icon(DeviceKinds::symbolName(kind)), this);
 }
 
 void OfflineGuidanceCard::refreshWatching()
 {
     watching_ = app_.isWatching(deviceID_);
     notify_->setText(watching_ ? QStringLiteral("Stop Notifying") : QStringLiteral("Notify Me When Connected"));
-    notify_->setIcon(SymbolIconStandIn::icon(watching_ ? QStringLiteral("bell.slash") : QStringLiteral("bell")));
+    notify_->setIcon(SymbolIcons::icon(watching_ ? QStringLiteral("bell.slash") : QStringLiteral("bell")));
 }
 
 void OfflineGuidanceCard::pressNotify()

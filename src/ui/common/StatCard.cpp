@@ -1,7 +1,7 @@
 #include "StatCard.h"
 
 #include "ScaledFont.h"
-#include "SymbolIconStandIn.h"
+#include "SymbolIcons.h"
 #include "ThemeTints.h"
 
 #include <QEvent>
@@ -38,7 +38,7 @@ StatCard::StatCard(const QString& title, const QString& value, const QString& sy
     auto* head = new QHBoxLayout;
     head->setSpacing(4);
     auto* icon = new QLabel;
-    icon->setPixmap(SymbolIconStandIn::icon(symbol).pixmap(14, 14));
+    icon->setPixmap(SymbolIcons::icon(symbol).pixmap(14, 14));
     titleLabel_ = new QLabel(title);
     head->addWidget(icon);
     head->addWidget(titleLabel_);

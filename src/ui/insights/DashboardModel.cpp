@@ -2,7 +2,7 @@
 
 #include "ActiveScan.h"
 #include "ByteCountFormat.h"
-#include "DateTextStandIn.h"
+#include "DisplayPrefs.h"
 #include "Device.h"
 #include "DeviceKind.h"
 
@@ -166,7 +166,7 @@ QString scannedText(const std::optional<QDateTime>& lastScanned)
 {
     if (!lastScanned)
         return QStringLiteral("never scanned");
-    return QStringLiteral("scanned ") + DateTextStandIn::abbreviatedDate(*lastScanned);
+    return QStringLiteral("scanned ") + DisplayPrefs::absoluteDateText(*lastScanned);
 }
 
 QString volumeDetail(const DetectedVolume& volume)

@@ -1,9 +1,9 @@
 #include "InspectorView.h"
 
 #include "AppState.h"
+#include "EmptyStateView.h"
 #include "InspectorLoader.h"
 #include "InspectorSource.h"
-#include "InspectorStandIn.h"
 
 #include <QVBoxLayout>
 
@@ -20,9 +20,9 @@ InspectorView::InspectorView(AppState& state, std::shared_ptr<InspectorSource> s
     setObjectName(QStringLiteral("InspectorView"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    empty_ = new EmptyStateStandIn(QStringLiteral("info.circle"), QStringLiteral("No Selection"),
-                                   QStringLiteral("Select an item to see its details, metadata and where it is stored."),
-                                   this);
+    empty_ = new EmptyStateView(QStringLiteral("info.circle"), QStringLiteral("No Selection"),
+                                QStringLiteral("Select an item to see its details, metadata and where it is stored."),
+                                this);
     empty_->setObjectName(QStringLiteral("noSelection"));
     layout_->addWidget(empty_);
     connect(&app_, &AppState::inspectedItemChanged, this, &InspectorView::follow);

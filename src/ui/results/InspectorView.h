@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace qm {
 
 class AppState;
+class EmptyStateView;
 class InspectorSource;
 
 class InspectorView : public QWidget {
@@ -25,12 +26,12 @@ public:
     InspectorView(AppState& state, std::shared_ptr<InspectorSource> source, QWidget* parent = nullptr);
     ~InspectorView() override;
 
-    // Where "Quick Look" sends the item's file; until the preview window is
-    // wired in, the button has nowhere to go.
+    // Where "Quick Look" sends the item's file (the window sends it to the
+    // core's preview controller); unset, the button does nothing.
     void setQuickLook(ItemInspector::QuickLook quickLook);
 
     ItemInspector* inspector() const { return inspector_; }
-    QWidget* emptyState() const { return empty_; }
+    EmptyStateView* emptyState() const { return empty_; }
 
 private:
     void follow();
@@ -39,7 +40,7 @@ private:
     std::shared_ptr<InspectorSource> source_;
     ItemInspector::QuickLook quickLook_;
     QVBoxLayout* layout_ = nullptr;
-    QWidget* empty_ = nullptr;
+    EmptyStateView* empty_ = nullptr;
     QPointer<ItemInspector> inspector_;
 };
 

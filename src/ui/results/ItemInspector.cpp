@@ -2,18 +2,18 @@
 
 #include "AppState.h"
 #include "CatalogStore.h"
-#include "DateTextStandIn.h"
 #include "Device.h"
+#include "DisplayPrefs.h"
 #include "FlowLayout.h"
 #include "InspectorLoader.h"
 #include "InspectorSource.h"
-#include "InspectorStandIn.h"
 #include "InspectorTexts.h"
 #include "ItemKind.h"
 #include "OfflineGuidanceCard.h"
 #include "RegistryRecord.h"
 #include "ScaledFont.h"
-#include "SymbolIconStandIn.h"
+#include "StatusDot.h"
+#include "SymbolIcons.h"
 #include "ThemeTints.h"
 
 #include <QFileIconProvider>
@@ -178,7 +178,7 @@ public:
         if (removable) {
             remove_ = new QToolButton(this);
             remove_->setAutoRaise(true);
-            remove_->setIcon(SymbolIconStandIn::icon(QStringLiteral("xmark.circle.fill")));
+            remove_->setIcon(SymbolIcons::icon(QStringLiteral("xmark.circle.fill")));
             remove_->setIconSize(QSize(12, 12));
             remove_->setAccessibleName(QStringLiteral("Remove tag ") + tag);
             remove_->setToolTip(QStringLiteral("Remove tag ") + tag);
@@ -300,7 +300,7 @@ ItemInspector::ItemInspector(AppState& app, std::shared_ptr<InspectorSource> sou
         auto* b = new QToolButton(content_);
         b->setObjectName(QString::fromLatin1(a.title));
         b->setText(QString::fromLatin1(a.title));
-        b->setIcon(SymbolIconStandIn::icon(QString::fromLatin1(a.symbol)));
+        b->setIcon(SymbolIcons::icon(QString::fromLatin1(a.symbol)));
         b->setIconSize(QSize(14, 14));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         rows[a.row]->addWidget(b);
@@ -495,7 +495,7 @@ void ItemInspector::refreshPreview()
         box->setPicture(icon.pixmap(128, 128), 30);
         return;
     }
-    box->setSymbol(SymbolIconStandIn::icon(row.isDir ? QStringLiteral("folder.fill") : ItemKinds::symbolName(row.kind)));
+    box->setSymbol(SymbolIcons::icon(row.isDir ? QStringLiteral("folder.fill") : ItemKinds::symbolName(row.kind)));
 }
 
 void ItemInspector::refreshAvailability()
@@ -509,7 +509,7 @@ void ItemInspector::refreshAvailability()
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(4);
         auto* icon = new QLabel(line);
-        icon->setPixmap(SymbolIconStandIn::icon(QStringLiteral("checkmark.circle.fill")).pixmap(14, 14));
+        icon->setPixmap(SymbolIcons::icon(QStringLiteral("checkmark.circle.fill")).pixmap(14, 14));
         auto* text = new QLabel(InspectorTexts::availableLine(deviceLabel(row)), line);
         text->setObjectName(QStringLiteral("availableText"));
         QPalette p = text->palette();
@@ -569,7 +569,7 @@ void ItemInspector::buildInfo()
         facts = DeviceFacts{d->label(), d->kindRaw(), d->locationDescription()};
     for (const InfoRow& r : InspectorTexts::infoRows(
              row, facts, [this](int64_t b) { return bytesText(app_, b); },
-             [](const QDateTime& d) { return DateTextStandIn::abbreviatedDateTime(d); }))
+             &DisplayPrefs::absoluteText))
         info_->addWidget(infoRow(r.label, r.value));
 }
 
@@ -649,7 +649,7 @@ void ItemInspector::buildTranscript()
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(6);
         auto* icon = new QLabel(line);
-        icon->setPixmap(SymbolIconStandIn::icon(QStringLiteral("waveform.badge.magnifyingglass")).pixmap(14, 14));
+        icon->setPixmap(SymbolIcons::icon(QStringLiteral("waveform.badge.magnifyingglass")).pixmap(14, 14));
         auto* text = new TintedBlock(InspectorTexts::bestMatchLine(*s.matchedMoment), tint, line);
         text->setObjectName(QStringLiteral("bestMatch"));
         text->setTextFormat(Qt::PlainText);
@@ -693,7 +693,7 @@ QWidget* ItemInspector::itemLine(const CatalogRow& row, const QString& text)
     auto* h = new QHBoxLayout(line);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    h->addWidget(new StatusDotStandIn(isOnline(row), line), 0, Qt::AlignVCenter);
+    h->addWidget(new StatusDot(isOnline(row), line), 0, Qt::AlignVCenter);
     auto* link = new QPushButton(line);
     link->setObjectName(QStringLiteral("itemLine"));
     link->setFlat(true);
@@ -797,7 +797,7 @@ void ItemInspector::buildHistory()
     clearLayout(history_);
     history_->addWidget(heading(QStringLiteral("History")));
     for (const InfoRow& r : InspectorTexts::historyRows(
-             loader_->shownRow(), [](const QDateTime& d) { return DateTextStandIn::abbreviatedDateTime(d); }))
+             loader_->shownRow(), &DisplayPrefs::absoluteText))
         history_->addWidget(infoRow(r.label, r.value));
 }
 

@@ -2,7 +2,7 @@
 
 #include "AdvancedRowView.h"
 
-#include "SymbolIconsStandIn.h"
+#include "SymbolIcons.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -61,12 +61,12 @@ AdvancedGroupView::AdvancedGroupView(AppState& app, const AdvancedGroup& group, 
     tail_->setForegroundRole(QPalette::PlaceholderText);
     header->addWidget(tail_);
     header->addStretch(1);
-    addRule_ = new QPushButton(SymbolIconsStandIn::icon(QStringLiteral("plus")), QStringLiteral("Rule"));
-    addGroup_ = new QPushButton(SymbolIconsStandIn::icon(QStringLiteral("plus.square.on.square")), QStringLiteral("Group"));
+    addRule_ = new QPushButton(SymbolIcons::icon(QStringLiteral("plus")), QStringLiteral("Rule"));
+    addGroup_ = new QPushButton(SymbolIcons::icon(QStringLiteral("plus.square.on.square")), QStringLiteral("Group"));
     header->addWidget(addRule_);
     header->addWidget(addGroup_);
     if (!isRoot_ && onRemove_) {
-        trash_ = new QPushButton(SymbolIconsStandIn::icon(QStringLiteral("trash")), QString());
+        trash_ = new QPushButton(SymbolIcons::icon(QStringLiteral("trash")), QString());
         trash_->setFlat(true);
         trash_->setToolTip(QStringLiteral("Remove group"));
         trash_->setAccessibleName(QStringLiteral("Remove group"));
@@ -163,7 +163,7 @@ void AdvancedGroupView::rebuildChildren()
             layout->addWidget(view, 1);
             auto* remove = new QToolButton;
             remove->setAutoRaise(true);
-            remove->setIcon(SymbolIconsStandIn::icon(QStringLiteral("minus.circle")));
+            remove->setIcon(SymbolIcons::icon(QStringLiteral("minus.circle")));
             if (remove->icon().isNull())
                 remove->setText(QStringLiteral("\u2212"));
             remove->setAccessibleName(QStringLiteral("Remove rule"));

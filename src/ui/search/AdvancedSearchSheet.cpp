@@ -4,7 +4,7 @@
 #include "AdvancedSearchModel.h"
 #include "AppState.h"
 
-#include "SymbolIconsStandIn.h"
+#include "SymbolIcons.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -50,7 +50,7 @@ AdvancedSearchSheet::AdvancedSearchSheet(AppState& app, SavedSearch* editing, QW
 
     auto* queryRow = new QHBoxLayout;
     auto* glass = new QLabel;
-    glass->setPixmap(SymbolIconsStandIn::icon(QStringLiteral("text.magnifyingglass")).pixmap(16, 16));
+    glass->setPixmap(SymbolIcons::icon(QStringLiteral("text.magnifyingglass")).pixmap(16, 16));
     glass->setVisible(!glass->pixmap().isNull());
     queryRow->addWidget(glass);
     query_ = new QLineEdit;

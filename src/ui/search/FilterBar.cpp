@@ -1,11 +1,11 @@
 #include "FilterBar.h"
 
 #include "AppState.h"
-#include "ByteFormatStandIn.h"
+#include "ByteCountFormat.h"
 #include "Device.h"
 #include "ItemKind.h"
 #include "Scheduler.h"
-#include "SymbolIconsStandIn.h"
+#include "SymbolIcons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,17 +32,17 @@ QString deviceLabel(const SearchFilters& filters)
                                      : QStringLiteral("Device (%1)").arg(filters.deviceIDs.size());
 }
 
-QString sizeLabel(const SearchFilters& filters, bool binary)
+QString sizeLabel(const SearchFilters& filters)
 {
     const auto& lo = filters.minSize;
     const auto& hi = filters.maxSize;
     if (!lo && !hi)
         return QStringLiteral("Size");
     if (!lo)
-        return QStringLiteral("Size <= ") + ByteFormatStandIn::string(*hi, binary);
+        return QStringLiteral("Size <= ") + ByteCountFormat::format(*hi);
     if (!hi)
-        return QStringLiteral("Size >= ") + ByteFormatStandIn::string(*lo, binary);
-    return ByteFormatStandIn::string(*lo, binary) + QStringLiteral(" - ") + ByteFormatStandIn::string(*hi, binary);
+        return QStringLiteral("Size >= ") + ByteCountFormat::format(*lo);
+    return ByteCountFormat::format(*lo) + QStringLiteral(" - ") + ByteCountFormat::format(*hi);
 }
 
 const QList<std::pair<QString, std::optional<qint64>>>& sizePresets()
@@ -91,7 +91,7 @@ QToolButton* menuButton(const QString& symbol)
     auto* b = new QToolButton;
     b->setPopupMode(QToolButton::InstantPopup);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setIcon(SymbolIconsStandIn::icon(symbol));
+    b->setIcon(SymbolIcons::icon(symbol));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
@@ -114,7 +114,7 @@ FilterBar::FilterBar(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     kinds_ = menuButton(QStringLiteral("doc"));
     auto* kindMenu = new QMenu(kinds_);
     for (ItemKind k : ItemKinds::allCases()) {
-        QAction* a = kindMenu->addAction(SymbolIconsStandIn::icon(ItemKinds::symbolName(k)), ItemKinds::displayName(k));
+        QAction* a = kindMenu->addAction(SymbolIcons::icon(ItemKinds::symbolName(k)), ItemKinds::displayName(k));
         a->setCheckable(true);
         a->setData(int(k));
         connect(a, &QAction::triggered, this, [this, k] {
@@ -243,7 +243,7 @@ void FilterBar::refresh()
     const SearchFilters& f = app_.filters();
     kinds_->setText(FilterBarText::kindLabel(f));
     devices_->setText(FilterBarText::deviceLabel(f));
-    size_->setText(FilterBarText::sizeLabel(f, ByteFormatStandIn::useBinary(app_)));
+    size_->setText(FilterBarText::sizeLabel(f));
     if (QAbstractButton* b = availability_->button(int(f.availability)))
         b->setChecked(true);
     // Bold as well as pressed, so the chosen segment reads in every palette.

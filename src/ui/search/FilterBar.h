@@ -32,7 +32,8 @@ class AppState;
 namespace FilterBarText {
 QString kindLabel(const SearchFilters& filters);
 QString deviceLabel(const SearchFilters& filters);
-QString sizeLabel(const SearchFilters& filters, bool binary);
+// Byte counts in the units the display setting chose (ByteCountFormat::format).
+QString sizeLabel(const SearchFilters& filters);
 // The captions and byte counts of the "At least" items; decimal whatever
 // the display setting.
 const QList<std::pair<QString, std::optional<qint64>>>& sizePresets();

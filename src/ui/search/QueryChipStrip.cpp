@@ -1,7 +1,7 @@
 #include "QueryChipStrip.h"
 
 #include "AppState.h"
-#include "SymbolIconsStandIn.h"
+#include "SymbolIcons.h"
 #include "ThemeTints.h"
 
 #include <QEvent>
@@ -145,7 +145,7 @@ QueryChipStrip::QueryChipStrip(AppState& app, QWidget* parent) : QWidget(parent)
     readingLayout->setContentsMargins(12, 0, 12, 0);
     readingLayout->setSpacing(6);
     auto* bubble = new QLabel;
-    bubble->setPixmap(SymbolIconsStandIn::icon(QStringLiteral("text.bubble")).pixmap(12, 12));
+    bubble->setPixmap(SymbolIcons::icon(QStringLiteral("text.bubble")).pixmap(12, 12));
     bubble->setVisible(!bubble->pixmap().isNull());
     readingLayout->addWidget(bubble);
     reading_ = new QLabel;

@@ -2,7 +2,7 @@
 
 #include "AppState.h"
 
-#include "SymbolIconsStandIn.h"
+#include "SymbolIcons.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -116,7 +116,7 @@ void SearchOptionsMenu::refresh()
 {
     const SearchOptions& o = app_.searchOptions();
     const bool plain = o == SearchOptions{};
-    setIcon(SymbolIconsStandIn::icon(symbolName(o)));
+    setIcon(SymbolIcons::icon(symbolName(o)));
     setProperty("symbolName", symbolName(o));
     setToolTip(tooltip(o));
     if (QAction* reset = action(QStringLiteral("Reset Search Options")))

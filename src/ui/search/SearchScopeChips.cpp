@@ -2,7 +2,7 @@
 
 #include "AppState.h"
 #include "Device.h"
-#include "SymbolIconsStandIn.h"
+#include "SymbolIcons.h"
 #include "ThemeTints.h"
 
 #include <QEvent>
@@ -98,7 +98,7 @@ SearchScopeChips::SearchScopeChips(AppState& app, QWidget* parent) : QWidget(par
     devices_ = new QToolButton;
     devices_->setPopupMode(QToolButton::InstantPopup);
     devices_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    devices_->setIcon(SymbolIconsStandIn::icon(QStringLiteral("externaldrive")));
+    devices_->setIcon(SymbolIcons::icon(QStringLiteral("externaldrive")));
     auto* menu = new QMenu(devices_);
     devices_->setMenu(menu);
     // The menu is filled when it opens, so a new or renamed device shows.
@@ -156,7 +156,7 @@ QWidget* SearchScopeChips::removable(const QString& title, const QString& symbol
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(4);
     auto* icon = new QLabel;
-    icon->setPixmap(SymbolIconsStandIn::icon(symbol).pixmap(12, 12));
+    icon->setPixmap(SymbolIcons::icon(symbol).pixmap(12, 12));
     row->addWidget(icon);
     auto* text = new QLabel(title);
     text->setObjectName(QStringLiteral("title"));

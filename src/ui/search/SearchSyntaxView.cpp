@@ -1,7 +1,7 @@
 #include "SearchSyntaxView.h"
 
 #include "AppState.h"
-#include "SymbolIconsStandIn.h"
+#include "SymbolIcons.h"
 #include "ThemeTints.h"
 
 #include <QDialog>
@@ -100,7 +100,7 @@ SearchSyntaxView::SearchSyntaxView(AppState& app, std::function<void()> dismiss,
 
     auto* header = new QHBoxLayout;
     auto* icon = new QLabel;
-    icon->setPixmap(SymbolIconsStandIn::icon(QStringLiteral("text.magnifyingglass")).pixmap(20, 20));
+    icon->setPixmap(SymbolIcons::icon(QStringLiteral("text.magnifyingglass")).pixmap(20, 20));
     icon->setVisible(!icon->pixmap().isNull());
     header->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Search Syntax"));

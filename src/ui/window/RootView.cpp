@@ -5,6 +5,8 @@
 #include "ContentColumn.h"
 #include "ContentRouter.h"
 #include "EmptyStateView.h"
+#include "PreviewWindow.h"
+#include "QuickLookController.h"
 #include "ScreenRegistry.h"
 #include "SearchSuggestions.h"
 #include "SheetPresenter.h"
@@ -182,6 +184,8 @@ RootView::RootView(AppState& app, QWidget* parent) : QMainWindow(parent), app_(a
     setCentralWidget(splitter_);
 
     presenter_ = new SheetPresenter(app_, this);
+    preview_ = new PreviewWindow(this);
+    QuickLookController::shared().setPresenter(preview_);
     connect(&app_, &AppState::searchTextChanged, this, &RootView::followSearchText);
     connect(&app_, &AppState::searchHistoryChanged, this, &RootView::refreshSuggestions);
     connect(&app_, &AppState::showInspectorChanged, this, &RootView::followInspector);
@@ -195,7 +199,10 @@ RootView::RootView(AppState& app, QWidget* parent) : QMainWindow(parent), app_(a
     WindowSizer::install(this);
 }
 
-RootView::~RootView() = default;
+RootView::~RootView()
+{
+    QuickLookController::shared().setPresenter(nullptr);
+}
 
 BannerView* RootView::banner() const
 {

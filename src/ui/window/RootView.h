@@ -10,6 +10,8 @@
 // non-empty one selects the all-items results (clearing the field leaves
 // the selection where it is); Return records the text as a recent search.
 // Dropped file URLs reach AppState.handleDrop one at a time, in order.
+// "Quick Look" shows in the window's own preview window; without a window
+// (headless) the preview controller shows nothing.
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -28,6 +30,7 @@ class AppState;
 class BannerView;
 class ContentColumn;
 class ContentRouter;
+class PreviewWindow;
 class SheetPresenter;
 class SuggestionModel;
 
@@ -61,6 +64,8 @@ public:
     QWidget* inspectorColumn() const { return inspector_; }
     QToolButton* addButton() const { return addButton_; }
     QWidget* paletteOverlay() const { return paletteOverlay_; }
+    // The core's preview controller shows its files here while the window lives.
+    PreviewWindow* previewWindow() const { return preview_; }
 
     // Where dropped paths go (AppState.handleDrop unless replaced).
     void setDropHandler(std::function<void(const QStringList&)> handler);
@@ -90,6 +95,7 @@ private:
     QWidget* inspector_ = nullptr;
     SheetPresenter* presenter_ = nullptr;
     QPointer<QWidget> paletteOverlay_;
+    PreviewWindow* preview_ = nullptr;
 };
 
 } // namespace qm

@@ -9,6 +9,7 @@
 // or is cleared at once (sheets, the palette).
 #include "ScreenRegistry.h"
 
+#include "AdvancedSearchSheet.h"
 #include "AppState.h"
 #include "CommandPalette.h"
 #include "ContentRouter.h"
@@ -19,20 +20,51 @@
 #include "NewDriveSheet.h"
 #include "OnboardingView.h"
 #include "PrivacySettings.h"
+#include "InspectorView.h"
+#include "QuickLookController.h"
 #include "RootView.h"
+#include "SearchSyntaxView.h"
 #include "SheetPresenter.h"
 #include "SidebarView.h"
 
 #include <QDialog>
+#include <QLayout>
+#include <QVBoxLayout>
 
 namespace qm {
 
+namespace {
+
+bool registered = false;
+
+// A screen that is a dialog of its own shows inside the presenter's sheet:
+// it becomes a plain child, the sheet takes its title and size, and its
+// ending ends the sheet, so the presenter writes the trigger back as for
+// any other sheet.
+QDialog* embed(QDialog* content, QDialog& sheet)
+{
+    content->setParent(&sheet, Qt::Widget);
+    sheet.setWindowTitle(content->windowTitle());
+    sheet.resize(content->size());
+    QObject::connect(content, &QDialog::finished, &sheet, &QDialog::done);
+    return content;
+}
+
+bool host(QDialog* content, QDialog& sheet)
+{
+    auto* layout = new QVBoxLayout(&sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(embed(content, sheet));
+    return true;
+}
+
+} // namespace
+
 void registerScreens()
 {
-    static bool done = false;
-    if (done)
+    if (registered)
         return;
-    done = true;
+    registered = true;
 
     SheetPresenter::registerSheet(SheetPresenter::Trigger::editSavedSearch, [](AppState& app, QDialog& dialog) {
         return EditSavedSearch::build(app, app.editingSavedSearchID().value_or(QUuid()), dialog);
@@ -65,6 +97,37 @@ void registerScreens()
     FileAccessLinks::setHelpOpener([](QWidget* from) {
         PrivacySettings::open(PrivacySettings::Pane::fullDiskAccess, from ? from->window() : nullptr);
     });
+
+    RootView::registerInspector([](AppState& app) -> QWidget* {
+        auto* view = new InspectorView(app);
+        view->setQuickLook([](const QStringList& paths) { QuickLookController::shared().preview(paths); });
+        return view;
+    });
+    SheetPresenter::registerSheet(SheetPresenter::Trigger::searchSyntax, [](AppState& app, QDialog& dialog) {
+        return host(SearchSyntaxView::makeSheet(app), dialog);
+    });
+    SheetPresenter::registerSheet(SheetPresenter::Trigger::advancedSearch, [](AppState& app, QDialog& dialog) {
+        return host(new AdvancedSearchSheet(app), dialog);
+    });
+    EditSavedSearch::registerEditor([](AppState& app, SavedSearch& saved, QDialog& dialog) -> QWidget* {
+        dialog.layout()->setContentsMargins(0, 0, 0, 0);
+        return embed(new AdvancedSearchSheet(app, &saved), dialog);
+    });
+}
+
+void resetScreens()
+{
+    for (int i = 0; i < SheetPresenter::triggerCount; ++i)
+        SheetPresenter::registerSheet(SheetPresenter::Trigger(i), {});
+    for (int s = 0; s <= int(ContentRoute::Screen::missingSmartFolder); ++s)
+        ContentRouter::registerRoute(ContentRoute::Screen(s), {});
+    SheetPresenter::registerSettingsWindow({});
+    RootView::registerSourceList({});
+    RootView::registerInspector({});
+    RootView::registerCommandPalette({});
+    EditSavedSearch::registerEditor({});
+    registered = false;
+    registerScreens();
 }
 
 } // namespace qm

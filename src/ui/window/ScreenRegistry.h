@@ -9,4 +9,8 @@ namespace qm {
 // Runs once per process; later calls do nothing.
 void registerScreens();
 
+// Drops every registration, including any made after registerScreens(),
+// and registers the window's screens again (tests that put in their own).
+void resetScreens();
+
 } // namespace qm

@@ -29,14 +29,23 @@ protected:
         loader = std::make_unique<InspectorLoader>(*source, hooks);
         QSignalSpy loaded(loader.get(), &InspectorLoader::loaded);
         loader->show(*app().store().item(id).result());
-        ASSERT_TRUE(loaded.wait(5000));
+        ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(5000)); // quick answers load within the call
     }
     void edit(const std::function<void()>& change)
     {
+        // A write the writer finished before its follow-up was attached ends
+        // within the call itself, so the loader's state is watched as it
+        // changes rather than read once afterwards.
         QSignalSpy done(loader.get(), &InspectorLoader::writeFinished);
+        bool wroteWithControlsWaiting = false;
+        const auto watch = QObject::connect(loader.get(), &InspectorLoader::changed, [&] {
+            wroteWithControlsWaiting = wroteWithControlsWaiting || loader->isWriting();
+        });
         change();
-        EXPECT_TRUE(loader->isWriting()) << "the controls wait for the write";
-        ASSERT_TRUE(done.wait(5000));
+        EXPECT_TRUE(wroteWithControlsWaiting) << "the controls wait for the write";
+        const bool finished = !done.isEmpty() || done.wait(5000);
+        QObject::disconnect(watch);
+        ASSERT_TRUE(finished);
     }
     void addTag(const QString& text)
     {

@@ -1,16 +1,10 @@
 #pragma once
-// AppState over a catalog folder of the test's own, with a desktop that
-// records what it was asked (and answers the tool, application-folder and
-// launch questions as the test sets), and helpers that write fixture items
-// through the real writer.
-#include "AppFakes.h"
+// The core's fixture (AppState over a catalog folder of the test's own, its
+// desktop recording what it was asked), with helpers that write fixture
+// items through the real writer.
+#include "AppCoreFixture.h"
 
-#include "AppState.h"
 #include "CatalogStore.h"
-#include "Defaults.h"
-#include "Device.h"
-#include "RegistryStore.h"
-#include "TempDir.h"
 #include "TestItems.h"
 
 #include <QBuffer>
@@ -23,65 +17,9 @@
 
 namespace qm::test {
 
-class ToolDesktop final : public Desktop {
-public:
-    bool open(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    void reveal(const QStringList& paths) override { revealed << paths; }
-    void copyText(const QString& text) override { copied << text; }
-    std::optional<QStringList> choose(const FileChooser&) override { return std::nullopt; }
-    bool isApplicationActive() const override { return false; }
-    std::optional<QByteArray> runTool(const QString& name, const QStringList& arguments, double timeout) override
-    {
-        tools << (name + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
-        EXPECT_GT(timeout, 0);
-        return toolOutput;
-    }
-    QStringList applicationFolders() const override { return appFolders; }
-    bool launch(const QString& program, const QStringList& arguments) override
-    {
-        launched << (QStringList{program} + arguments);
-        return true;
-    }
-
-    std::optional<QByteArray> toolOutput;
-    QStringList appFolders;
-    QList<QUrl> opened;
-    QStringList revealed, copied, tools;
-    QList<QStringList> launched;
-};
-
-class InspectorFixture : public ::testing::Test {
+class InspectorFixture : public AppCoreFixture {
 protected:
-    AppState& app()
-    {
-        if (!state) {
-            AppState::Options o;
-            o.directory = dir.file(QStringLiteral("Catalog"));
-            o.testHost = false;
-            o.headless = true;
-            o.defaults = &defaults;
-            o.scheduler = scheduler;
-            o.desktop = desktop;
-            o.notificationBus = QDBusConnection(QStringLiteral("qm-no-bus"));
-            o.makeMonitor = [] { return fixedMonitor(); };
-            state = std::make_unique<AppState>(o);
-        }
-        return *state;
-    }
-
-    Device* addDevice(const QString& label, DeviceKind kind, const QString& location = {})
-    {
-        auto* d = new Device(label, kind);
-        d->setLocation(location);
-        app().container().insert(d);
-        EXPECT_TRUE(app().container().save());
-        app().refreshDeviceCache();
-        return d;
-    }
+    InspectorFixture() { desktop = fakeDesktop; }
 
     // Writes the records as one scan of their device; returns their ids in order.
     QList<int64_t> write(const QList<ItemRecord>& records)
@@ -112,11 +50,7 @@ protected:
         return bytes;
     }
 
-    TempDir dir;
-    Defaults defaults{dir.file(QStringLiteral("settings.conf"))};
-    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
-    std::shared_ptr<ToolDesktop> desktop = std::make_shared<ToolDesktop>();
-    std::unique_ptr<AppState> state;
+    std::shared_ptr<FakeDesktop> fakeDesktop = std::make_shared<FakeDesktop>();
 };
 
 } // namespace qm::test

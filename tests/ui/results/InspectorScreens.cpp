@@ -165,22 +165,21 @@ TEST_F(InspectorScreens, anOfflineItemShowsTheCompactGuidanceCard)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     ItemInspector* inspector = inspect(view, copyID);
     ASSERT_NE(inspector, nullptr);
-    // The availability row is rebuilt as the loader's steps arrive: an
-    // earlier card is hidden and deleted later, so only the shown one counts,
-    // and it is looked up afresh each time.
-    auto shownCard = [&]() -> OfflineGuidanceCard* {
+    // Cards of an earlier build of the availability line may still wait,
+    // hidden, for their deletion: only the shown one counts.
+    const auto shownCard = [inspector]() -> OfflineGuidanceCard* {
         for (OfflineGuidanceCard* c : inspector->findChildren<OfflineGuidanceCard*>())
-            if (!c->isHidden())
+            if (c->isVisibleTo(inspector))
                 return c;
         return nullptr;
     };
-    // The column lays the new card out in a later turn of the event loop.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownCard() && shownCard()->width() >= 250; }, 5000))
-        << "the card spans the column";
     OfflineGuidanceCard* card = shownCard();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->guidanceText(), "Offline - insert disc \"Holiday Disc 2019\"");
     for (const char* action : {"Reveal", "Open", "Quick Look"})
         EXPECT_FALSE(inspector->actionButton(action)->isEnabled()) << action;
+    // The column lays the new card out in a later turn of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownCard() && shownCard()->width() >= 250; }, 5000))
+        << "the card spans the column";
     GuiTest::writeScreenshots(&view, "inspector-offline");
 }

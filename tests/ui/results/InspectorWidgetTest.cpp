@@ -1,6 +1,7 @@
 // The inspector column's widgets over a fake catalog: which sections and
 // controls show for the loaded state, and the column following the
 // inspected item.
+#include "EmptyStateView.h"
 #include "FakeInspectorSource.h"
 #include "InspectorFixture.h"
 #include "InspectorLoader.h"
@@ -62,7 +63,7 @@ TEST_F(InspectorWidgetTest, showsNoSelectionUntilAnItemIsInspected)
     InspectorView column(app(), fake);
     EXPECT_FALSE(column.emptyState()->isHidden());
     EXPECT_EQ(column.inspector(), nullptr);
-    EXPECT_EQ(column.emptyState()->findChild<QLabel*>("title")->text(), "No Selection");
+    EXPECT_EQ(column.emptyState()->title(), "No Selection");
     app().setInspectedItem(row(1));
     EXPECT_TRUE(column.emptyState()->isHidden());
     ASSERT_NE(column.inspector(), nullptr);

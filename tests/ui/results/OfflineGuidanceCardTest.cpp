@@ -67,37 +67,37 @@ protected:
 
 TEST_F(OfflineCardTest, aRegisteredHandlerGetsTheURLAndNothingIsLaunched)
 {
-    desktop->toolOutput = QByteArray("mountwell.desktop\n");
-    desktop->appFolders = {dir.file("apps")};
+    fakeDesktop->toolOutput = QByteArray("mountwell.desktop\n");
+    fakeDesktop->appFolders = {dir.file("apps")};
     entry(dir.file("apps"), "mountwell.desktop", "/opt/mw/mountwell %u");
-    Mountwell::handOff(*desktop, "Photos & Video", "https://example.org/mountwell");
-    EXPECT_EQ(desktop->tools, QStringList{"xdg-mime query default x-scheme-handler/mountwell"});
-    ASSERT_EQ(desktop->opened.size(), 1);
-    EXPECT_EQ(desktop->opened[0].toString(QUrl::FullyEncoded), "mountwell://mount?volume=Photos%20%26%20Video");
-    EXPECT_TRUE(desktop->launched.isEmpty());
+    Mountwell::handOff(*fakeDesktop, "Photos & Video", "https://example.org/mountwell");
+    EXPECT_EQ(fakeDesktop->tools, QStringList{"xdg-mime query default x-scheme-handler/mountwell"});
+    ASSERT_EQ(fakeDesktop->opened.size(), 1);
+    EXPECT_EQ(fakeDesktop->opened[0].toString(QUrl::FullyEncoded), "mountwell://mount?volume=Photos%20%26%20Video");
+    EXPECT_TRUE(fakeDesktop->launched.isEmpty());
 }
 
 TEST_F(OfflineCardTest, withoutAHandlerTheEntrysProgramIsStartedInNameOrder)
 {
-    desktop->toolOutput = QByteArray("\n");
-    desktop->appFolders = {dir.file("home/apps"), dir.file("usr/apps")};
+    fakeDesktop->toolOutput = QByteArray("\n");
+    fakeDesktop->appFolders = {dir.file("home/apps"), dir.file("usr/apps")};
     entry(dir.file("home/apps"), "mountwell-enterprise.desktop", "/opt/mwe/run %U");
     entry(dir.file("usr/apps"), "mountwell.desktop", "/opt/mw/mountwell --wake %u");
-    Mountwell::handOff(*desktop, "Film", "https://example.org/mountwell");
-    ASSERT_EQ(desktop->launched.size(), 1);
-    EXPECT_EQ(desktop->launched[0], (QStringList{"/opt/mw/mountwell", "--wake"}));
-    EXPECT_TRUE(desktop->opened.isEmpty());
+    Mountwell::handOff(*fakeDesktop, "Film", "https://example.org/mountwell");
+    ASSERT_EQ(fakeDesktop->launched.size(), 1);
+    EXPECT_EQ(fakeDesktop->launched[0], (QStringList{"/opt/mw/mountwell", "--wake"}));
+    EXPECT_TRUE(fakeDesktop->opened.isEmpty());
 }
 
 TEST_F(OfflineCardTest, withNeitherOnlyTheProductPageOpensWhenItIsAnAddress)
 {
-    Mountwell::handOff(*desktop, "Film", "https://example.org/mountwell");
-    ASSERT_EQ(desktop->opened.size(), 1);
-    EXPECT_EQ(desktop->opened[0], QUrl("https://example.org/mountwell"));
-    Mountwell::handOff(*desktop, "Film", "not a web address");
-    Mountwell::handOff(*desktop, "Film", QString());
-    EXPECT_EQ(desktop->opened.size(), 1);
-    EXPECT_TRUE(desktop->launched.isEmpty());
+    Mountwell::handOff(*fakeDesktop, "Film", "https://example.org/mountwell");
+    ASSERT_EQ(fakeDesktop->opened.size(), 1);
+    EXPECT_EQ(fakeDesktop->opened[0], QUrl("https://example.org/mountwell"));
+    Mountwell::handOff(*fakeDesktop, "Film", "not a web address");
+    Mountwell::handOff(*fakeDesktop, "Film", QString());
+    EXPECT_EQ(fakeDesktop->opened.size(), 1);
+    EXPECT_TRUE(fakeDesktop->launched.isEmpty());
 }
 
 TEST_F(OfflineCardTest, theButtonReadsTheProductPageSetting)
@@ -106,8 +106,8 @@ TEST_F(OfflineCardTest, theButtonReadsTheProductPageSetting)
     defaults.set(QString::fromLatin1(Mountwell::productPageKey), QStringLiteral("https://example.org/mw"));
     OfflineGuidanceCard card(app(), *d, std::nullopt, true);
     card.mountwellButton()->click();
-    ASSERT_EQ(desktop->opened.size(), 1);
-    EXPECT_EQ(desktop->opened[0], QUrl("https://example.org/mw"));
+    ASSERT_EQ(fakeDesktop->opened.size(), 1);
+    EXPECT_EQ(fakeDesktop->opened[0], QUrl("https://example.org/mw"));
     EXPECT_EQ(card.mountwellButton()->toolTip(), "Mount or wake \"Film\" with Tarrowfen Mountwell");
 }
 

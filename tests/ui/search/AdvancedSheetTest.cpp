@@ -13,8 +13,6 @@
 #include "SearchRequest.h"
 
 #include <QLabel>
-#include <QSignalSpy>
-#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -34,16 +32,19 @@ protected:
         QSignalSpy spy(&model, &AdvancedSearchModel::countChanged);
         return model.count().has_value() && !model.counting() ? true : spy.wait(10000) && !model.counting();
     }
+    // The count of the text; nothing when no count ran. A count whose answer
+    // was in before its follow-up was attached ends within advance().
     std::optional<int64_t> countFor(AdvancedSearchModel& model, const QString& text)
     {
         model.setText(text);
-        // A quick count may already have answered inside advance(): a
-        // continuation attached to a finished future runs at once.
-        QSignalSpy spy(&model, &AdvancedSearchModel::countChanged);
+        QSignalSpy started(&model, &AdvancedSearchModel::countChanged);
         scheduler->advance(250);
-        if (!model.counting() && spy.isEmpty())
+        if (started.isEmpty())
             return std::nullopt;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.counting(); }, 10000));
+        if (model.counting()) {
+            QSignalSpy spy(&model, &AdvancedSearchModel::countChanged);
+            EXPECT_TRUE(spy.wait(10000));
+        }
         return model.count();
     }
 };
@@ -142,8 +143,11 @@ TEST_F(AdvancedSheetTest, TheCountWaitsForAQuarterSecondOfQuiet)
     scheduler->advance(200);
     EXPECT_FALSE(m.counting());
     EXPECT_EQ(m.countText(), "Counting...");
+    bool counted = false; // the count may answer within advance()
+    const auto watch = QObject::connect(&m, &AdvancedSearchModel::countChanged, [&] { counted = counted || m.counting(); });
     scheduler->advance(50);
-    EXPECT_TRUE(m.counting());
+    QObject::disconnect(watch);
+    EXPECT_TRUE(counted);
     ASSERT_TRUE(waitForCount(m));
     EXPECT_EQ(m.count(), 2);
     EXPECT_EQ(m.countText(), "2 matches");

@@ -2,6 +2,8 @@
 // folder scope) directly; their labels and enabled states follow the value.
 #include "SearchViewFixture.h"
 
+#include "ByteCountFormat.h"
+#include "DisplayPrefs.h"
 #include "FilterBar.h"
 #include "SearchScopeChips.h"
 
@@ -119,8 +121,10 @@ TEST(FilterBarRules, SizeLabels)
         SearchFilters f;
         f.minSize = c.min;
         f.maxSize = c.max;
-        EXPECT_EQ(FilterBarText::sizeLabel(f, c.binary), c.expected);
+        ByteCountFormat::setUseBinary(c.binary);
+        EXPECT_EQ(FilterBarText::sizeLabel(f), c.expected);
     }
+    ByteCountFormat::setUseBinary(false);
 }
 
 TEST(FilterBarRules, ModifiedWindowIsOneCalendarYearEndingNow)
@@ -167,6 +171,11 @@ TEST_F(FilterBarTest, DefaultsThenKindsSizesAndReset)
     menuItem(bar.sizeMenu(), QStringLiteral("Any size"))->trigger();
     EXPECT_FALSE(app().filters().minSize);
     EXPECT_EQ(app().filters().maxSize, 1'000'000);
+    // The display setting's binary units reach the label.
+    app().display().setBinaryUnits(true);
+    menuItem(bar.sizeMenu(), QStringLiteral("At least 100 MB"))->trigger();
+    EXPECT_EQ(bar.sizeMenu()->text(), "95.4 MB - 977 KB");
+    app().display().setBinaryUnits(false);
 
     EXPECT_TRUE(bar.resetButton()->isEnabled());
     bar.resetButton()->click();

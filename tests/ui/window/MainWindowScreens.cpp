@@ -1,24 +1,38 @@
 // The real main window on a small catalog under Xvfb: typing selects the
-// all-items results, a dropped folder reaches the core's drop handling, and
-// the window, the banner and the drop overlay are written as screenshots.
+// all-items results, the inspector column shows the inspected item and its
+// "Quick Look" opens the preview window, the syntax and advanced search
+// sheets open from their triggers and write them back, a dropped folder
+// reaches the core's drop handling, and the window, the banner and the drop
+// overlay are written as screenshots.
 #include "WindowFixture.h"
 
+#include "AdvancedSearchSheet.h"
 #include "BannerView.h"
 #include "CatalogStore.h"
 #include "ContentColumn.h"
 #include "ContentRouter.h"
 #include "EmptyStateView.h"
+#include "InspectorLoader.h"
+#include "InspectorView.h"
+#include "ItemInspector.h"
+#include "PreviewWindow.h"
 #include "RunCommand.h"
+#include "SavedSearch.h"
+#include "SearchSyntaxView.h"
 #include "Screenshots.h"
 #include "SymbolIcons.h"
 #include "TestItems.h"
 
 #include <QAbstractItemView>
+#include <QBuffer>
 #include <QCompleter>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -37,12 +51,31 @@ protected:
             GTEST_SKIP() << "no X server";
         SymbolIcons::useInstalledTheme();
         auto [d, v] = catalogued("Photos", {"uuid:photos"});
+        // The beach photo, catalogued with its thumbnail; the drive is
+        // connected at a folder of the test that holds the file.
+        QImage beach(320, 200, QImage::Format_RGB32);
+        beach.fill(QColor(70, 150, 210));
+        QPainter sand(&beach);
+        sand.fillRect(0, 140, 320, 60, QColor(230, 200, 140));
+        sand.end();
+        mountPath = dir.file("mnt");
+        ASSERT_TRUE(QDir().mkpath(mountPath + "/2023"));
+        ASSERT_TRUE(beach.save(mountPath + "/2023/beach.jpg", "JPEG"));
         const int64_t scanNo = app().store().newScanNo(d->idText());
         QList<ItemRecord> batch;
         for (const char* path : {"2023/beach.jpg", "2023/alps.jpg", "taxes.pdf", "notes.txt"})
             batch << itemRecord(d->idText(), v->idText(), path, ItemKind::image, 1'200'000);
+        QByteArray jpeg;
+        QBuffer thumbnail(&jpeg);
+        thumbnail.open(QIODevice::WriteOnly);
+        beach.scaled(160, 100).save(&thumbnail, "JPEG");
+        batch[0].thumbnail = jpeg;
         app().store().writeBatch(batch, {}, {}, scanNo, QDateTime::currentDateTimeUtc());
         device = d;
+        app().setOnlineDeviceIDs({d->id()});
+        app().setVolumeMounts({{v->id(), mountPath}});
+        beachID = app().store().existingChildren(d->idText(), v->idText(), "2023").value("beach.jpg").id;
+        ASSERT_GT(beachID, 0);
     }
     void showWindow()
     {
@@ -51,7 +84,27 @@ protected:
         QTest::qWait(50);
     }
 
+    // Inspects the item and waits until its inspector has loaded.
+    ItemInspector* inspect(int64_t id)
+    {
+        auto* column = qobject_cast<InspectorView*>(window().inspectorColumn());
+        if (!column)
+            return nullptr;
+        app().setInspectedItem(*app().store().item(id).result());
+        ItemInspector* inspector = column->inspector();
+        if (!inspector)
+            return nullptr;
+        if (inspector->loader().isLoading()) {
+            QSignalSpy loaded(&inspector->loader(), &InspectorLoader::loaded);
+            EXPECT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 10000));
+        }
+        QApplication::processEvents();
+        return inspector;
+    }
+
     Device* device = nullptr;
+    QString mountPath;
+    int64_t beachID = 0;
 };
 
 TEST_F(MainWindowScreens, TypingShowsAllItemsAndTheWindowIsWritten)
@@ -71,7 +124,87 @@ TEST_F(MainWindowScreens, TypingShowsAllItemsAndTheWindowIsWritten)
     EXPECT_GT(window().searchField()->mapTo(&window(), QPoint(0, 0)).x(), window().width() / 2);
     EXPECT_GE(field.width(), 300);
     EXPECT_GE(window().contentColumn()->width(), 1360 - 340 - 480);
+
+    // The inspector column is the real one and shows the inspected photo.
+    ItemInspector* inspector = inspect(beachID);
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->loader().item().id, beachID);
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_TRUE(qobject_cast<InspectorView*>(window().inspectorColumn())->emptyState()->isHidden());
+    EXPECT_GE(window().inspectorColumn()->width(), RootView::inspectorMin);
     GuiTest::writeScreenshots(&window(), "main-window");
+}
+
+TEST_F(MainWindowScreens, QuickLookInTheInspectorOpensThePreviewWindow)
+{
+    showWindow();
+    PreviewWindow* preview = window().previewWindow();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->isVisible());
+    ItemInspector* inspector = inspect(beachID);
+    ASSERT_NE(inspector, nullptr);
+    QToolButton* quickLook = inspector->actionButton("Quick Look");
+    ASSERT_NE(quickLook, nullptr);
+    ASSERT_TRUE(quickLook->isEnabled());
+    quickLook->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    EXPECT_EQ(preview->currentPath(), mountPath + "/2023/beach.jpg");
+    EXPECT_EQ(preview->content().kind, PreviewContent::Kind::image);
+    preview->close();
+}
+
+TEST_F(MainWindowScreens, TheSyntaxAndAdvancedSheetsOpenFromTheirTriggersAndCloseThem)
+{
+    showWindow();
+    SheetPresenter* presenter = window().presenter();
+
+    app().setShowSearchSyntax(true);
+    ASSERT_EQ(presenter->shownTrigger(), std::optional(SheetPresenter::Trigger::searchSyntax));
+    QDialog* sheet = presenter->shownDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    auto* syntax = sheet->findChild<SearchSyntaxView*>();
+    ASSERT_NE(syntax, nullptr);
+    EXPECT_TRUE(syntax->isVisible());
+    EXPECT_EQ(sheet->size(), QSize(620, 560));
+    QTest::mouseClick(syntax->doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(app().showSearchSyntax());
+    EXPECT_FALSE(presenter->shownTrigger());
+
+    // The toolbar's button sets the trigger; Escape in the sheet clears it.
+    window().findChild<QAction*>("advancedSearchAction")->trigger();
+    ASSERT_EQ(presenter->shownTrigger(), std::optional(SheetPresenter::Trigger::advancedSearch));
+    sheet = presenter->shownDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    auto* advanced = sheet->findChild<AdvancedSearchSheet*>();
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_TRUE(advanced->isVisible());
+    EXPECT_EQ(sheet->windowTitle(), "Advanced Search");
+    EXPECT_EQ(sheet->size(), QSize(780, 560));
+    advanced->queryField()->setFocus();
+    QTest::keyClick(advanced->queryField(), Qt::Key_Escape);
+    EXPECT_FALSE(app().showAdvancedSearch());
+    EXPECT_FALSE(presenter->shownTrigger());
+
+    // Editing a smart folder: its query in the sheet; Cancel clears the id.
+    auto* saved = new SavedSearch("Big photos", "kind:image size:>10MB");
+    app().container().insert(saved);
+    ASSERT_TRUE(app().container().save());
+    app().setEditingSavedSearchID(saved->id());
+    ASSERT_EQ(presenter->shownTrigger(), std::optional(SheetPresenter::Trigger::editSavedSearch));
+    sheet = presenter->shownDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    advanced = sheet->findChild<AdvancedSearchSheet*>();
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), "Edit Smart Folder");
+    EXPECT_EQ(advanced->queryField()->text(), "kind:image size:>10MB");
+    QPushButton* cancel = nullptr;
+    for (QPushButton* b : advanced->findChildren<QPushButton*>())
+        if (b->text() == "Cancel")
+            cancel = b;
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(app().editingSavedSearchID());
+    EXPECT_FALSE(presenter->shownTrigger());
 }
 
 TEST_F(MainWindowScreens, TheBannerSitsOverTheTopOfTheContent)

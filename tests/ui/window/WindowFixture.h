@@ -5,6 +5,7 @@
 
 #include "ContentRouter.h"
 #include "RootView.h"
+#include "ScreenRegistry.h"
 #include "SheetPresenter.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@ namespace qm::test {
 
 class WindowFixture : public AppCoreFixture {
 protected:
+    // The window's own screens first, so what a case registers replaces them.
+    WindowFixture() { registerScreens(); }
+
     RootView& window()
     {
         if (!root) {
@@ -27,12 +31,8 @@ protected:
     {
         root.reset();
         QApplication::processEvents();
-        // What a case registered goes with it (the window's own sheet stays).
-        for (int i = 0; i < SheetPresenter::triggerCount; ++i)
-            if (SheetPresenter::Trigger(i) != SheetPresenter::Trigger::editSavedSearch)
-                SheetPresenter::registerSheet(SheetPresenter::Trigger(i), {});
-        for (int s = 0; s <= int(ContentRoute::Screen::missingSmartFolder); ++s)
-            ContentRouter::registerRoute(ContentRoute::Screen(s), {});
+        // What a case registered goes with it; the window's own screens stay.
+        resetScreens();
     }
 
     std::unique_ptr<RootView> root;

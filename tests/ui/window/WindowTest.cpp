@@ -181,7 +181,9 @@ TEST_F(WindowTest, ToolbarAndInspectorFollowTheState)
     app().setAdvancedSeed("stale");
     advanced->trigger();
     EXPECT_EQ(app().advancedSeed(), QString()); // copied even when empty
-    EXPECT_TRUE(app().showAdvancedSearch() == false); // no sheet registered: cleared
+    ASSERT_EQ(window().presenter()->shownTrigger(), std::optional(SheetPresenter::Trigger::advancedSearch));
+    window().presenter()->shownDialog()->reject();
+    EXPECT_FALSE(app().showAdvancedSearch());
 
     auto* inspector = window().findChild<QAction*>("inspectorAction");
     EXPECT_TRUE(window().inspectorColumn()->isVisible());
