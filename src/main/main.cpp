@@ -2,10 +2,12 @@
 // line. A command runs on a plain application object. Without one the
 // application opens its window, which needs a display; --headless runs it
 // without a window on the offscreen platform.
+#include "ApplicationRun.h"
 #include "Commands.h"
 #include "DisplayCheck.h"
 #include "MainWindowLaunch.h"
 #include "ProcessSetup.h"
+#include "WindowDesktop.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -35,6 +37,7 @@ int main(int argc, char** argv)
             }
             app = std::make_unique<QApplication>(argc, argv);
             openWindow = qm::openMainWindow;
+            qm::setWindowDesktop([] { return std::make_shared<qm::WindowDesktop>(); });
         }
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
