@@ -166,6 +166,7 @@ TEST_F(StartActionsTest, TheNextActionWaitsForTheBackup)
         int manualCalls = 0;
     };
     SlowBackups* backups = nullptr;
+    state.reset(); // the fixture's, which holds the catalog folder
     AppState::Options o = options();
     o.neighbours.makeBackups = [&](AppState&) {
         auto b = std::make_unique<SlowBackups>(pending);

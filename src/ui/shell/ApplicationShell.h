@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
+#include <QWidget>
 
 namespace qm {
 

@@ -21,7 +21,7 @@
 
 #include <functional>
 
-class QWidget;
+#include <QWidget>
 
 namespace qm {
 

@@ -60,7 +60,7 @@ QList<MenuSection> MenuCommands::sections(AppState& app)
                                         [&app] { app.backups().chooseAndRestore(); }),
                       MenuEntry::separator(),
                       MenuEntry::action(QStringLiteral("quit"), QStringLiteral("Quit"),
-                                        [] { QCoreApplication::quit(); }, QKeySequence(QKeySequence::Quit)),
+                                        [] { QCoreApplication::quit(); }, keys(Qt::CTRL | Qt::Key_Q)),
                   }});
     menus.append({QStringLiteral("&Edit"),
                   {

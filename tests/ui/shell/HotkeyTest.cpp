@@ -54,14 +54,17 @@ TEST_F(HotkeyTest, TheFilterSwallowsCtrlKOnceInstalled)
     hotkey.install();
     EXPECT_TRUE(hotkey.hasLocal());
     EXPECT_FALSE(hotkey.hasGlobal()); // off by default, and there is no X server here
+    // Swallowed: the field's own Ctrl+K (delete to the end) does not happen.
+    field.setText("abc");
+    field.setCursorPosition(0);
     QTest::keyClick(&field, Qt::Key_K, Qt::ControlModifier);
     EXPECT_TRUE(app().showCommandPalette());
+    EXPECT_EQ(field.text(), "abc");
     app().setShowCommandPalette(false);
     QTest::keyClick(&field, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(&field, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     QTest::keyClicks(&field, "k");
     EXPECT_FALSE(app().showCommandPalette());
-    EXPECT_EQ(field.text(), "k");
 
     // Turning the global key on or off keeps Ctrl+K working.
     hotkey.setEnabled(true);
