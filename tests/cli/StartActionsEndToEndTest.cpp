@@ -59,6 +59,14 @@ TEST(StartActionsEndToEnd, AddDriveThenEjectAfterScanEjectsTheLoopMountedVolume)
         GTEST_SKIP() << "cannot make the test file system: " << error.toStdString();
     if (!run("mount", {"-o", "loop", image, mountPoint}, &error))
         GTEST_SKIP() << "cannot mount (no loop device or ext4?): " << error.toStdString();
+    struct Unmount {
+        QString path;
+        ~Unmount()
+        {
+            if (mounted(path))
+                run("umount", {path});
+        }
+    } unmount{mountPoint};
     writeFile(mountPoint + "/notes/a.txt", QByteArray("alpha"));
     writeFile(mountPoint + "/b.txt", QByteArray("beta"));
 
@@ -73,9 +81,10 @@ TEST(StartActionsEndToEnd, AddDriveThenEjectAfterScanEjectsTheLoopMountedVolume)
 
     TempDir home;
     const QString result = home.file("eject-result.txt");
-    auto app = startQuillmarsh(home.path(), {"--headless", "-catalogLocation", home.file("Catalog"), "-StartAction",
+    // Launch options come before the command word.
+    auto app = startQuillmarsh(home.path(), {"-catalogLocation", home.file("Catalog"), "-StartAction",
                                              "adddrive,ejectafterscan", "-StartVolumeName", "qmstart",
-                                             "-EjectResultPath", result},
+                                             "-EjectResultPath", result, "--headless"},
                                env);
     QString seen;
     EXPECT_TRUE(waitForOutput(*app, seen, "scan end completed: QMSTART", 30000)) << seen.toStdString();
@@ -83,13 +92,11 @@ TEST(StartActionsEndToEnd, AddDriveThenEjectAfterScanEjectsTheLoopMountedVolume)
     QFile f(result);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << seen.toStdString();
     EXPECT_EQ(f.readAll(), "ejected");
-    EXPECT_FALSE(mounted(mountPoint));
+    EXPECT_FALSE(mounted(mountPoint)) << seen.toStdString();
 
     ::kill(pid_t(app->processId()), SIGTERM);
     ASSERT_TRUE(app->waitForFinished(20000));
     EXPECT_EQ(app->exitCode(), 0) << app->readAllStandardError().toStdString();
-    if (mounted(mountPoint))
-        run("umount", {mountPoint});
     daemon.kill();
     daemon.waitForFinished(5000);
 }
