@@ -224,8 +224,14 @@ void AppState::start()
     startBackgroundSearchMaintenance();
     refreshOptionalMeaningBackend();
     installHotkeys();
-    if (defaults_->boolean(QStringLiteral("LoadSampleData")) == true)
-        loadSampleData();
+    // The navigation may name a sample device, so it waits for them.
+    if (defaults_->boolean(QStringLiteral("LoadSampleData")) == true) {
+        loadSampleData().then(this, [this] {
+            applyStartNavigation();
+            runStartActions();
+        });
+        return;
+    }
     applyStartNavigation();
     runStartActions();
 }

@@ -358,12 +358,30 @@ public:
     QFuture<void> clearSemanticIndex();
     SemanticIndexingController& semanticIndexing() const { return *semanticIndexing_; }
 
-    // ---- steps whose work arrives with later parts of the application ----
-    void installHotkeys() {}
-    void applyStartNavigation() {}
-    void runStartActions() {}
-    // The shell brings the window to the front.
-    void reopen() {}
+    // ---- launch options, and the window shell's part of a start ----
+    // The view and search text the launch options ask for ("StartSelection",
+    // "StartDevice", "StartSearch"); nothing without "StartSelection".
+    void applyStartNavigation();
+    // The "StartAction" list, one action 1.5 s after the other, in a task of
+    // its own; returns at once.
+    void runStartActions();
+    // What the window's shell does when a start installs the hotkeys and
+    // when a later launch asks to be shown; a headless run has none.
+    struct ShellHooks {
+        std::function<void()> installHotkeys;
+        std::function<void()> reopen;
+    };
+    void setShellHooks(ShellHooks hooks) { shellHooks_ = std::move(hooks); }
+    void installHotkeys()
+    {
+        if (shellHooks_.installHotkeys)
+            shellHooks_.installHotkeys();
+    }
+    void reopen()
+    {
+        if (shellHooks_.reopen)
+            shellHooks_.reopen();
+    }
 
     // ---- scans asked for by hand ----
     // A scan of the device's volume (any mounted one when none is given),
@@ -624,6 +642,10 @@ private:
     }
 
     void scanFinished(ActiveScan* scan, const ScanSummary& summary);
+    // One start action after the wait before it; then the next.
+    void runStartAction(QStringList remaining);
+    void addAndScanVolumeForTesting();
+    void ejectForTesting(bool afterScans);
     // The plain-English rewrite of trimmed text, when it applies; publishes nothing.
     std::optional<NLInterpretation> readSearchText(const QString& trimmed) const;
     // The registration of the optional embedding model brought up to date.
@@ -680,6 +702,7 @@ private:
     // Declared after the stores: ends (and waits for its workers) before them.
     std::unique_ptr<SemanticIndexingController> semanticIndexing_;
     uint64_t badgePass_ = 0;                  // main thread only; the newest pass
+    ShellHooks shellHooks_;                   // main thread only
 
     std::optional<qm::SidebarItem> sidebarSelection_{qm::SidebarItem::dashboard()};
     QString searchText_;

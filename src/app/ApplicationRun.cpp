@@ -4,6 +4,7 @@
 #include "ActiveScan.h"
 #include "AppState.h"
 #include "DebugLog.h"
+#include "Desktop.h"
 #include "Device.h"
 #include "EmbeddingGemmaInference.h"
 #include "LaunchQueue.h"
@@ -27,6 +28,12 @@ namespace qm {
 namespace {
 
 int quitPipe[2] = {-1, -1};
+
+std::function<std::shared_ptr<Desktop>()>& windowDesktop()
+{
+    static std::function<std::shared_ptr<Desktop>()> make;
+    return make;
+}
 
 void onQuitSignal(int)
 {
@@ -92,6 +99,11 @@ void reportEvents(AppState& state, LaunchQueue& queue, SearchFieldResults& resul
 
 } // namespace
 
+void setWindowDesktop(std::function<std::shared_ptr<Desktop>()> make)
+{
+    windowDesktop() = std::move(make);
+}
+
 int runApplication(const ApplicationLaunch& launch)
 {
     QTextStream out(stdout);
@@ -123,6 +135,8 @@ int runApplication(const ApplicationLaunch& launch)
     try {
         AppState::Options options;
         options.headless = launch.headless;
+        if (!launch.headless && launch.openWindow && windowDesktop())
+            options.desktop = windowDesktop()();
         state = std::make_unique<AppState>(std::move(options));
     } catch (const AppStartError& e) {
         err << e.message() << "\n";

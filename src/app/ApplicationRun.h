@@ -15,6 +15,7 @@
 namespace qm {
 
 class AppState;
+class Desktop;
 
 // Makes and shows the main window on the core; it is destroyed before the
 // core ends.
@@ -27,6 +28,11 @@ struct ApplicationLaunch {
     bool hadLaunchOptions = false; // "-Key value" pairs were given
     WindowFactory openWindow;      // not headless: the window, when given
 };
+
+// The desktop of a run with a window (its file choosers are dialogs, which
+// the core does not know); the executable sets it before the run. Unset,
+// and headless, the system's own serves.
+void setWindowDesktop(std::function<std::shared_ptr<Desktop>()> make);
 
 // Needs the application object; returns the exit code.
 int runApplication(const ApplicationLaunch& launch);

@@ -3,10 +3,12 @@
 // application opens its window, which needs a display; --headless runs it
 // without a window on the offscreen platform, and --background without
 // showing one (offscreen only when there is no display).
+#include "ApplicationRun.h"
 #include "Commands.h"
 #include "DisplayCheck.h"
 #include "MainWindowLaunch.h"
 #include "ProcessSetup.h"
+#include "WindowDesktop.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -26,8 +28,8 @@ int main(int argc, char** argv)
     if (qm::cli::launchesApplication(arguments)) {
         const bool background = qm::cli::launchesInBackground(arguments);
         if (qm::cli::launchesHeadless(arguments) || background) {
-            // In the background no window is shown; a display is used
-            // when there is one, so the window can come later.
+            // Neither shows a window; the background run still uses the
+            // display when there is one.
             if (!background || qm::missingDisplay())
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             app = std::make_unique<QGuiApplication>(argc, argv);
@@ -40,6 +42,7 @@ int main(int argc, char** argv)
             }
             app = std::make_unique<QApplication>(argc, argv);
             openWindow = qm::openMainWindow;
+            qm::setWindowDesktop([] { return std::make_shared<qm::WindowDesktop>(); });
         }
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

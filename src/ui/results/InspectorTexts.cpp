@@ -17,7 +17,7 @@ QString kindLine(const CatalogRow& row, const ByteText& bytes)
     return ItemKinds::displayName(row.kind) + QStringLiteral(" - ") + bytes(row.size);
 }
 
-QList<InfoRow> infoRows(const CatalogRow& row, const std::optional<DeviceFacts>& device, const ByteText& bytes,
+QList<InfoRow> infoRows(const CatalogRow& row, const std::optional<InspectorDeviceFacts>& device, const ByteText& bytes,
                         const DateText& date)
 {
     QList<InfoRow> rows;

@@ -22,7 +22,7 @@ struct InfoRow {
 };
 
 // What the information rows need of the row's registry device.
-struct DeviceFacts {
+struct InspectorDeviceFacts {
     QString label;
     QString kindRaw;
     QString location; // the location and case number joined; empty when neither
@@ -35,7 +35,7 @@ using DateText = std::function<QString(const QDateTime&)>;
 
 // "Folder", or the kind's name, " - " and the size.
 QString kindLine(const CatalogRow& row, const ByteText& bytes);
-QList<InfoRow> infoRows(const CatalogRow& row, const std::optional<DeviceFacts>& device, const ByteText& bytes,
+QList<InfoRow> infoRows(const CatalogRow& row, const std::optional<InspectorDeviceFacts>& device, const ByteText& bytes,
                         const DateText& date);
 QList<InfoRow> historyRows(const CatalogRow& row, const DateText& date);
 // Place, labels; the recognised text is its own block.

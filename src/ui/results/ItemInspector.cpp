@@ -564,9 +564,9 @@ void ItemInspector::buildInfo()
 {
     clearLayout(info_);
     const CatalogRow& row = loader_->shownRow();
-    std::optional<DeviceFacts> facts;
+    std::optional<InspectorDeviceFacts> facts;
     if (Device* d = device(row))
-        facts = DeviceFacts{d->label(), d->kindRaw(), d->locationDescription()};
+        facts = InspectorDeviceFacts{d->label(), d->kindRaw(), d->locationDescription()};
     for (const InfoRow& r : InspectorTexts::infoRows(
              row, facts, [this](int64_t b) { return bytesText(app_, b); },
              &DisplayPrefs::absoluteText))

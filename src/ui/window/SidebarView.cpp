@@ -272,7 +272,7 @@ void SidebarView::selectionMade()
 void SidebarView::showContextMenu(const QPoint& viewportPos)
 {
     const QModelIndex index = tree_->indexAt(viewportPos);
-    QList<MenuEntry> entries;
+    QList<SourceMenuEntry> entries;
     QPointer<Device> device = model_->deviceAt(index);
     QPointer<SavedSearch> search = model_->savedSearchAt(index);
     if (device)
@@ -286,7 +286,7 @@ void SidebarView::showContextMenu(const QPoint& viewportPos)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("sourceListMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const MenuEntry& e : entries) {
+    for (const SourceMenuEntry& e : entries) {
         if (e.isDivider()) {
             menu->addSeparator();
             continue;
@@ -296,9 +296,9 @@ void SidebarView::showContextMenu(const QPoint& viewportPos)
         a->setCheckable(e.checkable);
         a->setChecked(e.checked);
         a->setProperty("destructive", e.destructive);
-        const MenuEntry::Action action = e.action;
+        const SourceMenuEntry::Action action = e.action;
         connect(a, &QAction::triggered, this, [this, device, search, action] {
-            using A = MenuEntry::Action;
+            using A = SourceMenuEntry::Action;
             if (device) {
                 if (action == A::rename)
                     openRename(*device);

@@ -20,9 +20,9 @@ bool isBlankChar(QChar c)
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
-MenuEntry entry(MenuEntry::Action action, const char* text, bool enabled = true)
+SourceMenuEntry entry(SourceMenuEntry::Action action, const char* text, bool enabled = true)
 {
-    MenuEntry e;
+    SourceMenuEntry e;
     e.action = action;
     e.text = QString::fromUtf8(text);
     e.enabled = enabled;
@@ -39,51 +39,51 @@ bool isScanning(const ScanFeed& feed, const Device& device)
     });
 }
 
-QList<MenuEntry> deviceMenu(const AppState& app, const ScanFeed& feed, const Device& device)
+QList<SourceMenuEntry> deviceMenu(const AppState& app, const ScanFeed& feed, const Device& device)
 {
-    using A = MenuEntry::Action;
+    using A = SourceMenuEntry::Action;
     const bool online = app.onlineDeviceIDs().contains(device.id());
     const bool ejecting = app.ejectingDevices().contains(device.id());
-    MenuEntry remove = entry(A::remove, "Remove from Catalog...");
+    SourceMenuEntry remove = entry(A::remove, "Remove from Catalog...");
     remove.destructive = true;
     return {
         entry(A::rescan, "Rescan", online && !isScanning(feed, device)),
         entry(A::rescanWithOptions, "Rescan with Options...", online),
-        MenuEntry{},
+        SourceMenuEntry{},
         entry(A::rename, "Rename..."),
         entry(A::getInfo, "Get Info"),
         entry(A::setLocation, "Set Location..."),
-        MenuEntry{},
+        SourceMenuEntry{},
         entry(A::eject, "Eject", app.canEject(device) && !ejecting),
         remove,
     };
 }
 
-QList<MenuEntry> smartFolderMenu(const SavedSearch& search)
+QList<SourceMenuEntry> smartFolderMenu(const SavedSearch& search)
 {
-    using A = MenuEntry::Action;
-    MenuEntry toggle = entry(A::onlyConnected, "Only Connected Devices");
+    using A = SourceMenuEntry::Action;
+    SourceMenuEntry toggle = entry(A::onlyConnected, "Only Connected Devices");
     toggle.checkable = true;
     toggle.checked = search.onlineOnly();
-    MenuEntry del = entry(A::deleteSmartFolder, "Delete Smart Folder");
+    SourceMenuEntry del = entry(A::deleteSmartFolder, "Delete Smart Folder");
     del.destructive = true;
-    return {entry(A::editSmartFolder, "Edit Smart Folder..."), toggle, MenuEntry{}, del};
+    return {entry(A::editSmartFolder, "Edit Smart Folder..."), toggle, SourceMenuEntry{}, del};
 }
 
-void runDeviceAction(AppState& app, Device& device, MenuEntry::Action action)
+void runDeviceAction(AppState& app, Device& device, SourceMenuEntry::Action action)
 {
     switch (action) {
-    case MenuEntry::Action::rescan:
+    case SourceMenuEntry::Action::rescan:
         app.requestScan(device, nullptr, QString(), false);
         break;
-    case MenuEntry::Action::rescanWithOptions:
+    case SourceMenuEntry::Action::rescanWithOptions:
         app.requestScan(device, nullptr, QString(), true);
         break;
-    case MenuEntry::Action::getInfo:
-    case MenuEntry::Action::setLocation:
+    case SourceMenuEntry::Action::getInfo:
+    case SourceMenuEntry::Action::setLocation:
         app.setDeviceInfoID(device.id());
         break;
-    case MenuEntry::Action::eject:
+    case SourceMenuEntry::Action::eject:
         app.eject(device, false);
         break;
     default:
@@ -91,18 +91,18 @@ void runDeviceAction(AppState& app, Device& device, MenuEntry::Action action)
     }
 }
 
-void runSmartFolderAction(AppState& app, SavedSearch& search, MenuEntry::Action action)
+void runSmartFolderAction(AppState& app, SavedSearch& search, SourceMenuEntry::Action action)
 {
     switch (action) {
-    case MenuEntry::Action::editSmartFolder:
+    case SourceMenuEntry::Action::editSmartFolder:
         app.setEditingSavedSearchID(search.id());
         break;
-    case MenuEntry::Action::onlyConnected:
+    case SourceMenuEntry::Action::onlyConnected:
         search.setOnlineOnly(!search.onlineOnly());
         app.container().save();
         app.mutateCatalogRevision([](qint64& r) { ++r; });
         break;
-    case MenuEntry::Action::deleteSmartFolder:
+    case SourceMenuEntry::Action::deleteSmartFolder:
         if (app.sidebarSelection() == SidebarItem::savedSearch(search.id()))
             app.setSidebarSelection(SidebarItem::of(SidebarItem::Kind::search));
         app.container().remove(&search);

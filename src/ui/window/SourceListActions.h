@@ -17,7 +17,8 @@ class Device;
 class SavedSearch;
 class ScanFeed;
 
-struct MenuEntry {
+// One line of a source-list row menu (a divider when it has no action).
+struct SourceMenuEntry {
     enum class Action {
         none, // a divider
         rescan,
@@ -46,12 +47,12 @@ namespace SourceListActions {
 // Whether the device has a queued, running or paused scan in the list.
 bool isScanning(const ScanFeed& feed, const Device& device);
 
-QList<MenuEntry> deviceMenu(const AppState& app, const ScanFeed& feed, const Device& device);
-QList<MenuEntry> smartFolderMenu(const SavedSearch& search);
+QList<SourceMenuEntry> deviceMenu(const AppState& app, const ScanFeed& feed, const Device& device);
+QList<SourceMenuEntry> smartFolderMenu(const SavedSearch& search);
 
 // The device actions that need no dialog (rescans, info, eject).
-void runDeviceAction(AppState& app, Device& device, MenuEntry::Action action);
-void runSmartFolderAction(AppState& app, SavedSearch& search, MenuEntry::Action action);
+void runDeviceAction(AppState& app, Device& device, SourceMenuEntry::Action action);
+void runSmartFolderAction(AppState& app, SavedSearch& search, SourceMenuEntry::Action action);
 
 // Renames when the text, with space separators and tabs trimmed from both
 // ends, is not empty; the label is then the text exactly as typed. True

@@ -43,7 +43,7 @@ CatalogRow file()
     return r;
 }
 
-const DeviceFacts drive{QStringLiteral("Archive 1"), QStringLiteral("externalHDD"), QStringLiteral("Shelf B, case 4")};
+const InspectorDeviceFacts drive{QStringLiteral("Archive 1"), QStringLiteral("externalHDD"), QStringLiteral("Shelf B, case 4")};
 
 } // namespace
 
@@ -52,7 +52,7 @@ TEST(InspectorInfoRows, showsOnlyTheRowsThatApply)
     struct Case {
         const char* name;
         std::function<void(CatalogRow&)> change;
-        std::optional<DeviceFacts> device;
+        std::optional<InspectorDeviceFacts> device;
         QString label;
         QString value;
     };
@@ -69,8 +69,8 @@ TEST(InspectorInfoRows, showsOnlyTheRowsThatApply)
         {"its location", [](CatalogRow&) {}, drive, "Location", "Shelf B, case 4"},
         {"no registry device", [](CatalogRow&) {}, std::nullopt, "Device", "-"},
         {"no registry device, no location", [](CatalogRow&) {}, std::nullopt, "Location", "(absent)"},
-        {"no location set", [](CatalogRow&) {}, DeviceFacts{"D", "sdCard", ""}, "Location", "(absent)"},
-        {"an unknown device kind", [](CatalogRow&) {}, DeviceFacts{"D", "zipDisk", ""}, "Device", "D (Other)"},
+        {"no location set", [](CatalogRow&) {}, InspectorDeviceFacts{"D", "sdCard", ""}, "Location", "(absent)"},
+        {"an unknown device kind", [](CatalogRow&) {}, InspectorDeviceFacts{"D", "zipDisk", ""}, "Device", "D (Other)"},
         {"the path", [](CatalogRow&) {}, drive, "Path", "/Photos/a.jpg"},
         {"no fingerprint", [](CatalogRow&) {}, drive, "Hash", "(absent)"},
         {"a fingerprint", [](CatalogRow& r) { r.hash = QStringLiteral("sha256:ab"); }, drive, "Hash", "sha256:ab"},

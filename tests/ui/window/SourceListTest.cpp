@@ -195,9 +195,9 @@ TEST_F(SidebarModelTest, DeletingTheSelectedSmartFolderSelectsAllItems)
     ASSERT_TRUE(app().container().save());
     const QUuid bID = b->id();
     app().setSidebarSelection(SidebarItem::savedSearch(bID));
-    SourceListActions::runSmartFolderAction(app(), *a, MenuEntry::Action::deleteSmartFolder);
+    SourceListActions::runSmartFolderAction(app(), *a, SourceMenuEntry::Action::deleteSmartFolder);
     EXPECT_EQ(app().sidebarSelection(), SidebarItem::savedSearch(bID));
-    SourceListActions::runSmartFolderAction(app(), *b, MenuEntry::Action::deleteSmartFolder);
+    SourceListActions::runSmartFolderAction(app(), *b, SourceMenuEntry::Action::deleteSmartFolder);
     EXPECT_EQ(app().sidebarSelection(), SidebarItem::of(SidebarItem::Kind::search));
     EXPECT_TRUE(app().container().fetch<SavedSearch>().isEmpty());
     EXPECT_EQ(sections(), (QStringList{"Library", "Devices"}));
@@ -208,19 +208,19 @@ TEST_F(SidebarModelTest, OnlyConnectedDevicesRaisesTheRevisionByOne)
     auto* s = new SavedSearch("A", "a");
     app().container().insert(s);
     ASSERT_TRUE(app().container().save());
-    const QList<MenuEntry> menu = SourceListActions::smartFolderMenu(*s);
+    const QList<SourceMenuEntry> menu = SourceListActions::smartFolderMenu(*s);
     QStringList texts;
-    for (const MenuEntry& e : menu)
+    for (const SourceMenuEntry& e : menu)
         texts << e.text;
     EXPECT_EQ(texts, (QStringList{"Edit Smart Folder...", "Only Connected Devices", "", "Delete Smart Folder"}));
     EXPECT_FALSE(menu[1].checked);
     EXPECT_TRUE(menu[3].destructive);
     const qint64 before = app().catalogRevision();
-    SourceListActions::runSmartFolderAction(app(), *s, MenuEntry::Action::onlyConnected);
+    SourceListActions::runSmartFolderAction(app(), *s, SourceMenuEntry::Action::onlyConnected);
     EXPECT_EQ(app().catalogRevision(), before + 1);
     EXPECT_TRUE(s->onlineOnly());
     EXPECT_FALSE(app().container().hasChanges());
-    SourceListActions::runSmartFolderAction(app(), *s, MenuEntry::Action::editSmartFolder);
+    SourceListActions::runSmartFolderAction(app(), *s, SourceMenuEntry::Action::editSmartFolder);
     EXPECT_EQ(app().editingSavedSearchID(), s->id());
 }
 
@@ -230,7 +230,7 @@ TEST_F(SidebarModelTest, AFailedSaveReachesTheAlertAndKeepsTheChange)
     app().container().insert(s);
     Device* d = addDevice("Old", "externalHDD");
     app().container().setQueryOnlyForTesting(true);
-    SourceListActions::runSmartFolderAction(app(), *s, MenuEntry::Action::onlyConnected);
+    SourceListActions::runSmartFolderAction(app(), *s, SourceMenuEntry::Action::onlyConnected);
     ASSERT_TRUE(app().alert().has_value());
     EXPECT_EQ(app().alert()->title, QString(AppState::saveFailedTitle));
     EXPECT_TRUE(s->onlineOnly());
@@ -274,7 +274,7 @@ protected:
     QMap<QString, bool> enabled(const Device& d)
     {
         QMap<QString, bool> out;
-        for (const MenuEntry& e : SourceListActions::deviceMenu(app(), feed, d))
+        for (const SourceMenuEntry& e : SourceListActions::deviceMenu(app(), feed, d))
             if (!e.isDivider())
                 out[e.text] = e.enabled;
         return out;
@@ -322,17 +322,17 @@ TEST_F(DeviceMenuTest, ScanStatesDecideTheIndicatorAndRescan)
 TEST_F(DeviceMenuTest, MenuActionsReachTheCore)
 {
     Device* d = addDevice("Disk", "externalHDD");
-    SourceListActions::runDeviceAction(app(), *d, MenuEntry::Action::getInfo);
+    SourceListActions::runDeviceAction(app(), *d, SourceMenuEntry::Action::getInfo);
     EXPECT_EQ(app().deviceInfoID(), d->id());
     app().setDeviceInfoID(std::nullopt);
-    SourceListActions::runDeviceAction(app(), *d, MenuEntry::Action::setLocation);
+    SourceListActions::runDeviceAction(app(), *d, SourceMenuEntry::Action::setLocation);
     EXPECT_EQ(app().deviceInfoID(), d->id());
     // Offline between the menu and the request: the core explains.
-    SourceListActions::runDeviceAction(app(), *d, MenuEntry::Action::rescan);
+    SourceListActions::runDeviceAction(app(), *d, SourceMenuEntry::Action::rescan);
     ASSERT_TRUE(app().alert().has_value());
     EXPECT_EQ(app().alert()->title, QString("Device is offline"));
     Device* online = addOnlineDevice("Photos", "externalHDD");
-    SourceListActions::runDeviceAction(app(), *online, MenuEntry::Action::rescanWithOptions);
+    SourceListActions::runDeviceAction(app(), *online, SourceMenuEntry::Action::rescanWithOptions);
     ASSERT_TRUE(app().scanOptionsRequest().has_value());
     EXPECT_EQ(app().scanOptionsRequest()->deviceID, online->id());
 }

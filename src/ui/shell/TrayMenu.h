@@ -1,0 +1,70 @@
+#pragma once
+// The tray menu: the running scan, Rescan and Eject for every catalogued
+// device that is online, the mounted volumes not catalogued yet, Open and
+// Quit. The model is a pure reading of AppState; `TrayIcon` shows it in the
+// system tray and rebuilds the menu when any of its inputs signal, once per
+// turn of the event loop, as progress arrives up to ten times a second.
+//
+// The icon shows while "showMenuBarExtra" (on unless turned off) or
+// "keepRunningInMenuBar" is on and the desktop has a tray; a tray icon
+// cannot be removed by the user here, so the setting is only read. It
+// carries a badge while a scan is queued, running or paused.
+#include "MenuEntry.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace qm {
+
+class AppState;
+
+namespace TrayMenu {
+// `openWindow` brings the window back (or shows it again); `quit` ends the
+// application.
+QList<MenuEntry> entries(AppState& app, const std::function<void()>& openWindow, const std::function<void()>& quit);
+// Some scan is queued, running or paused.
+bool scanActive(const AppState& app);
+// Whether the settings ask for the icon (the tray's presence aside).
+bool wanted(const AppState& app);
+} // namespace TrayMenu
+
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    TrayIcon(AppState& app, std::function<void()> openWindow, QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    QMenu* menu() const { return menu_.get(); }
+    QSystemTrayIcon* icon() const { return icon_; }
+    // The icon as it is drawn now, with or without the scan badge.
+    QIcon currentIcon() const { return icon_ ? QIcon(iconFor(badged_)) : QIcon(); }
+    bool badged() const { return badged_; }
+    // Shows or hides the icon as the settings and the desktop say.
+    void refreshVisibility();
+
+signals:
+    // After the menu was rebuilt (tests wait for it).
+    void rebuilt();
+
+private:
+    void scheduleRebuild();
+    void rebuild();
+    void watchScans();
+    static QIcon iconFor(bool badge);
+
+    AppState& app_;
+    std::function<void()> openWindow_;
+    std::unique_ptr<QMenu> menu_;
+    QSystemTrayIcon* icon_ = nullptr;
+    bool pending_ = false;
+    bool badged_ = false;
+};
+
+} // namespace qm
