@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,9 +30,13 @@ namespace qm {
 
 namespace {
 
-QPushButton* smallButton(const QString& text, const QString& symbol, const QString& help, QWidget* parent)
+QToolButton* smallButton(const QString& text, const QString& symbol, const QString& help, QWidget* parent)
 {
-    auto* b = new QPushButton(SymbolIcons::icon(symbol), text, parent);
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setIcon(SymbolIcons::icon(symbol));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
     b->setToolTip(help);
     b->setFont(scaledFont(b->font(), 0.9));
     return b;
@@ -56,7 +61,7 @@ ResultsHeader::ResultsHeader(AppState& app, ResultsView& pane, QWidget* parent) 
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(10);
+    row->setSpacing(6);
 
     spinner_ = new QProgressBar(this);
     spinner_->setRange(0, 0);
@@ -66,6 +71,8 @@ ResultsHeader::ResultsHeader(AppState& app, ResultsView& pane, QWidget* parent) 
     summary_ = new QLabel(this);
     summary_->setTextFormat(Qt::PlainText);
     summary_->setFont(scaledFont(font(), 0.95));
+    // The status never gives way to the buttons.
+    summary_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     row->addWidget(summary_);
     loadMore_ = new QPushButton(QStringLiteral("Load More"), this);
     loadMore_->setFont(scaledFont(font(), 0.9));
@@ -75,7 +82,7 @@ ResultsHeader::ResultsHeader(AppState& app, ResultsView& pane, QWidget* parent) 
 
     refine_ = smallButton(QStringLiteral("Refine"), QStringLiteral("arrow.turn.down.right"),
                           QStringLiteral("Search within these results: keep the query and add more terms"), this);
-    connect(refine_, &QPushButton::clicked, this, [this] { app_.refineSearch(); });
+    connect(refine_, &QToolButton::clicked, this, [this] { app_.refineSearch(); });
     row->addWidget(refine_);
     sort_ = menuButton(QStringLiteral("Sort"), QStringLiteral("arrow.up.arrow.down"), this);
     connect(sort_->menu(), &QMenu::aboutToShow, this, &ResultsHeader::fillSortMenu);
@@ -85,7 +92,7 @@ ResultsHeader::ResultsHeader(AppState& app, ResultsView& pane, QWidget* parent) 
     row->addWidget(group_);
     save_ = smallButton(QStringLiteral("Save Search"), QStringLiteral("folder.badge.gearshape"),
                         QStringLiteral("Save this query as a Smart Folder"), this);
-    connect(save_, &QPushButton::clicked, this, &ResultsHeader::showSaveSearch);
+    connect(save_, &QToolButton::clicked, this, &ResultsHeader::showSaveSearch);
     row->addWidget(save_);
     if (const auto& make = ResultsHosting::current().optionsMenu) {
         options_ = make(app_, this);
@@ -93,7 +100,7 @@ ResultsHeader::ResultsHeader(AppState& app, ResultsView& pane, QWidget* parent) 
     }
     advanced_ = smallButton(QStringLiteral("Advanced"), QStringLiteral("list.bullet.rectangle"),
                             QStringLiteral("Build a query with rules (Ctrl+Alt+F)"), this);
-    connect(advanced_, &QPushButton::clicked, this, [this] {
+    connect(advanced_, &QToolButton::clicked, this, [this] {
         app_.setAdvancedSeed(pane_.effectiveText());
         app_.setShowAdvancedSearch(true);
     });
@@ -106,7 +113,7 @@ ResultsHeader::ResultsHeader(AppState& app, ResultsView& pane, QWidget* parent) 
     row->addWidget(syntax_);
     filters_ = smallButton(QStringLiteral("Filters"), QStringLiteral("line.3.horizontal.decrease.circle"),
                            QStringLiteral("Show or hide the filter bar"), this);
-    connect(filters_, &QPushButton::clicked, this, [this] { app_.setShowFilterBar(!app_.showFilterBar()); });
+    connect(filters_, &QToolButton::clicked, this, [this] { app_.setShowFilterBar(!app_.showFilterBar()); });
     row->addWidget(filters_);
     export_ = menuButton(QStringLiteral("Export"), QStringLiteral("square.and.arrow.up"), this);
     connect(export_->menu(), &QMenu::aboutToShow, this, &ResultsHeader::fillExportMenu);
@@ -122,15 +129,18 @@ ResultsHeader::ResultsHeader(AppState& app, ResultsView& pane, QWidget* parent) 
     for (ResultsViewMode mode : ResultsViewModes::allCases()) {
         auto* b = new QToolButton(segments);
         b->setCheckable(true);
+        // Icons only, so the row fits a narrow content column; the label
+        // is the tooltip and the accessible name.
         b->setText(ResultsViewModes::label(mode));
+        b->setToolTip(ResultsViewModes::label(mode));
+        b->setAccessibleName(ResultsViewModes::label(mode));
         b->setIcon(SymbolIcons::icon(ResultsViewModes::symbol(mode)));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         views_->addButton(b, int(mode));
         viewButtons_ << b;
         seg->addWidget(b);
     }
-    segments->setFixedWidth(190 + 60);
     connect(views_, &QButtonGroup::idClicked, this, [this](int id) { pane_.setViewMode(ResultsViewMode(id)); });
     row->addWidget(segments);
     refresh();
@@ -143,6 +153,7 @@ void ResultsHeader::refresh()
     const auto controls = ResultsRules::headerControls(pane_.spec(), idle, app_.searchText());
     spinner_->setVisible(model.isLoading());
     summary_->setText(pane_.summary());
+    summary_->setMinimumWidth(summary_->sizeHint().width());
     loadMore_->setVisible(ResultsRules::showsLoadMore(model.rows().size(), model.total()));
     refine_->setVisible(controls.refineSortGroup);
     sort_->setVisible(controls.refineSortGroup);
@@ -160,6 +171,29 @@ void ResultsHeader::refresh()
         QFont f = b->font();
         f.setBold(on); // the chosen segment reads in a dark palette too
         b->setFont(f);
+    }
+    fitWidth();
+}
+
+void ResultsHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitWidth();
+}
+
+void ResultsHeader::fitWidth()
+{
+    // In a narrow content column the text buttons show their symbols only
+    // (their names stay as tooltips) before anything is cut.
+    const QList<QToolButton*> buttons{refine_, sort_, group_, save_, advanced_, filters_, export_};
+    for (QToolButton* b : buttons)
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    if (layout()->sizeHint().width() <= width())
+        return;
+    for (QToolButton* b : buttons) {
+        if (b->toolTip().isEmpty())
+            b->setToolTip(b->text());
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
 }
 

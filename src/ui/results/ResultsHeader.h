@@ -30,14 +30,14 @@ public:
 
     QLabel* summaryLabel() const { return summary_; }
     QPushButton* loadMoreButton() const { return loadMore_; }
-    QPushButton* refineButton() const { return refine_; }
+    QToolButton* refineButton() const { return refine_; }
     QToolButton* sortMenu() const { return sort_; }
     QToolButton* groupMenu() const { return group_; }
-    QPushButton* saveSearchButton() const { return save_; }
+    QToolButton* saveSearchButton() const { return save_; }
     QWidget* optionsMenu() const { return options_; }
-    QPushButton* advancedButton() const { return advanced_; }
+    QToolButton* advancedButton() const { return advanced_; }
     QToolButton* syntaxButton() const { return syntax_; }
-    QPushButton* filtersButton() const { return filters_; }
+    QToolButton* filtersButton() const { return filters_; }
     QToolButton* exportMenu() const { return export_; }
     QButtonGroup* viewPicker() const { return views_; }
     // The visible controls' names, left to right, for tests of the rules.
@@ -50,7 +50,11 @@ public:
     void saveSearch(const QString& name);
     void toggleSyntax();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitWidth();
     void fillSortMenu();
     void fillGroupMenu();
     void fillExportMenu();
@@ -60,15 +64,15 @@ private:
     QProgressBar* spinner_;
     QLabel* summary_;
     QPushButton* loadMore_;
-    QPushButton* refine_;
+    QToolButton* refine_;
     QToolButton* sort_;
     QToolButton* group_;
-    QPushButton* save_;
+    QToolButton* save_;
     QWidget* options_ = nullptr;
-    QPushButton* advanced_;
+    QToolButton* advanced_;
     QToolButton* syntax_;
     QWidget* syntaxPopup_ = nullptr;
-    QPushButton* filters_;
+    QToolButton* filters_;
     QToolButton* export_;
     QButtonGroup* views_;
     QList<QAbstractButton*> viewButtons_;

@@ -139,7 +139,7 @@ const ColumnInfo& columnInfo(Column column)
         {QStringLiteral("name"), QStringLiteral("Name"), RowSortKey::name, 180, 280},
         {QStringLiteral("kind"), QStringLiteral("Kind"), RowSortKey::kindName, 70, 100},
         {QStringLiteral("size"), QStringLiteral("Size"), RowSortKey::size, 60, 80},
-        {QStringLiteral("modified"), QStringLiteral("Date Modified"), RowSortKey::modifiedDate, 90, 130},
+        {QStringLiteral("modified"), QStringLiteral("Date Modified"), RowSortKey::modifiedDate, 90, 150},
         {QStringLiteral("device"), QStringLiteral("Device"), RowSortKey::deviceID, 100, 150},
         {QStringLiteral("path"), QStringLiteral("Path"), RowSortKey::path, 120, 240},
         {QStringLiteral("availability"), QStringLiteral("Availability"), RowSortKey::volumeID, 120, 260},

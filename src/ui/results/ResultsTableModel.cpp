@@ -70,6 +70,10 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const
     if (role == RowIdRole)
         return QVariant::fromValue<qint64>(row->id);
     const auto column = Column(index.column());
+    if (role == Qt::AccessibleTextRole && gridCells_)
+        return ResultsRules::cellAccessibleText(
+            *row, ResultsRules::isOnline(app_.onlineDeviceIDs(), row->deviceID),
+            ResultsRules::deviceLabel(app_.deviceBriefs(), row->deviceID, QString()));
     if (role == Qt::TextAlignmentRole && column == Column::size)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)

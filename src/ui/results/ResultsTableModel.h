@@ -47,6 +47,8 @@ public:
     const QList<CatalogRow>& rows() const { return rows_; }
     void setRows(const QList<CatalogRow>& rows);
     void setHintMaker(HintMaker maker);
+    // The grid's cells: the accessible text is the cell's spoken description.
+    void setGridCells(bool on) { gridCells_ = on; }
     // Forgets computed hints (a new query, or hints switched).
     void clearHints();
 
@@ -68,6 +70,7 @@ private:
     QList<CatalogRow> rows_;
     QHash<int64_t, int> rowOfId_;
     HintMaker hintMaker_;
+    bool gridCells_ = false;
     mutable QHash<int64_t, std::optional<QString>> hints_;
 };
 

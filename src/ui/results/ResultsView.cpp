@@ -615,7 +615,17 @@ void ResultsView::applyColumns()
     std::optional<ColumnLayout> keep;
     if (header->count() == ResultsRules::columnCount && table_->isVisible())
         keep = ColumnHeaderLayout::read(*header);
-    ColumnHeaderLayout::apply(app_.display().loadColumns(app_.display().hiddenColumns(), keep), *header);
+    // A record names only some columns; the rest keep their table places
+    // rather than being pushed behind the named ones.
+    ColumnLayout layout = app_.display().loadColumns(app_.display().hiddenColumns(), keep);
+    for (int c = 0; c < ResultsRules::columnCount; ++c) {
+        const QString id = ResultsRules::columnInfo(ResultsRules::Column(c)).id;
+        const bool named = std::any_of(layout.columns.begin(), layout.columns.end(),
+                                       [&](const ColumnLayout::Column& col) { return col.id == id; });
+        if (!named)
+            layout.columns.insert(std::min<qsizetype>(c, layout.columns.size()), ColumnLayout::Column{id, {}, false});
+    }
+    ColumnHeaderLayout::apply(layout, *header);
     header->setSectionHidden(0, false);
     seenHiddenColumns_ = app_.display().hiddenColumns();
     applyingColumns_ = false;
@@ -652,7 +662,7 @@ QWidget* ResultsView::buildGrouped()
         case ResultsGroupedModel::Field::device: width = 150; break;
         case ResultsGroupedModel::Field::kind: width = 90; break;
         case ResultsGroupedModel::Field::size: width = 80; break;
-        case ResultsGroupedModel::Field::date: width = 130; break;
+        case ResultsGroupedModel::Field::date: width = 150; break; // the date with its time
         default: break;
         }
         header->setSectionResizeMode(c, QHeaderView::Fixed);
@@ -685,6 +695,7 @@ QWidget* ResultsView::buildGrid()
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     gridModel_ = new ResultsTableModel(app_, grid_);
+    gridModel_->setGridCells(true);
     gridModel_->setRows(visible_);
     grid_->setModel(gridModel_);
     const double side = ResultsViewModes::cellSide(viewMode_, gridCell(app_.display().iconSize()));
