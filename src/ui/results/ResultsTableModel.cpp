@@ -18,6 +18,20 @@ ResultsTableModel::ResultsTableModel(AppState& app, QObject* parent) : QAbstract
 void ResultsTableModel::setRows(const QList<CatalogRow>& rows)
 {
     const qsizetype old = rows_.size();
+    // The same rows again (the model only changed its loading state): no
+    // reset, so the view keeps its place and selection.
+    bool same = rows.size() == old;
+    for (qsizetype i = 0; same && i < old; ++i)
+        same = rows.at(i).id == rows_.at(i).id;
+    if (same) {
+        if (rows != rows_) {
+            rows_ = rows;
+            hints_.clear();
+            if (old > 0)
+                emit dataChanged(index(0, 0), index(int(old) - 1, columnCount() - 1));
+        }
+        return;
+    }
     bool extends = rows.size() > old && old > 0;
     for (qsizetype i = 0; extends && i < old; ++i)
         extends = rows.at(i).id == rows_.at(i).id;

@@ -457,6 +457,11 @@ void ResultsView::updateContent(bool rebuild)
             nameDelegate_->setTwoLines(showMatchHints_ && spec_.scope == ResultsScope::search && model_.query() &&
                                        model_.query()->root);
             tableModel_->setRows(visible_);
+            if (model_.generation() != hintsGeneration_) {
+                // Another search may give the same rows for other reasons.
+                hintsGeneration_ = model_.generation();
+                tableModel_->clearHints();
+            }
             applySelectionToView();
         } else if (content_ == Content::grid) {
             gridModel_->setRows(visible_);

@@ -151,6 +151,7 @@ private:
     std::optional<RunKey> runKey_;
     QList<CatalogRow> visible_;
     uint64_t rowsSeenGeneration_ = 0;
+    uint64_t hintsGeneration_ = 0;
     qsizetype rowsSeenCount_ = -1;
     DefaultSort seenDefaultSort_;
     bool seenAscending_;

@@ -8,7 +8,9 @@
 #include "ResultContextMenu.h"
 #include "ResultsHeader.h"
 #include "ResultsTableModel.h"
+#include "ResultsPathBar.h"
 #include "SavedSearch.h"
+#include "SearchHelpView.h"
 
 #include <QAbstractItemModelTester>
 #include <QListView>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QKeyEvent>
 #include <QTreeView>
 
 namespace qm::test {
@@ -354,6 +357,130 @@ TEST_F(ResultsPaneTest, GroupedListAndGalleryFromTheSameRows)
     const int cell = v->gridView()->gridSize().width() - ResultsRules::gridSpacing;
     EXPECT_GE(cell, 238);
     EXPECT_LE(cell, 298);
+}
+
+
+TEST_F(ResultsPaneTest, EscapeClearsOnlyTheAllItemsText)
+{
+    fixtureCatalog();
+    auto v = searched(QStringLiteral("report"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(v.get(), &escape);
+    EXPECT_TRUE(escape.isAccepted());
+    EXPECT_EQ(app().searchText(), QString());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(v.get(), &again);
+    EXPECT_FALSE(again.isAccepted()) << "an empty field passes the key on";
+    v.reset();
+    ResultsPaneSpec tag;
+    tag.presetQuery = QStringLiteral("report");
+    app().setSearchText(QStringLiteral("x"));
+    auto t = pane(tag);
+    QKeyEvent inTag(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(t.get(), &inTag);
+    EXPECT_FALSE(inTag.isAccepted());
+    EXPECT_EQ(app().searchText(), QStringLiteral("x"));
+}
+
+TEST_F(ResultsPaneTest, OneOfflineSelectionWithTheInspectorHiddenShowsTheCard)
+{
+    fixtureCatalog();
+    auto v = searched(QStringLiteral("report"));
+    app().setShowInspector(false);
+    const CatalogRow offline = rowNamed(*v, QStringLiteral("annual report.pdf"));
+    const CatalogRow here = rowNamed(*v, QStringLiteral("report draft.txt"));
+    v->setSelection({offline.id});
+    EXPECT_TRUE(v->offlineCard());
+    v->setSelection({offline.id, here.id});
+    EXPECT_FALSE(v->offlineCard()) << "two rows";
+    v->setSelection({offline.id});
+    app().setShowInspector(true);
+    EXPECT_FALSE(v->offlineCard()) << "the inspector shows the item";
+    app().setShowInspector(false);
+    v->setSelection({here.id});
+    EXPECT_FALSE(v->offlineCard()) << "a connected drive";
+    EXPECT_EQ(v->pathBar()->texts(), (QStringList{"Travel SSD", "Trips", "report draft.txt"}));
+}
+
+TEST_F(ResultsPaneTest, PagesLoadMoreCountingHiddenRowsAndTheGridSelectsAsClicked)
+{
+    fixtureCatalog();
+    QList<ItemRecord> bulk;
+    const QString a = archive->idText(), av = RegistryRecord::uuidText(archiveVolume);
+    for (int i = 0; i < 2500; ++i)
+        bulk << item(a, av, QStringLiteral("%1/pagefile%2.txt").arg(i % 10 == 0 ? ".cache" : "Pages").arg(i),
+                     ItemKind::text, 5, QDate(2020, 1, 1));
+    write(bulk);
+    auto v = searched(QStringLiteral("pagefile"));
+    ASSERT_EQ(v->model().rows().size(), 1000);
+    EXPECT_EQ(v->model().total(), 2500);
+    EXPECT_LT(v->visibleRows().size(), 1000) << "hidden rows are loaded but not shown";
+    EXPECT_FALSE(v->header()->loadMoreButton()->isHidden());
+    QAbstractItemModelTester tester(v->tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const int before = v->tableModel()->rowCount();
+    v->loadMore();
+    QSignalSpy spy(&v->model(), &ResultsModel::changed);
+    for (int i = 0; i < 100 && v->model().rows().size() < 2000; ++i)
+        spy.wait(50);
+    ASSERT_EQ(v->model().rows().size(), 2000);
+    EXPECT_GT(v->tableModel()->rowCount(), before) << "the page was appended";
+
+    v->setViewMode(ResultsViewMode::grid);
+    v->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(v->gridLoadMore()->isHidden()) << "2000 of 2500 loaded";
+    QListView* grid = v->gridView();
+    grid->doItemsLayout();
+    QApplication::processEvents();
+    const QModelIndex first = grid->model()->index(0, 0), second = grid->model()->index(1, 0);
+    auto click = [&](const QModelIndex& i, Qt::KeyboardModifiers m) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, m, grid->visualRect(i).center());
+    };
+    const int64_t id1 = ResultRowSource::rowOf(first)->id, id2 = ResultRowSource::rowOf(second)->id;
+    click(first, {});
+    EXPECT_EQ(v->selection(), QSet<int64_t>{id1});
+    click(second, Qt::ControlModifier);
+    EXPECT_EQ(v->selection(), (QSet<int64_t>{id1, id2}));
+    click(first, Qt::ControlModifier);
+    EXPECT_EQ(v->selection(), QSet<int64_t>{id2}) << "Ctrl-click deselects and keeps the rest";
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, grid->visualRect(first).center());
+    EXPECT_EQ(v->selection(), QSet<int64_t>{id2}) << "a right-click leaves the selection";
+    EXPECT_EQ(v->menuRows(id1).size(), 1) << "the menu of an unselected cell acts on it alone";
+    EXPECT_EQ(grid->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+              ResultRowSource::rowOf(first)->name + QStringLiteral(", offline, Archive A"));
+    click(second, {});
+    EXPECT_EQ(v->selection(), QSet<int64_t>{id2});
+}
+
+TEST_F(ResultsPaneTest, RecentSearchesShowTwelveAndClearForgetsThem)
+{
+    fixtureCatalog();
+    QStringList history;
+    for (int i = 0; i < 30; ++i)
+        history << QStringLiteral("query %1").arg(i);
+    app().setSearchHistory(history);
+    defaults.set(QStringLiteral("searchHistory"), history);
+    SearchHelpView help(app());
+    ASSERT_EQ(help.recentButtons().size(), 12);
+    EXPECT_EQ(help.recentButtons().front()->text(), QStringLiteral("query 0"));
+    app().setSearchText(QStringLiteral("other"));
+    help.recentButtons().at(3)->click();
+    EXPECT_EQ(app().searchText(), QStringLiteral("query 3"));
+    help.clearButton()->click();
+    EXPECT_TRUE(app().searchHistory().isEmpty());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("searchHistory")));
+    EXPECT_TRUE(help.recentButtons().isEmpty());
+
+    ResultsPathBar bar(app());
+    EXPECT_EQ(bar.texts(), QStringList{"Select an item to see where it is"});
+    CatalogRow row;
+    row.deviceID = archive->idText();
+    row.path = QStringLiteral("Photos//2021/IMG_0001.JPG/");
+    bar.setRow(row);
+    EXPECT_EQ(bar.texts(), (QStringList{"Archive A", "Photos", "2021", "IMG_0001.JPG", "(Shelf B)"}));
+    row.deviceID = QStringLiteral("gone");
+    bar.setRow(row);
+    EXPECT_EQ(bar.texts().front(), QStringLiteral("Unknown device"));
 }
 
 } // namespace

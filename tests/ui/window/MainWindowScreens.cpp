@@ -8,6 +8,7 @@
 #include "ContentColumn.h"
 #include "ContentRouter.h"
 #include "EmptyStateView.h"
+#include "ResultsView.h"
 #include "RunCommand.h"
 #include "Screenshots.h"
 #include "SymbolIcons.h"
@@ -62,9 +63,10 @@ TEST_F(MainWindowScreens, TypingShowsAllItemsAndTheWindowIsWritten)
     QTest::keyClicks(window().searchField(), "a");
     EXPECT_EQ(app().searchText(), QString("a"));
     EXPECT_EQ(window().router()->currentRoute().title, QString("All Items"));
-    auto* shown = qobject_cast<EmptyStateView*>(window().router()->currentView());
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->title(), QString("All Items"));
+    auto* shown = qobject_cast<ResultsView*>(window().router()->currentView());
+    ASSERT_NE(shown, nullptr) << "the results pane lists all items";
+    EXPECT_EQ(shown->windowTitle(), QString("All Items"));
+    EXPECT_FALSE(shown->spec().presetQuery);
     window().completer()->popup()->hide();
     // The search field sits in the toolbar at the right, the content between the columns.
     const QRect field = window().searchField()->geometry();
