@@ -107,7 +107,17 @@ void NameCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     drawBackground(painter, option, index, *this);
     const QRect r = option.rect.adjusted(4, 0, -4, 0);
     const int iconSide = listIcon(app_.display().iconSize());
-    const QPixmap icon = ItemIcon::pixmap(app_, *row, iconSide, option.palette);
+    QPixmap icon;
+    if (row->hasThumb && app_.display().showThumbnails()) {
+        icon = ItemIcon::pixmap(app_, *row, iconSide, option.palette);
+    } else {
+        const QString key = ItemIcon::symbolFor(*row) + QLatin1Char('/') + QString::number(iconSide) +
+                            (ThemeTints::isDark(option.palette) ? QStringLiteral("/d") : QStringLiteral("/l"));
+        auto it = symbols_.constFind(key);
+        if (it == symbols_.constEnd())
+            it = symbols_.insert(key, ItemIcon::pixmap(app_, *row, iconSide, option.palette));
+        icon = *it;
+    }
     painter->drawPixmap(QRect(r.left(), r.center().y() - iconSide / 2, iconSide, iconSide), icon);
 
     // Badges take their width from the trailing end first, so the name
@@ -280,7 +290,12 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     } else {
         const QString symbol = row->isDir ? QStringLiteral("folder.fill") : ItemKinds::symbolName(row->kind);
         const int px = std::max(8, int(std::lround(g.symbolPoints * 96.0 / 72.0)));
-        const QPixmap pm = SymbolIcons::icon(symbol).pixmap(px, px);
+        const QString key = symbol + QLatin1Char('/') + QString::number(px) +
+                            (ThemeTints::isDark(option.palette) ? QStringLiteral("/d") : QStringLiteral("/l"));
+        auto it = symbols_.constFind(key);
+        if (it == symbols_.constEnd())
+            it = symbols_.insert(key, SymbolIcons::icon(symbol).pixmap(px, px));
+        const QPixmap pm = *it;
         painter->setOpacity(0.75);
         painter->drawPixmap(QPointF(tile.center().x() - px / 2.0, tile.center().y() - px / 2.0), pm);
         painter->setOpacity(1);

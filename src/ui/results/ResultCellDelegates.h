@@ -7,6 +7,8 @@
 // catalog, so scrolling paints only what is on screen.
 #include "CatalogRow.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 namespace qm {
@@ -37,6 +39,9 @@ private:
     const ResultsModel& model_;
     bool decorated_;
     bool twoLines_ = false;
+    // Symbol pictures by symbol, side and palette: a theme lookup per painted
+    // row would cost more than the rest of the row. Main thread only.
+    mutable QHash<QString, QPixmap> symbols_;
 };
 
 class DeviceCellDelegate : public QStyledItemDelegate {
@@ -75,6 +80,7 @@ private:
     AppState& app_;
     double side_;
     double columnWidth_;
+    mutable QHash<QString, QPixmap> symbols_; // as NameCellDelegate's
 };
 
 // Draws text with the current query's matches marked (through the hosted

@@ -27,6 +27,7 @@ void ResultsTableModel::setRows(const QList<CatalogRow>& rows)
         if (rows != rows_) {
             rows_ = rows;
             hints_.clear();
+            dates_.clear();
             if (old > 0)
                 emit dataChanged(index(0, 0), index(int(old) - 1, columnCount() - 1));
         }
@@ -48,6 +49,7 @@ void ResultsTableModel::setRows(const QList<CatalogRow>& rows)
     rows_ = rows;
     rowOfId_.clear();
     hints_.clear();
+    dates_.clear();
     for (qsizetype i = 0; i < rows_.size(); ++i)
         rowOfId_.insert(rows_.at(i).id, int(i));
     endResetModel();
@@ -96,7 +98,12 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const
     case Column::name: return app_.display().name(*row);
     case Column::kind: return row->kindName();
     case Column::size: return ResultsRules::sizeText(*row);
-    case Column::modified: return app_.display().date(row->modified);
+    case Column::modified: {
+        auto it = dates_.constFind(row->id);
+        if (it == dates_.constEnd())
+            it = dates_.insert(row->id, app_.display().date(row->modified));
+        return *it;
+    }
     case Column::device: return ResultsRules::deviceLabel(app_.deviceBriefs(), row->deviceID, QStringLiteral("Unknown"));
     case Column::path: return row->path;
     case Column::availability: return AvailabilityText::describe(app_, *row).text;

@@ -72,6 +72,9 @@ private:
     HintMaker hintMaker_;
     bool gridCells_ = false;
     mutable QHash<int64_t, std::optional<QString>> hints_;
+    // Date texts by row: the locale's date patterns are costly to apply on
+    // every paint. Cleared with the rows.
+    mutable QHash<int64_t, QString> dates_;
 };
 
 class ResultsGroupedModel : public QAbstractItemModel, public ResultRowSource {
