@@ -259,7 +259,9 @@ public:
     void open(const CatalogRow& row);
     // The full path when mounted, else "label/path" ("Unknown device/path").
     void copyPath(const CatalogRow& row);
-    void addToWanted(const QList<CatalogRow>& rows);
+    // The number of entries made: rows already wanted, or without a valid
+    // device, are not added.
+    int addToWanted(const QList<CatalogRow>& rows);
     bool isWanted(const CatalogRow& row) const;
     void watchDevice(const Device& device, const CatalogRow* item = nullptr);
     bool isWatching(const QUuid& deviceID) const;

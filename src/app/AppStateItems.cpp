@@ -50,9 +50,9 @@ void AppState::copyPath(const CatalogRow& row)
     desktop_->copyText((d ? d->label() : QStringLiteral("Unknown device")) + QLatin1Char('/') + row.path);
 }
 
-void AppState::addToWanted(const QList<CatalogRow>& rows)
+int AppState::addToWanted(const QList<CatalogRow>& rows)
 {
-    RegistryRules::addToWanted(*container_, rows);
+    return RegistryRules::addToWanted(*container_, rows);
 }
 
 bool AppState::isWanted(const CatalogRow& row) const

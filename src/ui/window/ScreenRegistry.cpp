@@ -17,12 +17,19 @@
 #include "EditSavedSearch.h"
 #include "EjectBusySheet.h"
 #include "FileAccessLinks.h"
+#include "FilterBar.h"
+#include "HighlightedText.h"
+#include "InspectorView.h"
 #include "NewDriveSheet.h"
 #include "OnboardingView.h"
 #include "PrivacySettings.h"
-#include "InspectorView.h"
+#include "QueryChipStrip.h"
 #include "QuickLookController.h"
+#include "ResultsHosting.h"
+#include "ResultsView.h"
 #include "RootView.h"
+#include "SearchOptionsMenu.h"
+#include "SearchScopeChips.h"
 #include "SearchSyntaxView.h"
 #include "SheetPresenter.h"
 #include "SidebarView.h"
@@ -112,6 +119,33 @@ void registerScreens()
     EditSavedSearch::registerEditor([](AppState& app, SavedSearch& saved, QDialog& dialog) -> QWidget* {
         dialog.layout()->setContentsMargins(0, 0, 0, 0);
         return embed(new AdvancedSearchSheet(app, &saved), dialog);
+    });
+
+    // The results pane, with the search views it hosts handed in (the
+    // search views sit above the results library and cannot be linked by it).
+    ResultsHosting hosting;
+    hosting.optionsMenu = [](AppState& app, QWidget* parent) { return new SearchOptionsMenu(app, parent); };
+    hosting.scopeChips = [](AppState& app, QWidget* parent) { return new SearchScopeChips(app, parent); };
+    hosting.filterBar = [](AppState& app, QWidget* parent) { return new FilterBar(app, parent); };
+    hosting.syntaxView = [](AppState& app, std::function<void()> dismiss, std::optional<int> width,
+                            std::optional<int> height, QWidget* parent) -> QWidget* {
+        return new SearchSyntaxView(app, std::move(dismiss), width, height, parent);
+    };
+    hosting.queryChips = [](AppState& app, QWidget* parent) {
+        auto* strip = new QueryChipStrip(app, parent);
+        return ResultsHosting::ChipStrip{strip, [strip](const std::optional<SearchQuery>& q) { strip->setQuery(q); }};
+    };
+    hosting.highlightFormats = &HighlightedText::formats;
+    hosting.paintHighlighted = &HighlightedText::paint;
+    ResultsHosting::install(std::move(hosting));
+    ContentRouter::registerRoute(ContentRoute::Screen::results, [](AppState& app, const ContentRoute& route) -> QWidget* {
+        ResultsPaneSpec spec;
+        spec.scope = route.scope == ContentRoute::Scope::recents ? ResultsScope::recents : ResultsScope::search;
+        spec.presetQuery = route.presetQuery;
+        spec.title = route.title;
+        spec.savedSearchID = route.savedSearchID;
+        spec.presetOnlineOnly = route.presetOnlineOnly;
+        return new ResultsView(app, spec);
     });
 }
 

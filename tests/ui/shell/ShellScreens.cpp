@@ -220,8 +220,11 @@ TEST(ShellProgram, ASecondLaunchShowsTheClosedWindowAndEnds)
     TempDir home;
     QProcessEnvironment env;
     env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    // Past the first run, so no first-run sheet holds the window open.
     auto first = startQuillmarsh(home.path(),
-                                 {"-catalogLocation", home.file("Catalog"), "-keepRunningInMenuBar", "YES"}, env);
+                                 {"-catalogLocation", home.file("Catalog"), "-keepRunningInMenuBar", "YES",
+                                  "-onboardingDone", "YES"},
+                                 env);
     OtherClient x;
     ASSERT_TRUE(x.ok());
     ASSERT_TRUE(waitUntil([&] { return x.anyViewable("Quillmarsh") || first->state() == QProcess::NotRunning; }, 20000));

@@ -16,6 +16,7 @@
 #include "InspectorView.h"
 #include "ItemInspector.h"
 #include "PreviewWindow.h"
+#include "ResultsView.h"
 #include "RunCommand.h"
 #include "SavedSearch.h"
 #include "SearchSyntaxView.h"
@@ -115,9 +116,10 @@ TEST_F(MainWindowScreens, TypingShowsAllItemsAndTheWindowIsWritten)
     QTest::keyClicks(window().searchField(), "a");
     EXPECT_EQ(app().searchText(), QString("a"));
     EXPECT_EQ(window().router()->currentRoute().title, QString("All Items"));
-    auto* shown = qobject_cast<EmptyStateView*>(window().router()->currentView());
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->title(), QString("All Items"));
+    auto* shown = qobject_cast<ResultsView*>(window().router()->currentView());
+    ASSERT_NE(shown, nullptr) << "the results pane lists all items";
+    EXPECT_EQ(shown->windowTitle(), QString("All Items"));
+    EXPECT_FALSE(shown->spec().presetQuery);
     window().completer()->popup()->hide();
     // The search field sits in the toolbar at the right, the content between the columns.
     const QRect field = window().searchField()->geometry();

@@ -8,6 +8,7 @@
 #include "ContentColumn.h"
 #include "ContentRouter.h"
 #include "EmptyStateView.h"
+#include "ScreenRegistry.h"
 #include "PrivacySettings.h"
 #include "QueryParser.h"
 #include "SavedSearch.h"
@@ -283,6 +284,7 @@ TEST_F(RoutingTest, SmartFoldersAreLookedUpEachTimeAndAMissingOneSaysSo)
     app().container().insert(saved);
     ASSERT_TRUE(app().container().save());
     QList<ContentRoute> built;
+    registerScreens(); // first, so the window's own registration does not replace this route
     ContentRouter::registerRoute(ContentRoute::Screen::results, [&built](AppState&, const ContentRoute& r) {
         built << r;
         return new QWidget;
@@ -311,6 +313,9 @@ TEST_F(RoutingTest, SmartFoldersAreLookedUpEachTimeAndAMissingOneSaysSo)
 
 TEST_F(RoutingTest, EverySelectionBuildsAFreshViewAndAnUnbuiltScreenIsNamed)
 {
+    // The results pane is built; take it away to see the stand-in of an unbuilt screen.
+    registerScreens();
+    ContentRouter::registerRoute(ContentRoute::Screen::results, {});
     app().setSidebarSelection(SidebarItem::of(SidebarItem::Kind::search));
     QPointer<QWidget> first = window().router()->currentView();
     auto* empty = qobject_cast<EmptyStateView*>(first.data());
