@@ -12,6 +12,7 @@
 #include "AppState.h"
 #include "ContentRouter.h"
 #include "EditSavedSearch.h"
+#include "InsightScreens.h"
 #include "RootView.h"
 #include "SheetPresenter.h"
 
@@ -29,6 +30,12 @@ void registerScreens()
     SheetPresenter::registerSheet(SheetPresenter::Trigger::editSavedSearch, [](AppState& app, QDialog& dialog) {
         return EditSavedSearch::build(app, app.editingSavedSearchID().value_or(QUuid()), dialog);
     });
+    ContentRouter::registerRoute(ContentRoute::Screen::spaceMap,
+                                 [](AppState& app, const ContentRoute&) { return makeSpaceMapView(app); });
+    ContentRouter::registerRoute(ContentRoute::Screen::wanted,
+                                 [](AppState& app, const ContentRoute&) { return makeWantedListView(app); });
+    ContentRouter::registerRoute(ContentRoute::Screen::duplicates,
+                                 [](AppState& app, const ContentRoute&) { return makeDuplicatesView(app); });
 }
 
 } // namespace qm
