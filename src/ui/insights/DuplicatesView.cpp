@@ -9,6 +9,7 @@
 #include "ThemeTints.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -87,10 +88,9 @@ public:
             p->setFont(smaller(option.font, -2));
             if (warn) {
                 const QColor orange = ThemeTints::color(Tint::Orange, option.palette);
-                p->drawPixmap(r.left(), r.center().y() - 6,
-                              SymbolIcons::tinted(QStringLiteral("exclamationmark.triangle.fill"), 12, orange));
+                // The warning sign is a glyph of the font: the symbol set has no triangle.
                 p->setPen(orange);
-                p->drawText(r.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(0x26A0)) + QLatin1Char(' ') + text);
             } else {
                 p->setPen(secondary);
                 p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
@@ -140,6 +140,15 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && path_) {
+            QPalette p = path_->palette();
+            p.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, palette()));
+            path_->setPalette(p);
+        }
+    }
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
@@ -157,20 +166,20 @@ protected:
 private:
     DuplicatesModel& model_;
     CatalogRow row_;
-    QLabel* path_;
-    QPushButton* info_;
+    QLabel* path_ = nullptr;
+    QPushButton* info_ = nullptr;
 };
 
 } // namespace
 
 DuplicatesView::DuplicatesView(AppState& app, QWidget* parent) : DuplicatesView(app, new DuplicatesModel(app), parent)
 {
+    static_cast<QObject*>(model_)->setParent(this); // made here: the screen owns it
 }
 
 DuplicatesView::DuplicatesView(AppState& app, DuplicatesModel* model, QWidget* parent)
     : QWidget(parent), app_(app), model_(model)
 {
-    model_->setParent(this);
     setWindowTitle(QStringLiteral("Duplicates"));
     build();
     connect(model_, &DuplicatesModel::stateChanged, this, &DuplicatesView::refresh);
@@ -265,6 +274,16 @@ void DuplicatesView::build()
         if (const DuplicateGroup* g = model_->groupAt(index))
             model_->collapse(g->id);
     });
+}
+
+void DuplicatesView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && summary_) {
+        QPalette p = summary_->palette();
+        p.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, palette()));
+        summary_->setPalette(p);
+    }
 }
 
 void DuplicatesView::showEvent(QShowEvent* event)

@@ -21,7 +21,7 @@ class DuplicatesView : public QWidget {
     Q_OBJECT
 public:
     explicit DuplicatesView(AppState& app, QWidget* parent = nullptr);
-    // For tests: a model with its own loaders.
+    // For tests: a model the caller owns, with its own loaders.
     DuplicatesView(AppState& app, DuplicatesModel* model, QWidget* parent = nullptr);
 
     DuplicatesModel& model() const { return *model_; }
@@ -34,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void build();

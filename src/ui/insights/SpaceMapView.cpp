@@ -10,6 +10,7 @@
 #include "TreemapCanvas.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,22 +91,22 @@ void clearLayout(QLayout* layout)
             w->hide();
             w->deleteLater();
         }
-        else if (QLayout* l = item->layout()) {
-            clearLayout(l);
-            delete l;
-        }
+        else if (QLayout* l = item->layout())
+            clearLayout(l); // the item is the layout itself, deleted below
         delete item;
     }
 }
 
 } // namespace
 
-SpaceMapView::SpaceMapView(AppState& app, QWidget* parent) : SpaceMapView(app, new SpaceMapModel(app), parent) {}
+SpaceMapView::SpaceMapView(AppState& app, QWidget* parent) : SpaceMapView(app, new SpaceMapModel(app), parent)
+{
+    model_->setParent(this); // made here: the screen owns it
+}
 
 SpaceMapView::SpaceMapView(AppState& app, SpaceMapModel* model, QWidget* parent)
     : QWidget(parent), app_(app), model_(model)
 {
-    model_->setParent(this);
     setWindowTitle(QStringLiteral("Space Map"));
     build();
     connect(model_, &SpaceMapModel::changed, this, &SpaceMapView::refresh);
@@ -191,6 +192,18 @@ void SpaceMapView::build()
     connect(canvas_, &TreemapCanvas::openRequested, model_, &SpaceMapModel::open);
 }
 
+void SpaceMapView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The breadcrumb, folder line and advice carry colours of the palette they were built in.
+    if (event->type() == QEvent::PaletteChange && !repaint_ && folderLine_) {
+        repaint_ = true;
+        setSecondary(folderLine_);
+        refresh();
+        repaint_ = false;
+    }
+}
+
 void SpaceMapView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -235,7 +248,7 @@ void SpaceMapView::refreshPicker()
 void SpaceMapView::refreshBreadcrumb()
 {
     const QStringList titles = model_->breadcrumb();
-    if (titles == crumbTitles_ && !crumbs_.isEmpty())
+    if (titles == crumbTitles_ && !crumbs_.isEmpty() && !repaint_)
         return;
     crumbTitles_ = titles;
     clearLayout(crumbRow_);
@@ -274,7 +287,7 @@ void SpaceMapView::refreshAdvice()
 {
     const std::optional<PackPlan>& plan = model_->packPlan();
     advice_->setVisible(plan.has_value());
-    if (plan == shownPlan_)
+    if (plan == shownPlan_ && !repaint_)
         return;
     shownPlan_ = plan;
     clearLayout(adviceRows_);
@@ -298,9 +311,8 @@ void SpaceMapView::refreshAdvice()
         auto* size = caption(ByteCountFormat::format(a.folder.bytes), advice_);
         setSecondary(size);
         row->addWidget(size);
-        auto* arrow = new QLabel(advice_);
-        arrow->setPixmap(SymbolIcons::tinted(QStringLiteral("arrow.right"), 12,
-                                             ThemeTints::color(Tint::Secondary, advice_->palette())));
+        auto* arrow = new QLabel(QString(QChar(0x2192)), advice_);
+        setSecondary(arrow);
         row->addWidget(arrow);
         row->addWidget(new QLabel(a.destinationLabel, advice_));
         row->addStretch(1);

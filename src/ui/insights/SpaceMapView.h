@@ -28,7 +28,7 @@ class SpaceMapView : public QWidget {
     Q_OBJECT
 public:
     explicit SpaceMapView(AppState& app, QWidget* parent = nullptr);
-    // For tests: a model with its own loader.
+    // For tests: a model the caller owns, with its own loader.
     SpaceMapView(AppState& app, SpaceMapModel* model, QWidget* parent = nullptr);
 
     SpaceMapModel& model() const { return *model_; }
@@ -44,6 +44,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void build();
@@ -55,6 +56,7 @@ private:
     AppState& app_;
     SpaceMapModel* model_;
     bool shownOnce_ = false;
+    bool repaint_ = false;
     QComboBox* picker_ = nullptr;
     QPushButton* up_ = nullptr;
     QPushButton* pack_ = nullptr;

@@ -33,7 +33,7 @@ double mismatch(const QList<double>& areas, qsizetype from, qsizetype to, double
 struct Rgb {
     double r, g, b;
 };
-constexpr Rgb palette[8] = {
+constexpr Rgb kPalette[8] = {
     {0.16, 0.42, 0.56}, {0.22, 0.55, 0.40}, {0.55, 0.38, 0.22}, {0.45, 0.28, 0.48},
     {0.50, 0.22, 0.28}, {0.30, 0.45, 0.55}, {0.35, 0.50, 0.30}, {0.48, 0.45, 0.22},
 };
@@ -114,7 +114,7 @@ int TreemapCanvas::colorIndex(const QString& name)
 
 QColor TreemapCanvas::color(const QString& name)
 {
-    const Rgb& c = palette[colorIndex(name)];
+    const Rgb& c = kPalette[colorIndex(name)];
     return QColor::fromRgbF(float(c.r), float(c.g), float(c.b));
 }
 

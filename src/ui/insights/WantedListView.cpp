@@ -12,6 +12,7 @@
 #include "WantedListModel.h"
 
 #include <QFrame>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -58,7 +59,8 @@ QToolButton* symbolButton(const QString& symbol, const QString& help, const QStr
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setIcon(SymbolIcons::icon(symbol));
+    // The theme's outline symbols, in the secondary colour so the row stays quiet.
+    b->setIcon(QIcon(SymbolIcons::tinted(symbol, 16, ThemeTints::color(Tint::Secondary, parent->palette()))));
     b->setToolTip(help);
     b->setAccessibleName(help);
     b->setAutoRaise(true);
@@ -80,7 +82,7 @@ QPushButton* linkButton(const QString& title, const QString& name, QWidget* pare
 
 QWidget* sectionHeader(const QString& title, QWidget* parent)
 {
-    auto* label = text(title, parent, -1, Tint::Secondary, QFont::DemiBold);
+    auto* label = text(title, parent, -1, std::nullopt, QFont::DemiBold);
     label->setContentsMargins(0, 12, 0, 2);
     return label;
 }
@@ -97,12 +99,12 @@ QFrame* divider(QWidget* parent)
 
 WantedListView::WantedListView(AppState& app, QWidget* parent) : WantedListView(app, new WantedListModel(app), parent)
 {
+    model_->setParent(this); // made here: the screen owns it
 }
 
 WantedListView::WantedListView(AppState& app, WantedListModel* model, QWidget* parent)
     : QWidget(parent), app_(app), model_(model)
 {
-    model_->setParent(this);
     setWindowTitle(QStringLiteral("Wanted List"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -144,6 +146,18 @@ WantedListView::WantedListView(AppState& app, WantedListModel* model, QWidget* p
 QWidget* WantedListView::content() const
 {
     return scroll_->widget();
+}
+
+void WantedListView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The rows carry colours of the palette they were built in.
+    if (event->type() == QEvent::PaletteChange && !rebuilding_) {
+        rebuilding_ = true;
+        rebuild();
+        refreshBanner();
+        rebuilding_ = false;
+    }
 }
 
 void WantedListView::showEvent(QShowEvent* event)
@@ -267,7 +281,6 @@ QWidget* WantedListView::groupHeader(const QUuid& device, const QList<WantedEntr
         auto* notify = smallButton(model_->isWatching(device) ? QStringLiteral("Stop Notifying")
                                                                : QStringLiteral("Notify Me"),
                                    QStringLiteral("notify"), header);
-        notify->setIcon(SymbolIcons::icon(QStringLiteral("bell")));
         connect(notify, &QPushButton::clicked, model_, [this, device] { model_->toggleNotify(device); });
         row->addWidget(notify);
     }
@@ -304,11 +317,11 @@ QWidget* WantedListView::entryRow(WantedEntry* entry, QWidget* parent)
     copy->setEnabled(available && !model_->copyRunning());
     connect(copy, &QPushButton::clicked, model_, [this, entry] { model_->copy({entry}); });
     row->addWidget(copy);
-    auto* done = symbolButton(QStringLiteral("checkmark.circle"), QStringLiteral("Mark as retrieved"),
+    auto* done = symbolButton(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Mark as retrieved"),
                               QStringLiteral("retrieved"), rowWidget);
     connect(done, &QToolButton::clicked, model_, [this, entry] { model_->markRetrieved(entry); });
     row->addWidget(done);
-    auto* remove = symbolButton(QStringLiteral("xmark.circle"), QStringLiteral("Remove from list"),
+    auto* remove = symbolButton(QStringLiteral("xmark"), QStringLiteral("Remove from list"),
                                 QStringLiteral("remove"), rowWidget);
     connect(remove, &QToolButton::clicked, model_, [this, entry] { model_->remove(entry); });
     row->addWidget(remove);
@@ -354,9 +367,18 @@ void WantedListView::refreshBanner()
     dismiss_->setVisible(!running);
     if (!running) {
         const bool ok = job.errors().isEmpty();
-        bannerIcon_->setPixmap(SymbolIcons::tinted(
-            ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"), 16,
-            ThemeTints::color(ok ? Tint::Green : Tint::Orange, banner_->palette())));
+        const QColor tint = ThemeTints::color(ok ? Tint::Green : Tint::Orange, banner_->palette());
+        if (ok) {
+            bannerIcon_->setText(QString());
+            bannerIcon_->setPixmap(SymbolIcons::tinted(QStringLiteral("checkmark.circle.fill"), 16, tint));
+        } else {
+            // The warning sign is a glyph of the interface font: the symbol set has no triangle.
+            bannerIcon_->setPixmap(QPixmap());
+            bannerIcon_->setText(QString(QChar(0x26A0)));
+            QPalette p = bannerIcon_->palette();
+            p.setColor(QPalette::WindowText, tint);
+            bannerIcon_->setPalette(p);
+        }
     }
     bannerText_->setText(WantedListModel::bannerText(job));
 }

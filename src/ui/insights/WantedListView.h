@@ -21,7 +21,7 @@ class WantedListView : public QWidget {
     Q_OBJECT
 public:
     explicit WantedListView(AppState& app, QWidget* parent = nullptr);
-    // For tests: a model with its own plan loader.
+    // For tests: a model the caller owns, with its own plan loader.
     WantedListView(AppState& app, WantedListModel* model, QWidget* parent = nullptr);
 
     WantedListModel& model() const { return *model_; }
@@ -30,6 +30,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();
@@ -42,6 +43,7 @@ private:
     AppState& app_;
     WantedListModel* model_;
     bool shownOnce_ = false;
+    bool rebuilding_ = false;
     QScrollArea* scroll_ = nullptr;
     QWidget* banner_ = nullptr;
     QProgressBar* progress_ = nullptr;

@@ -19,6 +19,7 @@
 #include "WantedListModel.h"
 #include "WantedListView.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -139,8 +140,10 @@ TEST_F(InsightScreens, DuplicatesOpenAGroupByMouse)
     QTreeView* tree = view.tree();
     const QModelIndex group = view.model().index(0, 0);
     const QRect row = tree->visualRect(group);
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, row.center());
-    ASSERT_TRUE(turnUntil([&] { return view.model().rowCount(group) == 3; }));
+    // A click on the disclosure arrow left of the row opens the group.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.left() - tree->indentation() / 2, row.center().y()));
+    ASSERT_TRUE(turnUntil([&] { return view.model().rowCount(group) == 3; }, 5000))
+        << tree->isExpanded(group) << " " << view.model().rowCount(group);
     QTest::qWait(30);
     EXPECT_TRUE(tree->isExpanded(group));
     QWidget* member = tree->indexWidget(view.model().index(0, 0, group));

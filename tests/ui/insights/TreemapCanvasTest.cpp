@@ -123,6 +123,7 @@ TEST(TreemapLabels, OnlyStrictlyLargerThan56By28)
 TEST(TreemapCanvasPointer, HoverSelectAndOpen)
 {
     TreemapCanvas canvas;
+    canvas.setMinimumHeight(0); // the screen's own minimum aside
     canvas.resize(300, 200);
     canvas.setFolders(folders({600, 300, 100}));
     canvas.show();
