@@ -2,7 +2,11 @@
 // totals answered by the test so order, failure and overtaking can be shown.
 #include "AppCoreFixture.h"
 
+#include "EmptyStateView.h"
 #include "SpaceMapModel.h"
+#include "SpaceMapView.h"
+
+#include <QPushButton>
 
 #include <QPromise>
 
@@ -68,6 +72,20 @@ TEST_F(SpaceMapModelTest, AnEmptyRegistryShowsNothingAndAsksNothing)
     EXPECT_FALSE(model().loading());
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_FALSE(model().packEnabled());
+}
+
+TEST_F(SpaceMapModelTest, TheScreenOfAnEmptyRegistry)
+{
+    SpaceMapView view(app(), &model());
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.emptyState()->isVisibleTo(&view));
+    EXPECT_EQ(view.emptyState()->title(), QString("No folder sizes yet"));
+    ASSERT_EQ(view.breadcrumbButtons().size(), 1);
+    EXPECT_EQ(view.breadcrumbButtons()[0]->text(), QString("Device"));
+    EXPECT_FALSE(view.packButton()->isEnabled());
+    EXPECT_FALSE(view.upButton()->isVisibleTo(&view));
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(SpaceMapModelTest, OpensOnTheFirstDeviceByLabelAndOneDeviceCannotPack)
