@@ -19,6 +19,7 @@
 #include "FileAccessLinks.h"
 #include "FilterBar.h"
 #include "HighlightedText.h"
+#include "InsightScreens.h"
 #include "InspectorView.h"
 #include "NewDriveSheet.h"
 #include "OnboardingView.h"
@@ -147,6 +148,12 @@ void registerScreens()
         spec.presetOnlineOnly = route.presetOnlineOnly;
         return new ResultsView(app, spec);
     });
+    ContentRouter::registerRoute(ContentRoute::Screen::spaceMap,
+                                 [](AppState& app, const ContentRoute&) { return makeSpaceMapView(app); });
+    ContentRouter::registerRoute(ContentRoute::Screen::wanted,
+                                 [](AppState& app, const ContentRoute&) { return makeWantedListView(app); });
+    ContentRouter::registerRoute(ContentRoute::Screen::duplicates,
+                                 [](AppState& app, const ContentRoute&) { return makeDuplicatesView(app); });
 }
 
 void resetScreens()
