@@ -78,7 +78,12 @@ TEST_F(DashboardScreens, AChipSelectsItsDeviceAndTheScreenIsWritten)
     ASSERT_TRUE(view.loader().risk());
     EXPECT_EQ(view.loader().risk()->perDevice.size(), 3);
 
-    QList<QPushButton*> simulate = view.findChildren<QPushButton*>("simulate");
+    // The risk rows are built from the figures in a later turn of the event loop.
+    QList<QPushButton*> simulate;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        simulate = view.findChildren<QPushButton*>("simulate");
+        return !simulate.isEmpty();
+    }, 10000));
     ASSERT_FALSE(simulate.isEmpty());
     QTest::mouseClick(simulate.front(), Qt::LeftButton);
     while (!view.loader().loss() && !deadline.hasExpired())
