@@ -6,6 +6,7 @@
 #include "Desktop.h"
 #include "Device.h"
 #include "DriveCare.h"
+#include "QuickLookController.h"
 #include "RegistryRecord.h"
 #include "RegistryStore.h"
 #include "WantedEntry.h"
@@ -91,13 +92,7 @@ bool WantedListModel::isInside(const QString& folder, const QString& mount)
         const QString c = QFileInfo(p).canonicalFilePath();
         return QDir::cleanPath(c.isEmpty() ? QDir(p).absolutePath() : c);
     };
-    const QString f = canonical(folder);
-    const QString m = canonical(mount);
-    if (m.isEmpty())
-        return false;
-    if (m == QStringLiteral("/"))
-        return true;
-    return f == m || f.startsWith(m + QLatin1Char('/'));
+    return pathIsWithin(canonical(folder), canonical(mount));
 }
 
 QList<WantedEntry*> WantedListModel::entries() const

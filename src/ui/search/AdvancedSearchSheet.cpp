@@ -3,7 +3,7 @@
 #include "AdvancedGroupView.h"
 #include "AdvancedSearchModel.h"
 #include "AppState.h"
-
+#include "ScaledFont.h"
 #include "SymbolIcons.h"
 
 #include <QDialogButtonBox>
@@ -18,20 +18,6 @@
 #include <QVBoxLayout>
 
 namespace qm {
-
-namespace {
-
-// Fonts may be set in pixels or in points; scale whichever is set.
-QFont scaledFont(QFont font, qreal factor)
-{
-    if (font.pixelSize() > 0)
-        font.setPixelSize(std::max(9, int(font.pixelSize() * factor + 0.5)));
-    else
-        font.setPointSizeF(font.pointSizeF() * factor);
-    return font;
-}
-
-} // namespace
 
 AdvancedSearchSheet::AdvancedSearchSheet(AppState& app, SavedSearch* editing, QWidget* parent)
     : QDialog(parent), app_(app), model_(new AdvancedSearchModel(app, editing, this))
