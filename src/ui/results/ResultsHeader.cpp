@@ -185,7 +185,11 @@ void ResultsHeader::fitWidth()
 {
     // In a narrow content column the text buttons show their symbols only
     // (their names stay as tooltips) before anything is cut.
-    const QList<QToolButton*> buttons{refine_, sort_, group_, save_, advanced_, filters_, export_};
+    QList<QToolButton*> buttons{refine_, sort_, group_, save_, advanced_, filters_, export_};
+    // The hosted options menu is a text button too; left out, it was
+    // squeezed under its own width and its name ran over its symbol.
+    if (auto* options = qobject_cast<QToolButton*>(options_))
+        buttons << options;
     for (QToolButton* b : buttons)
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     if (layout()->sizeHint().width() <= width())
