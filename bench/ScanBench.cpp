@@ -12,6 +12,7 @@
 // The tree: 2,000 folders plus one folder of 50,000 entries, names mixing
 // ASCII, spaces, precomposed and decomposed accents and CJK.
 #include "CatalogStore.h"
+#include "ExclusionMatcher.h"
 #include "ScanRunner.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +140,41 @@ int main(int argc, char** argv)
     for (const char* updatedb : {"/usr/sbin/updatedb.plocate", "/usr/sbin/updatedb"}) {
         if (QFile::exists(updatedb) && !updatedbSeconds)
             updatedbSeconds = timeTool(updatedb, {"-l", "0", "-U", tree, "-o", work.filePath("plocate.db")});
+    }
+
+    // The walk tests every entry against the exclusion patterns: fnmatch per
+    // pattern with the pattern converted each time (the old way), against the
+    // patterns prepared once, over this tree's names.
+    {
+        const ScanOptions defaults;
+        QList<QString> names;
+        names.reserve(paths.size());
+        for (const QString& path : paths)
+            names << path.section(QLatin1Char('/'), -1);
+        int64_t oldHits = 0;
+        int64_t newHits = 0;
+        QElapsedTimer t;
+        t.start();
+        for (int round = 0; round < 5; ++round)
+            for (const QString& name : names)
+                for (const QString& pattern : defaults.excludePatterns)
+                    if (fnmatch(pattern.toUtf8().constData(), name.toUtf8().constData(), FNM_CASEFOLD) == 0) {
+                        ++oldHits;
+                        break;
+                    }
+        const double oldSeconds = double(t.nsecsElapsed()) / 1e9;
+        const ExclusionMatcher matcher(defaults.excludePatterns, defaults.excludeNodeModules);
+        t.restart();
+        for (int round = 0; round < 5; ++round)
+            for (const QString& name : names)
+                newHits += matcher.matches(name, name) ? 1 : 0;
+        const double newSeconds = double(t.nsecsElapsed()) / 1e9;
+        const double entries = 5.0 * double(names.size());
+        std::printf("exclusion test per entry: fnmatch per pattern %.0f ns, prepared %.0f ns (%.1fx faster; "
+                    "%lld and %lld hits)\n",
+                    oldSeconds / entries * 1e9, newSeconds / entries * 1e9, oldSeconds / std::max(newSeconds, 1e-9),
+                    (long long)oldHits, (long long)newHits);
+        std::fflush(stdout);
     }
 
     CatalogStore store(work.filePath("catalog"));

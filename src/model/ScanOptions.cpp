@@ -1,11 +1,12 @@
 #include "ScanOptions.h"
 
+#include "ExclusionMatcher.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 
-#include <fnmatch.h>
 
 namespace qm {
 
@@ -287,30 +288,7 @@ QString ScanOptions::summary() const
 
 bool ScanOptions::isExcluded(const QString& name, const QString& relativePath) const
 {
-    // fnmatch works on the bytes of the current locale's encoding; names and
-    // paths are UTF-8 here, and case folding of non-ASCII letters needs a
-    // UTF-8 LC_CTYPE.
-    QByteArray nameBytes;
-    QByteArray pathBytes;
-    auto test = [&](const QString& pattern) {
-        if (pattern.isEmpty())
-            return false;
-        const QByteArray p = pattern.toUtf8();
-        if (pattern.contains(QLatin1Char('/'))) {
-            if (pathBytes.isNull())
-                pathBytes = relativePath.toUtf8();
-            return fnmatch(p.constData(), pathBytes.constData(), FNM_CASEFOLD) == 0;
-        }
-        if (nameBytes.isNull())
-            nameBytes = name.toUtf8();
-        return fnmatch(p.constData(), nameBytes.constData(), FNM_CASEFOLD) == 0;
-    };
-    if (excludeNodeModules && test(QStringLiteral("node_modules")))
-        return true;
-    for (const QString& pattern : excludePatterns)
-        if (test(pattern))
-            return true;
-    return false;
+    return ExclusionMatcher(excludePatterns, excludeNodeModules).matches(name, relativePath);
 }
 
 void ScanOptions::apply(ScanProfile p)

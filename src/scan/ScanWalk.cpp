@@ -235,7 +235,8 @@ struct ScanWalker::StoredChildren {
 };
 
 ScanWalker::ScanWalker(ScanContext& scan, ScanBatch& batch, BatchFlusher& flusher)
-    : scan_(scan), batch_(batch), flusher_(flusher), wanted_(CaptureSignal::wanted(scan.job.options))
+    : scan_(scan), batch_(batch), flusher_(flusher), wanted_(CaptureSignal::wanted(scan.job.options)),
+      excluded_(scan.job.options.excludePatterns, scan.job.options.excludeNodeModules)
 {
 }
 
@@ -352,7 +353,7 @@ void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
 
     const QString& name = entry.name;
     const QString rel = folder.rel.isEmpty() ? name : folder.rel + QLatin1Char('/') + name;
-    if (o.isExcluded(name, rel))
+    if (excluded_.matches(name, rel))
         return;
     if (live && tmVolume_ && folder.rel.isEmpty() && name == kBackupDB)
         return;

@@ -22,6 +22,7 @@
 // subtrees not to judge (folders that could not be read, machine sparse
 // bundles) and the machine sparse bundles for the bundle pass.
 #include "CaptureSignal.h"
+#include "ExclusionMatcher.h"
 #include "ItemKind.h"
 
 #include <QByteArray>
@@ -94,6 +95,7 @@ private:
     ScanBatch& batch_;
     BatchFlusher& flusher_;
     const CaptureSignal wanted_;
+    const ExclusionMatcher excluded_;
 
     uint64_t rootDev_ = 0;
     bool tmVolume_ = false;
