@@ -32,6 +32,7 @@
 #include "SearchOptionsMenu.h"
 #include "SearchScopeChips.h"
 #include "SearchSyntaxView.h"
+#include "SettingsView.h"
 #include "SheetPresenter.h"
 #include "SidebarView.h"
 
@@ -154,6 +155,10 @@ void registerScreens()
                                  [](AppState& app, const ContentRoute&) { return makeWantedListView(app); });
     ContentRouter::registerRoute(ContentRoute::Screen::duplicates,
                                  [](AppState& app, const ContentRoute&) { return makeDuplicatesView(app); });
+
+    // The settings window.
+    SheetPresenter::registerSettingsWindow(
+        [](AppState& app, QWidget* mainWindow) -> QWidget* { return new SettingsView(app, mainWindow); });
 }
 
 void resetScreens()
@@ -163,6 +168,7 @@ void resetScreens()
     for (int s = 0; s <= int(ContentRoute::Screen::missingSmartFolder); ++s)
         ContentRouter::registerRoute(ContentRoute::Screen(s), {});
     SheetPresenter::registerSettingsWindow({});
+    SettingsView::unregisterAllPanes();
     RootView::registerSourceList({});
     RootView::registerInspector({});
     RootView::registerCommandPalette({});
