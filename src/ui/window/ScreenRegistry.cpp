@@ -18,6 +18,7 @@
 #include "EjectBusySheet.h"
 #include "FileAccessLinks.h"
 #include "FilterBar.h"
+#include "GeneralSettings.h"
 #include "HighlightedText.h"
 #include "InsightScreens.h"
 #include "InspectorView.h"
@@ -156,9 +157,10 @@ void registerScreens()
     ContentRouter::registerRoute(ContentRoute::Screen::duplicates,
                                  [](AppState& app, const ContentRoute&) { return makeDuplicatesView(app); });
 
-    // The settings window.
+    // The settings window and its panes by tab.
     SheetPresenter::registerSettingsWindow(
         [](AppState& app, QWidget* mainWindow) -> QWidget* { return new SettingsView(app, mainWindow); });
+    SettingsView::registerPane(QStringLiteral("general"), [](AppState& app) { return new GeneralSettings(app); });
 }
 
 void resetScreens()

@@ -1,7 +1,9 @@
 // The real settings window under Xvfb: the size it opens at and the
-// smallest it can be made.
+// smallest it can be made, and the screenshots of the General pane in both
+// palettes.
 #include "ResultsFixture.h"
 
+#include "GeneralSettings.h"
 #include "Screenshots.h"
 #include "ScreenRegistry.h"
 #include "SettingsView.h"
@@ -67,6 +69,14 @@ TEST_F(SettingsWindowScreens, OpensAtItsIdealSizeAndCannotBeMadeSmallerThanItsMi
     EXPECT_EQ(v.size(), QSize(880, 720));
     EXPECT_GE(v.windowHandle()->width(), 880);
     EXPECT_GE(v.windowHandle()->height(), 720);
+}
+
+TEST_F(SettingsWindowScreens, GeneralScreenshots)
+{
+    app().store(); // the catalog folder exists, as in use
+    SettingsView& general = shown("general");
+    ASSERT_TRUE(qobject_cast<GeneralSettings*>(general.pane("general")));
+    GuiTest::writeScreenshots(&general, "settings-general");
 }
 
 } // namespace
