@@ -14,6 +14,7 @@
 #include "CommandPalette.h"
 #include "ContentRouter.h"
 #include "DashboardView.h"
+#include "DisplaySettingsPane.h"
 #include "EditSavedSearch.h"
 #include "EjectBusySheet.h"
 #include "FileAccessLinks.h"
@@ -161,6 +162,7 @@ void registerScreens()
     SheetPresenter::registerSettingsWindow(
         [](AppState& app, QWidget* mainWindow) -> QWidget* { return new SettingsView(app, mainWindow); });
     SettingsView::registerPane(QStringLiteral("general"), [](AppState& app) { return new GeneralSettings(app); });
+    SettingsView::registerPane(QStringLiteral("display"), [](AppState& app) { return new DisplaySettingsPane(app); });
 }
 
 void resetScreens()

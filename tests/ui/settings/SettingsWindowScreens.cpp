@@ -1,9 +1,12 @@
 // The real settings window under Xvfb: the size it opens at and the
-// smallest it can be made, and the screenshots of the General pane in both
-// palettes.
+// smallest it can be made; QTest switching off "Kind" in the Display pane
+// while a results table is open, which hides that column; and the
+// screenshots of the General and Display panes in both palettes.
 #include "ResultsFixture.h"
 
+#include "DisplaySettingsPane.h"
 #include "GeneralSettings.h"
+#include "ResultsRules.h"
 #include "Screenshots.h"
 #include "ScreenRegistry.h"
 #include "SettingsView.h"
@@ -71,12 +74,50 @@ TEST_F(SettingsWindowScreens, OpensAtItsIdealSizeAndCannotBeMadeSmallerThanItsMi
     EXPECT_GE(v.windowHandle()->height(), 720);
 }
 
-TEST_F(SettingsWindowScreens, GeneralScreenshots)
+TEST_F(SettingsWindowScreens, SwitchingOffKindHidesThatColumnOfAnOpenResultsTable)
+{
+    fixtureCatalog();
+    results = pane();
+    results->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(results.get()));
+    app().setSearchText("report");
+    ASSERT_TRUE(settle(*results));
+    QTreeView* table = results->tableView();
+    ASSERT_TRUE(table);
+    const int kind = int(ResultsRules::Column::kind);
+    ASSERT_FALSE(table->header()->isSectionHidden(kind));
+
+    SettingsView& v = shown("display");
+    auto* display = qobject_cast<DisplaySettingsPane*>(v.pane("display"));
+    ASSERT_TRUE(display);
+    QCheckBox* box = display->columnToggle("kind");
+    display->ensureWidgetVisible(box);
+    QApplication::processEvents();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(app().display().hiddenColumns().contains("kind"));
+    QApplication::processEvents();
+    table = results->tableView();
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->header()->isSectionHidden(kind));
+    EXPECT_FALSE(table->header()->isSectionHidden(int(ResultsRules::Column::size)));
+
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    QApplication::processEvents();
+    EXPECT_FALSE(results->tableView()->header()->isSectionHidden(kind));
+}
+
+TEST_F(SettingsWindowScreens, GeneralAndDisplayScreenshots)
 {
     app().store(); // the catalog folder exists, as in use
     SettingsView& general = shown("general");
     ASSERT_TRUE(qobject_cast<GeneralSettings*>(general.pane("general")));
     GuiTest::writeScreenshots(&general, "settings-general");
+    view.reset();
+
+    SettingsView& display = shown("display");
+    ASSERT_TRUE(qobject_cast<DisplaySettingsPane*>(display.pane("display")));
+    GuiTest::writeScreenshots(&display, "settings-display");
 }
 
 } // namespace
