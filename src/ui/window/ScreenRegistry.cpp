@@ -24,6 +24,7 @@
 #include "InsightScreens.h"
 #include "InspectorView.h"
 #include "NewDriveSheet.h"
+#include "NotificationSettings.h"
 #include "OnboardingView.h"
 #include "PrivacySettings.h"
 #include "QueryChipStrip.h"
@@ -34,6 +35,7 @@
 #include "SearchOptionsMenu.h"
 #include "SearchScopeChips.h"
 #include "SearchSyntaxView.h"
+#include "SettingsLinks.h"
 #include "SettingsView.h"
 #include "SheetPresenter.h"
 #include "SidebarView.h"
@@ -158,11 +160,15 @@ void registerScreens()
     ContentRouter::registerRoute(ContentRoute::Screen::duplicates,
                                  [](AppState& app, const ContentRoute&) { return makeDuplicatesView(app); });
 
-    // The settings window and its panes by tab.
+    // The settings window, its panes by tab, and its way to the desktop's
+    // notification settings.
     SheetPresenter::registerSettingsWindow(
         [](AppState& app, QWidget* mainWindow) -> QWidget* { return new SettingsView(app, mainWindow); });
     SettingsView::registerPane(QStringLiteral("general"), [](AppState& app) { return new GeneralSettings(app); });
     SettingsView::registerPane(QStringLiteral("display"), [](AppState& app) { return new DisplaySettingsPane(app); });
+    SettingsView::registerPane(QStringLiteral("notifications"),
+                               [](AppState& app) { return new NotificationSettings(app); });
+    SettingsLinks::setNotificationSettingsOpener([] { PrivacySettings::openNotifications(); });
 }
 
 void resetScreens()
