@@ -10,6 +10,7 @@
 #include "ScreenRegistry.h"
 
 #include "AdvancedSearchSheet.h"
+#include "AdvancedSettings.h"
 #include "AppState.h"
 #include "CommandPalette.h"
 #include "ContentRouter.h"
@@ -160,14 +161,21 @@ void registerScreens()
     ContentRouter::registerRoute(ContentRoute::Screen::duplicates,
                                  [](AppState& app, const ContentRoute&) { return makeDuplicatesView(app); });
 
-    // The settings window, its panes by tab, and its way to the desktop's
-    // notification settings.
+    // The settings window, its panes by tab, and its ways to the window's
+    // file-access help and the desktop's notification settings.
     SheetPresenter::registerSettingsWindow(
         [](AppState& app, QWidget* mainWindow) -> QWidget* { return new SettingsView(app, mainWindow); });
     SettingsView::registerPane(QStringLiteral("general"), [](AppState& app) { return new GeneralSettings(app); });
     SettingsView::registerPane(QStringLiteral("display"), [](AppState& app) { return new DisplaySettingsPane(app); });
     SettingsView::registerPane(QStringLiteral("notifications"),
                                [](AppState& app) { return new NotificationSettings(app); });
+    SettingsView::registerPane(QStringLiteral("advanced"), [](AppState& app) { return new AdvancedSettings(app); });
+    SettingsLinks::setFileAccessOpener([](SettingsLinks::FileAccess section, QWidget* from) {
+        PrivacySettings::open(section == SettingsLinks::FileAccess::drivesAndVolumes
+                                  ? PrivacySettings::Pane::fullDiskAccess
+                                  : PrivacySettings::Pane::filesAndFolders,
+                              from ? from->window() : nullptr);
+    });
     SettingsLinks::setNotificationSettingsOpener([] { PrivacySettings::openNotifications(); });
 }
 
