@@ -1,7 +1,8 @@
 // The real settings window under Xvfb: the size it opens at and the
 // smallest it can be made; QTest switching off "Kind" in the Display pane
 // while a results table is open, which hides that column; and the
-// screenshots of the General and Display panes in both palettes.
+// screenshots of the General, Display, Notifications and Advanced panes in
+// both palettes.
 #include "ResultsFixture.h"
 
 #include "DisplaySettingsPane.h"
@@ -107,7 +108,7 @@ TEST_F(SettingsWindowScreens, SwitchingOffKindHidesThatColumnOfAnOpenResultsTabl
     EXPECT_FALSE(results->tableView()->header()->isSectionHidden(kind));
 }
 
-TEST_F(SettingsWindowScreens, GeneralAndDisplayScreenshots)
+TEST_F(SettingsWindowScreens, EveryPaneOfOursScreenshots)
 {
     app().store(); // the catalog folder exists, as in use
     SettingsView& general = shown("general");
@@ -118,6 +119,15 @@ TEST_F(SettingsWindowScreens, GeneralAndDisplayScreenshots)
     SettingsView& display = shown("display");
     ASSERT_TRUE(qobject_cast<DisplaySettingsPane*>(display.pane("display")));
     GuiTest::writeScreenshots(&display, "settings-display");
+    view.reset();
+
+    // The two smaller panes, for the reviewer.
+    for (const char* tag : {"notifications", "advanced"}) {
+        SettingsView& v = shown(tag);
+        ASSERT_TRUE(qobject_cast<QScrollArea*>(v.pane(tag))) << tag;
+        GuiTest::writeScreenshots(&v, QString("settings-") + tag);
+        view.reset();
+    }
 }
 
 } // namespace
