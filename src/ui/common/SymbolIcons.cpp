@@ -118,6 +118,12 @@ const Entry kTable[] = {
     {"square.and.arrow.up", "document-send-symbolic", "download"},
     {"arrow.turn.down.right", "go-next-symbolic", "plus"},
     {"chevron.right", "go-next-symbolic", "plus"},
+    // The settings window's tabs and the Advanced pane's feature rows.
+    {"clock.arrow.2.circlepath", "emblem-synchronizing-symbolic", "refresh"},
+    {"rectangle.grid.2x2", "view-grid-symbolic", "list"},
+    {"externaldrive.badge.timemachine", "drive-harddisk-symbolic", "drive"},
+    {"wrench.and.screwdriver", "applications-engineering-symbolic", "gear"},
+    {"checkmark.circle", "emblem-ok-symbolic", "check"},
 };
 
 bool isSymbolic(const char* theme)

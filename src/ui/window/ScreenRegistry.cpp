@@ -10,18 +10,22 @@
 #include "ScreenRegistry.h"
 
 #include "AdvancedSearchSheet.h"
+#include "AdvancedSettings.h"
 #include "AppState.h"
 #include "CommandPalette.h"
 #include "ContentRouter.h"
 #include "DashboardView.h"
+#include "DisplaySettingsPane.h"
 #include "EditSavedSearch.h"
 #include "EjectBusySheet.h"
 #include "FileAccessLinks.h"
 #include "FilterBar.h"
+#include "GeneralSettings.h"
 #include "HighlightedText.h"
 #include "InsightScreens.h"
 #include "InspectorView.h"
 #include "NewDriveSheet.h"
+#include "NotificationSettings.h"
 #include "OnboardingView.h"
 #include "PrivacySettings.h"
 #include "QueryChipStrip.h"
@@ -32,6 +36,8 @@
 #include "SearchOptionsMenu.h"
 #include "SearchScopeChips.h"
 #include "SearchSyntaxView.h"
+#include "SettingsLinks.h"
+#include "SettingsView.h"
 #include "SheetPresenter.h"
 #include "SidebarView.h"
 
@@ -154,6 +160,23 @@ void registerScreens()
                                  [](AppState& app, const ContentRoute&) { return makeWantedListView(app); });
     ContentRouter::registerRoute(ContentRoute::Screen::duplicates,
                                  [](AppState& app, const ContentRoute&) { return makeDuplicatesView(app); });
+
+    // The settings window, its panes by tab, and its ways to the window's
+    // file-access help and the desktop's notification settings.
+    SheetPresenter::registerSettingsWindow(
+        [](AppState& app, QWidget* mainWindow) -> QWidget* { return new SettingsView(app, mainWindow); });
+    SettingsView::registerPane(QStringLiteral("general"), [](AppState& app) { return new GeneralSettings(app); });
+    SettingsView::registerPane(QStringLiteral("display"), [](AppState& app) { return new DisplaySettingsPane(app); });
+    SettingsView::registerPane(QStringLiteral("notifications"),
+                               [](AppState& app) { return new NotificationSettings(app); });
+    SettingsView::registerPane(QStringLiteral("advanced"), [](AppState& app) { return new AdvancedSettings(app); });
+    SettingsLinks::setFileAccessOpener([](SettingsLinks::FileAccess section, QWidget* from) {
+        PrivacySettings::open(section == SettingsLinks::FileAccess::drivesAndVolumes
+                                  ? PrivacySettings::Pane::fullDiskAccess
+                                  : PrivacySettings::Pane::filesAndFolders,
+                              from ? from->window() : nullptr);
+    });
+    SettingsLinks::setNotificationSettingsOpener([] { PrivacySettings::openNotifications(); });
 }
 
 void resetScreens()
@@ -163,6 +186,7 @@ void resetScreens()
     for (int s = 0; s <= int(ContentRoute::Screen::missingSmartFolder); ++s)
         ContentRouter::registerRoute(ContentRoute::Screen(s), {});
     SheetPresenter::registerSettingsWindow({});
+    SettingsView::unregisterAllPanes();
     RootView::registerSourceList({});
     RootView::registerInspector({});
     RootView::registerCommandPalette({});

@@ -1,0 +1,224 @@
+#include "SettingsFormKit.h"
+
+#include "ScaledFont.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qm {
+
+SettingsTintedLabel::SettingsTintedLabel(const QString& text, Tint tint, QWidget* parent)
+    : QLabel(text, parent), tint_(tint)
+{
+    applyTint();
+}
+
+void SettingsTintedLabel::setTint(Tint tint)
+{
+    tint_ = tint;
+    applyTint();
+}
+
+void SettingsTintedLabel::changeEvent(QEvent* event)
+{
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) && !applying_)
+        applyTint();
+    QLabel::changeEvent(event);
+}
+
+void SettingsTintedLabel::applyTint()
+{
+    // The tint follows the palette the label sits on, not its own, which
+    // holds the colour of the previous theme.
+    const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    QColor colour;
+    if (tint_ == Tint::Secondary) {
+        // Small text needs more contrast than the disabled text colour
+        // gives: the text colour a third of the way to the background.
+        const QColor text = base.color(QPalette::WindowText);
+        const QColor back = base.color(QPalette::Window);
+        const auto mix = [](int a, int b) { return (a * 2 + b) / 3; };
+        colour = QColor(mix(text.red(), back.red()), mix(text.green(), back.green()), mix(text.blue(), back.blue()));
+    } else {
+        colour = ThemeTints::color(tint_, base);
+    }
+    QPalette own = palette();
+    own.setColor(QPalette::WindowText, colour);
+    applying_ = true;
+    setPalette(own);
+    applying_ = false;
+}
+
+SettingsStepper::SettingsStepper(int64_t minimum, int64_t maximum, int64_t step, TitleFor title, QWidget* parent)
+    : QWidget(parent), minimum_(minimum), maximum_(maximum), step_(step), titleFor_(std::move(title)),
+      value_(minimum), label_(new QLabel), down_(new QToolButton), up_(new QToolButton)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    label_->setWordWrap(true);
+    layout->addWidget(label_, 1);
+    down_->setText(QStringLiteral("\u2212"));
+    up_->setText(QStringLiteral("+"));
+    down_->setAccessibleName(QStringLiteral("Decrease"));
+    up_->setAccessibleName(QStringLiteral("Increase"));
+    for (QToolButton* b : {down_, up_}) {
+        b->setAutoRepeat(true);
+        b->setFixedWidth(28);
+    }
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(0);
+    pair->addWidget(down_);
+    pair->addWidget(up_);
+    layout->addLayout(pair);
+    connect(down_, &QToolButton::clicked, this, &SettingsStepper::stepDown);
+    connect(up_, &QToolButton::clicked, this, &SettingsStepper::stepUp);
+    refresh();
+}
+
+void SettingsStepper::setValue(int64_t value)
+{
+    value_ = value;
+    refresh();
+}
+
+void SettingsStepper::stepUp()
+{
+    moveTo(std::max(std::min(value_ + step_, maximum_), minimum_));
+}
+
+void SettingsStepper::stepDown()
+{
+    moveTo(std::min(std::max(value_ - step_, minimum_), maximum_));
+}
+
+QString SettingsStepper::title() const
+{
+    return label_->text();
+}
+
+void SettingsStepper::moveTo(int64_t value)
+{
+    if (value == value_)
+        return;
+    value_ = value;
+    refresh();
+    emit stepped(value_);
+}
+
+void SettingsStepper::refresh()
+{
+    label_->setText(titleFor_(value_));
+    down_->setEnabled(value_ > minimum_);
+    up_->setEnabled(value_ < maximum_);
+}
+
+namespace SettingsForm {
+
+QVBoxLayout* column(QScrollArea& pane)
+{
+    pane.setFrameShape(QFrame::NoFrame);
+    pane.setWidgetResizable(true);
+    pane.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("settingsPaneContent"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 16, 24, 16);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    pane.setWidget(content);
+    return layout;
+}
+
+QGroupBox* section(QVBoxLayout* column, const QString& title)
+{
+    // The title stands above the box, as a header, rather than in its
+    // frame: the rows keep the body font.
+    auto* holder = new QWidget;
+    auto* stack = new QVBoxLayout(holder);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    if (!title.isEmpty()) {
+        auto* header = new QLabel(title);
+        header->setObjectName(QStringLiteral("settingsSectionHeader"));
+        header->setFont(scaledFont(QApplication::font(), 1.0, QFont::DemiBold));
+        header->setContentsMargins(4, 0, 0, 0);
+        stack->addWidget(header);
+    }
+    auto* box = new QGroupBox;
+    box->setAccessibleName(title);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(6);
+    stack->addWidget(box);
+    // Before the stretch that keeps the sections at the top.
+    column->insertWidget(column->count() - 1, holder);
+    return box;
+}
+
+QVBoxLayout* rows(QGroupBox* section)
+{
+    return static_cast<QVBoxLayout*>(section->layout());
+}
+
+SettingsTintedLabel* caption(const QString& text, Tint tint)
+{
+    auto* label = new SettingsTintedLabel(text, tint);
+    label->setFont(scaledFont(QApplication::font(), 0.85));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QWidget* titled(const QString& title, QWidget* control, bool stretchControl)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(title);
+    label->setBuddy(control);
+    layout->addWidget(label);
+    if (stretchControl) {
+        layout->addWidget(control, 1);
+    } else {
+        layout->addStretch(1);
+        layout->addWidget(control);
+    }
+    return row;
+}
+
+QWidget* sideBySide(std::initializer_list<QWidget*> widgets, bool trailing)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (trailing)
+        layout->addStretch(1);
+    for (QWidget* w : widgets)
+        layout->addWidget(w);
+    if (!trailing)
+        layout->addStretch(1);
+    return row;
+}
+
+QCheckBox* toggle(const QString& text)
+{
+    return new QCheckBox(text);
+}
+
+QPushButton* button(const QString& text)
+{
+    auto* b = new QPushButton(text);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace SettingsForm
+
+} // namespace qm
