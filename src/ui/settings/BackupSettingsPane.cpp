@@ -102,7 +102,7 @@ BackupSettingsPane::BackupSettingsPane(AppState& app, QWidget* parent)
     rows = PaneFormKit::rows(destination);
     folder_ = new PaneElidedLabel(2);
     folder_->setObjectName(QStringLiteral("folder"));
-    rows->addWidget(PaneFormKit::labelledRow(QStringLiteral("Folder"), folder_));
+    rows->addWidget(PaneFormKit::labelledRow(QStringLiteral("Folder"), folder_, Qt::AlignTop));
     auto* buttons = new QHBoxLayout;
     auto* choose = new QPushButton(QStringLiteral("Choose Folder..."));
     choose->setObjectName(QStringLiteral("chooseFolder"));

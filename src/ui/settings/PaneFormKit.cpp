@@ -38,7 +38,7 @@ QLabel* caption(const QString& text, const QFont& base, double scale)
     return label;
 }
 
-QWidget* labelledRow(const QString& label, QWidget* value)
+QWidget* labelledRow(const QString& label, QWidget* value, Qt::Alignment labelAlignment)
 {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
@@ -48,7 +48,7 @@ QWidget* labelledRow(const QString& label, QWidget* value)
     name->setTextFormat(Qt::PlainText);
     // The values of a section line up behind labels of one width.
     name->setMinimumWidth(labelWidth);
-    line->addWidget(name, 0, Qt::AlignVCenter);
+    line->addWidget(name, 0, labelAlignment);
     line->addWidget(value, 1);
     return row;
 }

@@ -30,7 +30,8 @@ QBoxLayout* rows(QGroupBox* section);
 QLabel* caption(const QString& text, const QFont& base, double scale = 0.85);
 // A row: the label at the leading edge, the value after it.
 inline constexpr int labelWidth = 140;
-QWidget* labelledRow(const QString& label, QWidget* value);
+// A value of several lines has its label at the top.
+QWidget* labelledRow(const QString& label, QWidget* value, Qt::Alignment labelAlignment = Qt::AlignVCenter);
 
 } // namespace PaneFormKit
 

@@ -8,6 +8,7 @@
 #include "Device.h"
 #include "DeviceScanRules.h"
 #include "EmbeddingBackends.h"
+#include "EmbeddingGemmaSettingsSection.h"
 #include "FoundationModelAssist.h"
 #include "RegistryStore.h"
 #include "SymbolIcons.h"
@@ -97,6 +98,8 @@ SearchSettingsPane::SearchSettingsPane(AppState& app, QWidget* parent) : QScroll
     column_->setSpacing(14);
     column_->addWidget(buildResults());
     column_->addWidget(buildMeaning());
+    gemma_ = new EmbeddingGemmaSettingsSection(app_);
+    column_->addWidget(gemma_);
     column_->addWidget(buildShortcuts());
     column_->addWidget(buildDevices());
     column_->addStretch(1);
@@ -113,6 +116,13 @@ SearchSettingsPane::SearchSettingsPane(AppState& app, QWidget* parent) : QScroll
         if (sum == doneSum_)
             return;
         doneSum_ = sum;
+        if (isVisible())
+            refresh();
+    });
+    // Accepting, preferring, downloading or removing the optional model can
+    // change the backend in use, and with it every figure.
+    connect(gemma_, &EmbeddingGemmaSettingsSection::registrationChanged, this, [this] {
+        updateBackend();
         if (isVisible())
             refresh();
     });
@@ -516,6 +526,7 @@ void SearchSettingsPane::showEvent(QShowEvent* event)
     hotkey_->setChecked(app_.defaults().boolean(kHotkey, false));
     hotkey_->blockSignals(false);
     updateBackend();
+    gemma_->refreshStatuses();
     doneSum_ = progressDoneSum();
     refresh();
 }

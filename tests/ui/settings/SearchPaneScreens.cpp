@@ -1,8 +1,10 @@
 // The real Backup and Search panes under X, each in the size of a settings
 // tab and then tall enough to show every section: the Backup pane after a
 // failed backup to a chosen folder that holds two backups, the Search pane
-// with three devices (indexed, indexing, off) over a test model. Writes the
+// with three devices (indexed, indexing, off) over a test model and the
+// optional model's section with its notice accepted. Writes the
 // settings-backup and settings-search screenshots.
+#include "GemmaTestKit.h"
 #include "SearchPanesFixture.h"
 
 #include "BackupSettingsPane.h"
@@ -73,6 +75,8 @@ protected:
         GuiTest::writeScreenshots(&pane, name);
     }
     static inline const QString kVolume = QStringLiteral("33333333-3333-4333-8333-333333333333");
+    // The optional model's folder and helper lookup, away from the machine's.
+    GemmaHome home;
 };
 
 TEST_F(SearchPaneScreens, BackupPaneAfterAFailedBackup)
@@ -114,6 +118,10 @@ TEST_F(SearchPaneScreens, SearchPaneWithThreeDevices)
     items(projects, 40);
     addDevice(QStringLiteral("Travel SD card"));
     ASSERT_TRUE(app().container().save());
+    const QString vectors = app().store().vectorFiles().directory;
+    ASSERT_TRUE(QDir().mkpath(vectors));
+    writeFile(vectors + QStringLiteral("/photos.vec"), qsizetype(2'400'000));
+    defaults.set(QStringLiteral("embeddingGemmaLicenseAccepted"), true);
 
     SearchSettingsPane pane(app());
     const int before = pane.loadsApplied();
@@ -123,7 +131,7 @@ TEST_F(SearchPaneScreens, SearchPaneWithThreeDevices)
     ASSERT_TRUE(turnUntil([&] { return pane.loadsApplied() > before; }));
     app().setSemanticProgress({{projects->idText(), IndexingProgress{1400, 4000}}});
     app().setSemanticRunning(true);
-    shoot(pane, QStringLiteral("settings-search"), 1260);
+    shoot(pane, QStringLiteral("settings-search"), 1130);
     EXPECT_EQ(pane.findChild<QPushButton*>("indexNow")->text(), "Pause Indexing");
     app().setSemanticRunning(false);
     app().setSemanticProgress({});
