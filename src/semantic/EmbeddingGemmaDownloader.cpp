@@ -411,6 +411,28 @@ void run(bool includeMedia, const std::function<bool()>& isCancelled,
     EmbeddingGemmaStore::ensureDirectory();
     const QString folder = EmbeddingGemmaStore::root();
 
+    Manifest installed;
+    int64_t installedBytes = 0;
+    for (const File& f : files) {
+        if (EmbeddingGemmaStore::status(f) == EmbeddingGemmaStore::FileStatus::installed()) {
+            installed.push_back(f);
+            installedBytes += f.bytes;
+        }
+    }
+    // A file of the right size was proven when it took its name, but the
+    // disk may have damaged it since: each one is proven again, and one that
+    // fails is removed and fetched like a missing file.
+    int64_t verified = 0;
+    for (const File& f : installed) {
+        if (isCancelled())
+            throw EmbeddingGemmaDownloadError::cancelled();
+        onProgress({QStringLiteral("Verifying ") + f.name, verified, installedBytes});
+        const QString path = folder + QLatin1Char('/') + f.name;
+        if (EmbeddingGemmaStore::sha256(path) != f.sha256)
+            removeQuietly(path);
+        verified += f.bytes;
+    }
+
     Manifest selected;
     int64_t total = 0;
     for (const File& f : files) {

@@ -2,10 +2,12 @@
 // Fetches the optional model's files into the model folder: each file is
 // streamed into "<name>.partial" through one 256 KiB buffer and hashed as it
 // arrives, and only once its size and its SHA-256 both match the manifest is
-// it renamed to its final name. A file at its final name has therefore always
-// been proven, so a file whose size matches is never fetched or hashed again,
-// and a crash, a quit or a wrong body can leave at most a partial file, which
-// the next attempt at that file removes. Nothing is ever resumed.
+// it renamed to its final name, so a crash, a quit or a wrong body can leave
+// at most a partial file, which the next attempt at that file removes.
+// Nothing is ever resumed. A file at its final name may still have been
+// damaged on the disk since, so every run hashes the installed files it
+// covers again ("Verifying <name>") and fetches one that no longer matches;
+// "Already installed" is only said of files proven in that run.
 //
 // A run blocks the calling thread and runs its own network access and event
 // loop there, so it belongs on a worker thread (or on the main thread of a
@@ -114,7 +116,8 @@ inline constexpr int64_t kDiskMargin = 50'000'000;
 // against. The build's unpinned placeholder (empty) is not one.
 bool isPinned(const QString& sha256);
 
-// Fetches what `files(includeMedia)` names and is not installed yet.
+// Proves what `files(includeMedia)` names and is installed, then fetches
+// what is missing or failed the proof.
 // `isCancelled` is polled for every received chunk (and a few times a second
 // while nothing arrives); `onProgress` is called on the calling thread.
 // Throws EmbeddingGemmaDownloadError, or the file system's

@@ -294,33 +294,63 @@ TEST_F(DownloaderTest, CancelKeepsWhatWasFinished)
     EXPECT_EQ(EmbeddingGemmaStore::sha256(finalPath(text)), text.sha256);
 }
 
-TEST_F(DownloaderTest, InstalledFilesAreLeftAlone)
+TEST_F(DownloaderTest, InstalledFilesAreProvenAgainAndOnlySoundOnesLeftAlone)
 {
-    // Installed by size with content no digest would pass: neither fetched
-    // nor hashed, so they stay.
-    writeFile(finalPath(text), QByteArray(text.bytes, 'a'));
-    writeFile(finalPath(projector), QByteArray(projector.bytes, 'b'));
+    // Installed and sound: hashed, neither fetched nor touched.
+    const QByteArray textBody = patternBytes(0, text.bytes);
+    const QByteArray projectorBody = patternBytes(0, projector.bytes);
+    writeFile(finalPath(text), textBody);
+    writeFile(finalPath(projector), projectorBody);
     ASSERT_FALSE(attempt(true));
-    const std::vector<EmbeddingGemmaProgress> nothing{{QStringLiteral("Already installed"), 0, 0},
-                                                      {QStringLiteral("Already installed"), 0, 1}};
-    EXPECT_EQ(reports, nothing) << dump(reports).toStdString();
+    const std::vector<EmbeddingGemmaProgress> proven{
+        {QStringLiteral("Verifying ") + text.name, 0, text.bytes + projector.bytes},
+        {QStringLiteral("Verifying ") + projector.name, text.bytes, text.bytes + projector.bytes},
+        {QStringLiteral("Already installed"), 0, 0},
+        {QStringLiteral("Already installed"), 0, 1}};
+    EXPECT_EQ(reports, proven) << dump(reports).toStdString();
     EXPECT_EQ(server.requests(), 0);
-    EXPECT_EQ(contentOf(finalPath(text)), QByteArray(text.bytes, 'a'));
+    EXPECT_EQ(contentOf(finalPath(text)), textBody);
 
-    // Without the projector asked for, an incomplete one stays as it is.
+    // Without the projector asked for, an incomplete one stays as it is and
+    // is not hashed.
     writeFile(finalPath(projector), QByteArray(10, 'b'));
     ASSERT_FALSE(attempt(false));
-    EXPECT_EQ(reports, nothing);
+    EXPECT_EQ(reports.size(), 3u) << dump(reports).toStdString();
+    EXPECT_EQ(reports.back(), (EmbeddingGemmaProgress{QStringLiteral("Already installed"), 0, 1}));
     EXPECT_EQ(contentOf(finalPath(projector)), QByteArray(10, 'b'));
 
-    // Both asked for with the text model installed: only the projector counts.
+    // Both asked for with the text model installed: only the projector is fetched.
     serveGenerated(projector, projector.bytes);
     ASSERT_FALSE(attempt(true)) << dump(reports).toStdString();
-    ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.front(), (EmbeddingGemmaProgress{QStringLiteral("Starting"), 0, projector.bytes}));
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[0], (EmbeddingGemmaProgress{QStringLiteral("Verifying ") + text.name, 0, text.bytes}));
+    EXPECT_EQ(reports[1], (EmbeddingGemmaProgress{QStringLiteral("Starting"), 0, projector.bytes}));
     EXPECT_EQ(reports.back(), (EmbeddingGemmaProgress{QStringLiteral("Ready"), projector.bytes, projector.bytes}));
     EXPECT_EQ(server.requests(), 1);
     EXPECT_EQ(EmbeddingGemmaStore::sha256(finalPath(projector)), projector.sha256);
+}
+
+TEST_F(DownloaderTest, ADamagedFileOfTheRightSizeIsFetchedAgain)
+{
+    // Right size, wrong content: never "Already installed".
+    writeFile(finalPath(text), QByteArray(text.bytes, 'a'));
+    ASSERT_EQ(EmbeddingGemmaStore::status(text), EmbeddingGemmaStore::FileStatus::installed());
+    serveGenerated(text, text.bytes);
+    ASSERT_FALSE(attempt(false)) << dump(reports).toStdString();
+    for (const EmbeddingGemmaProgress& p : reports)
+        EXPECT_NE(p.phase, QStringLiteral("Already installed"));
+    EXPECT_EQ(reports.back(), (EmbeddingGemmaProgress{QStringLiteral("Ready"), text.bytes, text.bytes}));
+    EXPECT_EQ(server.requests(), 1);
+    EXPECT_EQ(EmbeddingGemmaStore::sha256(finalPath(text)), text.sha256);
+
+    // When the fetch fails too, the damaged file is gone rather than
+    // passing for an installed one.
+    writeFile(finalPath(text), QByteArray(text.bytes, 'a'));
+    server.answer(pathOf(text.name), Answer{503, "busy", {}, {}, {}, {}});
+    const auto error = attempt(false);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::http);
+    EXPECT_EQ(EmbeddingGemmaStore::status(text), EmbeddingGemmaStore::FileStatus::notInstalled());
 }
 
 TEST_F(DownloaderTest, StalledTransferFailsAndIsCleanedUpNextTime)

@@ -1,0 +1,201 @@
+#include "PaneFormKit.h"
+
+#include "ScaledFont.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace qm {
+
+namespace PaneFormKit {
+
+QGroupBox* section(const QString& title, const QString& objectName)
+{
+    auto* box = new QGroupBox(title);
+    box->setObjectName(objectName);
+    auto* column = new QVBoxLayout(box);
+    column->setSpacing(8);
+    return box;
+}
+
+QBoxLayout* rows(QGroupBox* section)
+{
+    return static_cast<QBoxLayout*>(section->layout());
+}
+
+QLabel* caption(const QString& text, const QFont& base, double scale)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(scaledFont(base, scale));
+    return label;
+}
+
+QWidget* labelledRow(const QString& label, QWidget* value, Qt::Alignment labelAlignment)
+{
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    auto* name = new QLabel(label);
+    name->setTextFormat(Qt::PlainText);
+    // The values of a section line up behind labels of one width.
+    name->setMinimumWidth(labelWidth);
+    line->addWidget(name, 0, labelAlignment);
+    line->addWidget(value, 1);
+    return row;
+}
+
+} // namespace PaneFormKit
+
+QColor PaneTints::captionColor(const QPalette& palette)
+{
+    // The disabled text colour the other views use for secondary text is too
+    // faint for the paragraphs these panes explain themselves in: the text
+    // colour a little short of half way towards the window's.
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor back = palette.color(QPalette::Active, QPalette::Window);
+    const auto mix = [](int a, int b) { return (a * 55 + b * 45) / 100; };
+    return QColor(mix(text.red(), back.red()), mix(text.green(), back.green()), mix(text.blue(), back.blue()));
+}
+
+void PaneTints::add(QWidget* widget, Tint tint)
+{
+    entries_.removeIf([widget](const Entry& e) { return !e.widget || e.widget == widget; });
+    entries_.append({widget, tint});
+}
+
+void PaneTints::apply(const QPalette& palette)
+{
+    for (const Entry& e : std::as_const(entries_)) {
+        if (!e.widget)
+            continue;
+        QPalette p = e.widget->palette();
+        const QColor c = e.tint == Tint::Secondary ? captionColor(palette) : ThemeTints::color(e.tint, palette);
+        p.setColor(QPalette::WindowText, c);
+        p.setColor(QPalette::Text, c);
+        e.widget->setPalette(p);
+    }
+}
+
+PaneStepper::PaneStepper(int minimum, int maximum, int step, std::function<QString(int)> text, QWidget* parent)
+    : QWidget(parent), minimum_(minimum), maximum_(maximum), step_(step), value_(minimum), text_(std::move(text))
+{
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    label_ = new QLabel;
+    label_->setTextFormat(Qt::PlainText);
+    line->addWidget(label_);
+    auto* pair = new QVBoxLayout;
+    pair->setSpacing(0);
+    up_ = new QToolButton;
+    up_->setObjectName(QStringLiteral("stepUp"));
+    up_->setArrowType(Qt::UpArrow);
+    up_->setAccessibleName(QStringLiteral("Increase"));
+    down_ = new QToolButton;
+    down_->setObjectName(QStringLiteral("stepDown"));
+    down_->setArrowType(Qt::DownArrow);
+    down_->setAccessibleName(QStringLiteral("Decrease"));
+    for (QToolButton* b : {up_, down_}) {
+        b->setFixedSize(18, 11);
+        b->setAutoRepeat(true);
+        pair->addWidget(b);
+    }
+    line->addLayout(pair);
+    line->addStretch(1);
+    connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
+    connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
+    showValue();
+}
+
+void PaneStepper::setValue(int value)
+{
+    value_ = value;
+    showValue();
+}
+
+QString PaneStepper::text() const
+{
+    return label_->text();
+}
+
+void PaneStepper::stepBy(int steps)
+{
+    const int next = std::clamp(value_ + steps * step_, minimum_, maximum_);
+    if (next == value_)
+        return;
+    value_ = next;
+    showValue();
+    emit valueChanged(value_);
+}
+
+void PaneStepper::showValue()
+{
+    label_->setText(text_(value_));
+    up_->setEnabled(value_ < maximum_);
+    down_->setEnabled(value_ > minimum_);
+}
+
+PaneElidedLabel::PaneElidedLabel(int lines, QWidget* parent) : QLabel(parent), lines_(std::max(1, lines))
+{
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void PaneElidedLabel::setFullText(const QString& text)
+{
+    full_ = text;
+    setToolTip(text);
+    relayout();
+}
+
+QSize PaneElidedLabel::minimumSizeHint() const
+{
+    return {40, QLabel::minimumSizeHint().height()};
+}
+
+QSize PaneElidedLabel::sizeHint() const
+{
+    return {std::min(QLabel::sizeHint().width(), 360), QLabel::sizeHint().height()};
+}
+
+void PaneElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width())
+        relayout();
+}
+
+void PaneElidedLabel::relayout()
+{
+    const QFontMetrics fm(font());
+    const int width = std::max(40, contentsRect().width());
+    QString shown;
+    if (fm.horizontalAdvance(full_) <= width) {
+        shown = full_;
+    } else if (lines_ == 1) {
+        shown = fm.elidedText(full_, Qt::ElideMiddle, width);
+    } else {
+        // The beginning fills the first line; the end of the rest fills the
+        // last, shortened in the middle when it is still too long.
+        qsizetype fits = 1;
+        while (fits < full_.size() && fm.horizontalAdvance(full_.left(fits + 1)) <= width)
+            ++fits;
+        shown = full_.left(fits) + QLatin1Char('\n') + fm.elidedText(full_.mid(fits), Qt::ElideMiddle, width);
+    }
+    if (shown != text()) {
+        setText(shown);
+        updateGeometry();
+    }
+}
+
+} // namespace qm
