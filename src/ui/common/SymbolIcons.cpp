@@ -118,6 +118,9 @@ const Entry kTable[] = {
     {"square.and.arrow.up", "document-send-symbolic", "download"},
     {"arrow.turn.down.right", "go-next-symbolic", "plus"},
     {"chevron.right", "go-next-symbolic", "plus"},
+    // The capture profile picker and its cost line.
+    {"checkmark", "object-select-symbolic", "check"},
+    {"gauge.with.dots.needle.33percent", "power-profile-balanced-symbolic", "gear"},
 };
 
 bool isSymbolic(const char* theme)
