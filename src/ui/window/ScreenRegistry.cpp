@@ -29,6 +29,7 @@
 #include "ResultsHosting.h"
 #include "ResultsView.h"
 #include "RootView.h"
+#include "ScanOptionsForm.h"
 #include "SearchOptionsMenu.h"
 #include "SearchScopeChips.h"
 #include "SearchSyntaxView.h"
@@ -154,6 +155,13 @@ void registerScreens()
                                  [](AppState& app, const ContentRoute&) { return makeWantedListView(app); });
     ContentRouter::registerRoute(ContentRoute::Screen::duplicates,
                                  [](AppState& app, const ContentRoute&) { return makeDuplicatesView(app); });
+    SheetPresenter::registerSheet(SheetPresenter::Trigger::scanOptions, [](AppState& app, QDialog& dialog) {
+        if (!app.scanOptionsRequest())
+            return false;
+        host(new ScanOptionsSheet(app, *app.scanOptionsRequest()), dialog);
+        dialog.setFixedSize(ScanOptionsSheet::sheetWidth, ScanOptionsSheet::sheetHeight);
+        return true;
+    });
 }
 
 void resetScreens()
