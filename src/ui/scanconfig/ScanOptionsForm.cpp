@@ -288,11 +288,13 @@ void ScanOptionsSheet::startScan()
 
 void ScanOptionsSheet::reject()
 {
-    if (!ended_) {
-        ended_ = true;
-        if (request_.cleanup && *request_.cleanup)
-            (*request_.cleanup)();
-    }
+    // Once ended, a second way out (Escape after Cancel, the frame of the
+    // window that hosts the sheet) does nothing more.
+    if (ended_)
+        return;
+    ended_ = true;
+    if (request_.cleanup && *request_.cleanup)
+        (*request_.cleanup)();
     QDialog::reject();
 }
 

@@ -80,7 +80,7 @@ public:
 
     void saveAsDefault();
     void startScan();
-    // Also what Escape and closing the sheet do.
+    // Also what Escape does; runs the request's clean-up, once.
     void reject() override;
 
 signals:

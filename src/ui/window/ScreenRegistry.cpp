@@ -158,8 +158,11 @@ void registerScreens()
     SheetPresenter::registerSheet(SheetPresenter::Trigger::scanOptions, [](AppState& app, QDialog& dialog) {
         if (!app.scanOptionsRequest())
             return false;
-        host(new ScanOptionsSheet(app, *app.scanOptionsRequest()), dialog);
+        auto* sheet = new ScanOptionsSheet(app, *app.scanOptionsRequest());
+        host(sheet, dialog);
         dialog.setFixedSize(ScanOptionsSheet::sheetWidth, ScanOptionsSheet::sheetHeight);
+        // Closing the window frame cancels like the Cancel button.
+        QObject::connect(&dialog, &QDialog::rejected, sheet, &ScanOptionsSheet::reject);
         return true;
     });
 }

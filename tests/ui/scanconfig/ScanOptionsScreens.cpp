@@ -1,8 +1,8 @@
 // The scan options sheet under X, opened by the window's presenter for a
 // scan asked for with options: QTest clicks "Deep" and presses Return, and
 // the scan coordinator is handed deep options for the device's volume; the
-// request is written back when the sheet closes. Writes the scan-options
-// screenshot.
+// request is written back when the sheet closes; Escape and the window's
+// frame cancel. Writes the scan-options screenshots.
 #include "VolumeToolsFixture.h"
 
 #include "CaptureViews.h"
@@ -87,6 +87,34 @@ TEST_F(ScanOptionsScreens, DeepAndReturnStartADeepScan)
     EXPECT_FALSE(app().scanOptionsRequest()) << "closing the sheet clears the request";
     EXPECT_FALSE(presenter.shownTrigger());
     EXPECT_TRUE(turnUntil([&] { return scansEnded(); }));
+}
+
+TEST_F(ScanOptionsScreens, EscapeAndTheWindowFrameCancelWithOneCleanUpEach)
+{
+    auto [d, v] = catalogued("Card", {"uuid:C"});
+    QWidget window;
+    SheetPresenter presenter(app(), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int cleanups = 0;
+    for (bool escape : {true, false}) {
+        ScanRequest r;
+        r.deviceID = d->id();
+        r.volumeID = v->id();
+        r.cleanup = std::make_shared<std::function<void()>>([&cleanups] { ++cleanups; });
+        app().setScanOptionsRequest(r);
+        QDialog* dialog = presenter.shownDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        if (escape)
+            QTest::keyClick(dialog->findChild<ScanOptionsSheet*>()->form(), Qt::Key_Escape);
+        else
+            dialog->close();
+        QApplication::processEvents();
+        EXPECT_FALSE(app().scanOptionsRequest()) << escape;
+    }
+    EXPECT_EQ(cleanups, 2);
+    EXPECT_TRUE(app().scans().scans().isEmpty());
 }
 
 } // namespace
