@@ -31,7 +31,7 @@ QStringList captures(ScanProfile p)
     const QStringList quick = {"Names, paths, folders", "Sizes, dates, kinds", "Folder structure"};
     const QStringList standard = quick + QStringList{
         "Metadata (EXIF, media info, tags)", "Thumbnails", "Duplicate fingerprint (partial hash)",
-        "Place names for GPS photos", "Text snippet of documents, code and PDFs", "Image labels (Vision)",
+        "Place names for GPS photos", "Text snippet of documents, code and PDFs", "Image labels (object detector)",
         "Text in screenshots (OCR)", "Archive listings"};
     const QStringList deep = standard + QStringList{
         "Full text of documents", "Text in all images (OCR)", "Similar-photo fingerprints", "Video key frames",

@@ -124,6 +124,9 @@ const Entry kTable[] = {
     {"externaldrive.badge.timemachine", "drive-harddisk-symbolic", "drive"},
     {"wrench.and.screwdriver", "applications-engineering-symbolic", "gear"},
     {"checkmark.circle", "emblem-ok-symbolic", "check"},
+    // The capture profile picker and its cost line.
+    {"checkmark", "object-select-symbolic", "check"},
+    {"gauge.with.dots.needle.33percent", "power-profile-balanced-symbolic", "gear"},
 };
 
 bool isSymbolic(const char* theme)

@@ -12,6 +12,7 @@
 #include "AdvancedSearchSheet.h"
 #include "AdvancedSettings.h"
 #include "AppState.h"
+#include "BackupSettingsPane.h"
 #include "CommandPalette.h"
 #include "ContentRouter.h"
 #include "DashboardView.h"
@@ -24,6 +25,7 @@
 #include "HighlightedText.h"
 #include "InsightScreens.h"
 #include "InspectorView.h"
+#include "MetadataSettings.h"
 #include "NewDriveSheet.h"
 #include "NotificationSettings.h"
 #include "OnboardingView.h"
@@ -33,8 +35,10 @@
 #include "ResultsHosting.h"
 #include "ResultsView.h"
 #include "RootView.h"
+#include "ScanOptionsForm.h"
 #include "SearchOptionsMenu.h"
 #include "SearchScopeChips.h"
+#include "SearchSettings.h"
 #include "SearchSyntaxView.h"
 #include "SettingsLinks.h"
 #include "SettingsView.h"
@@ -170,6 +174,9 @@ void registerScreens()
     SettingsView::registerPane(QStringLiteral("notifications"),
                                [](AppState& app) { return new NotificationSettings(app); });
     SettingsView::registerPane(QStringLiteral("advanced"), [](AppState& app) { return new AdvancedSettings(app); });
+    SettingsView::registerPane(QStringLiteral("metadata"), [](AppState& app) { return new MetadataSettings(app); });
+    SettingsView::registerPane(QStringLiteral("search"), [](AppState& app) { return new SearchSettingsPane(app); });
+    SettingsView::registerPane(QStringLiteral("backup"), [](AppState& app) { return new BackupSettingsPane(app); });
     SettingsLinks::setFileAccessOpener([](SettingsLinks::FileAccess section, QWidget* from) {
         PrivacySettings::open(section == SettingsLinks::FileAccess::drivesAndVolumes
                                   ? PrivacySettings::Pane::fullDiskAccess
@@ -177,6 +184,16 @@ void registerScreens()
                               from ? from->window() : nullptr);
     });
     SettingsLinks::setNotificationSettingsOpener([] { PrivacySettings::openNotifications(); });
+    SheetPresenter::registerSheet(SheetPresenter::Trigger::scanOptions, [](AppState& app, QDialog& dialog) {
+        if (!app.scanOptionsRequest())
+            return false;
+        auto* sheet = new ScanOptionsSheet(app, *app.scanOptionsRequest());
+        host(sheet, dialog);
+        dialog.setFixedSize(ScanOptionsSheet::sheetWidth, ScanOptionsSheet::sheetHeight);
+        // Closing the window frame cancels like the Cancel button.
+        QObject::connect(&dialog, &QDialog::rejected, sheet, &ScanOptionsSheet::reject);
+        return true;
+    });
 }
 
 void resetScreens()

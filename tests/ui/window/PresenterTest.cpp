@@ -143,6 +143,7 @@ TEST_F(PresenterTest, ATriggerWithoutItsScreenIsCleared)
     window();
     // The window registers the first-run sheet; this case needs it missing.
     SheetPresenter::registerSheet(Trigger::onboarding, {});
+    SheetPresenter::registerSheet(Trigger::scanOptions, {});
     app().setShowOnboarding(true);
     app().setScanOptionsRequest(ScanRequest{});
     EXPECT_FALSE(app().showOnboarding());
