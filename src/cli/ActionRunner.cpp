@@ -191,11 +191,13 @@ QString actionHelp(const ActionDeclaration& d)
             help += QString(20, u' ') + p.description + u'\n';
     }
     help += QStringLiteral("  --json             print {\"value\": ..., \"dialog\": ...}\n");
+    help += QStringLiteral("  --desktop          run it in the application as the desktop entry does: what is\n"
+                           "                     missing is asked for, the answer shown as a notification\n");
     return help;
 }
 
 std::optional<int> readActionArguments(const ActionDeclaration& d, const QStringList& words, QVariantMap& arguments,
-                                       bool& json)
+                                       bool& json, bool missingAllowed)
 {
     const QString usage = actionUsage(d);
     QStringList free;
@@ -261,7 +263,7 @@ std::optional<int> readActionArguments(const ActionDeclaration& d, const QString
             positional << &p;
     if (positional.isEmpty() && !free.isEmpty())
         return usageError(d.commandName, QStringLiteral("unexpected \"%1\"").arg(free.front()), usage);
-    if (!positional.isEmpty() && !(free.isEmpty() && positional.front()->defaultValue.isValid())) {
+    if (!positional.isEmpty() && !(free.isEmpty() && (missingAllowed || positional.front()->defaultValue.isValid()))) {
         if (free.isEmpty())
             return usageError(d.commandName, QStringLiteral("no %1 given").arg(positional.front()->title.toLower()),
                               usage);
@@ -302,6 +304,18 @@ ActionOutcome runAction(const CatalogAction& action, const QVariantMap& argument
     }
     }
     return {};
+}
+
+int runOnDesktop(const CatalogAction& action, const QVariantMap& arguments)
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    QString failure;
+    if ((applicationRuns(bus) || startApplication(bus, failure))
+        && ActionBus::callOnDesktop(bus, action.declaration.commandName, absoluteFiles(action.declaration, arguments),
+                                    failure))
+        return 0;
+    QTextStream(DebugLog::terminal()) << "Could not reach Quillmarsh: " << failure << "\n";
+    return 1;
 }
 
 int printOutcome(const ActionOutcome& o, bool json)

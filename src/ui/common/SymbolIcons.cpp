@@ -118,6 +118,10 @@ const Entry kTable[] = {
     {"square.and.arrow.up", "document-send-symbolic", "download"},
     {"arrow.turn.down.right", "go-next-symbolic", "plus"},
     {"chevron.right", "go-next-symbolic", "plus"},
+    // The desktop entry's actions (they take the theme's coloured pictures).
+    {"magnifyingglass.circle", "system-search", "search"},
+    {"externaldrive.badge.magnifyingglass", "edit-find", "search"},
+    {"arrow.clockwise.circle", "view-refresh", "refresh"},
 };
 
 bool isSymbolic(const char* theme)
