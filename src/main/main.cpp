@@ -37,6 +37,8 @@ int main(int argc, char** argv)
             } else {
                 // On a display, the desktop entry's actions may ask in a dialog.
                 app = std::make_unique<QApplication>(argc, argv);
+                // Such a dialog is its only window: closing it must not end the run.
+                QGuiApplication::setQuitOnLastWindowClosed(false);
                 qm::setWindowDesktop([] { return std::make_shared<qm::WindowDesktop>(); });
             }
         } else {
