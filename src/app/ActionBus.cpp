@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <climits>
 
@@ -69,6 +70,47 @@ int ActionBus::Run(const QString& name, const QVariantMap& arguments, QString& v
         })
         .onFailed(this, [answer]() { answer(1, QString(), QString(), QStringLiteral("the action failed")); });
     return 0;
+}
+
+int ActionBus::RunOnDesktop(const QString& name, const QVariantMap& arguments, QString& error)
+{
+    const CatalogAction* action = CatalogActions::named(name);
+    if (!action || !desktopRunner_) {
+        error = action ? QStringLiteral("actions cannot be run from the desktop here")
+                       : QStringLiteral("no action named \"%1\"").arg(name);
+        return 2;
+    }
+    // After the reply: the runner may ask in a dialog, which waits for the user.
+    QPointer<ActionBus> self(this);
+    QTimer::singleShot(0, this, [self, action, arguments] {
+        if (self && self->desktopRunner_)
+            self->desktopRunner_(*action, arguments);
+    });
+    return 0;
+}
+
+bool ActionBus::callOnDesktop(const QDBusConnection& bus, const QString& name, const QVariantMap& arguments,
+                              QString& failure)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(SessionInstance::serviceName),
+                                                       QString::fromLatin1(objectPath),
+                                                       QString::fromLatin1(interfaceName), QStringLiteral("RunOnDesktop"));
+    call << name << arguments;
+    const QDBusMessage answer = bus.call(call);
+    if (answer.type() == QDBusMessage::ErrorMessage) {
+        failure = answer.errorMessage();
+        return false;
+    }
+    const QList<QVariant> a = answer.arguments();
+    if (a.size() != 2) {
+        failure = QStringLiteral("the running Quillmarsh gave an answer of the wrong shape");
+        return false;
+    }
+    if (a[0].toInt() != 0) {
+        failure = a[1].toString();
+        return false;
+    }
+    return true;
 }
 
 bool ActionBus::call(const QDBusConnection& bus, const QString& name, const QVariantMap& arguments,

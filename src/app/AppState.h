@@ -288,6 +288,16 @@ public:
     QDateTime currentTime() const override;
     QFuture<std::pair<int64_t, int64_t>> importCatalogFile(const QString& path) override;
     void removeSampleData() override;
+    std::optional<std::pair<QString, QString>> mountedVolume(const Device& device) const override;
+    QFuture<VerifyReport> verifyVolume(const QString& device, const QString& volume, const QString& root,
+                                       const VerifyOptions& options) override;
+    QFuture<void> recordVerification(Device& device, const VerifyReport& report) override;
+    QFuture<CatalogStore::FileTotals> lossIfDeviceFails(const QString& device) override;
+    QFuture<RetrievalPlan> retrievalPlan(const QList<int64_t>& itemIDs,
+                                         const QHash<QString, RetrievalPlan::DeviceMeta>& deviceMeta) override;
+    QList<WantedEntry*> wantedEntries() const override;
+    void addRowsToWanted(const QList<CatalogRow>& rows) override { addToWanted(rows); }
+    void copyToClipboard(const QString& text) override;
     // Opened read-only beside the process that holds the catalog.
     bool isReadOnly() const { return lock_ == nullptr; }
     // Asks for a JSON export and imports it; the outcome comes as an alert.

@@ -2,9 +2,18 @@
 // field and the device lists already give.
 #include "AppState.h"
 
+#include "Desktop.h"
+#include "Device.h"
+#include "DriveCare.h"
+#include "IntegrityVerifier.h"
+#include "RegistryStore.h"
 #include "Scheduler.h"
+#include "VerificationRecording.h"
+#include "VolumeRecord.h"
+#include "WantedEntry.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace qm {
 
@@ -34,6 +43,51 @@ QFuture<std::pair<int64_t, int64_t>> AppState::importCatalogFile(const QString& 
 void AppState::removeSampleData()
 {
     neighbours_.importer->removeSampleData(*this);
+}
+
+std::optional<std::pair<QString, QString>> AppState::mountedVolume(const Device& device) const
+{
+    const VolumeRecord* volume = pickOnlineVolume(device);
+    if (!volume)
+        return std::nullopt;
+    return std::pair<QString, QString>(volume->idText(), volumeMounts_.value(volume->id()));
+}
+
+QFuture<VerifyReport> AppState::verifyVolume(const QString& device, const QString& volume, const QString& root,
+                                             const VerifyOptions& options)
+{
+    // The baselines query blocks on the browse queue and the files are
+    // read here, so the whole run is a worker's.
+    CatalogStore* store = store_.get();
+    return QtConcurrent::run([store, device, volume, root, options] {
+        return IntegrityVerifier::verify(DriveCare(*store), device, volume, root, options);
+    });
+}
+
+QFuture<void> AppState::recordVerification(Device& device, const VerifyReport& report)
+{
+    return VerificationRecording::record(*store_, device, report);
+}
+
+QFuture<CatalogStore::FileTotals> AppState::lossIfDeviceFails(const QString& device)
+{
+    return DriveCare(*store_).lossIfDeviceFails(device);
+}
+
+QFuture<RetrievalPlan> AppState::retrievalPlan(const QList<int64_t>& itemIDs,
+                                               const QHash<QString, RetrievalPlan::DeviceMeta>& deviceMeta)
+{
+    return DriveCare(*store_).retrievalPlan(itemIDs, deviceMeta);
+}
+
+QList<WantedEntry*> AppState::wantedEntries() const
+{
+    return container_->fetch<WantedEntry>();
+}
+
+void AppState::copyToClipboard(const QString& text)
+{
+    desktop_->copyText(text);
 }
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #include "ApplicationRun.h"
 
 #include "ActionBus.h"
+#include "DesktopActionRun.h"
 #include "ActiveScan.h"
 #include "AppState.h"
 #include "DebugLog.h"
@@ -135,7 +136,8 @@ int runApplication(const ApplicationLaunch& launch)
     try {
         AppState::Options options;
         options.headless = launch.headless;
-        if (!launch.headless && launch.openWindow && windowDesktop())
+        // Also without a window shown: the desktop entry's actions ask in dialogs.
+        if (!launch.headless && windowDesktop())
             options.desktop = windowDesktop()();
         state = std::make_unique<AppState>(std::move(options));
     } catch (const AppStartError& e) {
@@ -145,6 +147,11 @@ int runApplication(const ApplicationLaunch& launch)
     AppState::setShared(state.get());
     // Commands that write, or whose work outlives them, run here.
     auto actions = std::make_unique<ActionBus>(*state, bus);
+    // The desktop entry's actions ask in dialogs and answer in notifications.
+    AppState* core = state.get();
+    actions->setDesktopRunner([core](const CatalogAction& action, const QVariantMap& arguments) {
+        DesktopActionRun::run(*core, core->desktop(), core->notifier(), action, arguments);
+    });
     if (bus.isConnected())
         actions->publish();
     // Headless, the search field's results as a results pane would show them.

@@ -31,6 +31,13 @@ struct FileChooser {
     QString suggestedName; // save only
 };
 
+// One line of text asked for in a dialog.
+struct TextQuestion {
+    QString title; // the dialog's title
+    QString label; // what is asked for
+    QString text;  // the text it starts with
+};
+
 // A modal question with its buttons, the first being the default.
 struct Confirmation {
     QString message;
@@ -53,6 +60,8 @@ public:
     // The index of the button chosen; nothing when dismissed, or when no one
     // can be asked.
     virtual std::optional<int> confirm(const Confirmation&) { return std::nullopt; }
+    // The text entered; nothing when cancelled, or when no one can be asked.
+    virtual std::optional<QString> askText(const TextQuestion&) { return std::nullopt; }
     virtual bool isApplicationActive() const = 0;
 
     // Runs a tool found in the usual tool folders with a fixed argument list

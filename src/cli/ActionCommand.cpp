@@ -1,5 +1,7 @@
-// The catalog actions as commands: where-is, list-drives, sample-data, and
-// entities, which lists drives or items as the actions see them.
+// The catalog actions as commands: where-is, list-drives, sample-data,
+// summary, verify, risk, add-wanted and checklist, each also from the
+// desktop with "--desktop"; and entities, which lists drives or items as the
+// actions see them.
 #include "ActionRunner.h"
 #include "CommandLine.h"
 #include "Commands.h"
@@ -19,10 +21,19 @@ int runCatalogAction(const QString& name, const QStringList& arguments)
     const CatalogAction* action = CatalogActions::named(name);
     if (!action)
         return 2;
+    // "--desktop" (before any "--"): started from the desktop entry.
+    QStringList words = arguments;
+    const qsizetype end = words.indexOf(QStringLiteral("--"));
+    const qsizetype at = words.indexOf(QStringLiteral("--desktop"));
+    const bool desktop = at >= 0 && (end < 0 || at < end);
+    if (desktop)
+        words.removeAt(at);
     QVariantMap values;
     bool json = false;
-    if (const std::optional<int> code = readActionArguments(action->declaration, arguments, values, json))
+    if (const std::optional<int> code = readActionArguments(action->declaration, words, values, json, desktop))
         return *code;
+    if (desktop)
+        return runOnDesktop(*action, values);
     return printOutcome(runAction(*action, values), json);
 }
 

@@ -37,6 +37,8 @@ QString optionWord(const ActionParameter& p)
 
 QString placeholder(const ActionParameter& p)
 {
+    if (!p.placeholder.isEmpty())
+        return p.placeholder;
     if (!p.values.isEmpty())
         return p.values.join(u'|');
     switch (p.type) {
@@ -157,7 +159,9 @@ QString actionUsage(const ActionDeclaration& d)
 {
     QString usage = QStringLiteral("usage: quillmarsh ") + d.commandName;
     for (const ActionParameter& p : d.parameters) {
-        if (p.positional)
+        if (p.positional && p.defaultValue.isValid())
+            usage += QStringLiteral(" [") + placeholder(p) + u']';
+        else if (p.positional)
             usage += u' ' + placeholder(p);
         else if (p.type == ActionParameterType::boolean)
             usage += QStringLiteral(" [") + optionWord(p) + u']';
@@ -180,18 +184,20 @@ QString actionHelp(const ActionDeclaration& d)
     for (const ActionParameter& p : d.parameters) {
         QString line = QStringLiteral("  ") + (p.positional ? placeholder(p) : optionWord(p));
         line = line.leftJustified(18) + u' ' + p.title;
-        if (p.defaultValue.isValid())
+        if (p.defaultValue.isValid() && !p.defaultValue.toString().isEmpty())
             line += QStringLiteral(" (default ") + p.defaultValue.toString() + u')';
         help += line + u'\n';
         if (!p.description.isEmpty())
             help += QString(20, u' ') + p.description + u'\n';
     }
     help += QStringLiteral("  --json             print {\"value\": ..., \"dialog\": ...}\n");
+    help += QStringLiteral("  --desktop          run it in the application as the desktop entry does: what is\n"
+                           "                     missing is asked for, the answer shown as a notification\n");
     return help;
 }
 
 std::optional<int> readActionArguments(const ActionDeclaration& d, const QStringList& words, QVariantMap& arguments,
-                                       bool& json)
+                                       bool& json, bool missingAllowed)
 {
     const QString usage = actionUsage(d);
     QStringList free;
@@ -220,7 +226,8 @@ std::optional<int> readActionArguments(const ActionDeclaration& d, const QString
         if (!p)
             return usageError(d.commandName, QStringLiteral("unknown option \"%1\"").arg(a), usage);
         if (p->type == ActionParameterType::boolean) {
-            arguments.insert(p->name, true);
+            // The option says the opposite of the default ("--no-clipboard").
+            arguments.insert(p->name, !(p->defaultValue.isValid() && p->defaultValue.toBool()));
             continue;
         }
         QString value;
@@ -236,6 +243,12 @@ std::optional<int> readActionArguments(const ActionDeclaration& d, const QString
             if (!ok)
                 return usageError(d.commandName, QStringLiteral("%1 takes a whole number").arg(optionWord(*p)), usage);
             arguments.insert(p->name, n);
+        } else if (p->type == ActionParameterType::number) {
+            bool ok = false;
+            const double n = value.toDouble(&ok);
+            if (!ok)
+                return usageError(d.commandName, QStringLiteral("%1 takes a number").arg(optionWord(*p)), usage);
+            arguments.insert(p->name, n);
         } else if (!p->values.isEmpty() && !p->values.contains(value)) {
             return usageError(d.commandName,
                               QStringLiteral("\"%1\" is not one of %2").arg(value, p->values.join(QStringLiteral(", "))),
@@ -250,7 +263,7 @@ std::optional<int> readActionArguments(const ActionDeclaration& d, const QString
             positional << &p;
     if (positional.isEmpty() && !free.isEmpty())
         return usageError(d.commandName, QStringLiteral("unexpected \"%1\"").arg(free.front()), usage);
-    if (!positional.isEmpty()) {
+    if (!positional.isEmpty() && !(free.isEmpty() && (missingAllowed || positional.front()->defaultValue.isValid()))) {
         if (free.isEmpty())
             return usageError(d.commandName, QStringLiteral("no %1 given").arg(positional.front()->title.toLower()),
                               usage);
@@ -270,7 +283,9 @@ std::optional<int> readActionArguments(const ActionDeclaration& d, const QString
 ActionOutcome runAction(const CatalogAction& action, const QVariantMap& arguments)
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    switch (action.declaration.place) {
+    const ActionPlace place =
+        action.declaration.placeFor ? action.declaration.placeFor(arguments) : action.declaration.place;
+    switch (place) {
     case ActionPlace::reads:
         return runHere(action, arguments, false);
     case ActionPlace::writes:
@@ -289,6 +304,18 @@ ActionOutcome runAction(const CatalogAction& action, const QVariantMap& argument
     }
     }
     return {};
+}
+
+int runOnDesktop(const CatalogAction& action, const QVariantMap& arguments)
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    QString failure;
+    if ((applicationRuns(bus) || startApplication(bus, failure))
+        && ActionBus::callOnDesktop(bus, action.declaration.commandName, absoluteFiles(action.declaration, arguments),
+                                    failure))
+        return 0;
+    QTextStream(DebugLog::terminal()) << "Could not reach Quillmarsh: " << failure << "\n";
+    return 1;
 }
 
 int printOutcome(const ActionOutcome& o, bool json)

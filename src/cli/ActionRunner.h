@@ -37,8 +37,14 @@ QString actionHelp(const ActionDeclaration& declaration);
 
 // Reads the command's words into arguments. Returns nothing when they were
 // read, else the exit code (0 after printing the help, 2 after a usage error).
+// With `missingAllowed` a parameter without a default may be left out.
 std::optional<int> readActionArguments(const ActionDeclaration& declaration, const QStringList& words,
-                                       QVariantMap& arguments, bool& json);
+                                       QVariantMap& arguments, bool& json, bool missingAllowed = false);
+
+// "--desktop": hands the action to the application (started when none
+// runs), which asks for what is missing and answers in a notification.
+// Returns the exit code: 0 handed over, 1 not reached (said on stderr).
+int runOnDesktop(const CatalogAction& action, const QVariantMap& arguments);
 
 // Runs the action where it belongs; failures and the unreachable
 // application come back with code 1 and the reason in `error`.

@@ -33,6 +33,11 @@ const char* const kHelp =
     "  list-drives [--filter VALUE] [--json]         List Cataloged Drives\n"
     "  entities drive|item [--id ID] [--matching T]  drives or items as the actions see them\n"
     "  sample-data load|remove                       Sample Data: six offline demo devices\n"
+    "  summary [QUERY] [--format F] [--limit N]      Export Catalog Summary (json, csv or markdown)\n"
+    "  verify DRIVE [--max-gb N]                     Verify Drive Integrity of a connected drive\n"
+    "  risk DRIVE                                    Simulate Drive Failure Risk\n"
+    "  add-wanted QUERY [--max N]                    Add Item to Wanted List\n"
+    "  checklist [--no-clipboard]                    Copy Shelf Pull Checklist\n"
     "  export FILE [--format csv|json] [--drive D]   write devices and their items to a file\n"
     "  import FILE [--json]                          add the devices of a JSON export\n"
     "  backup                                        back up the catalog now; prints the new folder\n"
@@ -41,9 +46,10 @@ const char* const kHelp =
     "  model status|download [--media]|remove        the optional meaning-search model\n"
     "  help [COMMAND]                                this text, or a command's\n"
     "\n"
-    "While the application runs, info, search, where-is, list-drives and entities read the catalog\n"
-    "beside it, scan hands the folder to it, import and sample-data run in it, and the other\n"
-    "commands that write end saying it is running.\n"
+    "While the application runs, info, search, where-is, list-drives, entities, summary and risk\n"
+    "read the catalog beside it, scan hands the folder to it, import, sample-data, verify and\n"
+    "add-wanted run in it, and the other commands that write end saying it is running. checklist\n"
+    "runs in it (starting it when none runs), which keeps the checklist on the clipboard.\n"
     "Messages of the file readers and other libraries go to a debug log in the cache folder;\n"
     "--verbose shows them too.\n"
     "Settings for one run go before the command, e.g. -catalogLocation DIR.\n";
@@ -60,6 +66,8 @@ const Command kCommands[] = {
     {"model", runModel},
     {"where-is", runWhereIs}, {"list-drives", runListDrives}, {"entities", runEntities},
     {"sample-data", runSampleData},
+    {"summary", runSummary}, {"verify", runVerify}, {"risk", runRisk}, {"add-wanted", runAddWanted},
+    {"checklist", runChecklist},
 };
 
 const Command* commandNamed(const QString& word)

@@ -61,5 +61,13 @@ inline int runWhereIs(const QStringList& a) { return runCatalogAction(QStringLit
 inline int runListDrives(const QStringList& a) { return runCatalogAction(QStringLiteral("list-drives"), a); }
 inline int runSampleData(const QStringList& a) { return runCatalogAction(QStringLiteral("sample-data"), a); }
 int runEntities(const QStringList& arguments);
+// "summary [QUERY] [--format json|csv|markdown] [--limit N]", "verify DRIVE
+// [--max-gb N]", "risk DRIVE", "add-wanted QUERY [--max N]" and
+// "checklist [--no-clipboard]".
+inline int runSummary(const QStringList& a) { return runCatalogAction(QStringLiteral("summary"), a); }
+inline int runVerify(const QStringList& a) { return runCatalogAction(QStringLiteral("verify"), a); }
+inline int runRisk(const QStringList& a) { return runCatalogAction(QStringLiteral("risk"), a); }
+inline int runAddWanted(const QStringList& a) { return runCatalogAction(QStringLiteral("add-wanted"), a); }
+inline int runChecklist(const QStringList& a) { return runCatalogAction(QStringLiteral("checklist"), a); }
 
 } // namespace qm::cli

@@ -54,6 +54,8 @@ const char* const kHelp =
     "  --by-meaning    also search by meaning\n"
     "  --literal       the words as typed, without the plain-English reading\n"
     "  --json          one JSON object instead of lines\n"
+    "  --desktop       as the desktop entry runs it: in the application, the query asked for\n"
+    "                  in a dialog when not given, the answer shown as a notification\n"
     "  --verbose       also show the messages of the libraries below\n";
 
 QString modifiedText(const CatalogRow& r)
@@ -70,6 +72,12 @@ QString totalText(int64_t total)
 
 int runSearch(const QStringList& arguments)
 {
+    // From the desktop entry: the Search Catalog action, run in the application.
+    const qsizetype desktop = arguments.indexOf(QStringLiteral("--desktop"));
+    const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+    if (desktop >= 0 && (end < 0 || desktop < end))
+        return runCatalogAction(QStringLiteral("search"), arguments);
+
     QTextStream out(stdout);
     QTextStream err(DebugLog::terminal());
 

@@ -15,18 +15,6 @@ namespace qm {
 
 namespace {
 
-// What both item queries ask of the catalog: plain matching everywhere,
-// device names included, removed items left out, no context.
-SearchRequest itemRequest(const ActionHost& host, const QString& text)
-{
-    SearchRequest r;
-    r.text = text;
-    r.options.includeDeviceText = true;
-    r.calendar = CalendarSettings::current();
-    r.now = host.currentTime().toMSecsSinceEpoch() / 1000.0;
-    return r;
-}
-
 QFuture<QList<CatalogItemEntity>> itemsOf(ActionHost& host, const SearchRequest& request, int limit)
 {
     return host.search(request, limit, 0)
@@ -41,6 +29,16 @@ QFuture<QList<CatalogItemEntity>> itemsOf(ActionHost& host, const SearchRequest&
 }
 
 } // namespace
+
+SearchRequest CatalogItemEntityQuery::request(const ActionHost& host, const QString& text)
+{
+    SearchRequest r;
+    r.text = text;
+    r.options.includeDeviceText = true;
+    r.calendar = CalendarSettings::current();
+    r.now = host.currentTime().toMSecsSinceEpoch() / 1000.0;
+    return r;
+}
 
 std::optional<QUuid> parseDeviceID(const QString& text)
 {
@@ -222,7 +220,7 @@ QFuture<QList<CatalogItemEntity>> entities(ActionHost& host, const QStringList& 
     const QList<int64_t> ids = parseIDs(identifiers);
     if (ids.isEmpty())
         return QtFuture::makeReadyFuture(QList<CatalogItemEntity>());
-    SearchRequest request = itemRequest(host, QString());
+    SearchRequest request = CatalogItemEntityQuery::request(host, QString());
     QStringList marks;
     for (int64_t id : ids) {
         marks << QStringLiteral("?");
@@ -234,7 +232,7 @@ QFuture<QList<CatalogItemEntity>> entities(ActionHost& host, const QStringList& 
 
 QFuture<QList<CatalogItemEntity>> entities(ActionHost& host, const QString& matching)
 {
-    return itemsOf(host, itemRequest(host, matching), 20);
+    return itemsOf(host, CatalogItemEntityQuery::request(host, matching), 20);
 }
 
 QFuture<QList<CatalogItemEntity>> suggestedEntities(ActionHost& host)

@@ -6,6 +6,7 @@
 // identifier or by text; none of them fails: a registry or catalog that
 // cannot be read gives an empty list.
 #include "CatalogRow.h"
+#include "SearchRequest.h"
 
 #include <QFuture>
 #include <QJsonObject>
@@ -94,6 +95,10 @@ Device* resolve(const ActionHost& host, const CatalogDeviceEntity& drive);
 } // namespace CatalogDeviceEntityQuery
 
 namespace CatalogItemEntityQuery {
+// What the item queries ask of the catalog for a text: plain matching
+// everywhere, device names included, removed items left out, relevance
+// order, an empty context. The actions that search for items use it too.
+SearchRequest request(const ActionHost& host, const QString& text);
 // The signed decimal row ids among the identifiers, in order ("+5" counts;
 // "0x5", "5 ", "" and anything beyond 64 bits do not).
 QList<int64_t> parseIDs(const QStringList& identifiers);

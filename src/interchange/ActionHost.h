@@ -2,25 +2,33 @@
 // What the catalog actions need of the application: the registry's devices
 // and what is mounted, the search field's reading of text, the catalog
 // search, the byte-count setting, the clock, and the operations that write
-// (import, sample data). The application core implements it; tests give a
-// fake. Main thread only.
+// (import, sample data), and drive care: verification, the loss of one
+// drive, the wanted list and its retrieval plan, and the clipboard. The
+// application core implements it; tests give a fake. Main thread only.
+#include "CatalogRow.h"
+#include "CatalogStore.h"
+#include "RetrievalPlan.h"
 #include "SearchContext.h"
 #include "SearchOutcome.h"
 #include "SearchRequest.h"
+#include "VerifyReport.h"
 
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace qm {
 
 class Device;
+class WantedEntry;
 
 class ActionHost {
 public:
@@ -47,6 +55,30 @@ public:
     // Ends once the sample devices exist; nothing when some already do.
     virtual QFuture<void> loadSampleData() = 0;
     virtual void removeSampleData() = 0;
+
+    // ---- drive care and the wanted list ----
+    // The first of the device's volumes, in the registry's order, that is
+    // matched by its identity keys to a volume mounted now (as of the last
+    // refreshOnlineState()): its id text and where it is mounted.
+    virtual std::optional<std::pair<QString, QString>> mountedVolume(const Device& device) const = 0;
+    // One integrity verification of the volume below `root`, run off the
+    // main thread; fails with the error of loading the catalog's baselines.
+    virtual QFuture<VerifyReport> verifyVolume(const QString& device, const QString& volume, const QString& root,
+                                               const VerifyOptions& options) = 0;
+    // The report's summary kept with the device, in the catalog and in the
+    // registry; failures are ignored. Ends once the device is saved.
+    virtual QFuture<void> recordVerification(Device& device, const VerifyReport& report) = 0;
+    // The countable files of the device with no copy on another device.
+    virtual QFuture<CatalogStore::FileTotals> lossIfDeviceFails(const QString& device) = 0;
+    virtual QFuture<RetrievalPlan> retrievalPlan(const QList<int64_t>& itemIDs,
+                                                 const QHash<QString, RetrievalPlan::DeviceMeta>& deviceMeta) = 0;
+    // Every wanted entry, in no particular order; empty when the registry
+    // cannot be read.
+    virtual QList<WantedEntry*> wantedEntries() const = 0;
+    // Adds the rows not yet wanted (and with a device id) and saves.
+    virtual void addRowsToWanted(const QList<CatalogRow>& rows) = 0;
+    // Replaces the clipboard's text; nothing says whether it took.
+    virtual void copyToClipboard(const QString& text) = 0;
 };
 
 } // namespace qm

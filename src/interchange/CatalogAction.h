@@ -23,7 +23,7 @@ namespace qm {
 
 class ActionHost;
 
-enum class ActionParameterType { text, boolean, integer, driveFilter, file, choice };
+enum class ActionParameterType { text, boolean, integer, driveFilter, file, choice, number };
 
 struct ActionParameter {
     QString name;        // the key of the argument map
@@ -36,6 +36,8 @@ struct ActionParameter {
     // On the command line: a word in its place, or "--option".
     bool positional = false;
     QString option;
+    // The word the usage shows for its value; made from the name when empty.
+    QString placeholder;
 };
 
 // Where the work runs: reads run in any process (read-only beside the
@@ -50,6 +52,8 @@ struct ActionDeclaration {
     QString summary;           // the principal parameters embedded, e.g. "Search catalog for ${query}"
     QStringList summaryBeneath; // the further parameters listed under it
     ActionPlace place = ActionPlace::reads;
+    // Where it runs for these arguments, when that depends on them; `place` otherwise.
+    std::function<ActionPlace(const QVariantMap&)> placeFor;
 
     const ActionParameter* parameter(const QString& name) const;
 };
@@ -90,6 +94,13 @@ QVariantMap withDefaults(const ActionDeclaration& declaration, const QVariantMap
 // The dialog sentences, for callers that build the same answers.
 QString searchDialog(const QString& query, const QList<CatalogItemEntity>& items, int64_t total);
 QString listDrivesDialog(const QList<CatalogDeviceEntity>& kept);
+// The byte budget of a verification for a number of gigabytes (10^9
+// bytes): the fraction dropped, at most the largest 64-bit count; 0 (no
+// budget) for 0, a negative number or NaN.
+int64_t verifyByteBudget(double gigabytes);
+// The summary, verification, drive-risk, wanted-list and checklist actions
+// (DriveCareActions.cpp), in the order all() lists them.
+QList<CatalogAction> driveCareActions();
 // Whether a drive needs attention at `now`: seen or verified more than six
 // calendar months ago, or scanned more than 90 days ago; missing dates
 // count as the distant past.

@@ -243,6 +243,7 @@ QList<CatalogAction> makeActions()
         d.place = ActionPlace::writes;
         actions.append({d, sampleData});
     }
+    actions.append(CatalogActions::driveCareActions());
     return actions;
 }
 

@@ -2,7 +2,8 @@
 // line. A command runs on a plain application object. Without one the
 // application opens its window, which needs a display; --headless runs it
 // without a window on the offscreen platform, and --background without
-// showing one (offscreen only when there is no display).
+// showing one (offscreen only when there is no display; with one, its
+// dialogs can still be asked).
 #include "ApplicationRun.h"
 #include "Commands.h"
 #include "DisplayCheck.h"
@@ -30,9 +31,16 @@ int main(int argc, char** argv)
         if (qm::cli::launchesHeadless(arguments) || background) {
             // Neither shows a window; the background run still uses the
             // display when there is one.
-            if (!background || qm::missingDisplay())
+            if (!background || qm::missingDisplay()) {
                 qputenv("QT_QPA_PLATFORM", "offscreen");
-            app = std::make_unique<QGuiApplication>(argc, argv);
+                app = std::make_unique<QGuiApplication>(argc, argv);
+            } else {
+                // On a display, the desktop entry's actions may ask in a dialog.
+                app = std::make_unique<QApplication>(argc, argv);
+                // Such a dialog is its only window: closing it must not end the run.
+                QGuiApplication::setQuitOnLastWindowClosed(false);
+                qm::setWindowDesktop([] { return std::make_shared<qm::WindowDesktop>(); });
+            }
         } else {
             if (const std::optional<QString> missing = qm::missingDisplay()) {
                 QTextStream(stderr) << "quillmarsh: " << *missing

@@ -88,6 +88,11 @@ public:
         confirmations << question;
         return answer;
     }
+    std::optional<QString> askText(const TextQuestion& question) override
+    {
+        textQuestions << question;
+        return textAnswer;
+    }
     bool isApplicationActive() const override { return active; }
     std::optional<QByteArray> runTool(const QString& name, const QStringList& arguments, double timeout) override
     {
@@ -105,6 +110,8 @@ public:
     bool active = false;
     std::optional<QStringList> chosen;  // what every chooser answers; nothing: cancelled
     std::optional<int> answer;          // what every confirmation answers
+    std::optional<QString> textAnswer;  // what every text question answers; nothing: cancelled
+    QList<TextQuestion> textQuestions;
     std::optional<QByteArray> toolOutput; // what every tool prints
     QStringList appFolders;
     QList<FileChooser> choosers;

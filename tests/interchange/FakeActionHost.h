@@ -1,11 +1,15 @@
 #pragma once
 // An application as the catalog actions see it: devices in a registry of
-// the test's own, a real catalog search, and a clock, an online set and a
-// byte-count setting the test sets.
+// the test's own, a real catalog search and real drive-care queries, the
+// registry's own wanted-list rules, and a clock, an online set, mounts, a
+// verifier's report, a clipboard and a byte-count setting the test sets.
 #include "ActionHost.h"
 #include "CatalogSearch.h"
 #include "Device.h"
+#include "DriveCare.h"
+#include "RegistryRules.h"
 #include "RegistryStore.h"
+#include "WantedEntry.h"
 
 #include <QCollator>
 #include <QTimeZone>
@@ -17,7 +21,7 @@ namespace qm::test {
 
 class FakeActionHost : public ActionHost {
 public:
-    FakeActionHost(RegistryStore& registry, CatalogStore& store) : registry_(registry), search_(store) {}
+    FakeActionHost(RegistryStore& registry, CatalogStore& store) : registry_(registry), store_(store), search_(store) {}
 
     QList<Device*> devices() const override
     {
@@ -34,7 +38,12 @@ public:
         return found.isEmpty() ? nullptr : found.front();
     }
     const QSet<QUuid>& onlineDeviceIDs() const override { return online; }
-    void refreshOnlineState() override { ++refreshes; }
+    void refreshOnlineState() override
+    {
+        ++refreshes;
+        if (onRefresh)
+            onRefresh();
+    }
     SearchContext searchContext() const override
     {
         SearchContext c;
@@ -58,6 +67,44 @@ public:
     }
     QFuture<void> loadSampleData() override { return QtFuture::makeReadyFuture(); }
     void removeSampleData() override {}
+    std::optional<std::pair<QString, QString>> mountedVolume(const Device& d) const override
+    {
+        if (!mounts.contains(d.id()))
+            return std::nullopt;
+        return mounts.value(d.id());
+    }
+    QFuture<VerifyReport> verifyVolume(const QString& device, const QString& volume, const QString& root,
+                                       const VerifyOptions& options) override
+    {
+        verifications.append({device, volume, root, options});
+        return QtFuture::makeReadyFuture(verifyReport);
+    }
+    QFuture<void> recordVerification(Device& device, const VerifyReport& report) override
+    {
+        device.setVerifySummary(report.summaryLine());
+        registry_.save();
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<CatalogStore::FileTotals> lossIfDeviceFails(const QString& device) override
+    {
+        return DriveCare(store_).lossIfDeviceFails(device);
+    }
+    QFuture<RetrievalPlan> retrievalPlan(const QList<int64_t>& itemIDs,
+                                         const QHash<QString, RetrievalPlan::DeviceMeta>& deviceMeta) override
+    {
+        ++plans;
+        return DriveCare(store_).retrievalPlan(itemIDs, deviceMeta);
+    }
+    QList<WantedEntry*> wantedEntries() const override { return registry_.fetch<WantedEntry>(); }
+    void addRowsToWanted(const QList<CatalogRow>& rows) override { RegistryRules::addToWanted(registry_, rows); }
+    void copyToClipboard(const QString& text) override { clipboard << text; }
+
+    struct Verification {
+        QString device;
+        QString volume;
+        QString root;
+        VerifyOptions options;
+    };
 
     QSet<QUuid> online;
     QDateTime clock = QDateTime(QDate(2026, 6, 15), QTime(12, 0), QTimeZone::utc());
@@ -66,10 +113,17 @@ public:
     int searches = 0;
     SearchRequest lastRequest;
     int lastLimit = 0;
+    std::function<void()> onRefresh;
+    QHash<QUuid, std::pair<QString, QString>> mounts; // device: (volume id, mount path)
+    VerifyReport verifyReport;
+    QList<Verification> verifications;
+    int plans = 0;
+    QStringList clipboard;
     std::function<QString(const QString&)> interpret = [](const QString& t) { return t.trimmed(); };
 
 private:
     RegistryStore& registry_;
+    CatalogStore& store_;
     CatalogSearch search_;
 };
 

@@ -103,16 +103,11 @@ const Entry kTable[] = {
     {"doc.zipper", "package-x-generic", "disc"},
     {"questionmark.folder", "folder", "folder"},
     // The results pane: header tools, view segments, empty states, path bar.
-    {"magnifyingglass", "edit-find-symbolic", "list"},
-    {"externaldrive.badge.plus", "drive-removable-media", "drive"},
     {"exclamationmark.triangle", "dialog-warning-symbolic", "close"},
     {"list.bullet", "view-list-symbolic", "list"},
-    {"square.grid.2x2", "view-grid-symbolic", "list"},
     {"photo.on.rectangle", "view-paged-symbolic", "document"},
     {"arrow.up.arrow.down", "view-sort-ascending-symbolic", "list"},
     {"rectangle.3.group", "view-dual-symbolic", "list"},
-    {"folder.badge.gearshape", "folder-saved-search-symbolic", "gear"},
-    {"questionmark.circle", "help-about-symbolic", "document"},
     {"line.3.horizontal.decrease.circle", "view-more-horizontal-symbolic", "list"},
     {"line.3.horizontal.decrease.circle.fill", "view-more-symbolic", "list"},
     {"square.and.arrow.up", "document-send-symbolic", "download"},
@@ -127,6 +122,10 @@ const Entry kTable[] = {
     // The capture profile picker and its cost line.
     {"checkmark", "object-select-symbolic", "check"},
     {"gauge.with.dots.needle.33percent", "power-profile-balanced-symbolic", "gear"},
+    // The desktop entry's actions (they take the theme's coloured pictures).
+    {"magnifyingglass.circle", "system-search", "search"},
+    {"externaldrive.badge.magnifyingglass", "edit-find", "search"},
+    {"arrow.clockwise.circle", "view-refresh", "refresh"},
 };
 
 bool isSymbolic(const char* theme)

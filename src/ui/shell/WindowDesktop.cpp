@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -67,6 +68,24 @@ std::optional<int> WindowDesktop::confirm(const Confirmation& question)
     if (chosen < 0)
         return std::nullopt;
     return int(chosen);
+}
+
+std::unique_ptr<QInputDialog> WindowDesktop::dialogFor(const TextQuestion& question)
+{
+    auto dialog = std::make_unique<QInputDialog>(QApplication::activeWindow());
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setWindowTitle(question.title);
+    dialog->setLabelText(question.label);
+    dialog->setTextValue(question.text);
+    return dialog;
+}
+
+std::optional<QString> WindowDesktop::askText(const TextQuestion& question)
+{
+    const std::unique_ptr<QInputDialog> dialog = dialogFor(question);
+    if (dialog->exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog->textValue();
 }
 
 } // namespace qm

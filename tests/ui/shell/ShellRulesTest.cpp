@@ -123,10 +123,15 @@ TEST(DesktopEntry, TheBuiltEntryValidatesAndClaimsTheSchemesAndImagesButNoFolder
     ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // The main group only: the desktop actions' groups have keys of the same names.
     QHash<QString, QString> entry;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (const qsizetype eq = line.indexOf('='); eq > 0)
+    bool inMain = false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith('['))
+            inMain = line == "[Desktop Entry]";
+        else if (const qsizetype eq = line.indexOf('='); inMain && eq > 0)
             entry.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
     EXPECT_EQ(entry.value("Exec"), "quillmarsh %U");
     EXPECT_EQ(entry.value("Name"), "Quillmarsh");
     const QStringList mime = entry.value("MimeType").split(';', Qt::SkipEmptyParts);

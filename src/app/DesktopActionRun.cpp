@@ -1,0 +1,40 @@
+#include "DesktopActionRun.h"
+
+#include "CatalogAction.h"
+#include "Desktop.h"
+#include "NotificationService.h"
+
+#include <QPointer>
+
+namespace qm::DesktopActionRun {
+
+void run(ActionHost& host, Desktop& desktop, NotificationService& notifier, const CatalogAction& action,
+         QVariantMap arguments)
+{
+    const ActionDeclaration& d = action.declaration;
+    for (const ActionParameter& p : d.parameters) {
+        if (p.defaultValue.isValid() || arguments.contains(p.name))
+            continue;
+        TextQuestion question;
+        question.title = d.title;
+        question.label = p.description.isEmpty() ? p.title : p.title + u'\n' + p.description;
+        const std::optional<QString> answer = desktop.askText(question);
+        if (!answer)
+            return;
+        arguments.insert(p.name, *answer);
+    }
+    const QString title = d.title;
+    QPointer<NotificationService> target(&notifier);
+    QFuture<ActionResult> running;
+    try {
+        running = action.perform(host, CatalogActions::withDefaults(d, arguments));
+    } catch (const std::exception& e) {
+        notifier.post(title, QString::fromUtf8(e.what()));
+        return;
+    }
+    running.then(&notifier, [target, title](const ActionResult& r) { target->post(title, r.dialog); })
+        .onFailed(&notifier, [target, title](const std::exception& e) { target->post(title, QString::fromUtf8(e.what())); })
+        .onFailed(&notifier, [target, title] { target->post(title, QStringLiteral("The action failed.")); });
+}
+
+} // namespace qm::DesktopActionRun

@@ -1,0 +1,181 @@
+// The summary, verify, risk, add-wanted and checklist commands as a user
+// runs them: their usage, the text on stdout with the sentence on stderr,
+// and, as root, verification of a loop-mounted ext4 volume that was
+// catalogued with fingerprints.
+#include "RunCommand.h"
+#include "SystemLock.h"
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace qm::test {
+namespace {
+
+// No application to find: every command runs here.
+QProcessEnvironment alone()
+{
+    QProcessEnvironment env;
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qm-no-bus");
+    env.insert("LC_ALL", "en_US.UTF-8");
+    return env;
+}
+
+TEST(DriveCareCommands, HelpAndUsageErrors)
+{
+    TempDir home;
+    struct Help {
+        const char* command;
+        const char* says;
+    } helps[] = {
+        {"summary", "usage: quillmarsh summary [QUERY] [--format json|csv|markdown] [--limit N]"},
+        {"verify", "usage: quillmarsh verify DRIVE [--max-gb N]"},
+        {"risk", "usage: quillmarsh risk DRIVE"},
+        {"add-wanted", "usage: quillmarsh add-wanted QUERY [--max N]"},
+        {"checklist", "usage: quillmarsh checklist [--no-clipboard]"},
+    };
+    for (const Help& h : helps) {
+        const CommandResult r = runQuillmarsh(home.path(), {h.command, "--help"}, alone());
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(r.out.contains(QString::fromLatin1(h.says))) << r.out.toStdString();
+    }
+    struct Case {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{"summary", "--format", "yaml"}, "json, csv, markdown"},
+        {{"summary", "--limit", "many"}, "--limit takes a whole number"},
+        {{"verify"}, "no drive given"},
+        {{"verify", "X", "--max-gb", "lots"}, "--max-gb takes a number"},
+        {{"risk"}, "no drive given"},
+        {{"add-wanted"}, "no query or file path given"},
+        {{"checklist", "extra"}, "unexpected \"extra\""},
+    };
+    for (const Case& c : cases) {
+        const CommandResult r = runQuillmarsh(home.path(), c.args, alone());
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.says))) << r.err.toStdString();
+    }
+}
+
+TEST(DriveCareCommands, TheTextGoesToStdoutAndTheSentenceToStderr)
+{
+    TempDir home;
+    const QProcessEnvironment env = alone();
+    ASSERT_EQ(runQuillmarsh(home.path(), {"sample-data", "load"}, env).code, 0);
+
+    const CommandResult inventory = runQuillmarsh(home.path(), {"summary", "--format", "csv"}, env);
+    ASSERT_EQ(inventory.code, 0) << inventory.err.toStdString();
+    EXPECT_TRUE(inventory.out.startsWith("id,label,kind,location,online,capacityBytes,itemCount\n"));
+    EXPECT_EQ(inventory.out.count('\n'), 7) << inventory.out.toStdString();
+    EXPECT_EQ(inventory.err.trimmed(), "Exported inventory for 6 cataloged drives.");
+
+    const CommandResult table = runQuillmarsh(home.path(), {"summary", "invoice", "--format", "markdown", "--limit", "2"}, env);
+    ASSERT_EQ(table.code, 0) << table.err.toStdString();
+    EXPECT_TRUE(table.out.startsWith("| Name | Drive | Location | Online | Size | Path |\n|---|---|---|---|---|---|\n"));
+    EXPECT_EQ(table.err.trimmed(), "Exported 2 matching items.");
+
+    const CommandResult risk = runQuillmarsh(home.path(), {"risk", "no such drive"}, env);
+    ASSERT_EQ(risk.code, 0) << risk.err.toStdString();
+    EXPECT_EQ(risk.out.trimmed(), "\"no such drive\" has 0 unique files at risk. Every cataloged file on this drive "
+                                  "has at least one copy on another device.");
+    EXPECT_TRUE(risk.err.isEmpty()) << risk.err.toStdString();
+
+    const CommandResult empty = runQuillmarsh(home.path(), {"checklist", "--no-clipboard"}, env);
+    EXPECT_EQ(empty.out.trimmed(), "Your Wanted List is currently empty.");
+
+    for (int round = 0; round < 2; ++round) {
+        const CommandResult added = runQuillmarsh(home.path(), {"add-wanted", "invoice", "--max", "3"}, env);
+        ASSERT_EQ(added.code, 0) << added.err.toStdString();
+        EXPECT_EQ(added.out.trimmed(), "3");
+        EXPECT_EQ(added.err.trimmed(), "Added 3 items matching \"invoice\" to the Wanted List.");
+    }
+    const CommandResult checklist = runQuillmarsh(home.path(), {"checklist", "--no-clipboard"}, env);
+    ASSERT_EQ(checklist.code, 0) << checklist.err.toStdString();
+    EXPECT_TRUE(checklist.out.startsWith("Quillmarsh Retrieval Checklist (3 items, ")) << checklist.out.toStdString();
+    EXPECT_TRUE(checklist.err.startsWith("Prepared pull checklist for 3 wanted items across ")) << checklist.err.toStdString();
+}
+
+bool run(const QString& program, const QStringList& args, QString* error = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok && error)
+        *error = program + ": " + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    return ok;
+}
+
+TEST(DriveCareCommands, VerifyReadsTheMountedVolumeAndNeverALeftoverFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "loop mounts need root";
+    SystemLock loopLock("loop");
+    TempDir dir;
+    const QString image = dir.file("verify.img");
+    const QString mountPoint = dir.file("QMVERIFY");
+    {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(32 * 1024 * 1024));
+    }
+    ASSERT_TRUE(QDir().mkdir(mountPoint));
+    QString error;
+    if (!run("mkfs.ext4", {"-q", "-F", "-L", "QMVERIFY", image}, &error))
+        GTEST_SKIP() << "cannot make the test file system: " << error.toStdString();
+    if (!run("mount", {"-o", "loop", image, mountPoint}, &error))
+        GTEST_SKIP() << "cannot mount (no loop device or ext4?): " << error.toStdString();
+    struct Unmount {
+        QString path;
+        ~Unmount() { run("umount", {path}); }
+    } unmount{mountPoint};
+    writeFile(mountPoint + "/notes/a.txt", QByteArray("alpha alpha"));
+    writeFile(mountPoint + "/b.txt", QByteArray("beta beta"));
+
+    TempDir home;
+    const QProcessEnvironment env = alone();
+    const CommandResult scan = runQuillmarsh(home.path(), {"scan", mountPoint, "--profile", "standard"}, env);
+    ASSERT_EQ(scan.code, 0) << scan.err.toStdString() << scan.out.toStdString();
+
+    const CommandResult clean = runQuillmarsh(home.path(), {"verify", "QMVERIFY"}, env);
+    ASSERT_EQ(clean.code, 0) << clean.err.toStdString();
+    EXPECT_EQ(clean.out.trimmed(), "QMVERIFY: 2 checked (2 verified)");
+
+    // New content of the same size, with its old modification time: rot.
+    const QString rotten = mountPoint + "/b.txt";
+    const QDateTime modified = QFileInfo(rotten).lastModified();
+    {
+        QFile f(rotten);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write("BETA BETA"), 9);
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    const CommandResult rot = runQuillmarsh(home.path(), {"verify", "QMVERIFY", "--max-gb", "0.5"}, env);
+    ASSERT_EQ(rot.code, 0) << rot.err.toStdString();
+    EXPECT_EQ(rot.out.trimmed(), "QMVERIFY: 1 issue(s): 1 bit rot, 0 missing, 0 unreadable");
+
+    // Gone, with its mount point left behind: nothing is read and nothing kept.
+    ASSERT_TRUE(run("umount", {mountPoint}, &error)) << error.toStdString();
+    ASSERT_TRUE(QFileInfo(mountPoint).isDir());
+    const CommandResult gone = runQuillmarsh(home.path(), {"verify", "QMVERIFY"}, env);
+    ASSERT_EQ(gone.code, 0) << gone.err.toStdString();
+    EXPECT_EQ(gone.out.trimmed(),
+              "\"QMVERIFY\" is not currently connected. Connect the drive (offline) to verify its files.");
+    const CommandResult inventory = runQuillmarsh(home.path(), {"summary"}, env);
+    const QJsonArray drives = QJsonDocument::fromJson(inventory.out.toUtf8()).array();
+    ASSERT_EQ(drives.size(), 1) << inventory.out.toStdString();
+    EXPECT_EQ(drives[0]["lastVerifiedSummary"].toString(), "1 issue(s): 1 bit rot, 0 missing, 0 unreadable");
+}
+
+} // namespace
+} // namespace qm::test

@@ -1,0 +1,169 @@
+// The desktop entry's actions as the desktop runs them, and the pull
+// checklist on the clipboard: the program on a private X server and a
+// private bus, the application started by the first command that needs it.
+// This process is the other client: it answers notifications and reads the
+// clipboard the application owns.
+#include "FakeNotificationServer.h"
+#include "PrivateBus.h"
+#include "RunCommand.h"
+#include "Screenshots.h"
+#include "SessionInstance.h"
+#include "TempDir.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace qm::test {
+namespace {
+
+// Another client of the X server, closing a window as a window manager would.
+class WindowCloser {
+public:
+    WindowCloser() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~WindowCloser() { xcb_disconnect(c_); }
+    // The shown top-level windows titled `title`.
+    QList<xcb_window_t> shown(const QString& title)
+    {
+        QList<xcb_window_t> out;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root), nullptr);
+        if (!tree)
+            return out;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                c_, xcb_get_property(c_, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr);
+            if (name && a && a->map_state == XCB_MAP_STATE_VIEWABLE
+                && QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name)),
+                                     xcb_get_property_value_length(name))
+                       == title)
+                out << children[i];
+            free(name);
+            free(a);
+        }
+        free(tree);
+        return out;
+    }
+    void askToClose(xcb_window_t w)
+    {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = atom("WM_PROTOCOLS");
+        ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+        ev.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c_, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+        xcb_flush(c_);
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    }
+    xcb_connection_t* c_;
+};
+
+class DesktopActionsProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!GuiTest::hasRealDisplay())
+            GTEST_SKIP() << "no X server";
+        if (!bus.isUp())
+            GTEST_SKIP() << "no dbus-daemon";
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        env.insert("LC_ALL", "en_US.UTF-8");
+        watcher = bus.connect(QStringLiteral("qm-desktop-program-watch"));
+    }
+    void TearDown() override
+    {
+        // The application was started by a command, so it is ended here.
+        if (const std::optional<qint64> pid = SessionInstance::ownerProcess(watcher)) {
+            ::kill(pid_t(*pid), SIGTERM);
+            EXPECT_TRUE(waitUntil([&] { return !SessionInstance::ownerProcess(watcher); }, 20000));
+        }
+    }
+    CommandResult quillmarsh(const QStringList& args) { return runQuillmarsh(home.path(), args, env); }
+
+    PrivateBus bus;
+    QDBusConnection watcher{QStringLiteral("qm-none")};
+    QProcessEnvironment env;
+    TempDir home;
+};
+
+TEST_F(DesktopActionsProgram, ListDrivesFromTheDesktopAnswersInANotification)
+{
+    FakeNotificationServer server(bus.connect(QStringLiteral("qm-desktop-program-notify")), {QStringLiteral("body")});
+    ASSERT_TRUE(server.registered);
+    const CommandResult r = quillmarsh({"list-drives", "--desktop"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !server.calls.isEmpty(); }, 20000));
+    EXPECT_EQ(server.calls[0].summary, QStringLiteral("List Cataloged Drives"));
+    EXPECT_EQ(server.calls[0].body, QStringLiteral("No cataloged drives matched that filter."));
+    EXPECT_TRUE(SessionInstance::ownerProcess(watcher).has_value());
+}
+
+TEST_F(DesktopActionsProgram, AQuestionClosedUnansweredRunsNothingAndTheApplicationStays)
+{
+    FakeNotificationServer server(bus.connect(QStringLiteral("qm-desktop-program-ask")), {QStringLiteral("body")});
+    ASSERT_TRUE(server.registered);
+    ASSERT_EQ(quillmarsh({"where-is", "--desktop"}).code, 0);
+    WindowCloser x;
+    const QString title = QStringLiteral("Where Is File in Catalog");
+    ASSERT_TRUE(waitUntil([&] { return !x.shown(title).isEmpty(); }, 20000));
+    const std::optional<qint64> pid = SessionInstance::ownerProcess(watcher);
+    for (xcb_window_t w : x.shown(title))
+        x.askToClose(w);
+    ASSERT_TRUE(waitUntil([&] { return x.shown(title).isEmpty(); }, 10000));
+
+    // Answers arrive in order: had the closed question run anything, its answer would be first.
+    ASSERT_EQ(quillmarsh({"list-drives", "--desktop"}).code, 0);
+    ASSERT_TRUE(waitUntil([&] { return !server.calls.isEmpty(); }, 20000));
+    EXPECT_EQ(server.calls[0].summary, QStringLiteral("List Cataloged Drives"));
+    EXPECT_EQ(SessionInstance::ownerProcess(watcher), pid);
+}
+
+TEST_F(DesktopActionsProgram, TheChecklistStaysOnTheClipboardOfTheApplication)
+{
+    ASSERT_EQ(quillmarsh({"sample-data", "load"}).code, 0);
+    // Loading ran here (no application yet); the checklist starts one.
+    const CommandResult added = quillmarsh({"add-wanted", "invoice", "--max", "3"});
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    EXPECT_EQ(added.out.trimmed(), QStringLiteral("3"));
+
+    const CommandResult copied = quillmarsh({"checklist"});
+    ASSERT_EQ(copied.code, 0) << copied.err.toStdString();
+    EXPECT_TRUE(copied.out.startsWith(QStringLiteral("Quillmarsh Retrieval Checklist (3 items, "))) << copied.out.toStdString();
+    EXPECT_TRUE(copied.err.startsWith(QStringLiteral("Prepared pull checklist for 3 wanted items across ")))
+        << copied.err.toStdString();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString checklist = copied.out.chopped(1);
+    EXPECT_TRUE(waitUntil([&] { return clipboard->text() == checklist; }, 10000)) << clipboard->text().toStdString();
+
+    clipboard->setText(QStringLiteral("mine"));
+    ASSERT_TRUE(waitUntil([&] { return clipboard->text() == QStringLiteral("mine"); }, 5000));
+    const CommandResult kept = quillmarsh({"checklist", "--no-clipboard"});
+    ASSERT_EQ(kept.code, 0) << kept.err.toStdString();
+    EXPECT_EQ(kept.out, copied.out);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("mine"));
+}
+
+} // namespace
+} // namespace qm::test
