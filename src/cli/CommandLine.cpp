@@ -28,6 +28,8 @@ const char* const kHelp =
     "Commands:\n"
     "  info                                          where the catalog is and how much it holds\n"
     "  scan FOLDER [--profile quick|standard|deep]   catalogue the volume that holds FOLDER\n"
+    "  scan [--drive DRIVE]                          Scan Connected Drives (or the one drive)\n"
+    "  eject DRIVE                                   Eject Cataloged Drive\n"
     "  search QUERY [--limit N] [--json]             Search Catalog (also --online-only, --by-meaning, --literal)\n"
     "  where-is TEXT                                 Where Is File in Catalog\n"
     "  list-drives [--filter VALUE] [--json]         List Cataloged Drives\n"
@@ -43,7 +45,8 @@ const char* const kHelp =
     "\n"
     "While the application runs, info, search, where-is, list-drives and entities read the catalog\n"
     "beside it, scan hands the folder to it, import and sample-data run in it, and the other\n"
-    "commands that write end saying it is running.\n"
+    "commands that write end saying it is running. scan without a folder and eject always run in\n"
+    "it (starting it in the background when none runs) and answer once the work has started.\n"
     "Messages of the file readers and other libraries go to a debug log in the cache folder;\n"
     "--verbose shows them too.\n"
     "Settings for one run go before the command, e.g. -catalogLocation DIR.\n";
@@ -60,6 +63,7 @@ const Command kCommands[] = {
     {"model", runModel},
     {"where-is", runWhereIs}, {"list-drives", runListDrives}, {"entities", runEntities},
     {"sample-data", runSampleData},
+    {"eject", runEject},
 };
 
 const Command* commandNamed(const QString& word)

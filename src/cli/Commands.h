@@ -30,7 +30,8 @@ int runApplicationLaunch(const QStringList& arguments, const WindowFactory& open
 // "info": where the catalog is, its schema version and item count.
 int runInfo();
 
-// "scan FOLDER [--profile quick|standard|deep]".
+// "scan FOLDER [--profile quick|standard|deep]"; without a folder, or with
+// "--drive DRIVE", Scan Connected Drives in the application.
 int runScan(const QStringList& arguments);
 
 // "search QUERY [--limit N] [--json]".
@@ -61,5 +62,7 @@ inline int runWhereIs(const QStringList& a) { return runCatalogAction(QStringLit
 inline int runListDrives(const QStringList& a) { return runCatalogAction(QStringLiteral("list-drives"), a); }
 inline int runSampleData(const QStringList& a) { return runCatalogAction(QStringLiteral("sample-data"), a); }
 int runEntities(const QStringList& arguments);
+// "eject DRIVE": Eject Cataloged Drive, in the application.
+inline int runEject(const QStringList& a) { return runCatalogAction(QStringLiteral("eject"), a); }
 
 } // namespace qm::cli

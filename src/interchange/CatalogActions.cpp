@@ -5,6 +5,7 @@
 #include "ActionHost.h"
 #include "Device.h"
 #include "ImportService.h"
+#include "ScanEjectActions.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -243,6 +244,8 @@ QList<CatalogAction> makeActions()
         d.place = ActionPlace::writes;
         actions.append({d, sampleData});
     }
+    actions.append(ScanEjectActions::scanConnectedDrives());
+    actions.append(ScanEjectActions::ejectCatalogedDrive());
     return actions;
 }
 

@@ -58,6 +58,17 @@ public:
     }
     QFuture<void> loadSampleData() override { return QtFuture::makeReadyFuture(); }
     void removeSampleData() override {}
+    std::optional<QString> scanDevice(Device& device) override
+    {
+        scannedDevices << device.label();
+        return scanRefusal;
+    }
+    void scanConnectedDrives() override { ++connectedScans; }
+    void eject(Device& device, bool force) override
+    {
+        ejectedDevices << device.label();
+        forcedEjects += force ? 1 : 0;
+    }
 
     QSet<QUuid> online;
     QDateTime clock = QDateTime(QDate(2026, 6, 15), QTime(12, 0), QTimeZone::utc());
@@ -66,6 +77,12 @@ public:
     int searches = 0;
     SearchRequest lastRequest;
     int lastLimit = 0;
+    // What the application would answer to a scan of one device.
+    std::optional<QString> scanRefusal;
+    QStringList scannedDevices;
+    int connectedScans = 0;
+    QStringList ejectedDevices;
+    int forcedEjects = 0;
     std::function<QString(const QString&)> interpret = [](const QString& t) { return t.trimmed(); };
 
 private:
