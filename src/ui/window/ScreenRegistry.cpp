@@ -16,6 +16,7 @@
 #include "DashboardView.h"
 #include "EditSavedSearch.h"
 #include "EjectBusySheet.h"
+#include "ExportSheet.h"
 #include "FileAccessLinks.h"
 #include "FilterBar.h"
 #include "HighlightedText.h"
@@ -154,6 +155,10 @@ void registerScreens()
                                  [](AppState& app, const ContentRoute&) { return makeWantedListView(app); });
     ContentRouter::registerRoute(ContentRoute::Screen::duplicates,
                                  [](AppState& app, const ContentRoute&) { return makeDuplicatesView(app); });
+    SheetPresenter::registerSheet(SheetPresenter::Trigger::exportCatalog, [](AppState& app, QDialog& dialog) {
+        new ExportSheet(app, dialog);
+        return true;
+    });
 }
 
 void resetScreens()
