@@ -298,6 +298,7 @@ public:
     QList<WantedEntry*> wantedEntries() const override;
     void addRowsToWanted(const QList<CatalogRow>& rows) override { addToWanted(rows); }
     void copyToClipboard(const QString& text) override;
+    std::optional<QString> scanDevice(Device& device) override;
     // Opened read-only beside the process that holds the catalog.
     bool isReadOnly() const { return lock_ == nullptr; }
     // Asks for a JSON export and imports it; the outcome comes as an alert.
@@ -397,11 +398,12 @@ public:
 
     // ---- scans asked for by hand ----
     // A scan of the device's volume (any mounted one when none is given),
-    // or first the scan-options sheet; refusals come as an alert.
-    void requestScan(Device& device, VolumeRecord* volume, const QString& subpath, bool askOptions);
+    // or first the scan-options sheet; refusals come as an alert. True when
+    // the scan was queued (or joined a queued one) or the sheet was asked for.
+    bool requestScan(Device& device, VolumeRecord* volume, const QString& subpath, bool askOptions);
     // One scan per mounted volume of every online device that is idle,
     // allowed and not ignored; else the first unknown volume is offered.
-    void scanConnectedDrives();
+    void scanConnectedDrives() override;
     // The scan the options sheet was opened for, with the options chosen there.
     void startRequestedScan(const ScanRequest& request, const ScanOptions& options);
 
@@ -429,7 +431,7 @@ public:
     // Stops the application's use of the device's mounted volumes, then
     // unmounts them one by one; the outcome comes as a banner, an alert or
     // the busy report.
-    void eject(Device& device, bool force);
+    void eject(Device& device, bool force) override;
     // One mounted volume, which need not belong to a device.
     void eject(const DetectedVolume& volume, bool force);
     // Cancels the scans of the device or under the mounts and waits for them

@@ -20,7 +20,7 @@ QList<VolumeRecord*> AppState::volumesOf(const Device& device) const
     return container_->fetch<VolumeRecord>([&](const VolumeRecord& r) { return r.device() == &device; });
 }
 
-void AppState::requestScan(Device& device, VolumeRecord* volume, const QString& subpath, bool askOptions)
+bool AppState::requestScan(Device& device, VolumeRecord* volume, const QString& subpath, bool askOptions)
 {
     if (!volume)
         volume = pickOnlineVolume(device);
@@ -28,7 +28,7 @@ void AppState::requestScan(Device& device, VolumeRecord* volume, const QString& 
     if (!volume || mount == volumeMounts_.cend()) {
         setAlert(AlertInfo(QStringLiteral("Device is offline"),
                            QStringLiteral("Connect \"") + device.label() + QStringLiteral("\" to scan it.")));
-        return;
+        return false;
     }
     if (askOptions) {
         // The rules and access are looked at once the user starts the scan.
@@ -38,9 +38,9 @@ void AppState::requestScan(Device& device, VolumeRecord* volume, const QString& 
         request.subpath = subpath;
         request.mountPath = *mount;
         setScanOptionsRequest(request);
-        return;
+        return true;
     }
-    enqueueScan(device, *volume, *mount, subpath, std::nullopt, false);
+    return enqueueScan(device, *volume, *mount, subpath, std::nullopt, false) != nullptr;
 }
 
 void AppState::scanConnectedDrives()

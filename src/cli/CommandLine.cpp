@@ -28,6 +28,8 @@ const char* const kHelp =
     "Commands:\n"
     "  info                                          where the catalog is and how much it holds\n"
     "  scan FOLDER [--profile quick|standard|deep]   catalogue the volume that holds FOLDER\n"
+    "  scan [--drive DRIVE]                          Scan Connected Drives (or the one drive)\n"
+    "  eject DRIVE                                   Eject Cataloged Drive\n"
     "  search QUERY [--limit N] [--json]             Search Catalog (also --online-only, --by-meaning, --literal)\n"
     "  where-is TEXT                                 Where Is File in Catalog\n"
     "  list-drives [--filter VALUE] [--json]         List Cataloged Drives\n"
@@ -49,7 +51,9 @@ const char* const kHelp =
     "While the application runs, info, search, where-is, list-drives, entities, summary and risk\n"
     "read the catalog beside it, scan hands the folder to it, import, sample-data, verify and\n"
     "add-wanted run in it, and the other commands that write end saying it is running. checklist\n"
-    "runs in it (starting it when none runs), which keeps the checklist on the clipboard.\n"
+    "runs in it (starting it when none runs), which keeps the checklist on the clipboard; scan\n"
+    "without a folder and eject always run in it (starting it in the background when none runs)\n"
+    "and answer once the work has started.\n"
     "Messages of the file readers and other libraries go to a debug log in the cache folder;\n"
     "--verbose shows them too.\n"
     "Settings for one run go before the command, e.g. -catalogLocation DIR.\n";
@@ -68,6 +72,7 @@ const Command kCommands[] = {
     {"sample-data", runSampleData},
     {"summary", runSummary}, {"verify", runVerify}, {"risk", runRisk}, {"add-wanted", runAddWanted},
     {"checklist", runChecklist},
+    {"eject", runEject},
 };
 
 const Command* commandNamed(const QString& word)

@@ -30,7 +30,8 @@ int runApplicationLaunch(const QStringList& arguments, const WindowFactory& open
 // "info": where the catalog is, its schema version and item count.
 int runInfo();
 
-// "scan FOLDER [--profile quick|standard|deep]".
+// "scan FOLDER [--profile quick|standard|deep]"; without a folder, or with
+// "--drive DRIVE", Scan Connected Drives in the application.
 int runScan(const QStringList& arguments);
 
 // "search QUERY [--limit N] [--json]".
@@ -69,5 +70,7 @@ inline int runVerify(const QStringList& a) { return runCatalogAction(QStringLite
 inline int runRisk(const QStringList& a) { return runCatalogAction(QStringLiteral("risk"), a); }
 inline int runAddWanted(const QStringList& a) { return runCatalogAction(QStringLiteral("add-wanted"), a); }
 inline int runChecklist(const QStringList& a) { return runCatalogAction(QStringLiteral("checklist"), a); }
+// "eject DRIVE": Eject Cataloged Drive, in the application.
+inline int runEject(const QStringList& a) { return runCatalogAction(QStringLiteral("eject"), a); }
 
 } // namespace qm::cli

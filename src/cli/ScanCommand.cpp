@@ -53,14 +53,34 @@ QString progressLine(const ScanProgress& p)
         .arg(ByteCountFormat::file(p.bytes), p.phase, p.currentPath);
 }
 
+// Without a folder (and with none of the folder scan's options), or with
+// --drive, the command is Scan Connected Drives, which runs in the
+// application because the scans outlive the command.
+bool scansConnectedDrives(const QStringList& arguments)
+{
+    bool folderScan = false;
+    for (const QString& a : arguments) {
+        if (a == QLatin1String("--drive") || a.startsWith(QLatin1String("--drive=")))
+            return true;
+        // The desktop entry's Scan Connected Drives runs `scan --desktop`.
+        if (a != QLatin1String("--json") && a != QLatin1String("--desktop"))
+            folderScan = true;
+    }
+    return !folderScan;
+}
+
 } // namespace
 
 int runScan(const QStringList& arguments)
 {
+    if (scansConnectedDrives(arguments))
+        return runCatalogAction(QStringLiteral("scan"), arguments);
+
     QTextStream out(stdout);
     QTextStream err(DebugLog::terminal());
     const QString command = QStringLiteral("scan");
-    const QString usage = QStringLiteral("usage: quillmarsh scan FOLDER [--profile quick|standard|deep] [--verbose]");
+    const QString usage = QStringLiteral(
+        "usage: quillmarsh scan FOLDER [--profile quick|standard|deep] [--verbose] | scan [--drive DRIVE] [--json]");
 
     QString folder;
     std::optional<ScanProfile> profile;
@@ -79,7 +99,14 @@ int runScan(const QStringList& arguments)
                 "changed and removed. Ctrl+C cancels; what was written stays.\n"
                 "\n"
                 "  --profile P   what to capture: quick (names and dates), standard or deep\n"
-                "  --verbose     also show the messages of the file readers\n"));
+                "  --verbose     also show the messages of the file readers\n"
+                "\n"
+                "Without a folder: Scan Connected Drives. The running Quillmarsh (started in the background\n"
+                "when none runs) starts read-only scans of every connected drive whose rules allow it, or of\n"
+                "the one drive given, and the command answers at once.\n"
+                "\n"
+                "  --drive DRIVE the drive's label or identifier\n"
+                "  --json        print {\"value\": ..., \"dialog\": ...}\n"));
         if (!option) {
             if (!folder.isEmpty())
                 return usageError(command, QStringLiteral("one folder at a time, not also \"%1\"").arg(a), usage);

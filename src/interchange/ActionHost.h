@@ -79,6 +79,15 @@ public:
     virtual void addRowsToWanted(const QList<CatalogRow>& rows) = 0;
     // Replaces the clipboard's text; nothing says whether it took.
     virtual void copyToClipboard(const QString& text) = 0;
+    // Work that goes on after the action has answered. A scan of the
+    // device's first mounted volume, whole, without the options sheet:
+    // nothing when it was queued (or joined one already queued), else the
+    // refusal as the application shows it in its alert.
+    virtual std::optional<QString> scanDevice(Device& device) = 0;
+    // One scan per mounted volume of every connected drive the rules allow.
+    virtual void scanConnectedDrives() = 0;
+    // The outcome shows in the application (a banner, an alert or the busy report).
+    virtual void eject(Device& device, bool force) = 0;
 };
 
 } // namespace qm

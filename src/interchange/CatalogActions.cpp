@@ -5,6 +5,7 @@
 #include "ActionHost.h"
 #include "Device.h"
 #include "ImportService.h"
+#include "ScanEjectActions.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -244,6 +245,8 @@ QList<CatalogAction> makeActions()
         actions.append({d, sampleData});
     }
     actions.append(CatalogActions::driveCareActions());
+    actions.append(ScanEjectActions::scanConnectedDrives());
+    actions.append(ScanEjectActions::ejectCatalogedDrive());
     return actions;
 }
 

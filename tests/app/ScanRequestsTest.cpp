@@ -127,6 +127,34 @@ TEST_F(ScanRequestsTest, ConnectedDrivesSkipIgnoredBusyAndRefusedDevices)
     EXPECT_TRUE(waitUntil([&] { return scansEnded(); }));
 }
 
+// What a caller without a window learns of a scan it asked for: whether it
+// was queued, and otherwise the words of the alert.
+TEST_F(ScanRequestsTest, AScanAskedForSaysWhetherItQueuedAndWhyNot)
+{
+    Device* shelf = catalogued(QStringLiteral("Shelf"), {QStringLiteral("uuid:S")}).first;
+    auto [photos, photosVolume] = online(QStringLiteral("Photos"), QStringLiteral("P"));
+    publish();
+
+    EXPECT_FALSE(app().requestScan(*shelf, nullptr, QString(), false));
+    EXPECT_EQ(app().scanDevice(*shelf), "Device is offline. Connect \"Shelf\" to scan it.");
+    setScanningAllowed(*photos, false);
+    EXPECT_FALSE(app().requestScan(*photos, nullptr, QString(), false));
+    EXPECT_EQ(app().scanDevice(*photos), "Scanning is turned off for this device. Change this in Settings > Devices, "
+                                         "or in the device's Get Info window.");
+    EXPECT_TRUE(app().scans().scans().isEmpty());
+    // The sheet asked for is not a refusal.
+    EXPECT_TRUE(app().requestScan(*photos, nullptr, QString(), true));
+
+    setScanningAllowed(*photos, true);
+    app().setAlert(std::nullopt);
+    EXPECT_EQ(app().scanDevice(*photos), std::nullopt);
+    // A second request joins the queued scan.
+    EXPECT_TRUE(app().requestScan(*photos, photosVolume, QString(), false));
+    EXPECT_EQ(app().scans().scans().size(), 1);
+    EXPECT_FALSE(app().alert());
+    EXPECT_TRUE(waitUntil([&] { return scansEnded(); }));
+}
+
 TEST_F(ScanRequestsTest, EveryMountedVolumeOfADeviceGetsItsScanInOrderAndABusyDeviceNone)
 {
     auto [d, first] = online(QStringLiteral("Pair"), QStringLiteral("A"));

@@ -43,6 +43,8 @@ TEST(ActionCommandTest, HelpAndUsageErrors)
         {{"sample-data", "reload"}, "load, remove"},
         {{"where-is"}, "no file or topic given"},
         {{"entities", "drive", "--id"}, "--id needs a value"},
+        {{"eject"}, "no drive given"},
+        {{"scan", "--drive"}, "--drive needs a value"},
     };
     for (const Case& c : cases) {
         const CommandResult r = runQuillmarsh(home.path(), c.args);

@@ -51,7 +51,7 @@ TEST_F(CommandLineTest, UsageErrorsAreOneLineWithExitTwo)
         QStringList args;
         QString text;
     } cases[] = {
-        {{"scan"}, "quillmarsh scan: no folder given (usage: quillmarsh scan FOLDER"},
+        {{"scan", "--profile", "quick"}, "quillmarsh scan: no folder given (usage: quillmarsh scan FOLDER"},
         {{"scan", "/tmp", "/usr"}, "quillmarsh scan: one folder at a time"},
         {{"scan", "/tmp", "--profile"}, "quillmarsh scan: --profile needs a value"},
         {{"scan", "/tmp", "--fast"}, "quillmarsh scan: unknown option \"--fast\""},

@@ -73,7 +73,8 @@ TEST_F(ScanCommandTest, badArgumentsAreRefused)
         QString text;
     };
     const QList<Case> cases = {
-        {{"scan"}, 2, "usage: quillmarsh scan"},
+        {{"scan", "--profile", "quick"}, 2, "no folder given"},
+        {{"scan", tree.path(), "--drive", "Shelf"}, 2, "unexpected"},
         {{"scan", tree.path(), "--profile", "custom"}, 2, "unknown profile \"custom\""},
         {{"scan", tree.path() + "/missing"}, 1, "not a folder"},
         {{"frobnicate"}, 2, "unknown command"},

@@ -105,6 +105,17 @@ public:
         QString root;
         VerifyOptions options;
     };
+    std::optional<QString> scanDevice(Device& device) override
+    {
+        scannedDevices << device.label();
+        return scanRefusal;
+    }
+    void scanConnectedDrives() override { ++connectedScans; }
+    void eject(Device& device, bool force) override
+    {
+        ejectedDevices << device.label();
+        forcedEjects += force ? 1 : 0;
+    }
 
     QSet<QUuid> online;
     QDateTime clock = QDateTime(QDate(2026, 6, 15), QTime(12, 0), QTimeZone::utc());
@@ -119,6 +130,12 @@ public:
     QList<Verification> verifications;
     int plans = 0;
     QStringList clipboard;
+    // What the application would answer to a scan of one device.
+    std::optional<QString> scanRefusal;
+    QStringList scannedDevices;
+    int connectedScans = 0;
+    QStringList ejectedDevices;
+    int forcedEjects = 0;
     std::function<QString(const QString&)> interpret = [](const QString& t) { return t.trimmed(); };
 
 private:

@@ -19,6 +19,7 @@
 #include "DisplaySettingsPane.h"
 #include "EditSavedSearch.h"
 #include "EjectBusySheet.h"
+#include "ExportSheet.h"
 #include "FileAccessLinks.h"
 #include "FilterBar.h"
 #include "GeneralSettings.h"
@@ -192,6 +193,10 @@ void registerScreens()
         dialog.setFixedSize(ScanOptionsSheet::sheetWidth, ScanOptionsSheet::sheetHeight);
         // Closing the window frame cancels like the Cancel button.
         QObject::connect(&dialog, &QDialog::rejected, sheet, &ScanOptionsSheet::reject);
+        return true;
+    });
+    SheetPresenter::registerSheet(SheetPresenter::Trigger::exportCatalog, [](AppState& app, QDialog& dialog) {
+        new ExportSheet(app, dialog);
         return true;
     });
 }
