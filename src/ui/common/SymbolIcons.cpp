@@ -118,6 +118,12 @@ const Entry kTable[] = {
     {"square.and.arrow.up", "document-send-symbolic", "download"},
     {"arrow.turn.down.right", "go-next-symbolic", "plus"},
     {"chevron.right", "go-next-symbolic", "plus"},
+    // The device browser: outline chevrons, mode segments, header and empty states.
+    {"chevron.down", "go-down-symbolic", "plus"},
+    {"list.bullet.indent", "format-indent-more-symbolic", "list"},
+    {"rectangle.split.3x1", "view-dual-symbolic", "list"},
+    {"eject", "media-eject-symbolic", "drive"},
+    {"tray", "folder-symbolic", "folder"},
 };
 
 bool isSymbolic(const char* theme)

@@ -14,6 +14,7 @@
 #include "CommandPalette.h"
 #include "ContentRouter.h"
 #include "DashboardView.h"
+#include "DeviceBrowserView.h"
 #include "EditSavedSearch.h"
 #include "EjectBusySheet.h"
 #include "FileAccessLinks.h"
@@ -154,6 +155,9 @@ void registerScreens()
                                  [](AppState& app, const ContentRoute&) { return makeWantedListView(app); });
     ContentRouter::registerRoute(ContentRoute::Screen::duplicates,
                                  [](AppState& app, const ContentRoute&) { return makeDuplicatesView(app); });
+    ContentRouter::registerRoute(ContentRoute::Screen::deviceBrowser, [](AppState& app, const ContentRoute& route) {
+        return new DeviceBrowserView(app, route.deviceID);
+    });
 }
 
 void resetScreens()
