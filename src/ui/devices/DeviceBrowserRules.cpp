@@ -18,8 +18,10 @@ namespace qm::DeviceBrowserRules {
 
 bool isHiddenPath(const QString& path)
 {
-    const QStringList pieces = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return std::any_of(pieces.cbegin(), pieces.cend(), [](const QString& p) { return p.startsWith(u'.'); });
+    // A piece begins with "." exactly when the path does or a "/" is
+    // followed by one (empty pieces between slashes start with nothing);
+    // no split, as this runs for every row of every reload.
+    return path.startsWith(u'.') || path.contains(QLatin1String("/."));
 }
 
 QList<BrowserRow> visibleRows(const QList<BrowserRow>& rows, bool showHidden)

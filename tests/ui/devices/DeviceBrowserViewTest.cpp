@@ -240,6 +240,16 @@ TEST_F(DeviceBrowserViewTest, HeaderSortingReloadsInTheNewOrderAndKeepsExpansion
     EXPECT_EQ(v->outlineModel()->rowCount(photos), 2);
 }
 
+TEST(DeviceBrowserRules, APathIsHiddenWhenAnyOfItsPiecesBeginsWithADot)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {".cache", true},   {"a/.b/c", true}, {"/.x", true},   {"a//.b", true},
+        {"a//b", false},    {"a/b.", false},  {"a.b/c", false}, {"", false},
+    };
+    for (const auto& [path, hidden] : cases)
+        EXPECT_EQ(DeviceBrowserRules::isHiddenPath(QString::fromUtf8(path)), hidden) << path;
+}
+
 TEST(DeviceBrowserRules, TheHeaderNamesTheFirstLiveScanOfTheDevice)
 {
     const QUuid device = QUuid::createUuid(), other = QUuid::createUuid();
