@@ -126,6 +126,12 @@ const Entry kTable[] = {
     {"magnifyingglass.circle", "system-search", "search"},
     {"externaldrive.badge.magnifyingglass", "edit-find", "search"},
     {"arrow.clockwise.circle", "view-refresh", "refresh"},
+    // The device browser: outline chevrons, mode segments, header and empty states.
+    {"chevron.down", "go-down-symbolic", "plus"},
+    {"list.bullet.indent", "format-indent-more-symbolic", "list"},
+    {"rectangle.split.3x1", "view-dual-symbolic", "list"},
+    {"eject", "media-eject-symbolic", "drive"},
+    {"tray", "folder-symbolic", "folder"},
 };
 
 bool isSymbolic(const char* theme)

@@ -16,6 +16,7 @@
 #include "CommandPalette.h"
 #include "ContentRouter.h"
 #include "DashboardView.h"
+#include "DeviceBrowserView.h"
 #include "DisplaySettingsPane.h"
 #include "EditSavedSearch.h"
 #include "EjectBusySheet.h"
@@ -198,6 +199,9 @@ void registerScreens()
     SheetPresenter::registerSheet(SheetPresenter::Trigger::exportCatalog, [](AppState& app, QDialog& dialog) {
         new ExportSheet(app, dialog);
         return true;
+    });
+    ContentRouter::registerRoute(ContentRoute::Screen::deviceBrowser, [](AppState& app, const ContentRoute& route) {
+        return new DeviceBrowserView(app, route.deviceID);
     });
 }
 
