@@ -118,6 +118,8 @@ const Entry kTable[] = {
     {"square.and.arrow.up", "document-send-symbolic", "download"},
     {"arrow.turn.down.right", "go-next-symbolic", "plus"},
     {"chevron.right", "go-next-symbolic", "plus"},
+    // The device information sheet's scan history.
+    {"circle.dotted", "content-loading-symbolic", "clock"},
 };
 
 bool isSymbolic(const char* theme)

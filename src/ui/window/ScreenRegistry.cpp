@@ -14,6 +14,8 @@
 #include "CommandPalette.h"
 #include "ContentRouter.h"
 #include "DashboardView.h"
+#include "Device.h"
+#include "DeviceInfoSheet.h"
 #include "EditSavedSearch.h"
 #include "EjectBusySheet.h"
 #include "FileAccessLinks.h"
@@ -154,6 +156,12 @@ void registerScreens()
                                  [](AppState& app, const ContentRoute&) { return makeWantedListView(app); });
     ContentRouter::registerRoute(ContentRoute::Screen::duplicates,
                                  [](AppState& app, const ContentRoute&) { return makeDuplicatesView(app); });
+    SheetPresenter::registerSheet(SheetPresenter::Trigger::deviceInfo, [](AppState& app, QDialog& dialog) {
+        Device* device = app.device(app.deviceInfoID().value_or(QUuid()));
+        if (!device)
+            return false;
+        return host(new DeviceInfoSheet(app, *device), dialog);
+    });
 }
 
 void resetScreens()
