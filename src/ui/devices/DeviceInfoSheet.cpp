@@ -4,6 +4,7 @@
 #include "ByteCountFormat.h"
 #include "CatalogStore.h"
 #include "Desktop.h"
+#include "DeviceCaseCard.h"
 #include "Device.h"
 #include "DeviceInfoCharts.h"
 #include "DeviceInfoTexts.h"
@@ -791,6 +792,13 @@ void DeviceInfoSheet::showProblemReport(ScanRecord* scan)
 
 void DeviceInfoSheet::copyCaseCard()
 {
+    if (!device_)
+        return;
+    // The record as it is now: uncommitted edits are on the card, typed tags
+    // only after a commit.
+    app_.desktop().copyText(DeviceInfoTexts::caseCard(*device_, kinds_));
+    copiedCaseCard_ = true;
+    caseCardButton_->setText(QStringLiteral("Copied Case Card"));
 }
 
 QList<std::pair<VolumeRecord*, QString>> DeviceInfoSheet::mountedVolumes() const
