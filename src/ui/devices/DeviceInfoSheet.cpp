@@ -199,7 +199,8 @@ void DeviceInfoSheet::setVerifier(Verifier verifier)
 
 QGroupBox* DeviceInfoSheet::group(const QString& title, QWidget* content)
 {
-    auto* box = new QGroupBox(title);
+    // A group box reads "&" as a shortcut mark.
+    auto* box = new QGroupBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(content);
@@ -531,13 +532,15 @@ void DeviceInfoSheet::refreshHardware()
     for (const DeviceInfoTexts::HardwareRow& row : DeviceInfoTexts::hardwareRows(*device_, volumeNames())) {
         QLabel* label = text(row.label, font(), palette(), Tint::Secondary);
         label->setWordWrap(false);
-        grid->addWidget(label, r, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(label, r, 0, Qt::AlignTop);
         auto* value = new QLabel(row.value);
         value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
         value->setObjectName(QStringLiteral("hardware:") + row.label);
-        grid->addWidget(value, r, 1, Qt::AlignLeft | Qt::AlignTop);
+        // Only a vertical alignment, so the value takes the column's width
+        // and a long one wraps instead of being cut.
+        grid->addWidget(value, r, 1, Qt::AlignTop);
         ++r;
     }
 }
@@ -577,9 +580,12 @@ void DeviceInfoSheet::refreshSnapshots()
             row->setObjectName(QStringLiteral("snapshotLine"));
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
-            h->addWidget(text(DisplayPrefs::absoluteText(line.date), callout(font()), palette()), 1);
+            QLabel* date = text(DisplayPrefs::absoluteText(line.date), callout(font()), palette());
+            date->setWordWrap(false);
+            h->addWidget(date, 1);
             QLabel* count = text(locale.toString(qlonglong(line.fileCount)) + QStringLiteral(" items examined"),
                                  callout(font()), palette(), Tint::Secondary);
+            count->setWordWrap(false);
             count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             h->addWidget(count, 0);
             column->addWidget(row);
@@ -669,8 +675,12 @@ void DeviceInfoSheet::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         SheetStyle::retint(this);
-        if (device_)
+        // The photo's ground and the issue links are drawn in colours of
+        // the palette they were made with.
+        if (device_) {
             refreshPhoto();
+            refreshHistory();
+        }
     }
 }
 
