@@ -19,25 +19,6 @@
 
 namespace qm {
 
-namespace {
-
-void clearAdvice(QWidget* body)
-{
-    QLayout* layout = body->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            delete w;
-        else if (QLayout* inner = item->layout())
-            while (QLayoutItem* sub = inner->takeAt(0)) {
-                delete sub->widget();
-                delete sub;
-            }
-        delete item;
-    }
-}
-
-} // namespace
-
 QWidget* DeviceInfoSheet::retirementSection()
 {
     retirementBody_ = new QWidget;
@@ -53,7 +34,7 @@ void DeviceInfoSheet::refreshRetirement()
     using namespace SheetStyle;
     if (!retirementBody_)
         return;
-    clearAdvice(retirementBody_);
+    clearPart(retirementBody_);
     auto* column = static_cast<QVBoxLayout*>(retirementBody_->layout());
     column->addWidget(text(QStringLiteral("Checks how much of this drive is already backed up on your other cataloged "
                                           "drives and suggests where any remaining unique folders fit (read-only "

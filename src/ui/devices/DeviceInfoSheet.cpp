@@ -55,24 +55,6 @@ QFont title2(const QFont& f)
     return scaledFont(f, 1.4, QFont::DemiBold);
 }
 
-// Removes what a rebuilt part showed before.
-void clear(QWidget* body)
-{
-    QLayout* layout = body->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            delete w;
-        else if (QLayout* inner = item->layout()) {
-            // Rows are layouts of widgets: their widgets belong to `body`.
-            while (QLayoutItem* sub = inner->takeAt(0)) {
-                delete sub->widget();
-                delete sub;
-            }
-        }
-        delete item;
-    }
-}
-
 QFrame* divider()
 {
     auto* line = new QFrame;
@@ -118,6 +100,28 @@ QPixmap photoPlaceholder(int side, const QPalette& palette, qreal dpr)
 }
 
 } // namespace
+
+void DeviceInfoSheet::clearPart(QWidget* body)
+{
+    const auto drop = [](QWidget* w) {
+        w->hide();
+        w->setParent(nullptr);
+        w->deleteLater();
+    };
+    QLayout* layout = body->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            drop(w);
+        else if (QLayout* inner = item->layout())
+            // Rows are layouts of widgets.
+            while (QLayoutItem* sub = inner->takeAt(0)) {
+                if (QWidget* w = sub->widget())
+                    drop(w);
+                delete sub;
+            }
+        delete item;
+    }
+}
 
 void DeviceInfoSheet::registerRulesEditor(RulesEditorFactory factory)
 {
@@ -526,7 +530,7 @@ void DeviceInfoSheet::refreshPhoto()
 void DeviceInfoSheet::refreshHardware()
 {
     using namespace SheetStyle;
-    clear(hardware_);
+    clearPart(hardware_);
     auto* grid = static_cast<QGridLayout*>(hardware_->layout());
     int r = 0;
     for (const DeviceInfoTexts::HardwareRow& row : DeviceInfoTexts::hardwareRows(*device_, volumeNames())) {
@@ -570,7 +574,7 @@ void DeviceInfoSheet::refreshContent()
 void DeviceInfoSheet::refreshSnapshots()
 {
     using namespace SheetStyle;
-    clear(snapshotsBody_);
+    clearPart(snapshotsBody_);
     auto* column = static_cast<QVBoxLayout*>(snapshotsBody_->layout());
     const QLocale locale;
     for (const DeviceInfoTexts::MachineSnapshots& m : DeviceInfoTexts::snapshotGroups(snapshots_)) {
@@ -603,7 +607,7 @@ void DeviceInfoSheet::refreshSnapshots()
 void DeviceInfoSheet::refreshHistory()
 {
     using namespace SheetStyle;
-    clear(history_);
+    clearPart(history_);
     auto* column = static_cast<QVBoxLayout*>(history_->layout());
     const QList<ScanRecord*> scans = device_->sortedScans();
     if (scans.isEmpty()) {

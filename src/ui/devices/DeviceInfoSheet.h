@@ -122,6 +122,10 @@ private:
     QWidget* verifySection();
     QWidget* retirementSection();
     QGroupBox* group(const QString& title, QWidget* content);
+    // Empties a part before it is built again. Its widgets leave the sheet
+    // at once and are deleted later: one of them may be the button whose
+    // click is rebuilding the part.
+    static void clearPart(QWidget* body);
 
     void load();
     // Brings every part that shows the record in step with it.

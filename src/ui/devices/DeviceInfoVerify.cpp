@@ -32,21 +32,6 @@ struct VerifyRun {
     QDateTime at;
 };
 
-void clearBody(QWidget* body)
-{
-    QLayout* layout = body->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            delete w;
-        else if (QLayout* inner = item->layout())
-            while (QLayoutItem* sub = inner->takeAt(0)) {
-                delete sub->widget();
-                delete sub;
-            }
-        delete item;
-    }
-}
-
 } // namespace
 
 QWidget* DeviceInfoSheet::verifySection()
@@ -64,7 +49,7 @@ void DeviceInfoSheet::refreshVerify()
     using namespace SheetStyle;
     if (!verify_)
         return;
-    clearBody(verify_);
+    clearPart(verify_);
     auto* column = static_cast<QVBoxLayout*>(verify_->layout());
     column->addWidget(text(QStringLiteral("Re-reads cataloged files on the mounted drive (read-only) and compares them "
                                           "with stored SHA-256 or partial hashes. Files whose content changed without "

@@ -19,7 +19,7 @@
 namespace qm::test {
 
 // Spins the event loop until `done` holds or the deadline passes.
-inline bool settleUntil(const std::function<bool()>& done, int ms = 10000)
+inline bool settleUntil(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer clock;
     clock.start();

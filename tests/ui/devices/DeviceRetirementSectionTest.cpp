@@ -86,7 +86,7 @@ protected:
         QSignalSpy ended(&s, &DeviceInfoSheet::retirementEnded);
         auto* button = s.findChild<QPushButton*>("retirementButton");
         EXPECT_TRUE(button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
+        button->click();
         EXPECT_TRUE(settleUntil([&] { return !ended.isEmpty(); }));
         return s;
     }

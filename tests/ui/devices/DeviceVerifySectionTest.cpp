@@ -91,7 +91,7 @@ protected:
     bool run(DeviceInfoSheet& s)
     {
         QSignalSpy ended(&s, &DeviceInfoSheet::verifyEnded);
-        QTest::mouseClick(s.findChild<QPushButton*>("verifyButton"), Qt::LeftButton);
+        s.findChild<QPushButton*>("verifyButton")->click();
         return settleUntil([&] { return !ended.isEmpty(); });
     }
     void release()
@@ -207,7 +207,7 @@ TEST_F(DeviceVerifySectionTest, ADeviceRemovedDuringTheRunGetsNothingWritten)
 {
     DeviceInfoSheet& s = sheetWith(clean(), std::nullopt, true);
     QSignalSpy ended(&s, &DeviceInfoSheet::verifyEnded);
-    QTest::mouseClick(s.findChild<QPushButton*>("verifyButton"), Qt::LeftButton);
+    s.findChild<QPushButton*>("verifyButton")->click();
     EXPECT_TRUE(s.isVerifying());
     EXPECT_NE(s.findChild<QWidget*>("verifyProgress"), nullptr);
     {
@@ -227,7 +227,7 @@ TEST_F(DeviceVerifySectionTest, ADeviceRemovedDuringTheRunGetsNothingWritten)
 TEST_F(DeviceVerifySectionTest, ARunOutlivesItsSheetAndStillRecords)
 {
     sheetWith(clean(), std::nullopt, true);
-    QTest::mouseClick(sheet->findChild<QPushButton*>("verifyButton"), Qt::LeftButton);
+    sheet->findChild<QPushButton*>("verifyButton")->click();
     {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(startedSignal.wait_for(lock, std::chrono::seconds(10), [this] { return started; }));
