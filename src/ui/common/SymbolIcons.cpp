@@ -132,6 +132,8 @@ const Entry kTable[] = {
     {"rectangle.split.3x1", "view-dual-symbolic", "list"},
     {"eject", "media-eject-symbolic", "drive"},
     {"tray", "folder-symbolic", "folder"},
+    // The device information sheet's scan history.
+    {"circle.dotted", "content-loading-symbolic", "clock"},
 };
 
 bool isSymbolic(const char* theme)

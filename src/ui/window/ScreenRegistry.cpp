@@ -18,6 +18,8 @@
 #include "DashboardView.h"
 #include "DeviceBrowserView.h"
 #include "DisplaySettingsPane.h"
+#include "Device.h"
+#include "DeviceInfoSheet.h"
 #include "EditSavedSearch.h"
 #include "EjectBusySheet.h"
 #include "ExportSheet.h"
@@ -202,6 +204,12 @@ void registerScreens()
     });
     ContentRouter::registerRoute(ContentRoute::Screen::deviceBrowser, [](AppState& app, const ContentRoute& route) {
         return new DeviceBrowserView(app, route.deviceID);
+    });
+    SheetPresenter::registerSheet(SheetPresenter::Trigger::deviceInfo, [](AppState& app, QDialog& dialog) {
+        Device* device = app.device(app.deviceInfoID().value_or(QUuid()));
+        if (!device)
+            return false;
+        return host(new DeviceInfoSheet(app, *device), dialog);
     });
 }
 
