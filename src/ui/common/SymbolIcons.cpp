@@ -118,6 +118,8 @@ const Entry kTable[] = {
     {"square.and.arrow.up", "document-send-symbolic", "download"},
     {"arrow.turn.down.right", "go-next-symbolic", "plus"},
     {"chevron.right", "go-next-symbolic", "plus"},
+    {"plus.circle", "list-add-symbolic", "plus"},
+    {"gauge.with.dots.needle.33percent", "power-profile-balanced-symbolic", "gear"},
 };
 
 bool isSymbolic(const char* theme)
