@@ -46,7 +46,25 @@ void WeekdaysEditor::build()
     }
     if (line->count() == buttons_.size())
         line->addStretch(1);
+    paintButtons();
     refresh();
+}
+
+void WeekdaysEditor::paintButtons()
+{
+    // The style's sunken look alone is hard to tell from a raised button in
+    // dark palettes: a chosen day wears the selection colour. The colours
+    // are written out, and again at each palette change.
+    const QPalette p = palette();
+    const QString sheet =
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 3px; "
+                       "padding: 2px 6px; }"
+                       "QPushButton:checked { background: %4; color: %5; border-color: %4; }")
+            .arg(p.color(QPalette::Button).name(), p.color(QPalette::ButtonText).name(),
+                 p.color(QPalette::Mid).name(), p.color(QPalette::Highlight).name(),
+                 p.color(QPalette::HighlightedText).name());
+    for (QPushButton* b : buttons_)
+        b->setStyleSheet(sheet);
 }
 
 void WeekdaysEditor::refresh()
@@ -62,6 +80,8 @@ void WeekdaysEditor::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange && !buttons_.isEmpty())
         build();
+    if (event->type() == QEvent::PaletteChange)
+        paintButtons();
     QWidget::changeEvent(event);
 }
 

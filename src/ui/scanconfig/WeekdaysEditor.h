@@ -29,6 +29,7 @@ protected:
 
 private:
     void build();
+    void paintButtons();
 
     ValueBinding<std::set<int>> weekdays_;
     QList<QPushButton*> buttons_;
