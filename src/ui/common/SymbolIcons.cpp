@@ -134,6 +134,7 @@ const Entry kTable[] = {
     {"tray", "folder-symbolic", "folder"},
     // The device information sheet's scan history.
     {"circle.dotted", "content-loading-symbolic", "clock"},
+    {"plus.circle", "list-add-symbolic", "plus"},
 };
 
 bool isSymbolic(const char* theme)

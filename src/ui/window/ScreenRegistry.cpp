@@ -20,6 +20,8 @@
 #include "DisplaySettingsPane.h"
 #include "Device.h"
 #include "DeviceInfoSheet.h"
+#include "DeviceRulesEditor.h"
+#include "DevicesSettingsPane.h"
 #include "EditSavedSearch.h"
 #include "EjectBusySheet.h"
 #include "ExportSheet.h"
@@ -40,6 +42,7 @@
 #include "ResultsView.h"
 #include "RootView.h"
 #include "ScanOptionsForm.h"
+#include "ScanningSettingsPane.h"
 #include "SearchOptionsMenu.h"
 #include "SearchScopeChips.h"
 #include "SearchSettings.h"
@@ -181,6 +184,8 @@ void registerScreens()
     SettingsView::registerPane(QStringLiteral("metadata"), [](AppState& app) { return new MetadataSettings(app); });
     SettingsView::registerPane(QStringLiteral("search"), [](AppState& app) { return new SearchSettingsPane(app); });
     SettingsView::registerPane(QStringLiteral("backup"), [](AppState& app) { return new BackupSettingsPane(app); });
+    SettingsView::registerPane(QStringLiteral("scanning"), [](AppState& app) { return new ScanningSettingsPane(app); });
+    SettingsView::registerPane(QStringLiteral("devices"), [](AppState& app) { return new DevicesSettingsPane(app); });
     SettingsLinks::setFileAccessOpener([](SettingsLinks::FileAccess section, QWidget* from) {
         PrivacySettings::open(section == SettingsLinks::FileAccess::drivesAndVolumes
                                   ? PrivacySettings::Pane::fullDiskAccess
@@ -211,6 +216,9 @@ void registerScreens()
             return false;
         return host(new DeviceInfoSheet(app, *device), dialog);
     });
+    DeviceInfoSheet::registerRulesEditor([](AppState& app, const QUuid& deviceID, QWidget* parent) -> QWidget* {
+        return new DeviceRulesEditor(app, deviceID, parent);
+    });
 }
 
 void resetScreens()
@@ -221,6 +229,7 @@ void resetScreens()
         ContentRouter::registerRoute(ContentRoute::Screen(s), {});
     SheetPresenter::registerSettingsWindow({});
     SettingsView::unregisterAllPanes();
+    DeviceInfoSheet::registerRulesEditor({});
     RootView::registerSourceList({});
     RootView::registerInspector({});
     RootView::registerCommandPalette({});

@@ -1,0 +1,71 @@
+#pragma once
+// The text styles the scan configuration forms share: caption and callout
+// steps from the body font, and notes in the secondary colour. A tinted
+// label remembers its tint, so retint() gives it the colour of a new palette
+// when the desktop switches between light and dark while a form is open.
+#include "ScaledFont.h"
+#include "SymbolIcons.h"
+#include "ThemeTints.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+#include <optional>
+
+namespace qm::ScanConfigStyle {
+
+inline QFont caption(const QFont& f) { return scaledFont(f, 0.85); }
+inline QFont callout(const QFont& f) { return scaledFont(f, 0.95); }
+
+inline const char* tintProperty = "scanConfigTint";
+inline const char* symbolProperty = "scanConfigSymbol";
+
+inline void paint(QLabel* l, const QPalette& palette)
+{
+    const QVariant tint = l->property(tintProperty);
+    if (!tint.isValid())
+        return;
+    const QColor colour = ThemeTints::color(Tint(tint.toInt()), palette);
+    const QString symbol = l->property(symbolProperty).toString();
+    if (!symbol.isEmpty()) {
+        l->setPixmap(SymbolIcons::tinted(symbol, 14, colour));
+        return;
+    }
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+}
+
+// A wrapping label in a font and, optionally, a tint.
+inline QLabel* note(const QString& s, const QFont& font, const QPalette& palette,
+                    std::optional<Tint> tint = Tint::Secondary)
+{
+    auto* l = new QLabel(s);
+    l->setFont(font);
+    l->setWordWrap(true);
+    if (tint) {
+        l->setProperty(tintProperty, int(*tint));
+        paint(l, palette);
+    }
+    return l;
+}
+
+// A small symbol in a tint.
+inline QLabel* symbol(const QString& name, const QPalette& palette, Tint tint = Tint::Secondary)
+{
+    auto* l = new QLabel;
+    l->setProperty(tintProperty, int(tint));
+    l->setProperty(symbolProperty, name);
+    paint(l, palette);
+    return l;
+}
+
+// Every tinted label under `root` in the colours of its palette now.
+inline void retint(QWidget* root)
+{
+    for (QLabel* l : root->findChildren<QLabel*>())
+        paint(l, root->palette());
+}
+
+} // namespace qm::ScanConfigStyle

@@ -1,0 +1,26 @@
+#include "TimeField.h"
+
+#include "ScheduleValueRules.h"
+
+#include <QSignalBlocker>
+
+namespace qm {
+
+TimeField::TimeField(ValueBinding<TimeOfDay> time, QWidget* parent) : QTimeEdit(parent), time_(std::move(time))
+{
+    setDisplayFormat(locale().timeFormat(QLocale::ShortFormat));
+    refresh();
+    connect(this, &QTimeEdit::timeChanged, this,
+            [this](const QTime& t) { time_.set(ScheduleValueRules::timeOfDay(t)); });
+}
+
+void TimeField::refresh()
+{
+    const QTime shown = ScheduleValueRules::clockTime(time_.get());
+    if (time() == shown)
+        return;
+    const QSignalBlocker quiet(this);
+    setTime(shown);
+}
+
+} // namespace qm
