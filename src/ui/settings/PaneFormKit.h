@@ -40,9 +40,8 @@ QWidget* labelledRow(const QString& label, QWidget* value, Qt::Alignment labelAl
 class PaneTints {
 public:
     void add(QWidget* widget, Tint tint);
+    // Tint::Secondary gives the caption colour (ThemeTints::caption).
     void apply(const QPalette& palette);
-    // What Tint::Secondary gives here.
-    static QColor captionColor(const QPalette& palette);
 
 private:
     struct Entry {

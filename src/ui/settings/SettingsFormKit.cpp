@@ -38,17 +38,8 @@ void SettingsTintedLabel::applyTint()
     // The tint follows the palette the label sits on, not its own, which
     // holds the colour of the previous theme.
     const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    QColor colour;
-    if (tint_ == Tint::Secondary) {
-        // Small text needs more contrast than the disabled text colour
-        // gives: the text colour a third of the way to the background.
-        const QColor text = base.color(QPalette::WindowText);
-        const QColor back = base.color(QPalette::Window);
-        const auto mix = [](int a, int b) { return (a * 2 + b) / 3; };
-        colour = QColor(mix(text.red(), back.red()), mix(text.green(), back.green()), mix(text.blue(), back.blue()));
-    } else {
-        colour = ThemeTints::color(tint_, base);
-    }
+    // Small text needs more contrast than the disabled text colour gives.
+    const QColor colour = tint_ == Tint::Secondary ? ThemeTints::caption(base) : ThemeTints::color(tint_, base);
     QPalette own = palette();
     own.setColor(QPalette::WindowText, colour);
     applying_ = true;
