@@ -9,6 +9,7 @@
 #include "RegistryStore.h"
 #include "SQLiteError.h"
 #include "SettingsFormKit.h"
+#include "TintedCaption.h"
 
 #include <QCheckBox>
 #include <QLabel>
