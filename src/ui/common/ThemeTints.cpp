@@ -25,4 +25,14 @@ QColor color(Tint tint, const QPalette& palette)
     return palette.color(QPalette::WindowText);
 }
 
+QColor caption(const QPalette& palette)
+{
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const double t = 0.62;
+    return QColor::fromRgbF(float(text.redF() * t + window.redF() * (1 - t)),
+                            float(text.greenF() * t + window.greenF() * (1 - t)),
+                            float(text.blueF() * t + window.blueF() * (1 - t)));
+}
+
 }  // namespace qm::ThemeTints

@@ -19,5 +19,12 @@ bool isDark(const QPalette& palette);
 
 QColor color(Tint tint, const QPalette& palette);
 
+// The colour of captions and explanatory sentences under controls. The
+// Secondary tint (the palette's disabled text) is too faint on the stock
+// light palette for text meant to be read; this is the text colour mixed a
+// little over a third of the way towards the window's, readable on light and
+// dark palettes alike.
+QColor caption(const QPalette& palette);
+
 }  // namespace ThemeTints
 }  // namespace qm

@@ -1,8 +1,8 @@
 #include "DeviceProfileRow.h"
 
 #include "AppState.h"
-#include "ByteCountFormat.h"
 #include "CaptureProfileTexts.h"
+#include "CaptureViews.h"
 #include "CatalogStore.h"
 #include "DeferredRegistrySave.h"
 #include "Device.h"
@@ -24,37 +24,7 @@ namespace {
 // The picker's entries after the first ("Use global (...)", tagged "").
 const QList<ScanProfile> ownProfiles = {ScanProfile::quick, ScanProfile::standard, ScanProfile::deep};
 
-// The drive the estimate assumes when the device has nothing catalogued.
-ScanCostModel::Mix typicalMix()
-{
-    ScanCostModel::Mix m;
-    m.files = 85000;
-    m.folders = 15000;
-    m.images = 20000;
-    m.screenshots = 1500;
-    m.videos = 1500;
-    m.audio = 4000;
-    m.pdfs = 4000;
-    m.textFiles = 12000;
-    m.archives = 800;
-    return m;
-}
-
 } // namespace
-
-QString DeviceProfileTexts::costLine(const ScanOptions& options, const std::optional<ScanCostModel::Mix>& mix,
-                                     const QLocale& locale)
-{
-    const ScanCostModel::Mix m = mix.value_or(typicalMix());
-    const ScanCostEstimate e = ScanCostModel::estimate(options, m, mix.has_value(), 4.0);
-    const QString items = locale.toString(qlonglong(m.files + m.folders));
-    const QString size = ByteCountFormat::file(e.bytes);
-    if (!mix)
-        return QStringLiteral("About ") + e.durationText() + QStringLiteral(" and ") + size +
-               QStringLiteral(" of catalog per ") + items + QStringLiteral(" items.");
-    return QStringLiteral("About ") + e.durationText() + QStringLiteral(" for ") + items +
-           QStringLiteral(" items, catalog grows by about ") + size + QStringLiteral(".");
-}
 
 DeviceProfileRow::DeviceProfileRow(AppState& app, Device& device, QWidget* parent)
     : QWidget(parent), app_(app), device_(&device), save_(new DeferredRegistrySave(app, this))
@@ -77,10 +47,11 @@ DeviceProfileRow::DeviceProfileRow(AppState& app, Device& device, QWidget* paren
     description_->setObjectName(QStringLiteral("deviceProfileDescription"));
     column->addWidget(description_);
 
+    // The estimate's sentence is the capture views' own; the row draws it in
+    // the style of its other notes.
     auto* costRow = new QWidget;
     costRow->setObjectName(QStringLiteral("deviceCostLine"));
-    costRow->setToolTip(QStringLiteral("A rough estimate for a first scan on a fast local drive. Network drives and "
-                                       "slow disks take longer. Later scans only touch what changed."));
+    costRow->setToolTip(QString::fromLatin1(CaptureCostLine::toolTipText));
     auto* costLine = new QHBoxLayout(costRow);
     costLine->setContentsMargins(0, 0, 0, 0);
     costLine->setSpacing(6);
@@ -118,7 +89,7 @@ void DeviceProfileRow::refresh()
     }
     const ScanOptions options = app_.effectiveOptions(*device_);
     description_->setText(CaptureProfileTexts::description(options.profile));
-    cost_->setText(DeviceProfileTexts::costLine(options, mix_, locale()));
+    cost_->setText(CaptureCostLine::text(options, mix_));
 }
 
 void DeviceProfileRow::choose(int index)

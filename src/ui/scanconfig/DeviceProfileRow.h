@@ -28,13 +28,6 @@ class AppState;
 class DeferredRegistrySave;
 class Device;
 
-namespace DeviceProfileTexts {
-// The one line under the picker: how long a first scan takes and how much
-// the catalog grows, for the device's mix or for a typical drive of 100,000
-// items; sizes always in decimal units.
-QString costLine(const ScanOptions& options, const std::optional<ScanCostModel::Mix>& mix, const QLocale& locale);
-} // namespace DeviceProfileTexts
-
 class DeviceProfileRow : public QWidget {
     Q_OBJECT
 public:

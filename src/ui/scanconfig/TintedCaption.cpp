@@ -10,19 +10,11 @@ namespace qm {
 
 namespace {
 
-// The shared secondary tint is the palette's disabled text, which on the
-// stock light palette is too faint for sentences meant to be read; these
-// captions take a mix of text and window colour instead, readable on both.
+// Secondary text takes the readable caption colour rather than the faint
+// Secondary tint.
 QColor captionColor(Tint tint, const QPalette& palette)
 {
-    if (tint != Tint::Secondary)
-        return ThemeTints::color(tint, palette);
-    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Active, QPalette::Window);
-    const double t = 0.62;
-    return QColor::fromRgbF(float(text.redF() * t + window.redF() * (1 - t)),
-                            float(text.greenF() * t + window.greenF() * (1 - t)),
-                            float(text.blueF() * t + window.blueF() * (1 - t)));
+    return tint == Tint::Secondary ? ThemeTints::caption(palette) : ThemeTints::color(tint, palette);
 }
 
 // The palette the caption would have without its own colour: the parent's,

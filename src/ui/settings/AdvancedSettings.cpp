@@ -9,6 +9,7 @@
 #include "SettingsFormKit.h"
 #include "SettingsLinks.h"
 #include "SymbolIcons.h"
+#include "TintedCaption.h"
 
 #include <QFuture>
 #include <QHBoxLayout>

@@ -27,7 +27,7 @@ namespace qm {
 
 class AppState;
 class SettingsStepper;
-class SettingsTintedLabel;
+class TintedCaption;
 
 struct AdvancedFeature {
     QString title;
@@ -76,7 +76,7 @@ private:
     QVBoxLayout* featureRows_ = nullptr;
     QList<AdvancedFeature> features_;
     QLabel* sevenZip_ = nullptr;
-    SettingsTintedLabel* status_;
+    TintedCaption* status_;
 };
 
 } // namespace qm

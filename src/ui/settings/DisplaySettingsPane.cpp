@@ -4,6 +4,7 @@
 #include "Defaults.h"
 #include "DisplayPrefs.h"
 #include "SettingsFormKit.h"
+#include "TintedCaption.h"
 
 #include <QCheckBox>
 #include <QComboBox>

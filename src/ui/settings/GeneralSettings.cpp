@@ -5,14 +5,15 @@
 #include "Defaults.h"
 #include "Desktop.h"
 #include "LoginItem.h"
+#include "PaneFormKit.h"
 #include "RegistryStore.h"
 #include "SQLiteError.h"
 #include "SettingsFormKit.h"
+#include "TintedCaption.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
@@ -49,37 +50,6 @@ void setKeepRunning(Defaults& defaults, bool on)
 } // namespace GeneralTrayRules
 
 namespace {
-
-// A path on one line, shortened in the middle when the row is too narrow;
-// the whole path is the tooltip.
-class ElidedPathLabel : public QLabel {
-public:
-    ElidedPathLabel()
-    {
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    void setPath(const QString& path)
-    {
-        path_ = path;
-        setToolTip(path);
-        elide();
-    }
-    const QString& path() const { return path_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, std::max(40, width() - 4))); }
-
-    QString path_;
-};
 
 // What the user reads after "Could not ...: ".
 QString describe(const std::exception& e)
@@ -159,7 +129,8 @@ GeneralSettings::GeneralSettings(AppState& app, QWidget* parent) : QScrollArea(p
 
     // The catalog folder.
     QVBoxLayout* catalog = rows(section(form, QStringLiteral("Catalog")));
-    auto* folder = new ElidedPathLabel;
+    auto* folder = new PaneElidedLabel(1);
+    folder->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     folder_ = folder;
     catalog->addWidget(titled(QStringLiteral("Folder"), folder_, true));
     QPushButton* reveal = button(QStringLiteral("Show in File Manager"));
@@ -197,7 +168,7 @@ QString GeneralSettings::message() const
 
 QString GeneralSettings::folderText() const
 {
-    return static_cast<ElidedPathLabel*>(folder_)->path();
+    return static_cast<PaneElidedLabel*>(folder_)->fullText();
 }
 
 void GeneralSettings::setLogin(bool enabled)
@@ -256,7 +227,7 @@ void GeneralSettings::refreshTray()
 
 void GeneralSettings::refreshFolder()
 {
-    static_cast<ElidedPathLabel*>(folder_)->setPath(CatalogLocation::directory(app_.defaults()));
+    static_cast<PaneElidedLabel*>(folder_)->setFullText(CatalogLocation::directory(app_.defaults()));
 }
 
 void GeneralSettings::showMessage(const QString& text)

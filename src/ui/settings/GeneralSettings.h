@@ -27,7 +27,7 @@ namespace qm {
 class AppState;
 class Defaults;
 class SettingsStepper;
-class SettingsTintedLabel;
+class TintedCaption;
 
 namespace GeneralTrayRules {
 inline const QString showKey = QStringLiteral("showMenuBarExtra");
@@ -75,13 +75,13 @@ private:
 
     AppState& app_;
     QCheckBox* login_;
-    SettingsTintedLabel* loginError_;
+    TintedCaption* loginError_;
     QCheckBox* tray_;
     QCheckBox* keepRunning_;
     SettingsStepper* stale_;
     SettingsStepper* notScanned_;
     QLabel* folder_;
-    SettingsTintedLabel* message_;
+    TintedCaption* message_;
 };
 
 } // namespace qm

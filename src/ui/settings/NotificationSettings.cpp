@@ -5,6 +5,7 @@
 #include "NotificationService.h"
 #include "SettingsFormKit.h"
 #include "SettingsLinks.h"
+#include "TintedCaption.h"
 
 #include <QCheckBox>
 #include <QPushButton>

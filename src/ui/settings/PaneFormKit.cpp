@@ -55,17 +55,6 @@ QWidget* labelledRow(const QString& label, QWidget* value, Qt::Alignment labelAl
 
 } // namespace PaneFormKit
 
-QColor PaneTints::captionColor(const QPalette& palette)
-{
-    // The disabled text colour the other views use for secondary text is too
-    // faint for the paragraphs these panes explain themselves in: the text
-    // colour a little short of half way towards the window's.
-    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
-    const QColor back = palette.color(QPalette::Active, QPalette::Window);
-    const auto mix = [](int a, int b) { return (a * 55 + b * 45) / 100; };
-    return QColor(mix(text.red(), back.red()), mix(text.green(), back.green()), mix(text.blue(), back.blue()));
-}
-
 void PaneTints::add(QWidget* widget, Tint tint)
 {
     entries_.removeIf([widget](const Entry& e) { return !e.widget || e.widget == widget; });
@@ -78,7 +67,10 @@ void PaneTints::apply(const QPalette& palette)
         if (!e.widget)
             continue;
         QPalette p = e.widget->palette();
-        const QColor c = e.tint == Tint::Secondary ? captionColor(palette) : ThemeTints::color(e.tint, palette);
+        // The disabled text colour is too faint for the paragraphs these panes
+        // explain themselves in.
+        const QColor c =
+            e.tint == Tint::Secondary ? ThemeTints::caption(palette) : ThemeTints::color(e.tint, palette);
         p.setColor(QPalette::WindowText, c);
         p.setColor(QPalette::Text, c);
         e.widget->setPalette(p);

@@ -1,5 +1,6 @@
 #pragma once
-// The small pieces the Backup and Search panes are built of: a titled
+// The small pieces the Backup and Search panes are built of (the General
+// pane shares the elided label for its catalog folder): a titled
 // section, the caption under a control (smaller, in the secondary colour), a
 // stepper whose value lives in its label, and a label that shortens a long
 // path in the middle. Colours that are not palette roles are kept by a
@@ -40,9 +41,8 @@ QWidget* labelledRow(const QString& label, QWidget* value, Qt::Alignment labelAl
 class PaneTints {
 public:
     void add(QWidget* widget, Tint tint);
+    // Tint::Secondary gives the caption colour (ThemeTints::caption).
     void apply(const QPalette& palette);
-    // What Tint::Secondary gives here.
-    static QColor captionColor(const QPalette& palette);
 
 private:
     struct Entry {

@@ -1,10 +1,10 @@
 #include "SettingsFormKit.h"
 
 #include "ScaledFont.h"
+#include "TintedCaption.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
@@ -13,48 +13,6 @@
 #include <algorithm>
 
 namespace qm {
-
-SettingsTintedLabel::SettingsTintedLabel(const QString& text, Tint tint, QWidget* parent)
-    : QLabel(text, parent), tint_(tint)
-{
-    applyTint();
-}
-
-void SettingsTintedLabel::setTint(Tint tint)
-{
-    tint_ = tint;
-    applyTint();
-}
-
-void SettingsTintedLabel::changeEvent(QEvent* event)
-{
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) && !applying_)
-        applyTint();
-    QLabel::changeEvent(event);
-}
-
-void SettingsTintedLabel::applyTint()
-{
-    // The tint follows the palette the label sits on, not its own, which
-    // holds the colour of the previous theme.
-    const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    QColor colour;
-    if (tint_ == Tint::Secondary) {
-        // Small text needs more contrast than the disabled text colour
-        // gives: the text colour a third of the way to the background.
-        const QColor text = base.color(QPalette::WindowText);
-        const QColor back = base.color(QPalette::Window);
-        const auto mix = [](int a, int b) { return (a * 2 + b) / 3; };
-        colour = QColor(mix(text.red(), back.red()), mix(text.green(), back.green()), mix(text.blue(), back.blue()));
-    } else {
-        colour = ThemeTints::color(tint_, base);
-    }
-    QPalette own = palette();
-    own.setColor(QPalette::WindowText, colour);
-    applying_ = true;
-    setPalette(own);
-    applying_ = false;
-}
 
 SettingsStepper::SettingsStepper(int64_t minimum, int64_t maximum, int64_t step, TitleFor title, QWidget* parent)
     : QWidget(parent), minimum_(minimum), maximum_(maximum), step_(step), titleFor_(std::move(title)),
@@ -167,11 +125,9 @@ QVBoxLayout* rows(QGroupBox* section)
     return static_cast<QVBoxLayout*>(section->layout());
 }
 
-SettingsTintedLabel* caption(const QString& text, Tint tint)
+TintedCaption* caption(const QString& text, Tint tint)
 {
-    auto* label = new SettingsTintedLabel(text, tint);
-    label->setFont(scaledFont(QApplication::font(), 0.85));
-    label->setWordWrap(true);
+    auto* label = new TintedCaption(text, tint, 0.85);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }

@@ -27,23 +27,7 @@ class QVBoxLayout;
 
 namespace qm {
 
-// A label drawn in a tint of the palette it sits on (secondary, red, orange).
-class SettingsTintedLabel : public QLabel {
-    Q_OBJECT
-public:
-    SettingsTintedLabel(const QString& text, Tint tint, QWidget* parent = nullptr);
-    Tint tint() const { return tint_; }
-    void setTint(Tint tint);
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyTint();
-
-    Tint tint_;
-    bool applying_ = false;
-};
+class TintedCaption;
 
 // A stepper of whole numbers whose value is shown in its title: two small
 // buttons, "-" and "+", that move the value by one step within the range.
@@ -91,8 +75,9 @@ QVBoxLayout* column(QScrollArea& pane);
 QGroupBox* section(QVBoxLayout* column, const QString& title = {});
 QVBoxLayout* rows(QGroupBox* section);
 
-// Caption-size text in a tint, wrapping.
-SettingsTintedLabel* caption(const QString& text, Tint tint = Tint::Secondary);
+// Caption-size text in a tint, wrapping and selectable: the scan
+// configuration's TintedCaption, so captions read alike in every pane.
+TintedCaption* caption(const QString& text, Tint tint = Tint::Secondary);
 // A title at the left and the widget at the right (or taking the rest of
 // the row when `stretchControl`).
 QWidget* titled(const QString& title, QWidget* control, bool stretchControl = false);
