@@ -105,9 +105,13 @@ QList<MenuEntry> TrayMenu::entries(AppState& app, const std::function<void()>& o
     return out;
 }
 
-TrayIcon::TrayIcon(AppState& app, std::function<void()> openWindow, QObject* parent)
-    : QObject(parent), app_(app), openWindow_(std::move(openWindow)), menu_(std::make_unique<QMenu>())
+TrayIcon::TrayIcon(AppState& app, std::function<void()> openWindow, std::function<bool()> trayAvailable,
+                   QObject* parent)
+    : QObject(parent), app_(app), openWindow_(std::move(openWindow)), trayAvailable_(std::move(trayAvailable)),
+      menu_(std::make_unique<QMenu>())
 {
+    if (!trayAvailable_)
+        trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     icon_ = new QSystemTrayIcon(this);
     icon_->setToolTip(QStringLiteral("Quillmarsh"));
     icon_->setContextMenu(menu_.get());
@@ -154,7 +158,12 @@ void TrayIcon::rebuild()
 
 void TrayIcon::refreshVisibility()
 {
-    icon_->setVisible(TrayMenu::wanted(app_) && QSystemTrayIcon::isSystemTrayAvailable());
+    icon_->setVisible(TrayMenu::wanted(app_) && trayAvailable_());
+}
+
+bool TrayIcon::shown() const
+{
+    return icon_->isVisible();
 }
 
 QIcon TrayIcon::iconFor(bool badge)

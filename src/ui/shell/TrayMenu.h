@@ -38,7 +38,10 @@ bool wanted(const AppState& app);
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    TrayIcon(AppState& app, std::function<void()> openWindow, QObject* parent = nullptr);
+    // `trayAvailable` says whether the desktop has a system tray (Qt's
+    // answer when empty; tests replace it).
+    TrayIcon(AppState& app, std::function<void()> openWindow, std::function<bool()> trayAvailable = {},
+             QObject* parent = nullptr);
     ~TrayIcon() override;
 
     QMenu* menu() const { return menu_.get(); }
@@ -48,6 +51,8 @@ public:
     bool badged() const { return badged_; }
     // Shows or hides the icon as the settings and the desktop say.
     void refreshVisibility();
+    // The icon is asked to show (on a desktop with a tray).
+    bool shown() const;
 
 signals:
     // After the menu was rebuilt (tests wait for it).
@@ -61,6 +66,7 @@ private:
 
     AppState& app_;
     std::function<void()> openWindow_;
+    std::function<bool()> trayAvailable_;
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* icon_ = nullptr;
     bool pending_ = false;
