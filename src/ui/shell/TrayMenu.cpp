@@ -118,6 +118,7 @@ TrayIcon::TrayIcon(AppState& app, std::function<void()> openWindow, std::functio
     for (auto signal : {&AppState::deviceBriefsChanged, &AppState::onlineDeviceIDsChanged,
                         &AppState::ejectingDevicesChanged, &AppState::unknownVolumesChanged})
         connect(&app_, signal, this, &TrayIcon::scheduleRebuild);
+    connect(&app_, &AppState::trayPreferencesChanged, this, &TrayIcon::refreshVisibility);
     connect(&app_.scans(), &ScanCoordinator::scansChanged, this, [this] {
         watchScans();
         scheduleRebuild();

@@ -6,9 +6,10 @@
 // turn of the event loop, as progress arrives up to ten times a second.
 //
 // The icon shows while "showMenuBarExtra" (on unless turned off) or
-// "keepRunningInMenuBar" is on and the desktop has a tray; a tray icon
-// cannot be removed by the user here, so the setting is only read. It
-// carries a badge while a scan is queued, running or paused.
+// "keepRunningInMenuBar" is on and the desktop has a tray, and follows the
+// settings window's changes of either at once; a tray icon cannot be
+// removed by the user here, so the settings are only read. It carries a
+// badge while a scan is queued, running or paused.
 #include "MenuEntry.h"
 
 #include <QIcon>
