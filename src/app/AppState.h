@@ -630,6 +630,9 @@ signals:
     void catalogRevisionChanged();
     void tagListChanged();
     void catalogExportRequested();
+    // The user changed "showMenuBarExtra" or "keepRunningInMenuBar" (the
+    // settings window says so after writing them): the tray icon follows.
+    void trayPreferencesChanged();
     // After the end of a scan was handled (after scanFinished's own steps).
     void scanEnded(const QString& deviceLabel, const qm::ScanSummary& summary);
     // The drive monitor published its list (the first time and every time after).

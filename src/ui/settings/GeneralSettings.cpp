@@ -103,10 +103,12 @@ GeneralSettings::GeneralSettings(AppState& app, QWidget* parent) : QScrollArea(p
     connect(tray_, &QCheckBox::toggled, this, [this](bool on) {
         GeneralTrayRules::setShowTray(app_.defaults(), on);
         refreshTray();
+        emit app_.trayPreferencesChanged();
     });
     connect(keepRunning_, &QCheckBox::toggled, this, [this](bool on) {
         GeneralTrayRules::setKeepRunning(app_.defaults(), on);
         refreshTray();
+        emit app_.trayPreferencesChanged();
     });
     refreshTray();
 

@@ -13,7 +13,8 @@
 
 namespace qm {
 
-ApplicationShell::ApplicationShell(AppState& app, QWidget& mainWindow, QObject* parent)
+ApplicationShell::ApplicationShell(AppState& app, QWidget& mainWindow, QObject* parent,
+                                   std::function<bool()> trayAvailable)
     : QObject(parent), app_(app), window_(&mainWindow)
 {
     quit = [] { QCoreApplication::quit(); };
@@ -23,7 +24,7 @@ ApplicationShell::ApplicationShell(AppState& app, QWidget& mainWindow, QObject* 
     }
     hotkey_ = std::make_unique<GlobalHotkey>(app_);
     hotkey_->setMainWindow(&mainWindow);
-    tray_ = std::make_unique<TrayIcon>(app_, [this] { openWindow(); });
+    tray_ = std::make_unique<TrayIcon>(app_, [this] { openWindow(); }, std::move(trayAvailable));
     mainWindow.installEventFilter(this);
     shownOnce_ = mainWindow.isVisible();
     app_.setShellHooks({[this] { hotkey_->install(); }, [this] { openWindow(); }});
@@ -34,9 +35,9 @@ ApplicationShell::~ApplicationShell()
     app_.setShellHooks({});
 }
 
-bool ApplicationShell::quitsAfterLastWindow(bool keepRunning, const QList<ActiveScan*>& scans)
+bool ApplicationShell::quitsAfterLastWindow(bool keepRunning, bool trayShown, const QList<ActiveScan*>& scans)
 {
-    if (keepRunning)
+    if (keepRunning && trayShown)
         return false;
     return std::none_of(scans.cbegin(), scans.cend(), [](const ActiveScan* s) { return s && s->state().isLive(); });
 }
@@ -44,9 +45,12 @@ bool ApplicationShell::quitsAfterLastWindow(bool keepRunning, const QList<Active
 void ApplicationShell::lastWindowClosed()
 {
     // Asked only now: the end of a scan that kept the process alive does
-    // not quit it later.
+    // not quit it later. A "keepRunningInMenuBar" stored while a tray
+    // existed finds none on this desktop: the icon stays hidden, and the
+    // process goes.
+    tray_->refreshVisibility();
     if (quitsAfterLastWindow(app_.defaults().boolean(QStringLiteral("keepRunningInMenuBar"), false),
-                             app_.scans().scans()))
+                             tray_->shown(), app_.scans().scans()))
         quit();
 }
 

@@ -28,12 +28,17 @@ class ApplicationShell : public QObject {
     Q_OBJECT
 public:
     // The window must outlive the shell (the shell is its child in practice).
-    ApplicationShell(AppState& app, QWidget& mainWindow, QObject* parent = nullptr);
+    // `trayAvailable` says whether the desktop has a system tray (Qt's
+    // answer when empty; tests replace it).
+    ApplicationShell(AppState& app, QWidget& mainWindow, QObject* parent = nullptr,
+                     std::function<bool()> trayAvailable = {});
     ~ApplicationShell() override;
 
     // Quit when the last window closed: not while "keepRunningInMenuBar"
-    // is on, nor while a scan is queued, running or paused.
-    static bool quitsAfterLastWindow(bool keepRunning, const QList<ActiveScan*>& scans);
+    // is on and the tray icon shows, nor while a scan is queued, running or
+    // paused. Without the icon nothing could reach a process kept running
+    // with no window, so the setting alone keeps nothing.
+    static bool quitsAfterLastWindow(bool keepRunning, bool trayShown, const QList<ActiveScan*>& scans);
 
     // The window shown again (or only raised when it shows already).
     void openWindow();

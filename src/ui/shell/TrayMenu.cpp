@@ -105,15 +105,20 @@ QList<MenuEntry> TrayMenu::entries(AppState& app, const std::function<void()>& o
     return out;
 }
 
-TrayIcon::TrayIcon(AppState& app, std::function<void()> openWindow, QObject* parent)
-    : QObject(parent), app_(app), openWindow_(std::move(openWindow)), menu_(std::make_unique<QMenu>())
+TrayIcon::TrayIcon(AppState& app, std::function<void()> openWindow, std::function<bool()> trayAvailable,
+                   QObject* parent)
+    : QObject(parent), app_(app), openWindow_(std::move(openWindow)), trayAvailable_(std::move(trayAvailable)),
+      menu_(std::make_unique<QMenu>())
 {
+    if (!trayAvailable_)
+        trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     icon_ = new QSystemTrayIcon(this);
     icon_->setToolTip(QStringLiteral("Quillmarsh"));
     icon_->setContextMenu(menu_.get());
     for (auto signal : {&AppState::deviceBriefsChanged, &AppState::onlineDeviceIDsChanged,
                         &AppState::ejectingDevicesChanged, &AppState::unknownVolumesChanged})
         connect(&app_, signal, this, &TrayIcon::scheduleRebuild);
+    connect(&app_, &AppState::trayPreferencesChanged, this, &TrayIcon::refreshVisibility);
     connect(&app_.scans(), &ScanCoordinator::scansChanged, this, [this] {
         watchScans();
         scheduleRebuild();
@@ -154,7 +159,12 @@ void TrayIcon::rebuild()
 
 void TrayIcon::refreshVisibility()
 {
-    icon_->setVisible(TrayMenu::wanted(app_) && QSystemTrayIcon::isSystemTrayAvailable());
+    icon_->setVisible(TrayMenu::wanted(app_) && trayAvailable_());
+}
+
+bool TrayIcon::shown() const
+{
+    return icon_->isVisible();
 }
 
 QIcon TrayIcon::iconFor(bool badge)

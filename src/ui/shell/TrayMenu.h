@@ -6,9 +6,10 @@
 // turn of the event loop, as progress arrives up to ten times a second.
 //
 // The icon shows while "showMenuBarExtra" (on unless turned off) or
-// "keepRunningInMenuBar" is on and the desktop has a tray; a tray icon
-// cannot be removed by the user here, so the setting is only read. It
-// carries a badge while a scan is queued, running or paused.
+// "keepRunningInMenuBar" is on and the desktop has a tray, and follows the
+// settings window's changes of either at once; a tray icon cannot be
+// removed by the user here, so the settings are only read. It carries a
+// badge while a scan is queued, running or paused.
 #include "MenuEntry.h"
 
 #include <QIcon>
@@ -38,7 +39,10 @@ bool wanted(const AppState& app);
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    TrayIcon(AppState& app, std::function<void()> openWindow, QObject* parent = nullptr);
+    // `trayAvailable` says whether the desktop has a system tray (Qt's
+    // answer when empty; tests replace it).
+    TrayIcon(AppState& app, std::function<void()> openWindow, std::function<bool()> trayAvailable = {},
+             QObject* parent = nullptr);
     ~TrayIcon() override;
 
     QMenu* menu() const { return menu_.get(); }
@@ -48,6 +52,8 @@ public:
     bool badged() const { return badged_; }
     // Shows or hides the icon as the settings and the desktop say.
     void refreshVisibility();
+    // The icon is asked to show (on a desktop with a tray).
+    bool shown() const;
 
 signals:
     // After the menu was rebuilt (tests wait for it).
@@ -61,6 +67,7 @@ private:
 
     AppState& app_;
     std::function<void()> openWindow_;
+    std::function<bool()> trayAvailable_;
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* icon_ = nullptr;
     bool pending_ = false;

@@ -1,10 +1,11 @@
-// The shell's rules: quitting after the last window against the setting and
-// each scan state, the window's later showings starting the core again, a
+// The shell's rules: quitting after the last window against the setting,
+// the tray icon and each scan state, the window's later showings starting the core again, a
 // reopen showing the window, the file dialogs a chooser asks for, and the
 // desktop entry as built.
 #include "ShellFixture.h"
 
 #include "ApplicationShell.h"
+#include "TrayMenu.h"
 #include "WindowDesktop.h"
 
 #include <QFileDialog>
@@ -19,7 +20,7 @@
 namespace qm::test {
 namespace {
 
-TEST(LastWindowRule, KeepRunningOrAnActiveScanKeepsTheProcess)
+TEST(LastWindowRule, KeepRunningWithATrayIconOrAnActiveScanKeepsTheProcess)
 {
     using Case = ActiveScan::State;
     struct Row {
@@ -36,11 +37,18 @@ TEST(LastWindowRule, KeepRunningOrAnActiveScanKeepsTheProcess)
     for (const Row& r : rows) {
         ActiveScan scan(QUuid::createUuid(), QUuid::createUuid(), "Travel", "/media/travel", {}, ScanOptions(), false, {});
         scan.setState(r.state);
-        EXPECT_EQ(ApplicationShell::quitsAfterLastWindow(false, {&scan}), r.quitsWithoutKeepRunning) << r.name;
-        EXPECT_FALSE(ApplicationShell::quitsAfterLastWindow(true, {&scan})) << r.name;
+        for (const bool trayShown : {true, false}) {
+            EXPECT_EQ(ApplicationShell::quitsAfterLastWindow(false, trayShown, {&scan}), r.quitsWithoutKeepRunning)
+                << r.name;
+            // Without the icon, keep running counts for nothing: only the scan decides.
+            EXPECT_EQ(ApplicationShell::quitsAfterLastWindow(true, trayShown, {&scan}),
+                      trayShown ? false : r.quitsWithoutKeepRunning)
+                << r.name << (trayShown ? " with the tray icon" : " without a tray icon");
+        }
     }
-    EXPECT_TRUE(ApplicationShell::quitsAfterLastWindow(false, {}));
-    EXPECT_FALSE(ApplicationShell::quitsAfterLastWindow(true, {}));
+    EXPECT_TRUE(ApplicationShell::quitsAfterLastWindow(false, true, {}));
+    EXPECT_FALSE(ApplicationShell::quitsAfterLastWindow(true, true, {}));
+    EXPECT_TRUE(ApplicationShell::quitsAfterLastWindow(true, false, {}));
 }
 
 class ShellTest : public ShellFixture {
@@ -52,7 +60,8 @@ TEST_F(ShellTest, TheLastWindowQuitsOnlyAsTheRuleSays)
 {
     QWidget window;
     window.show();
-    ApplicationShell shell(app(), window);
+    // The offscreen platform has no tray; this desktop has one.
+    ApplicationShell shell(app(), window, nullptr, [] { return true; });
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
     int quits = 0;
     shell.quit = [&] { ++quits; };
@@ -62,6 +71,37 @@ TEST_F(ShellTest, TheLastWindowQuitsOnlyAsTheRuleSays)
     defaults.set("keepRunningInMenuBar", false);
     shell.lastWindowClosed();
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(ShellTest, KeepRunningKeepsTheProcessOnlyWhileATrayIconShows)
+{
+    // A value stored while a tray existed, read on a desktop without one.
+    defaults.set("keepRunningInMenuBar", true);
+    struct Row {
+        const char* what;
+        bool trayAtStart, trayAtClose;
+        int quits;
+    } rows[] = {
+        {"a tray", true, true, 0},
+        {"no tray", false, false, 1},
+        // Gone since the start (a panel that ended): nothing could bring the window back.
+        {"the tray gone", true, false, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        bool trayHere = r.trayAtStart;
+        QWidget window;
+        window.show();
+        ApplicationShell shell(app(), window, nullptr, [&] { return trayHere; });
+        int quits = 0;
+        shell.quit = [&] { ++quits; };
+        EXPECT_EQ(shell.tray().shown(), r.trayAtStart);
+        trayHere = r.trayAtClose;
+        window.hide();
+        shell.lastWindowClosed();
+        EXPECT_EQ(quits, r.quits);
+        EXPECT_EQ(shell.tray().shown(), r.trayAtClose);
+    }
 }
 
 TEST_F(ShellTest, EveryLaterShowingStartsTheCoreAgainAndAReopenShowsTheWindow)

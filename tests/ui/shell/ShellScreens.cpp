@@ -83,6 +83,22 @@ public:
                 return true;
         return false;
     }
+    // Acts as the desktop's system tray: owns the tray selection of the
+    // first screen, which is all a program asks before it shows its icon
+    // (the icon is never embedded). Held until this client disconnects.
+    bool claimTray()
+    {
+        const xcb_window_t w = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t tray = atom("_NET_SYSTEM_TRAY_S0");
+        xcb_set_selection_owner(c_, w, tray, XCB_CURRENT_TIME);
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, tray), nullptr);
+        const bool owned = owner && owner->owner == w;
+        free(owner);
+        return owned;
+    }
     // What a window manager sends when the user closes the window.
     void askToClose(xcb_window_t w)
     {
@@ -220,13 +236,15 @@ TEST(ShellProgram, ASecondLaunchShowsTheClosedWindowAndEnds)
     TempDir home;
     QProcessEnvironment env;
     env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    // Keeping running needs a tray to come back through; Xvfb has none of its own.
+    OtherClient x;
+    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(x.claimTray());
     // Past the first run, so no first-run sheet holds the window open.
     auto first = startQuillmarsh(home.path(),
                                  {"-catalogLocation", home.file("Catalog"), "-keepRunningInMenuBar", "YES",
                                   "-onboardingDone", "YES"},
                                  env);
-    OtherClient x;
-    ASSERT_TRUE(x.ok());
     ASSERT_TRUE(waitUntil([&] { return x.anyViewable("Quillmarsh") || first->state() == QProcess::NotRunning; }, 20000));
     ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().toStdString();
 

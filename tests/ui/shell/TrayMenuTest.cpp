@@ -1,13 +1,17 @@
 // The tray menu as a model: the status line only for a running or paused
 // scan, Rescan disabled for any active scan of the device, Eject only where
 // the device can be ejected and disabled while it is, the volumes to add,
-// Open and Quit; and the built menu following its inputs.
+// Open and Quit; the built menu following its inputs, and the icon
+// following the General pane's tray toggles.
 #include "ShellFixture.h"
 
+#include "GeneralSettings.h"
 #include "TrayMenu.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -152,6 +156,33 @@ TEST_F(TrayMenuTest, TheIconsMenuIsRebuiltOncePerTurnAndShowsAsTheSettingsSay)
     ASSERT_TRUE(waitUntil([&] { return scansEnded(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(tray.badged());
+}
+
+TEST_F(TrayMenuTest, TheIconFollowsTheGeneralPanesTrayTogglesAtOnce)
+{
+    // A desktop with a tray, for the pane (which offers keep running only
+    // then) and for the icon.
+    const std::function<bool()> paneTray = GeneralSettings::trayAvailable();
+    GeneralSettings::trayAvailable() = [] { return true; };
+    const auto restore = qScopeGuard([&] { GeneralSettings::trayAvailable() = paneTray; });
+    TrayIcon tray(app(), {}, [] { return true; });
+    GeneralSettings pane(app());
+    ASSERT_TRUE(tray.shown());
+    struct Step {
+        const char* what;
+        QCheckBox* toggle;
+        bool shown;
+    } steps[] = {
+        {"the tray off", pane.trayToggle(), false},
+        {"keep running on, which turns the tray on", pane.keepRunningToggle(), true},
+        {"the tray off, which turns both off", pane.trayToggle(), false},
+        {"the tray on", pane.trayToggle(), true},
+    };
+    for (const Step& s : steps) {
+        s.toggle->click();
+        // No turn of the event loop and no rebuild in between.
+        EXPECT_EQ(tray.shown(), s.shown) << s.what;
+    }
 }
 
 TEST(TrayVisibility, EitherSettingAsksForTheIcon)
