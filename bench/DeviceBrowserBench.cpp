@@ -7,21 +7,19 @@
 // alone, one after the other as the model issues them. Prints the median of
 // both and their ratio.
 #include "AppState.h"
+#include "BenchAppState.h"
 #include "BenchTiming.h"
 #include "BrowserModel.h"
 #include "BrowserOutline.h"
 #include "CatalogStore.h"
-#include "Defaults.h"
 #include "Device.h"
 #include "DeviceBrowserView.h"
 #include "RegistryStore.h"
 #include "VolumeRecord.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -92,15 +90,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QTemporaryDir dir;
-    Defaults defaults(dir.filePath(QStringLiteral("settings.conf")));
-    AppState::Options o;
-    o.directory = dir.filePath(QStringLiteral("Catalog"));
-    o.testHost = false;
-    o.headless = true;
-    o.defaults = &defaults;
-    o.notificationBus = QDBusConnection(QStringLiteral("qm-no-bus"));
-    AppState app(o);
+    bench::BenchAppState core;
+    AppState& app = core.app();
 
     auto* device = new Device(QStringLiteral("Bench Drive"), DeviceKind::externalHDD);
     auto* volume = new VolumeRecord(QStringLiteral("Bench Drive"));

@@ -6,8 +6,8 @@
 // delegate is measured against. Prints ms per page, ms per frame and the
 // ratio to the baseline.
 #include "AppState.h"
+#include "BenchAppState.h"
 #include "BenchTiming.h"
-#include "Defaults.h"
 #include "DisplayPrefs.h"
 #include "ResultCellDelegates.h"
 #include "ResultsModel.h"
@@ -15,14 +15,12 @@
 #include "ResultsTableModel.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QHeaderView>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 #include <QTreeView>
 #include <QUuid>
 
@@ -112,15 +110,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QTemporaryDir dir;
-    Defaults defaults(dir.filePath(QStringLiteral("settings.conf")));
-    AppState::Options o;
-    o.directory = dir.filePath(QStringLiteral("Catalog"));
-    o.testHost = false;
-    o.headless = true;
-    o.defaults = &defaults;
-    o.notificationBus = QDBusConnection(QStringLiteral("qm-no-bus"));
-    AppState app(o);
+    bench::BenchAppState core;
+    AppState& app = core.app();
     const QString device = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QList<CatalogRow> rows = makeRows(10000, device, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     ResultsModel results;

@@ -3,6 +3,7 @@
 #include "CatalogAction.h"
 
 #include "ActionHost.h"
+#include "ActionParts.h"
 #include "Device.h"
 #include "ImportService.h"
 #include "ScanEjectActions.h"
@@ -17,14 +18,11 @@ namespace qm {
 
 namespace {
 
+using namespace ActionParts;
+
 constexpr int searchLimitCap = 200;
 constexpr int locateLimit = 5;
 constexpr int namedDrives = 5;
-
-QString q()
-{
-    return QStringLiteral("\"");
-}
 
 double secondsOf(const QDateTime& time)
 {
@@ -41,14 +39,6 @@ SearchRequest actionRequest(ActionHost& host, const QString& text, bool byMeanin
     r.context = host.searchContext();
     r.calendar = CalendarSettings::current();
     r.now = secondsOf(host.currentTime());
-    return r;
-}
-
-ActionResult textResult(const QString& text, const QString& dialog)
-{
-    ActionResult r;
-    r.value.text = text;
-    r.dialog = dialog;
     return r;
 }
 
@@ -150,28 +140,6 @@ QFuture<ActionResult> sampleData(ActionHost& host, const QVariantMap& args)
         const QString text = QStringLiteral("The sample devices are in the catalog.");
         return textResult(text, text);
     });
-}
-
-ActionParameter parameter(const char* name, const char* title, ActionParameterType type, QVariant defaultValue = {})
-{
-    ActionParameter p;
-    p.name = QString::fromLatin1(name);
-    p.title = QString::fromLatin1(title);
-    p.type = type;
-    p.defaultValue = std::move(defaultValue);
-    return p;
-}
-
-ActionParameter positional(ActionParameter p)
-{
-    p.positional = true;
-    return p;
-}
-
-ActionParameter option(ActionParameter p, const char* name)
-{
-    p.option = QString::fromLatin1(name);
-    return p;
 }
 
 QList<CatalogAction> makeActions()

@@ -6,6 +6,7 @@
 #include "CatalogAction.h"
 
 #include "ActionHost.h"
+#include "ActionParts.h"
 #include "ByteCountFormat.h"
 #include "CatalogSummary.h"
 #include "Device.h"
@@ -22,26 +23,15 @@ namespace qm {
 
 namespace {
 
+using namespace ActionParts;
+
 constexpr int summaryLimitCap = 500;
 constexpr int wantedLimitCap = 100;
 constexpr int verifyFindings = 500;
 
-QString q()
-{
-    return QStringLiteral("\"");
-}
-
 QString plural(int64_t n, const char* word)
 {
     return QString::fromLatin1(word) + (n == 1 ? QString() : QStringLiteral("s"));
-}
-
-ActionResult textResult(const QString& text, const QString& dialog)
-{
-    ActionResult r;
-    r.value.text = text;
-    r.dialog = dialog;
-    return r;
 }
 
 QFuture<ActionResult> exportSummary(ActionHost& host, const QVariantMap& args)
@@ -187,30 +177,6 @@ QFuture<ActionResult> copyPullChecklist(ActionHost& host, const QVariantMap& arg
                                                       + plural(plan.steps.size(), "drive") + u'.';
                                                   return textResult(checklist, dialog);
                                               });
-}
-
-ActionParameter parameter(const char* name, const char* title, ActionParameterType type, QVariant defaultValue = {})
-{
-    ActionParameter p;
-    p.name = QString::fromLatin1(name);
-    p.title = QString::fromLatin1(title);
-    p.type = type;
-    p.defaultValue = std::move(defaultValue);
-    return p;
-}
-
-ActionParameter positional(ActionParameter p, const char* placeholder)
-{
-    p.positional = true;
-    p.placeholder = QString::fromLatin1(placeholder);
-    return p;
-}
-
-ActionParameter option(ActionParameter p, const char* name, bool stepper = false)
-{
-    p.option = QString::fromLatin1(name);
-    p.stepper = stepper;
-    return p;
 }
 
 } // namespace

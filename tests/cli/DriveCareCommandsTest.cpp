@@ -2,8 +2,8 @@
 // runs them: their usage, the text on stdout with the sentence on stderr,
 // and, as root, verification of a loop-mounted ext4 volume that was
 // catalogued with fingerprints.
+#include "LoopMount.h"
 #include "RunCommand.h"
-#include "SystemLock.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -105,39 +105,13 @@ TEST(DriveCareCommands, TheTextGoesToStdoutAndTheSentenceToStderr)
     EXPECT_TRUE(checklist.err.startsWith("Prepared pull checklist for 3 wanted items across ")) << checklist.err.toStdString();
 }
 
-bool run(const QString& program, const QStringList& args, QString* error = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!ok && error)
-        *error = program + ": " + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-    return ok;
-}
-
 TEST(DriveCareCommands, VerifyReadsTheMountedVolumeAndNeverALeftoverFolder)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "loop mounts need root";
-    SystemLock loopLock("loop");
-    TempDir dir;
-    const QString image = dir.file("verify.img");
-    const QString mountPoint = dir.file("QMVERIFY");
-    {
-        QFile f(image);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(32 * 1024 * 1024));
-    }
-    ASSERT_TRUE(QDir().mkdir(mountPoint));
-    QString error;
-    if (!run("mkfs.ext4", {"-q", "-F", "-L", "QMVERIFY", image}, &error))
-        GTEST_SKIP() << "cannot make the test file system: " << error.toStdString();
-    if (!run("mount", {"-o", "loop", image, mountPoint}, &error))
-        GTEST_SKIP() << "cannot mount (no loop device or ext4?): " << error.toStdString();
-    struct Unmount {
-        QString path;
-        ~Unmount() { run("umount", {path}); }
-    } unmount{mountPoint};
+    LoopMountedVolume volume;
+    volume.mount("verify.img", "QMVERIFY");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString mountPoint = volume.mountPoint();
     writeFile(mountPoint + "/notes/a.txt", QByteArray("alpha alpha"));
     writeFile(mountPoint + "/b.txt", QByteArray("beta beta"));
 
@@ -165,7 +139,8 @@ TEST(DriveCareCommands, VerifyReadsTheMountedVolumeAndNeverALeftoverFolder)
     EXPECT_EQ(rot.out.trimmed(), "QMVERIFY: 1 issue(s): 1 bit rot, 0 missing, 0 unreadable");
 
     // Gone, with its mount point left behind: nothing is read and nothing kept.
-    ASSERT_TRUE(run("umount", {mountPoint}, &error)) << error.toStdString();
+    QString error;
+    ASSERT_TRUE(runTool("umount", {mountPoint}, &error)) << error.toStdString();
     ASSERT_TRUE(QFileInfo(mountPoint).isDir());
     const CommandResult gone = runQuillmarsh(home.path(), {"verify", "QMVERIFY"}, env);
     ASSERT_EQ(gone.code, 0) << gone.err.toStdString();

@@ -4,13 +4,12 @@
 // application, which completes it, and `eject` unmounts it. With no
 // application running, `scan` starts one. Needs root, loop devices and
 // ext4; skips without them.
+#include "LoopMount.h"
 #include "PrivateBus.h"
 #include "RunCommand.h"
-#include "SystemLock.h"
 #include "TempDir.h"
 
 #include <QDBusConnectionInterface>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -22,55 +21,13 @@
 namespace qm::test {
 namespace {
 
-bool run(const QString& program, const QStringList& args, QString* error = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!ok && error)
-        *error = program + ": " + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-    return ok;
-}
-
-bool mounted(const QString& path)
-{
-    QFile table("/proc/self/mounts");
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray escaped = QFile::encodeName(path).replace(" ", "\\040");
-    for (const QByteArray& line : table.readAll().split('\n'))
-        if (line.split(' ').value(1) == escaped)
-            return true;
-    return false;
-}
-
 TEST(ScanEjectEndToEnd, ScanThenEjectALoopMountedDriveInTheApplication)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "loop mounts need root";
-    SystemLock loopLock("loop");
-    TempDir dir;
-    const QString image = dir.file("disk.img");
-    const QString mountPoint = dir.file("QMSCANEJ");
-    {
-        QFile f(image);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(32 * 1024 * 1024));
-    }
-    ASSERT_TRUE(QDir().mkdir(mountPoint));
-    QString error;
-    if (!run("mkfs.ext4", {"-q", "-F", "-L", "QMSCANEJ", image}, &error))
-        GTEST_SKIP() << "cannot make the test file system: " << error.toStdString();
-    if (!run("mount", {"-o", "loop", image, mountPoint}, &error))
-        GTEST_SKIP() << "cannot mount (no loop device or ext4?): " << error.toStdString();
-    struct Unmount {
-        QString path;
-        ~Unmount()
-        {
-            if (mounted(path))
-                run("umount", {path});
-        }
-    } unmount{mountPoint};
+    LoopMountedVolume volume;
+    volume.mount("disk.img", "QMSCANEJ");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString mountPoint = volume.mountPoint();
     writeFile(mountPoint + "/notes/a.txt", QByteArray("alpha"));
     writeFile(mountPoint + "/b.txt", QByteArray("beta"));
 
@@ -103,7 +60,7 @@ TEST(ScanEjectEndToEnd, ScanThenEjectALoopMountedDriveInTheApplication)
     EXPECT_EQ(eject.out.toStdString(), "Requested safe eject for \"QMSCANEJ\".\n") << eject.err.toStdString();
     EXPECT_TRUE(waitForOutput(*app, seen, "banner \"QMSCANEJ\" was ejected. You can disconnect it now.", 30000))
         << seen.toStdString();
-    EXPECT_FALSE(mounted(mountPoint));
+    EXPECT_FALSE(isMountedAt(mountPoint));
     // The application hears of the unmount from its drive monitor, a moment later.
     CommandResult again;
     EXPECT_TRUE(waitUntil(

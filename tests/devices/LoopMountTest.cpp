@@ -5,6 +5,7 @@
 #include "VolumeEjector.h"
 #include "VolumeProbe.h"
 
+#include "LoopMount.h"
 #include "SystemLock.h"
 #include "TempDir.h"
 
@@ -22,15 +23,7 @@ namespace {
 
 const QString kUuid = QStringLiteral("3f2a6c1e-8b4d-4e2a-9c71-5d0e8f9a1b2c");
 
-bool run(const QString& program, const QStringList& args, QString* error = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!ok && error)
-        *error = program + ": " + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-    return ok;
-}
+using test::runTool;
 
 bool isMounted(const QString& path)
 {
@@ -55,15 +48,15 @@ protected:
         f.close();
         ASSERT_TRUE(QDir().mkdir(mountPoint));
         QString error;
-        if (!run("mkfs.ext4", {"-q", "-F", "-L", "QMLOOP", "-U", kUuid, image}, &error))
+        if (!runTool("mkfs.ext4", {"-q", "-F", "-L", "QMLOOP", "-U", kUuid, image}, &error))
             GTEST_SKIP() << "cannot make the test file system: " << error.toStdString();
     }
     void TearDown() override
     {
         if (!mountPoint.isEmpty() && isMounted(mountPoint))
-            run("umount", {mountPoint});
+            runTool("umount", {mountPoint});
     }
-    bool mount(QString* error) { return run("mount", {"-o", "loop", image, mountPoint}, error); }
+    bool mount(QString* error) { return runTool("mount", {"-o", "loop", image, mountPoint}, error); }
 
     std::unique_ptr<test::SystemLock> loopLock; // held for the whole test, TearDown included
     test::TempDir dir;
@@ -98,7 +91,7 @@ TEST_F(LoopMountTest, probedWithItsFileSystemFactsAndGoneAfterUnmount)
         return false;
     };
     EXPECT_TRUE(listed());
-    ASSERT_TRUE(run("umount", {mountPoint}));
+    ASSERT_TRUE(runTool("umount", {mountPoint}));
     EXPECT_FALSE(listed());
 }
 

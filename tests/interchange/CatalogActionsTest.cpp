@@ -1,11 +1,10 @@
 // The catalog actions and their entities against a real catalog and a
 // fake application: identifiers, texts, search requests and dialogs.
-#include "InterchangeFixture.h"
+#include "ActionHostFixture.h"
 
 #include "ActionEntities.h"
 #include "ByteCountFormat.h"
 #include "CatalogAction.h"
-#include "FakeActionHost.h"
 #include "SQLiteConnection.h"
 
 #include <QLocale>
@@ -13,16 +12,8 @@
 namespace qm::test {
 namespace {
 
-class CatalogActionsTest : public InterchangeFixture {
+class CatalogActionsTest : public ActionHostFixture {
 protected:
-    void SetUp() override
-    {
-        InterchangeFixture::SetUp();
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-        host = std::make_unique<FakeActionHost>(*registry, *store);
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
-
     Device* addDevice(const QString& label, DeviceKind kind = DeviceKind::externalHDD, const QString& location = {})
     {
         auto* d = new Device(label, kind);
@@ -56,8 +47,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return f.isFinished(); }, 20000));
         return f.result();
     }
-
-    std::unique_ptr<FakeActionHost> host;
 };
 
 TEST_F(CatalogActionsTest, DriveIdentifiersResolveByIdOrLabelOnceEach)

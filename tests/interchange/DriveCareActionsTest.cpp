@@ -1,11 +1,10 @@
 // The summary, verify, risk, add-wanted and checklist actions against a real
 // catalog, real drive-care queries and a fake application: their texts,
 // limits, the byte budget handed to the verifier, and what they leave alone.
-#include "InterchangeFixture.h"
+#include "ActionHostFixture.h"
 
 #include "CatalogAction.h"
 #include "CatalogSummary.h"
-#include "FakeActionHost.h"
 #include "WantedEntry.h"
 
 #include <QDir>
@@ -17,16 +16,8 @@
 namespace qm::test {
 namespace {
 
-class DriveCareActionsTest : public InterchangeFixture {
+class DriveCareActionsTest : public ActionHostFixture {
 protected:
-    void SetUp() override
-    {
-        InterchangeFixture::SetUp();
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-        host = std::make_unique<FakeActionHost>(*registry, *store);
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
-
     Device* addDevice(const QString& label, const QString& kindRaw = QStringLiteral("externalHDD"),
                       const QString& location = {}, const QString& caseNumber = {})
     {
@@ -70,8 +61,6 @@ protected:
         registry->insert(e);
         registry->save();
     }
-
-    std::unique_ptr<FakeActionHost> host;
 };
 
 // Two drives, one with a label holding a quote and "|" and a shelf place,

@@ -1,5 +1,6 @@
 #include "DeviceInfoTexts.h"
 
+#include "BlankTrim.h"
 #include "ByteCountFormat.h"
 #include "Device.h"
 #include "DeviceScanRules.h"
@@ -19,17 +20,6 @@
 namespace qm::DeviceInfoTexts {
 
 namespace {
-
-QString trimBlanks(const QString& s)
-{
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype from = 0, to = s.size();
-    while (from < to && blank(s[from]))
-        ++from;
-    while (to > from && blank(s[to - 1]))
-        --to;
-    return s.mid(from, to - from);
-}
 
 QString grouped(int64_t n)
 {
@@ -85,12 +75,6 @@ QList<MachineSnapshots> snapshotGroups(const QList<SnapshotInfo>& snapshots)
 QString olderSnapshotsLine(int older)
 {
     return QStringLiteral("... and ") + QString::number(older) + QStringLiteral(" older snapshots");
-}
-
-QString minutesSeconds(double seconds)
-{
-    const int64_t whole = seconds > 0 ? int64_t(std::floor(seconds)) : 0;
-    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
 ScanRow scanRow(const ScanRecord& scan)

@@ -7,6 +7,7 @@
 // case card, the integrity check and the retirement advice have headers of
 // their own (DeviceCaseCard.h, DeviceVerifyTexts.h, DeviceRetirementTexts.h).
 #include "CatalogResults.h"
+#include "DurationText.h"
 #include "ThemeTints.h"
 
 #include <QByteArray>
@@ -59,7 +60,7 @@ struct ScanRow {
 inline constexpr int shownScans = 15;
 ScanRow scanRow(const ScanRecord& scan);
 // Minutes and seconds of a length in seconds: "0:05", "75:03".
-QString minutesSeconds(double seconds);
+using DurationText::minutesSeconds;
 
 // "Following the global settings", "Ignored" or "Custom rules".
 QString rulesTitle(const QString& rulesJSON);

@@ -1,6 +1,7 @@
 #include "NewDriveSheet.h"
 
 #include "AppState.h"
+#include "BlankTrim.h"
 #include "ByteCountFormat.h"
 #include "Device.h"
 #include "FileAccessLinks.h"
@@ -41,22 +42,6 @@ QString subtitle(const DetectedVolume& v)
 }
 
 } // namespace NewDriveTexts
-
-namespace {
-
-// Spaces and tabs only: a line break typed into the label stays.
-QString trimHorizontal(const QString& s)
-{
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype from = 0, to = s.size();
-    while (from < to && blank(s[from]))
-        ++from;
-    while (to > from && blank(s[to - 1]))
-        --to;
-    return s.mid(from, to - from);
-}
-
-} // namespace
 
 NewDriveSheet::NewDriveSheet(AppState& app, DetectedVolume volume, QDialog& dialog)
     : QWidget(&dialog), app_(app), volume_(std::move(volume)), dialog_(dialog), kind_(volume_.kind)
@@ -195,7 +180,7 @@ void NewDriveSheet::add()
     AppState& app = app_;
     const DetectedVolume volume = volume_;
     const bool scanNow = scanNow_->isChecked();
-    auto [device, record] = app.addDevice(volume, trimHorizontal(label_->text()), kind_, location_->text(),
+    auto [device, record] = app.addDevice(volume, trimBlanks(label_->text()), kind_, location_->text(),
                                           caseNumber_->text(), QString());
     const std::optional<QString> folder = app.pendingFolderSubpath();
     app.setPendingFolderSubpath(std::nullopt);

@@ -16,12 +16,6 @@ int64_t rate(int64_t items, double elapsedSeconds)
     return int64_t(std::trunc(double(items) / elapsedSeconds));
 }
 
-QString minutesSeconds(double seconds)
-{
-    const int64_t whole = seconds > 0 ? int64_t(std::floor(seconds)) : 0;
-    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
-
 ScanRowText describe(const ActiveScan& scan, const QDateTime& now)
 {
     using Case = ActiveScan::State::Case;

@@ -5,6 +5,7 @@
 // at the moment the row is described; the row has no timer of its own, so
 // they move only when the scan reports progress and stand still while it is
 // paused.
+#include "DurationText.h"
 #include "ThemeTints.h"
 
 #include <QDateTime>
@@ -54,7 +55,7 @@ namespace ScanRowModel {
 // Items per second, fraction dropped; 0 within the first 0.2 seconds.
 int64_t rate(int64_t items, double elapsedSeconds);
 // Minutes and seconds ("0:05", "12:40", "75:03"); negative times read "0:00".
-QString minutesSeconds(double seconds);
+using DurationText::minutesSeconds;
 
 ScanRowText describe(const ActiveScan& scan, const QDateTime& now);
 

@@ -1,6 +1,6 @@
 #pragma once
-// Blanks and tabs off both ends, line breaks kept: the trimming the builder
-// and its value editors apply to what the user typed.
+// Blanks and tabs off both ends, line breaks kept: the trimming applied to
+// what the user typed where a line break typed into it must stay.
 #include <QString>
 
 namespace qm {
