@@ -403,30 +403,20 @@ void EmbeddingGemmaSettingsSection::showLicense()
 
 void EmbeddingGemmaSettingsSection::confirmUninstall()
 {
-    auto* box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("uninstallConfirm"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(QStringLiteral("Remove downloaded EmbeddingGemma files?"));
-    box->setInformativeText(QStringLiteral("Catalog vectors are kept. Meaning search falls back to the built-in model."));
-    QPushButton* remove = box->addButton(QStringLiteral("Uninstall"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("confirmUninstall"));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QDialog::finished, this, [this, box, remove] {
-        if (box->clickedButton() != remove)
-            return;
-        try {
-            EmbeddingGemmaStore::uninstall();
-        } catch (...) {
-            // What is left shows in the statuses.
-        }
-        refreshRegistration();
-        updateView();
-    });
-    box->open();
+    PaneFormKit::askToConfirm(
+        window(),
+        {QStringLiteral("uninstallConfirm"), QStringLiteral("Remove downloaded EmbeddingGemma files?"),
+         QStringLiteral("Catalog vectors are kept. Meaning search falls back to the built-in model."),
+         QStringLiteral("Uninstall"), QStringLiteral("confirmUninstall")},
+        this, [this] {
+            try {
+                EmbeddingGemmaStore::uninstall();
+            } catch (...) {
+                // What is left shows in the statuses.
+            }
+            refreshRegistration();
+            updateView();
+        });
 }
 
 void EmbeddingGemmaSettingsSection::changeEvent(QEvent* event)

@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,6 +53,27 @@ QWidget* labelledRow(const QString& label, QWidget* value, Qt::Alignment labelAl
     line->addWidget(name, 0, labelAlignment);
     line->addWidget(value, 1);
     return row;
+}
+
+void askToConfirm(QWidget* parent, const Confirmation& ask, QObject* context, std::function<void()> confirmed)
+{
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(ask.objectName);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(ask.text);
+    box->setInformativeText(ask.informativeText);
+    QPushButton* destroy = box->addButton(ask.buttonText, QMessageBox::DestructiveRole);
+    destroy->setObjectName(ask.buttonObjectName);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QDialog::finished, context, [box, destroy, confirmed = std::move(confirmed)] {
+        if (box->clickedButton() == destroy)
+            confirmed();
+    });
+    box->open();
 }
 
 } // namespace PaneFormKit

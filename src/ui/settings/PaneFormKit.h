@@ -34,6 +34,18 @@ inline constexpr int labelWidth = 140;
 // A value of several lines has its label at the top.
 QWidget* labelledRow(const QString& label, QWidget* value, Qt::Alignment labelAlignment = Qt::AlignVCenter);
 
+// Asks, window-modally, before something that cannot be undone: a warning
+// with the destructive button and Cancel (the default, also on Escape).
+// `confirmed` runs, in `context`, only when the destructive button closed it.
+struct Confirmation {
+    QString objectName;
+    QString text;
+    QString informativeText;
+    QString buttonText;
+    QString buttonObjectName;
+};
+void askToConfirm(QWidget* parent, const Confirmation& ask, QObject* context, std::function<void()> confirmed);
+
 } // namespace PaneFormKit
 
 // Widgets whose text takes one of the theme tints (a widget added again

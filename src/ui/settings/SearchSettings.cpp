@@ -444,27 +444,16 @@ void SearchSettingsPane::setDeviceSwitch(const QUuid& id, bool on)
 
 void SearchSettingsPane::confirmDelete()
 {
-    auto* box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("deleteVectorsConfirm"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(QStringLiteral("Delete all meaning vectors?"));
-    box->setInformativeText(QStringLiteral("Normal search is not affected. Vectors are recomputed if meaning search "
-                                           "stays on."));
-    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("delete"));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QDialog::finished, this, [this, box, remove] {
-        if (box->clickedButton() != remove)
-            return;
-        // The revision moves when the clear ends, which loads again; the
-        // explicit load afterwards is the one that sees an empty index.
-        app_.clearSemanticIndex().then(this, [this] { refresh(); });
-    });
-    box->open();
+    PaneFormKit::askToConfirm(window(),
+                              {QStringLiteral("deleteVectorsConfirm"), QStringLiteral("Delete all meaning vectors?"),
+                               QStringLiteral("Normal search is not affected. Vectors are recomputed if meaning search "
+                                              "stays on."),
+                               QStringLiteral("Delete"), QStringLiteral("delete")},
+                              this, [this] {
+                                  // The revision moves when the clear ends, which loads again; the
+                                  // explicit load afterwards is the one that sees an empty index.
+                                  app_.clearSemanticIndex().then(this, [this] { refresh(); });
+                              });
 }
 
 int64_t SearchSettingsPane::progressDoneSum() const
