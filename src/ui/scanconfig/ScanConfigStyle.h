@@ -26,7 +26,10 @@ inline void paint(QLabel* l, const QPalette& palette)
     const QVariant tint = l->property(tintProperty);
     if (!tint.isValid())
         return;
-    const QColor colour = ThemeTints::color(Tint(tint.toInt()), palette);
+    // Notes are sentences to be read: the secondary tint (disabled text) is
+    // too faint for them on light palettes, so they take the caption colour.
+    const Tint chosen = Tint(tint.toInt());
+    const QColor colour = chosen == Tint::Secondary ? ThemeTints::caption(palette) : ThemeTints::color(chosen, palette);
     const QString symbol = l->property(symbolProperty).toString();
     if (!symbol.isEmpty()) {
         l->setPixmap(SymbolIcons::tinted(symbol, 14, colour));
