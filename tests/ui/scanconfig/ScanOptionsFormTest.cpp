@@ -150,7 +150,8 @@ TEST_F(ScanOptionsSheetTest, TheMixOfANeverScannedDeviceStaysAbsentAScannedOneRe
     app().store().writeBatch(batch, {}, {}, app().store().newScanNo(d->idText()), QDateTime::currentDateTimeUtc());
     ScanOptionsSheet sheet(app(), request(*d, *v), plenty);
     QSignalSpy loaded(&sheet, &ScanOptionsSheet::mixLoaded);
-    ASSERT_TRUE(loaded.wait(10000));
+    // A count that is already done when the sheet asks lands while it is built.
+    ASSERT_TRUE(sheet.mix() || loaded.wait(10000));
     ASSERT_TRUE(sheet.mix());
     EXPECT_EQ(sheet.mix()->files, 3);
     EXPECT_TRUE(sheet.form()->picker()->costLine()->text().contains(" for 3 items, catalog grows by about "));
