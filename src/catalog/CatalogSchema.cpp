@@ -47,7 +47,7 @@ const char* const kBaseStatements[] = {
     "CREATE INDEX IF NOT EXISTS items_firstseen ON items(first_seen)",
     "CREATE INDEX IF NOT EXISTS items_dev ON items(device_id, deleted)",
     "CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5("
-    "name, path, ext, kind, meta, tags, tokenize='unicode61 remove_diacritics 2', prefix='2 3 4')",
+    "name, path, ext, kind, meta, tags, tokenize='unicode61 remove_diacritics 2')",
     "CREATE TABLE IF NOT EXISTS item_tags ("
     "item_id INTEGER NOT NULL, tag TEXT NOT NULL, user INTEGER NOT NULL DEFAULT 0,"
     "PRIMARY KEY (item_id, tag)) WITHOUT ROWID",
