@@ -1,7 +1,13 @@
 // The indexes a first scan of an empty volume can do without. Each item row
 // carries an entry in every index of the items table, and keeping seven of
 // them up to date row by row costs more than building them once from the
-// finished table; the scan runner decides when that pays.
+// finished table; the scan runner decides when that pays. The same scan
+// keeps its new items' full-text rows in a staging table and hands them to
+// the full-text index in one go at the end: the index takes rows at about
+// twice the rate then, as it merges its segments once instead of after
+// every batch. The staging table is an ordinary one, written in each
+// batch's transaction, so a killed scan leaves nothing half done: the next
+// opening loads what it finds there.
 #include "CatalogStore.h"
 
 #include "CatalogSearchIndexes.h"
@@ -29,7 +35,51 @@ const SearchIndex kSearchIndexes[] = {
     {"items_taken", "CREATE INDEX IF NOT EXISTS items_taken ON items(taken) WHERE taken IS NOT NULL"},
 };
 
+const char kStageTable[] = "items_fts_pending";
+
+bool hasStageTable(SQLiteConnection& c)
+{
+    return c.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"),
+                       {QString::fromLatin1(kStageTable)}) > 0;
+}
+
 } // namespace
+
+void stageFullTextRow(int64_t id, const SQLiteConnection::Params& columns, SQLiteConnection& c)
+{
+    SQLiteConnection::Params values{id};
+    values << columns;
+    c.run(QStringLiteral("INSERT INTO items_fts_pending(rowid,name,path,ext,kind,meta,tags) VALUES(?,?,?,?,?,?,?)"),
+          values);
+}
+
+void unstageFullTextRow(int64_t id, SQLiteConnection& c)
+{
+    if (!c.fullTextStage)
+        return;
+    if (c.run(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) "
+                             "SELECT rowid,name,path,ext,kind,meta,tags FROM items_fts_pending WHERE rowid=?"),
+              {id}) > 0)
+        c.run(QStringLiteral("DELETE FROM items_fts_pending WHERE rowid=?"), {id});
+}
+
+QList<int64_t> loadStagedFullText(SQLiteConnection& c)
+{
+    QList<int64_t> ids;
+    c.fullTextStage.reset();
+    if (!hasStageTable(c))
+        return ids;
+    // Rows of items deleted since they were staged stay behind: ids are
+    // never reused, so the item join is all it takes.
+    const QString kept = QStringLiteral(" FROM items_fts_pending p WHERE EXISTS (SELECT 1 FROM items i WHERE i.id=p.rowid)");
+    c.query(QStringLiteral("SELECT p.rowid") + kept + QStringLiteral(" ORDER BY p.rowid"), {},
+            [&](SQLiteConnection::Statement& row) { ids << row.int64(0); }, false);
+    c.run(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) "
+                         "SELECT p.rowid,p.name,p.path,p.ext,p.kind,p.meta,p.tags") +
+          kept + QStringLiteral(" ORDER BY p.rowid"));
+    c.exec(QStringLiteral("DROP TABLE items_fts_pending"));
+    return ids;
+}
 
 void dropSearchIndexes(SQLiteConnection& c)
 {
@@ -64,11 +114,32 @@ void CatalogStore::suspendSearchIndexes()
     });
 }
 
+void CatalogStore::stageFullText(const QString& device, const QString& volume)
+{
+    writer().sync([&](SQLiteConnection& c) {
+        c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS items_fts_pending(rowid INTEGER PRIMARY KEY,name,path,"
+                              "ext,kind,meta,tags)"));
+        c.fullTextStage = SQLiteConnection::FullTextStage{device, volume};
+    });
+}
+
 void CatalogStore::restoreSearchIndexes()
 {
-    writer().sync([](SQLiteConnection& c) {
+    CatalogChange change;
+    writer().sync([&](SQLiteConnection& c) {
+        // Until the load commits, the staged rows stay staged (and the
+        // stage stays set): a failure here leaves them for the next opening.
+        std::optional<SQLiteConnection::FullTextStage> stage = c.fullTextStage;
+        try {
+            inWriteTransaction(c, [&] { change.items = loadStagedFullText(c); });
+        } catch (...) {
+            c.fullTextStage = stage;
+            throw;
+        }
         inWriteTransaction(c, [&] { createSearchIndexes(c); });
     });
+    // The loaded items' full-text rows are new to every listener.
+    notifyChange(change);
 }
 
 } // namespace qm

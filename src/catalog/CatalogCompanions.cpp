@@ -4,6 +4,8 @@
 // connection and never begin or end one themselves.
 #include "CatalogStore.h"
 
+#include "CatalogSearchIndexes.h"
+
 #include "CatalogHashes.h"
 
 #include <QStringList>
@@ -51,6 +53,7 @@ void CatalogStore::refreshFTSTags(int64_t id, SQLiteConnection& c)
     });
     // The note always closes the text, so an item without one ends in a space.
     parts << note;
+    unstageFullTextRow(id, c);
     c.run(QStringLiteral("UPDATE items_fts SET tags=? WHERE rowid=?"), {parts.join(QLatin1Char(' ')), id});
 }
 

@@ -4,6 +4,8 @@
 // columns its capture produced, and the signal bits only grow.
 #include "CatalogStore.h"
 
+#include "CatalogSearchIndexes.h"
+
 #include "CatalogDates.h"
 #include "CatalogHashes.h"
 #include "JSONCoding.h"
@@ -49,6 +51,7 @@ void rebuildMeta(int64_t id, const ExtractionResult& result, bool metadata, SQLi
                 stored.ocr = row.optText(2);
             });
     QString meta;
+    unstageFullTextRow(id, c);
     c.query(QStringLiteral("SELECT meta FROM items_fts WHERE rowid=?"), {id},
             [&](SQLiteConnection::Statement& row) { meta = row.text(0); });
     const QString base = metadata ? JSONCoding::searchText(result.groups) : baseOf(meta);

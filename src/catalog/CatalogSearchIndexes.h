@@ -1,6 +1,7 @@
 #pragma once
 // The indexes of the items table that only searches and listings read, which
-// a first scan may drop while it inserts (CatalogBulkLoad.cpp).
+// a first scan may drop while it inserts, and its staged full-text rows
+// (CatalogBulkLoad.cpp).
 #include "SQLiteConnection.h"
 
 namespace qm {
@@ -8,5 +9,17 @@ namespace qm {
 void dropSearchIndexes(SQLiteConnection& c);
 // Builds each one that is missing, with the schema's own definition.
 void createSearchIndexes(SQLiteConnection& c);
+
+// Full-text rows a first scan stages instead of writing them one batch at a
+// time (the full-text index takes them at twice the rate in one go).
+void stageFullTextRow(int64_t id, const SQLiteConnection::Params& columns, SQLiteConnection& c);
+// Moves one item's staged row into the full-text index, so code about to
+// read or change that row finds it where it always is. Nothing when the
+// item has no staged row.
+void unstageFullTextRow(int64_t id, SQLiteConnection& c);
+// Moves every staged row of an item the catalog still holds into the
+// full-text index and drops the staging table; the ids moved, ascending.
+// Nothing when there is no staging table.
+QList<int64_t> loadStagedFullText(SQLiteConnection& c);
 
 } // namespace qm

@@ -20,6 +20,7 @@
 #include "ScanCostModel.h"
 #include "CatalogFootprint.h"
 #include "DBQueue.h"
+#include "WalCheckpointer.h"
 #include "ExtractionResult.h"
 #include "ItemRecord.h"
 #include "SQLiteConnection.h"
@@ -284,6 +285,10 @@ public:
     // them again leaves nothing missing for long. The location, folder and
     // device indexes always stay: scans and removal marking read through them.
     void suspendSearchIndexes();
+    // New items of this volume keep their full-text rows in a staging table
+    // until restoreSearchIndexes() loads them; they are found by name until
+    // then, and by every word once it ends.
+    void stageFullText(const QString& device, const QString& volume);
     void restoreSearchIndexes();
 
     // `dirPath` is a non-empty folder path; its subtree is the folder's own
@@ -353,6 +358,9 @@ private:
     std::unique_ptr<DBQueue> writer_;
     std::unique_ptr<DBQueue> searchQ_;
     std::unique_ptr<DBQueue> browseQ_;
+    // Declared after the queues so it hands the writer its own checkpoints
+    // back before the writer's connection closes.
+    std::unique_ptr<WalCheckpointer> checkpointer_;
     const VectorFiles vectorFiles_;
     mutable std::mutex vectorLock_;
     mutable VectorCache vectorCache_; // guarded by vectorLock_

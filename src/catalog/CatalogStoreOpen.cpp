@@ -69,8 +69,13 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
     createSchema(*writerConn);
     migrate(*writerConn);
     // A first scan that ended without building its dropped indexes again
-    // (the process was killed) leaves them for this opening to build.
-    inWriteTransaction(*writerConn, [&] { createSearchIndexes(*writerConn); });
+    // or loading its staged full-text rows (the process was killed) leaves
+    // them for this opening.
+    inWriteTransaction(*writerConn, [&] {
+        loadStagedFullText(*writerConn);
+        createSearchIndexes(*writerConn);
+    });
+    checkpointer_ = std::make_unique<WalCheckpointer>(url_, writerConn->handle());
     writer_ = std::make_unique<DBQueue>(std::move(writerConn), QStringLiteral("catalog.writer"),
                                         QueuePriority::utility);
 

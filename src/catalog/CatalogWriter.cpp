@@ -5,11 +5,15 @@
 #include "CatalogStore.h"
 
 #include "CatalogDates.h"
+#include "CatalogSearchIndexes.h"
 #include "ItemKind.h"
+#include "SQLiteError.h"
 #include "ThumbnailStore.h"
 #include "WriteTransaction.h"
 
 #include <QStringList>
+
+#include <sqlite3.h>
 
 namespace qm {
 
@@ -19,11 +23,20 @@ namespace {
 // full-text row can exist for it and the delete would only cost a lookup.
 void writeFTSRow(int64_t id, const ItemRecord& r, SQLiteConnection& c, bool fresh)
 {
-    if (!fresh)
+    const SQLiteConnection::Params columns{r.name, r.path, r.ext, ItemKinds::displayName(r.kind),
+                                           ItemSignals::combine(r.metaText, r.derived),
+                                           r.tags.join(QLatin1Char(' '))};
+    if (fresh && c.fullTextStage && c.fullTextStage->device == r.deviceID && c.fullTextStage->volume == r.volumeID) {
+        stageFullTextRow(id, columns, c);
+        return;
+    }
+    if (!fresh) {
+        unstageFullTextRow(id, c);
         c.run(QStringLiteral("DELETE FROM items_fts WHERE rowid=?"), {id});
-    c.run(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) VALUES(?,?,?,?,?,?,?)"),
-          {id, r.name, r.path, r.ext, ItemKinds::displayName(r.kind), ItemSignals::combine(r.metaText, r.derived),
-           r.tags.join(QLatin1Char(' '))});
+    }
+    SQLiteConnection::Params values{id};
+    values << columns;
+    c.run(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) VALUES(?,?,?,?,?,?,?)"), values);
 }
 
 // What a replaced row leaves for its successor at the same location.
@@ -48,12 +61,38 @@ std::optional<ReplacedRow> takeRowAt(const ItemRecord& r, SQLiteConnection& c)
     const int64_t id = old->id;
     c.query(QStringLiteral("SELECT tag FROM item_tags WHERE item_id=? AND user=1"), {id},
             [&](SQLiteConnection::Statement& row) { old->userTags << row.text(0); });
+    unstageFullTextRow(id, c);
     c.run(QStringLiteral("DELETE FROM items_fts WHERE rowid=?"), {id});
     c.run(QStringLiteral("DELETE FROM content_fts WHERE rowid=?"), {id});
     c.run(QStringLiteral("DELETE FROM item_tags WHERE item_id=?"), {id});
     c.run(QStringLiteral("DELETE FROM embeddings WHERE item_id=?"), {id});
     CatalogStore::clearSignals(id, c);
     return old;
+}
+
+const char kItemInsertTail[] =
+    "INTO items(device_id,volume_id,parent,path,name,ext,is_dir,size,created,modified,"
+    "kind,uti,hash,attrs,inode,in_archive,snap_count,snap_first,snap_last,has_thumb,first_seen,last_seen,"
+    "first_scan,last_scan,deleted,taken,duration,width,height,bitrate,pages,content_state,sigs) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?,?)";
+
+// The plain insert of a new item row; false when a constraint refused it
+// (nothing was written then), any other failure raises as usual.
+bool tryInsertItem(SQLiteConnection& c, const SQLiteConnection::Params& values)
+{
+    static const QString sql = QStringLiteral("INSERT ") + QLatin1String(kItemInsertTail);
+    SQLiteConnection::StatementPtr st = c.prepare(sql, true);
+    st->bind(values);
+    const int rc = st->step();
+    if (rc == SQLITE_DONE) {
+        st->reset();
+        return true;
+    }
+    const QString message = rc == SQLITE_INTERRUPT ? QStringLiteral("interrupted") : c.errorMessage();
+    st->reset();
+    if ((rc & 0xff) == SQLITE_CONSTRAINT)
+        return false;
+    throw SQLiteError(message);
 }
 
 } // namespace
@@ -179,18 +218,24 @@ void CatalogStore::insertItem(const ItemRecord& r, SQLiteConnection& c, int64_t 
 void CatalogStore::insert(const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
                           ThumbnailStore& thumbs, QList<int64_t>& staleThumbs)
 {
-    const std::optional<ReplacedRow> replaced = takeRowAt(r, c);
-
-    c.run(QStringLiteral(
-              "INSERT OR REPLACE INTO items(device_id,volume_id,parent,path,name,ext,is_dir,size,created,modified,"
-              "kind,uti,hash,attrs,inode,in_archive,snap_count,snap_first,snap_last,has_thumb,first_seen,last_seen,"
-              "first_scan,last_scan,deleted,taken,duration,width,height,bitrate,pages,content_state,sigs) "
-              "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?,?)"),
-          {r.deviceID, r.volumeID, r.parent, r.path, r.name, r.ext, r.isDir, r.size, CatalogDates::toSeconds(r.created),
-           CatalogDates::toSeconds(r.modified), ItemKinds::toRaw(r.kind), r.uti, r.hash, r.attrsJSON, r.inode, r.inArchive,
-           r.snapCount, CatalogDates::toSeconds(r.snapFirst), CatalogDates::toSeconds(r.snapLast), r.thumbnail.has_value(), now, now, scanNo, scanNo,
-           CatalogDates::toSeconds(r.numeric.taken), r.numeric.duration, r.numeric.width, r.numeric.height, r.numeric.bitrate,
-           r.numeric.pages, r.contentState, r.captured.rawValue});
+    const SQLiteConnection::Params values{r.deviceID, r.volumeID, r.parent, r.path, r.name, r.ext, r.isDir, r.size,
+                        CatalogDates::toSeconds(r.created), CatalogDates::toSeconds(r.modified),
+                        ItemKinds::toRaw(r.kind), r.uti, r.hash, r.attrsJSON, r.inode, r.inArchive, r.snapCount,
+                        CatalogDates::toSeconds(r.snapFirst), CatalogDates::toSeconds(r.snapLast),
+                        r.thumbnail.has_value(), now, now, scanNo, scanNo, CatalogDates::toSeconds(r.numeric.taken),
+                        r.numeric.duration, r.numeric.width, r.numeric.height, r.numeric.bitrate, r.numeric.pages,
+                        r.contentState, r.captured.rawValue};
+    // Nearly every record written is a file with no row at its location yet,
+    // so the plain insert is tried first and the location lookup is only paid
+    // when it fails. Any constraint it trips (the location taken, or a value
+    // the replacing insert would have defaulted) takes the replacing path,
+    // which is what every insert did before; the failed statement changed
+    // nothing, so the row gets the id it would have had.
+    std::optional<ReplacedRow> replaced;
+    if (!tryInsertItem(c, values)) {
+        replaced = takeRowAt(r, c);
+        c.run(QStringLiteral("INSERT OR REPLACE ") + QLatin1String(kItemInsertTail), values);
+    }
     const int64_t id = c.lastInsertRowId();
 
     if (r.thumbnail)

@@ -59,6 +59,15 @@ public:
     int64_t lastInsertRowId() const;
     int64_t changes() const;
 
+    // The volume whose new items keep their full-text rows in the staging
+    // table for now (set on the catalog's writer connection only, by the
+    // catalog layer; see CatalogBulkLoad.cpp).
+    struct FullTextStage {
+        QString device;
+        QString volume;
+    };
+    std::optional<FullTextStage> fullTextStage;
+
     // Cuts the statement running on this connection short. Safe from any thread.
     void interrupt();
 

@@ -49,6 +49,7 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath)
             return false;
         scan_.store.suspendSearchIndexes();
         indexesSuspended_ = true;
+        scan_.store.stageFullText(job.deviceID, job.volumeID);
     } catch (const std::exception&) {
         // The normal path is always right, only slower.
     }

@@ -1,9 +1,12 @@
 // The search indexes a first scan drops: exactly those go, the indexes the
 // scanner reads through stay, and they come back whole, by the scan or by
 // the next opening of the store after a scan that never got to it.
+#include "CatalogDump.h"
 #include "CatalogTestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace qm;
 using namespace qm::test;
@@ -64,3 +67,116 @@ TEST_F(CatalogBulkLoad, OpeningTheStoreBuildsIndexesAScanLeftDropped)
 }
 
 } // namespace
+
+namespace {
+
+// What may happen to a first scan's new items between their writing and the
+// load of their full-text rows.
+struct Meanwhile {
+    const char* name;
+    std::function<void(CatalogFixture&)> act;
+};
+
+ItemRecord photo(const QString& path, int64_t size = 10)
+{
+    ItemRecord r = fileRecord(path, size);
+    r.kind = ItemKind::image;
+    r.metaText = "Canon";
+    r.tags = {"zeta", "alpha"};
+    return r;
+}
+
+// The catalog after a first scan's writes, `act` and a later batch, with the
+// new volume's full-text rows staged or written batch by batch.
+CatalogDump firstScan(const Meanwhile& m, bool staged, CatalogFixture& f)
+{
+    f.insertAll({fileRecord("other.txt", 1, "33333333-3333-3333-3333-333333333333")});
+    if (staged) {
+        f.store->suspendSearchIndexes();
+        f.store->stageFullText(kDevice, kVolume);
+    }
+    f.insertAll({photo("d/a.jpg"), photo("d/b.jpg"), photo("c.jpg")});
+    if (staged) {
+        // Found by name only, until the load; another volume's new rows are
+        // written as always.
+        EXPECT_EQ(f.count("SELECT count(*) FROM items_fts"), 1);
+        f.insertAll({fileRecord("late.txt", 1, "33333333-3333-3333-3333-333333333333")});
+        EXPECT_EQ(f.count("SELECT count(*) FROM items_fts"), 2);
+    } else {
+        f.insertAll({fileRecord("late.txt", 1, "33333333-3333-3333-3333-333333333333")});
+    }
+    m.act(f);
+    f.insertAll({photo("e.jpg")});
+    if (staged)
+        f.store->restoreSearchIndexes();
+    return f.onWriter([](SQLiteConnection& c) { return dumpCatalog(c); });
+}
+
+} // namespace
+
+TEST(CatalogStagedFullText, EveryChangeMeanwhileEndsAsWithoutStaging)
+{
+    const Meanwhile cases[] = {
+        {"nothing", [](CatalogFixture&) {}},
+        {"user tag", [](CatalogFixture& f) { f.store->addTag(f.idOf("d/a.jpg"), "mine"); }},
+        {"note", [](CatalogFixture& f) { f.store->setNote(f.idOf("c.jpg"), "a note"); }},
+        {"enrichment",
+         [](CatalogFixture& f) {
+             CatalogStore::Enrichment e;
+             e.id = f.idOf("d/b.jpg");
+             e.result.captured = CaptureSignal(CaptureSignal::placeNames);
+             e.result.derived.place = "Oslo, Oslo, NO";
+             f.store->writeEnrichment({e}, 2, at(6000));
+         }},
+        {"record changed",
+         [](CatalogFixture& f) {
+             ItemRecord r = photo("d/a.jpg", 99);
+             r.metaText = "Nikon";
+             f.store->writeBatch({}, {{f.idOf("d/a.jpg"), r}}, {}, 1, at(5000));
+         }},
+        {"row replaced at its location", [](CatalogFixture& f) { f.insertAll({photo("c.jpg", 77)}); }},
+        {"folder deleted", [](CatalogFixture& f) { f.store->deleteSubtree(kDevice, kVolume, "d"); }},
+        {"device deleted", [](CatalogFixture& f) { f.store->deleteDevice(kDevice); }},
+    };
+    for (const Meanwhile& m : cases) {
+        SCOPED_TRACE(m.name);
+        CatalogFixture plain;
+        CatalogFixture staged;
+        const CatalogDump expected = firstScan(m, false, plain);
+        const CatalogDump got = firstScan(m, true, staged);
+        EXPECT_EQ(lines(dumpDifferences(expected, got)), "");
+        EXPECT_EQ(staged.text("PRAGMA integrity_check"), "ok");
+    }
+}
+
+TEST(CatalogStagedFullText, TheLoadTellsListenersWhichRowsItAdded)
+{
+    CatalogFixture f;
+    f.store->suspendSearchIndexes();
+    f.store->stageFullText(kDevice, kVolume);
+    f.insertAll({fileRecord("a.txt"), fileRecord("b.txt")});
+    QList<CatalogChange> seen;
+    f.store->setChangeListener([&](const CatalogChange& c) { seen << c; });
+    f.store->restoreSearchIndexes();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].items, (QList<int64_t>{f.idOf("a.txt"), f.idOf("b.txt")}));
+}
+
+TEST(CatalogStagedFullText, OpeningTheStoreLoadsRowsAKilledScanLeftStaged)
+{
+    const Meanwhile nothing{"nothing", [](CatalogFixture&) {}};
+    CatalogFixture plain;
+    const CatalogDump expected = firstScan(nothing, false, plain);
+
+    CatalogFixture f;
+    f.insertAll({fileRecord("other.txt", 1, "33333333-3333-3333-3333-333333333333")});
+    f.store->suspendSearchIndexes();
+    f.store->stageFullText(kDevice, kVolume);
+    f.insertAll({photo("d/a.jpg"), photo("d/b.jpg"), photo("c.jpg")});
+    f.insertAll({fileRecord("late.txt", 1, "33333333-3333-3333-3333-333333333333")});
+    f.insertAll({photo("e.jpg")});
+    f.store.reset();
+    f.store = std::make_unique<CatalogStore>(f.dir.path());
+    EXPECT_EQ(lines(dumpDifferences(expected, f.onWriter([](SQLiteConnection& c) { return dumpCatalog(c); }))), "");
+    EXPECT_EQ(f.text("PRAGMA integrity_check"), "ok");
+}
