@@ -521,9 +521,19 @@ void SearchAccelerator::onChange(const CatalogChange& change)
     // accelerator out of service until a fresh build.
     try {
         int64_t maxID = 0;
+        size_t documents = 0;
         {
             std::shared_lock read(indexLock_);
             maxID = index_->maxID();
+            documents = index_->documents();
+        }
+        // A change this large (a first scan's full-text rows loaded at once)
+        // would ask for a rebuild after costing as much to read: the SQL
+        // answers meanwhile, exactly, and the build reads it with the rest.
+        if (size_t(change.items.size()) > std::max(kOverlayFloor, documents / 4)) {
+            ready_ = false;
+            startBuildingLocked();
+            return;
         }
         const Delta delta = readDelta(*conn_, *tokenizer_, change, maxID);
         bool ok = false;

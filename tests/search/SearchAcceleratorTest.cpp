@@ -216,13 +216,29 @@ void SearchAcceleratorTest::differential()
     store->removeTag(tagged, QStringLiteral("zebrafish"));
     compare(request(QStringLiteral("zebra")), 1000, 0);
 
+    // A first scan of another volume keeps its new items' full-text rows
+    // staged until its end: found by name meanwhile, by every word after.
+    const QString volume = QStringLiteral("44444444-4444-4444-4444-444444444444");
+    store->suspendSearchIndexes();
+    store->stageFullText(kDevice, volume);
+    QList<ItemRecord> firstScan;
+    for (int k = 0; k < 150; ++k) {
+        ItemRecord r = item(kDevice);
+        r.volumeID = volume;
+        firstScan.append(r);
+    }
+    insert(firstScan);
+    compareMany(40);
+    store->restoreSearchIndexes();
+    compareMany(40);
+
     // A whole device goes, then a folder of the other.
     store->deleteDevice(kOtherDevice);
     compareMany(50);
     store->deleteSubtree(kDevice, kVolume, QStringLiteral("Root"));
     compareMany(20);
     EXPECT_EQ(accel->status().error, QString());
-    EXPECT_GE(queries, 400);
+    EXPECT_GE(queries, 480);
 }
 
 TEST_F(SearchAcceleratorTest, AnswersAsTheSQLDoesBeforeAndAfterEveryKindOfWrite)
