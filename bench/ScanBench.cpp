@@ -23,10 +23,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,11 +137,22 @@ int main(int argc, char** argv)
         touchFile(paths.last(), i);
     }
 
-    const double findSeconds = timeTool("find", {tree, "-printf", "%s %T@ %p\n"});
+    // The new tree's pages go to disk now rather than during the timed
+    // runs; each baseline is the median of three runs, as one run of a
+    // sub-second tool on a busy machine varies by a third.
+    ::sync();
+    const auto median3 = [](const std::function<double()>& run) {
+        double t[3] = {run(), run(), run()};
+        std::sort(std::begin(t), std::end(t));
+        return t[1];
+    };
+    const double findSeconds = median3([&] { return timeTool("find", {tree, "-printf", "%s %T@ %p\n"}); });
     std::optional<double> updatedbSeconds;
     for (const char* updatedb : {"/usr/sbin/updatedb.plocate", "/usr/sbin/updatedb"}) {
         if (QFile::exists(updatedb) && !updatedbSeconds)
-            updatedbSeconds = timeTool(updatedb, {"-l", "0", "-U", tree, "-o", work.filePath("plocate.db")});
+            updatedbSeconds = median3([&] {
+                return timeTool(updatedb, {"-l", "0", "-U", tree, "-o", work.filePath("plocate.db")});
+            });
     }
 
     // The walk tests every entry against the exclusion patterns: fnmatch per
