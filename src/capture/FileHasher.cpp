@@ -65,6 +65,15 @@ ssize_t readBlock(int fd, unsigned char* buffer, size_t length, off_t offset)
     return ssize_t(done);
 }
 
+// OpenSSL 3 looks EVP_sha256() up in its provider store on every use,
+// under a write lock that all capture threads share; a digest fetched once
+// is only reference-counted.
+const EVP_MD* sha256()
+{
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+}
+
 QString hex(const unsigned char* digest, unsigned int length)
 {
     static const char digits[] = "0123456789abcdef";
@@ -89,7 +98,7 @@ std::optional<QString> hash(const QString& path, int64_t size, HashMode mode)
     FdCloser closer{fd};
 
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), sha256(), nullptr) != 1)
         return std::nullopt;
     // Kept per thread and never cleared: only the bytes read are hashed, and
     // a fresh zeroed megabyte for every small file cost more than its hash.

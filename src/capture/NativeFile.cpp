@@ -2,10 +2,13 @@
 
 #include "FileNames.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qm::NativeFile {
@@ -26,11 +29,10 @@ int openReadOnly(const QString& path, int extraFlags)
     return fd;
 }
 
-std::unique_ptr<QFile> open(const QString& path)
+namespace {
+
+std::unique_ptr<QFile> wrap(int fd)
 {
-    const int fd = openReadOnly(path, O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return nullptr;
     // Reads of a regular file ignore O_NONBLOCK; only the open needed it.
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0)
@@ -43,10 +45,59 @@ std::unique_ptr<QFile> open(const QString& path)
     return file;
 }
 
-ImageReader::ImageReader(const QString& path) : file_(open(path))
+// The whole file when it is a regular file of at most `limit` bytes; nothing
+// when it is larger, not regular or cannot be read (the caller then reads it
+// as a file, as any larger one).
+std::optional<QByteArray> smallFileBytes(int fd, qint64 limit)
 {
-    if (file_) {
-        reader_.setDevice(file_.get());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit)
+        return std::nullopt;
+    // Room for one byte more than fstat told shows a file that grew since.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    if (done > st.st_size)
+        return std::nullopt;
+    bytes.truncate(done);
+    return bytes;
+}
+
+} // namespace
+
+std::unique_ptr<QFile> open(const QString& path)
+{
+    const int fd = openReadOnly(path, O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    return wrap(fd);
+}
+
+ImageReader::ImageReader(const QString& path)
+{
+    const int fd = openReadOnly(path, O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return;
+    if (std::optional<QByteArray> bytes = smallFileBytes(fd, inMemoryBytes)) {
+        ::close(fd);
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(*bytes);
+        buffer->open(QIODevice::ReadOnly);
+        device_ = std::move(buffer);
+    } else {
+        device_ = wrap(fd);
+    }
+    if (device_) {
+        reader_.setDevice(device_.get());
         reader_.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
     }
 }

@@ -20,8 +20,16 @@ int openReadOnly(const QString& path, int extraFlags = 0);
 // Never blocks on a FIFO while opening.
 std::unique_ptr<QFile> open(const QString& path);
 
-// A QImageReader over open(path). Qt would open the file by
-// QFile::encodeName; the suffix stays the format hint it is for a name.
+// A QImageReader over the file (Qt would open it by QFile::encodeName); the
+// suffix stays the format hint it is for a name. A regular file of at most
+// `inMemoryBytes` is read whole first and decoded from memory: Qt picks a
+// decoder by letting every image plugin peek at the file and seek back, all
+// under one lock that every thread shares, and on a file each of those peeks
+// and seeks is a system call. The bytes, the size and random access are the
+// file's either way, so every reader chooses and decodes as it would from the
+// file.
+inline constexpr qint64 inMemoryBytes = 64 * 1024;
+
 class ImageReader {
 public:
     explicit ImageReader(const QString& path);
@@ -31,7 +39,7 @@ public:
     QImageReader& reader() { return reader_; }
 
 private:
-    std::unique_ptr<QFile> file_; // outlives the reader that reads it
+    std::unique_ptr<QIODevice> device_; // outlives the reader that reads it
     QImageReader reader_;
 };
 

@@ -240,7 +240,10 @@ void CatalogStore::insert(const ItemRecord& r, SQLiteConnection& c, int64_t scan
 
     if (r.thumbnail)
         thumbs.write(*r.thumbnail, id);
-    writeContent(id, r.contentText, c);
+    // The id was just made (ids are never reused), so no content row can
+    // exist for it and deleting one first would only cost a lookup.
+    if (r.contentText)
+        c.run(QStringLiteral("INSERT INTO content_fts(rowid,content) VALUES(?,?)"), {id, *r.contentText});
     writeSignals(id, r.derived, c);
     writeFTSRow(id, r, c, true);
 
