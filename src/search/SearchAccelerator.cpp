@@ -5,12 +5,14 @@
 #include "Defaults.h"
 #include "FullTextTokenizer.h"
 #include "SQLiteConnection.h"
+#include "SearchWorkers.h"
 
 #include <sqlite3.h>
 
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 
 namespace qm {
@@ -310,8 +312,14 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
             return std::nullopt;
     }
     const size_t n = mine.size();
-    const qsizetype step = (ids.size() + qsizetype(n) - 1) / qsizetype(n);
-    std::vector<QList<CatalogRow>> parts(n);
+    // Each slice reads a run of neighbouring ids, in id order, so one
+    // lookup finds the b-tree pages the one before it walked still warm.
+    std::vector<std::pair<int64_t, qsizetype>> byID(size_t(ids.size()));
+    for (qsizetype j = 0; j < ids.size(); ++j)
+        byID[size_t(j)] = {ids[j], j};
+    std::sort(byID.begin(), byID.end());
+    const size_t step = (byID.size() + n - 1) / n;
+    std::vector<std::optional<CatalogRow>> placed(byID.size());
     std::vector<std::exception_ptr> failed(n);
     // One row by its id is a single b-tree descent; a statement prepared
     // once per connection and stepped per id costs less than handing the
@@ -319,31 +327,40 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
     // checkpoint can stop a page that a newer search made pointless.
     const QString sql =
         QStringLiteral("SELECT ") + CatalogRow::selectColumns + QStringLiteral(" FROM items i WHERE i.id=?");
+    // Prepared once per connection like the lookup: parsing even a BEGIN
+    // costs more than a few row lookups.
+    auto runCached = [](SQLiteConnection& c, const QString& text) {
+        const SQLiteConnection::StatementPtr st = c.prepare(text);
+        const int rc = st->step();
+        st->reset();
+        if (!detail::isDone(rc))
+            detail::raiseStepError(c, rc);
+    };
     auto readSlice = [&](size_t k) {
         SQLiteConnection& c = *mine[k];
         bool open = false;
         try {
-            const qsizetype first = std::min(ids.size(), qsizetype(k) * step);
-            const qsizetype last = std::min(ids.size(), first + step);
+            const size_t first = std::min(byID.size(), k * step);
+            const size_t last = std::min(byID.size(), first + step);
             const SQLiteConnection::StatementPtr st = c.prepare(sql);
             detail::StatementGuard guard(*st);
             // One snapshot for the slice, and one read lock instead of one per row.
-            c.exec(QStringLiteral("BEGIN"));
+            runCached(c, QStringLiteral("BEGIN"));
             open = true;
-            parts[k].reserve(last - first);
-            for (qsizetype j = first; j < last; ++j) {
+            CatalogRowReader reader;
+            for (size_t j = first; j < last; ++j) {
                 if (checkpoint && (j - first) % 64 == 0)
                     checkpoint();
-                sqlite3_bind_int64(st->stmt(), 1, ids[j]);
+                sqlite3_bind_int64(st->stmt(), 1, byID[j].first);
                 const int rc = st->step();
                 if (detail::isRow(rc))
-                    parts[k].append(CatalogRow(*st));
+                    placed[size_t(byID[j].second)] = reader.read(*st);
                 else if (!detail::isDone(rc))
                     detail::raiseStepError(c, rc);
                 sqlite3_reset(st->stmt());
             }
             open = false;
-            c.exec(QStringLiteral("COMMIT"));
+            runCached(c, QStringLiteral("COMMIT"));
         } catch (...) {
             failed[k] = std::current_exception();
             if (open) {
@@ -354,12 +371,7 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
             }
         }
     };
-    std::vector<std::thread> pool;
-    for (size_t k = 1; k < n; ++k)
-        pool.emplace_back(readSlice, k);
-    readSlice(0);
-    for (std::thread& t : pool)
-        t.join();
+    SearchWorkers::shared().run(n, readSlice);
     {
         std::lock_guard lock(readersLock_);
         for (auto& c : mine)
@@ -370,8 +382,9 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
             std::rethrow_exception(e);
     QList<CatalogRow> out;
     out.reserve(ids.size());
-    for (QList<CatalogRow>& p : parts)
-        out.append(std::move(p));
+    for (std::optional<CatalogRow>& r : placed)
+        if (r)
+            out.append(std::move(*r));
     return out;
 }
 

@@ -1,6 +1,6 @@
 // The accelerator against the SQL it stands in for: a generated catalog,
 // a few hundred random queries answered by both paths and compared on ids,
-// order, total and the fallback flag, again after a rescan, a tag change
+// order, rows, total and the fallback flag, again after a rescan, a tag change
 // and a device deletion; and statement traces showing that a shape it does
 // not know runs as SQL.
 #include "SearchFixture.h"
@@ -154,6 +154,8 @@ protected:
         SCOPED_TRACE("query \"" + r.text.toStdString() + "\" sort " + std::to_string(int(r.sort)) + " limit "
                      + std::to_string(limit) + " offset " + std::to_string(offset));
         ASSERT_EQ(idsOf(got.rows), idsOf(want.rows));
+        // The rows read back by id hold every field the SQL's rows hold.
+        ASSERT_EQ(got.rows, want.rows);
         ASSERT_EQ(got.total, want.total);
         ASSERT_EQ(got.usedSubstringFallback, want.usedSubstringFallback);
         ASSERT_EQ(got.pageTotal, want.pageTotal);
