@@ -560,8 +560,44 @@ void SearchAccelerator::onChange(const CatalogChange& change)
     }
 }
 
+std::optional<SearchAccelerator::Page>
+SearchAccelerator::manyCandidates(const std::function<AcceleratorIndex::Hits(size_t)>& query, const QString& where,
+                                  const QList<SQLValue>& params, int limit, int offset, const Filter& filter,
+                                  const Counter& counter) const
+{
+    // Too many candidates to filter them all for the total. The page is
+    // the first candidates that pass, in the index's order, taken in
+    // growing rounds (usually one); the total is SQL's own count, which
+    // costs far less than its page (no ranking, no order).
+    const size_t need = size_t(offset) + size_t(limit);
+    const size_t candidatesMost = filterCandidatesMost.load();
+    std::vector<int64_t> seen, found;
+    for (size_t wanted = std::max(need * 4, kFirstFilterChunk);; wanted *= 4) {
+        wanted = std::min(wanted, candidatesMost);
+        const AcceleratorIndex::Hits hits = query(wanted);
+        // A write in between may have changed the candidates filtered so far.
+        if (hits.ids.size() < seen.size() || !std::equal(seen.begin(), seen.end(), hits.ids.begin()))
+            return std::nullopt;
+        const QList<int64_t> part(hits.ids.begin() + qsizetype(seen.size()), hits.ids.end());
+        const QSet<int64_t> pass = filter(part, where, params);
+        for (int64_t id : part)
+            if (pass.contains(id))
+                found.push_back(id);
+        seen = hits.ids;
+        if (found.size() >= need)
+            break;
+        if (wanted >= candidatesMost || size_t(hits.count) <= seen.size())
+            return std::nullopt; // the rest might pass, or too close to call
+    }
+    Page out;
+    for (size_t k = size_t(offset); k < need; ++k)
+        out.ids.append(found[k]);
+    out.total = counter();
+    return out;
+}
+
 std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery& built, int limit, int offset,
-                                                               const Filter& filter) const
+                                                               const Filter& filter, const Counter& counter) const
 {
     if (limit <= 0 || offset < 0 || !isReady())
         return std::nullopt;
@@ -645,7 +681,8 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
         // are at little cost.
         if (size_t(hits.count) > hits.ids.size()) {
             if (size_t(hits.count) > filterCandidatesMost.load())
-                return std::nullopt;
+                return counter ? manyCandidates(query, cond->rest, restParams, limit, offset, filter, counter)
+                               : std::nullopt;
             hits = query(size_t(hits.count));
             if (size_t(hits.count) > hits.ids.size())
                 return std::nullopt; // grown since: too close to call

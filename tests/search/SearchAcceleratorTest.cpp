@@ -300,6 +300,25 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         SearchAccelerator::filterCandidatesMost = was;
         EXPECT_TRUE(log.take().join(QLatin1Char(' ')).contains(QStringLiteral(" ORDER BY ")));
     }
+    // Too many candidates to filter all, but enough among the first few for
+    // the page: the page comes from the candidates, the total from SQL's
+    // count alone.
+    {
+        SearchRequest filtered = request(QStringLiteral("holiday"));
+        filtered.filters.minSize = 100; // nearly every item passes
+        const size_t was = SearchAccelerator::filterCandidatesMost.exchange(5);
+        log.take();
+        const SearchOutcome got = fast->search(filtered, 1, 0);
+        const QString ran = log.take().join(QLatin1Char(10));
+        SearchAccelerator::filterCandidatesMost = was;
+        // (The full-text index's own lookups have an ORDER BY of their own.)
+        EXPECT_FALSE(ran.contains(QStringLiteral("ORDER BY bm25("))) << ran.toStdString();
+        EXPECT_TRUE(ran.contains(QStringLiteral("SELECT count(*)"))) << ran.toStdString();
+        const SearchOutcome want = search->search(filtered, 1, 0);
+        EXPECT_EQ(idsOf(got.rows), idsOf(want.rows));
+        EXPECT_EQ(got.total, want.total);
+        EXPECT_GT(got.total, 5);
+    }
 
     // Switched off, everything is SQL again, at once.
     defaults.set(SearchAccelerator::settingKey, false);
