@@ -262,11 +262,11 @@ CatalogSearch::Page CatalogSearch::runBuilt(const BuiltQuery& built, int limit, 
             tickets_.enterPage(ticket, store_.searchQ());
             return filterIDs(ids, where, params, ticket);
         };
-        auto counter = [&] {
+        auto counter = [&](const BuiltQuery& statement) {
             tickets_.enterPage(ticket, store_.searchQ());
             return onSearchQueue(ticket, [&](SQLiteConnection& c) {
                 tickets_.checkpoint(ticket);
-                return countOn(c, built);
+                return countOn(c, statement);
             });
         };
         if (const std::optional<SearchAccelerator::Page> fast = accel->page(built, limit, offset, filter, counter)) {

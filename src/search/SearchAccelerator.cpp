@@ -24,6 +24,7 @@ namespace {
 
 // The statement texts the query builder writes for the shapes answered here.
 const QString kFtsFrom = QStringLiteral("items_fts JOIN items i ON i.id = items_fts.rowid");
+const QString kFtsCountFrom = QStringLiteral("items_fts CROSS JOIN items i ON i.id = items_fts.rowid");
 const QString kItemsFrom = QStringLiteral("items i");
 const QString kMatch = QStringLiteral("items_fts MATCH ?");
 const QString kLive = QStringLiteral("i.deleted=0");
@@ -561,9 +562,9 @@ void SearchAccelerator::onChange(const CatalogChange& change)
 }
 
 std::optional<SearchAccelerator::Page>
-SearchAccelerator::manyCandidates(const std::function<AcceleratorIndex::Hits(size_t)>& query, const QString& where,
-                                  const QList<SQLValue>& params, int limit, int offset, const Filter& filter,
-                                  const Counter& counter) const
+SearchAccelerator::manyCandidates(const BuiltQuery& built, const std::function<AcceleratorIndex::Hits(size_t)>& query,
+                                  const QString& where, const QList<SQLValue>& params, int limit, int offset,
+                                  const Filter& filter, const Counter& counter) const
 {
     // Too many candidates to filter them all for the total. The page is
     // the first candidates that pass, in the index's order, taken in
@@ -592,7 +593,13 @@ SearchAccelerator::manyCandidates(const std::function<AcceleratorIndex::Hits(siz
     Page out;
     for (size_t k = size_t(offset); k < need; ++k)
         out.ids.append(found[k]);
-    out.total = counter();
+    // The same rows counted, the full-text match first: left to itself the
+    // planner may walk an index of the filter (every item of a device) and
+    // match each item's text one by one, which takes minutes.
+    BuiltQuery counted = built;
+    if (counted.from == kFtsFrom)
+        counted.from = kFtsCountFrom;
+    out.total = counter(counted);
     return out;
 }
 
@@ -681,7 +688,7 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
         // are at little cost.
         if (size_t(hits.count) > hits.ids.size()) {
             if (size_t(hits.count) > filterCandidatesMost.load())
-                return counter ? manyCandidates(query, cond->rest, restParams, limit, offset, filter, counter)
+                return counter ? manyCandidates(built, query, cond->rest, restParams, limit, offset, filter, counter)
                                : std::nullopt;
             hits = query(size_t(hits.count));
             if (size_t(hits.count) > hits.ids.size())

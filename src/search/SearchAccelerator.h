@@ -100,9 +100,10 @@ public:
     // more of them to fill is SQL's. Tests lower it.
     static std::atomic<size_t> filterCandidatesMost;
 
-    // SQL's capped count for the statement being answered, run where a
-    // newer search can interrupt it; it may throw.
-    using Counter = std::function<int64_t()>;
+    // SQL's capped count of `statement` (the one being answered, its
+    // tables joined in a fixed order), run where a newer search can
+    // interrupt it; it may throw.
+    using Counter = std::function<int64_t(const BuiltQuery& statement)>;
 
     // The page and capped total that runBuilt would give for `built`, or
     // nothing when the shape is not one it answers (or it is not ready).
@@ -128,7 +129,8 @@ public:
                                           const std::function<void()>& checkpoint = {}) const;
 
 private:
-    std::optional<Page> manyCandidates(const std::function<AcceleratorIndex::Hits(size_t)>& query,
+    std::optional<Page> manyCandidates(const BuiltQuery& built,
+                                       const std::function<AcceleratorIndex::Hits(size_t)>& query,
                                        const QString& where, const QList<SQLValue>& params, int limit, int offset,
                                        const Filter& filter, const Counter& counter) const;
     bool enabled() const;

@@ -302,9 +302,11 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
     }
     // Too many candidates to filter all, but enough among the first few for
     // the page: the page comes from the candidates, the total from SQL's
-    // count alone.
-    {
-        SearchRequest filtered = request(QStringLiteral("holiday"));
+    // count alone (the full-text match first, then the items), for words
+    // and name patterns alike.
+    for (const char* text : {"*olid*", "holiday"}) {
+        SCOPED_TRACE(text);
+        SearchRequest filtered = request(QString::fromLatin1(text));
         filtered.filters.minSize = 100; // nearly every item passes
         const size_t was = SearchAccelerator::filterCandidatesMost.exchange(5);
         log.take();
@@ -313,7 +315,10 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         SearchAccelerator::filterCandidatesMost = was;
         // (The full-text index's own lookups have an ORDER BY of their own.)
         EXPECT_FALSE(ran.contains(QStringLiteral("ORDER BY bm25("))) << ran.toStdString();
-        EXPECT_TRUE(ran.contains(QStringLiteral("SELECT count(*)"))) << ran.toStdString();
+        EXPECT_TRUE(ran.contains(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ")
+                                 + (filtered.text.startsWith(QLatin1Char('*')) ? QStringLiteral("items i WHERE")
+                                                                               : QStringLiteral("items_fts CROSS JOIN items i"))))
+            << ran.toStdString();
         const SearchOutcome want = search->search(filtered, 1, 0);
         EXPECT_EQ(idsOf(got.rows), idsOf(want.rows));
         EXPECT_EQ(got.total, want.total);
