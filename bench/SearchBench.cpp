@@ -12,10 +12,13 @@
 // accelerator (built once, timed, its memory reported), side by side, with
 // a check that both gave the same ids, order, total and fallback flag.
 //
-// Above 2,000,000 items the catalog is not written (the writer would take
-// an hour at 10,000,000): the accelerator's index is built straight from
-// the generated records, cut into terms as the writer's full-text row
-// holds them, and the index part of each search is timed alone.
+// Above 2,000,000 items (or with --fast-write) the catalog is written by
+// the fast writer of FastCatalogWriter.h instead of the writer's batches
+// (which would take hours at 10,000,000): the same rows, the search indexes
+// built at the end. Paths are not kept above 2,000,000, so plocate is not
+// compared there. --index-only instead builds the accelerator's index
+// straight from the generated records, cut into terms as the writer's
+// full-text row holds them, and times the index part of each search alone.
 //
 // Usage: qm_search_bench [item count, default 1000000] [--keep DIR]
 // With --keep the written catalog and plocate's database stay in DIR and a
@@ -23,10 +26,13 @@
 // --accelerator-only runs each SQL search once (for the comparison of
 // results) instead of timing it, and skips the other references.
 // --one-thread keeps every accelerator query on the calling thread.
-// --only TEXT runs the searches whose label holds TEXT; --no-sql never runs
+// --only TEXT runs the searches whose label holds TEXT (or is TEXT, when
+// one is; whole labels may be joined by '|'); --no-sql never runs
 // the SQL path (for profiling the accelerated one; nothing is compared).
+// --runs N times each search N times (default 20).
 #include "BenchTiming.h"
 #include "CatalogGenerator.h"
+#include "FastCatalogWriter.h"
 
 #include "AttributeGroups.h"
 #include "CatalogSearch.h"
@@ -60,7 +66,8 @@ using namespace qm::bench;
 
 namespace {
 
-constexpr int kRuns = 20;
+// Timed runs of each search after two warm ones; --runs changes it.
+int kRuns = 20;
 
 struct Timing {
     double p50 = 0;
@@ -143,18 +150,29 @@ QString buildPlocateDatabase(const QStringList& paths, const QString& root)
     if (plocate.isEmpty() || updatedb.isEmpty())
         return {};
     const QString tree = root + QStringLiteral("/tree");
-    QSet<QString> made;
-    for (const QString& p : paths) {
-        const QString full = tree + QLatin1Char('/') + p;
-        const QString dir = full.left(full.lastIndexOf(QLatin1Char('/')));
-        if (!made.contains(dir)) {
-            QDir().mkpath(dir);
-            made.insert(dir);
+    // Every path that holds another is a folder, made before anything in
+    // it: a folder path written as an empty file (folders come first in
+    // the list) would leave everything below it out of the tree.
+    QSet<QString> folders;
+    for (const QString& p : paths)
+        for (qsizetype slash = p.lastIndexOf(QLatin1Char('/')); slash > 0;
+             slash = p.lastIndexOf(QLatin1Char('/'), slash - 1)) {
+            const QString dir = p.left(slash);
+            if (folders.contains(dir))
+                break;
+            folders.insert(dir);
         }
-        QFile f(full);
-        if (!QFileInfo(full).isDir())
-            f.open(QIODevice::WriteOnly);
+    for (const QString& dir : folders)
+        QDir().mkpath(tree + QLatin1Char('/') + dir);
+    qsizetype files = 0;
+    for (const QString& p : paths) {
+        if (folders.contains(p))
+            continue;
+        QFile f(tree + QLatin1Char('/') + p);
+        if (f.open(QIODevice::WriteOnly))
+            ++files;
     }
+    std::printf("plocate tree: %lld folders, %lld files\n", (long long)folders.size(), (long long)files);
     const QString db = root + QStringLiteral("/plocate.db");
     QProcess p;
     // The system's prune lists (which usually name /tmp) are replaced by
@@ -272,6 +290,8 @@ int main(int argc, char** argv)
     QString keep;
     bool acceleratorOnly = false;
     bool noSQL = false;
+    bool fastWrite = false;
+    bool indexOnlyRun = false;
     QString only;
     for (int k = 1; k < argc; ++k) {
         if (QByteArray(argv[k]) == "--no-sql")
@@ -280,6 +300,12 @@ int main(int argc, char** argv)
             only = QString::fromLocal8Bit(argv[++k]);
         else if (QByteArray(argv[k]) == "--one-thread")
             AcceleratorIndex::threadingFloor = SIZE_MAX;
+        else if (QByteArray(argv[k]) == "--runs" && k + 1 < argc)
+            kRuns = std::max(1, atoi(argv[++k]));
+        else if (QByteArray(argv[k]) == "--fast-write")
+            fastWrite = true;
+        else if (QByteArray(argv[k]) == "--index-only")
+            indexOnlyRun = true;
         else if (QByteArray(argv[k]) == "--accelerator-only")
             acceleratorOnly = true;
         else if (QByteArray(argv[k]) == "--keep" && k + 1 < argc)
@@ -287,8 +313,9 @@ int main(int argc, char** argv)
         else
             total = std::max(50'000, atoi(argv[k]));
     }
-    if (total > 2'000'000)
+    if (indexOnlyRun)
         return indexOnly(total);
+    fastWrite = fastWrite || total > 2'000'000;
     // The accelerator is compared whatever the user's settings say.
     QTemporaryDir settingsDir;
     Defaults settings(settingsDir.path() + QStringLiteral("/bench.conf"));
@@ -299,22 +326,28 @@ int main(int argc, char** argv)
 
     const Vocabulary vocab;
     Generator gen(vocab, total);
+    gen.keepPaths = total <= 2'000'000;
     const QString home = keep.isEmpty() ? tmp.path() : keep + QStringLiteral("/") + QString::number(total);
     QDir().mkpath(home);
     const QString writtenMark = home + QStringLiteral("/written");
     const bool reuse = !keep.isEmpty() && QFileInfo::exists(writtenMark);
     CatalogStore store(home + QStringLiteral("/catalog"));
     if (reuse) {
-        gen.generate([](const QList<ItemRecord>&) {}); // the paths, for plocate
+        if (gen.keepPaths)
+            gen.generate([](const QList<ItemRecord>&) {}); // the paths, for plocate
         std::printf("reusing the catalog written earlier in %s\n", home.toUtf8().constData());
     } else {
         const int64_t scanNo = store.newScanNo(gen.devices().front());
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const auto w0 = Clock::now();
-        gen.generate([&](const QList<ItemRecord>& batch) {
-            store.writeBatch(batch, {}, {}, scanNo, now);
-        });
-        std::printf("written through the item writer in %.1f s\n", msSince(w0) / 1000);
+        if (fastWrite) {
+            writeCatalogFast(store, gen, scanNo, now);
+            std::printf("written by the fast writer (search indexes built at the end) in %.1f s\n",
+                        msSince(w0) / 1000);
+        } else {
+            gen.generate([&](const QList<ItemRecord>& batch) { store.writeBatch(batch, {}, {}, scanNo, now); });
+            std::printf("written through the item writer in %.1f s\n", msSince(w0) / 1000);
+        }
         store.writer().sync([](SQLiteConnection& c) { c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
         if (!keep.isEmpty())
             QFile(writtenMark).open(QIODevice::WriteOnly);
@@ -383,7 +416,9 @@ int main(int argc, char** argv)
             if (QByteArray(q.label) == label)
                 q.sqlShape = true;
     QString plocateDB;
-    if (!QStandardPaths::findExecutable(QStringLiteral("plocate")).isEmpty()) {
+    if (!gen.keepPaths) {
+        std::printf("paths not kept at this size: no comparison with plocate\n");
+    } else if (!QStandardPaths::findExecutable(QStringLiteral("plocate")).isEmpty()) {
         const auto p0 = Clock::now();
         const QString kept = home + QStringLiteral("/plocate/plocate.db");
         plocateDB = reuse && QFileInfo::exists(kept) ? kept
@@ -398,8 +433,19 @@ int main(int argc, char** argv)
                 "rows", "total", "sql p50", "sql p95", "acc p50", "acc p95", "acc/sql", "same", "fts", "sql/fts",
                 "acc/fts", "plocate", "sql/plc", "acc/plc");
     QStringList breakdown;
+    // A label given whole runs that search alone; several go with '|' between them.
+    const QStringList wanted = only.split(QLatin1Char('|'));
+    auto selected = [&](const Query& q) {
+        const QString label = QString::fromLatin1(q.label);
+        if (wanted.contains(label))
+            return true;
+        return wanted.size() == 1
+            && std::none_of(queries.begin(), queries.end(),
+                            [&](const Query& o) { return QString::fromLatin1(o.label) == only; })
+            && label.contains(only);
+    };
     for (const Query& q : queries) {
-        if ((acceleratorOnly && q.sqlShape) || !QString::fromLatin1(q.label).contains(only))
+        if ((acceleratorOnly && q.sqlShape) || !selected(q))
             continue;
         const SearchRequest r = makeRequest(q);
         SearchOutcome last, lastFast;

@@ -4,6 +4,10 @@
 
 #include <QTimeZone>
 
+#include <sqlite3.h>
+
+#include <cstring>
+
 namespace qm {
 
 const QString CatalogRow::selectColumns = QStringLiteral(
@@ -57,6 +61,103 @@ CatalogRow::CatalogRow(const SQLiteConnection::Statement& row)
       firstScan(row.int64(23)),
       lastScan(row.int64(24))
 {
+}
+
+QString CatalogRowReader::text(const SQLiteConnection::Statement& row, int col, TextColumn& memo)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(row.stmt(), col));
+    if (!p)
+        return QString();
+    const int n = sqlite3_column_bytes(row.stmt(), col);
+    for (int k = 0; k < memo.used; ++k) {
+        const Text& t = memo.recent[k];
+        if (t.bytes.size() == n && std::memcmp(t.bytes.constData(), p, size_t(n)) == 0)
+            return t.value;
+    }
+    Text& slot = memo.recent[memo.next];
+    memo.next = (memo.next + 1) % TextColumn::size;
+    memo.used = std::min(memo.used + 1, int(TextColumn::size));
+    slot.bytes = QByteArray(p, n);
+    slot.value = QString::fromUtf8(p, n);
+    return slot.value;
+}
+
+std::optional<QString> CatalogRowReader::optText(const SQLiteConnection::Statement& row, int col, TextColumn& memo)
+{
+    if (row.isNull(col))
+        return std::nullopt;
+    return text(row, col, memo);
+}
+
+QDateTime CatalogRowReader::date(double seconds)
+{
+    // Compared bit for bit: equal doubles make equal dates, and a NaN
+    // (which equals nothing) is simply converted every time.
+    for (int k = 0; k < datesUsed_; ++k)
+        if (std::memcmp(&dates_[k].seconds, &seconds, sizeof seconds) == 0)
+            return dates_[k].value;
+    Date& slot = dates_[nextDate_];
+    nextDate_ = (nextDate_ + 1) % dateSlots;
+    datesUsed_ = std::min(datesUsed_ + 1, dateSlots);
+    slot.seconds = seconds;
+    slot.value = CatalogDates::fromSeconds(seconds);
+    return slot.value;
+}
+
+std::optional<QDateTime> CatalogRowReader::optDate(const SQLiteConnection::Statement& row, int col)
+{
+    if (row.isNull(col))
+        return std::nullopt;
+    return date(row.real(col));
+}
+
+ItemKind CatalogRowReader::kind(const SQLiteConnection::Statement& row, int col)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(row.stmt(), col));
+    const int n = p ? sqlite3_column_bytes(row.stmt(), col) : 0;
+    for (int k = 0; p && k < kindsUsed_; ++k)
+        if (kinds_[k].bytes.size() == n && std::memcmp(kinds_[k].bytes.constData(), p, size_t(n)) == 0)
+            return kinds_[k].kind;
+    const ItemKind kind = ItemKinds::fromRaw(p ? QString::fromUtf8(p, n) : QString()).value_or(ItemKind::other);
+    if (!p)
+        return kind;
+    Kind& slot = kinds_[nextKind_];
+    nextKind_ = (nextKind_ + 1) % kindSlots;
+    kindsUsed_ = std::min(kindsUsed_ + 1, kindSlots);
+    slot.bytes = QByteArray(p, n);
+    slot.kind = kind;
+    return kind;
+}
+
+CatalogRow CatalogRowReader::read(const SQLiteConnection::Statement& row)
+{
+    CatalogRow r;
+    r.id = row.int64(0);
+    r.deviceID = text(row, 1, device_);
+    r.volumeID = text(row, 2, volume_);
+    r.parent = row.text(3);
+    r.path = row.text(4);
+    r.name = row.text(5);
+    r.ext = text(row, 6, ext_);
+    r.isDir = row.int64(7) != 0;
+    r.size = row.int64(8);
+    r.created = optDate(row, 9);
+    r.modified = optDate(row, 10);
+    r.kind = kind(row, 11);
+    r.uti = optText(row, 12, uti_);
+    r.hash = row.optText(13);
+    r.inArchive = row.int64(14) != 0;
+    r.snapCount = row.int64(15);
+    r.snapFirst = optDate(row, 16);
+    r.snapLast = optDate(row, 17);
+    r.hasThumb = row.int64(18) != 0;
+    r.firstSeen = row.isNull(19) ? QDateTime::currentDateTimeUtc() : date(row.real(19));
+    r.lastSeen = row.isNull(20) ? QDateTime::currentDateTimeUtc() : date(row.real(20));
+    r.deleted = row.int64(21) != 0;
+    r.removedAt = optDate(row, 22);
+    r.firstScan = row.int64(23);
+    r.lastScan = row.int64(24);
+    return r;
 }
 
 bool CatalogRow::isContainer() const

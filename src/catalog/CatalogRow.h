@@ -58,6 +58,55 @@ struct CatalogRow {
     bool operator==(const CatalogRow&) const = default;
 };
 
+// Reads the rows of one statement as CatalogRow does, for long runs of
+// rows: the texts that repeat from row to row (device, volume, extension,
+// kind, type identifier) and the dates that do (a scan's time is the first
+// and last seen date of every row it wrote; created and modified are often
+// the same) are made once and shared by the rows that hold the same value,
+// instead of each row converting and allocating its own. The rows are equal
+// to CatalogRow's in every field, dates in the same zone.
+class CatalogRowReader {
+public:
+    CatalogRow read(const SQLiteConnection::Statement& row);
+
+private:
+    struct Text {
+        QByteArray bytes;
+        QString value;
+    };
+    // The last few distinct values of one column, the newest replacing the oldest.
+    struct TextColumn {
+        static constexpr int size = 4;
+        Text recent[size];
+        int used = 0;
+        int next = 0;
+    };
+    struct Date {
+        double seconds = 0;
+        QDateTime value;
+    };
+    QString text(const SQLiteConnection::Statement& row, int col, TextColumn& memo);
+    std::optional<QString> optText(const SQLiteConnection::Statement& row, int col, TextColumn& memo);
+    QDateTime date(double seconds);
+    std::optional<QDateTime> optDate(const SQLiteConnection::Statement& row, int col);
+
+    ItemKind kind(const SQLiteConnection::Statement& row, int col);
+
+    TextColumn device_, volume_, ext_, uti_;
+    struct Kind {
+        QByteArray bytes;
+        ItemKind kind = ItemKind::other;
+    };
+    static constexpr int kindSlots = 8;
+    Kind kinds_[kindSlots];
+    int kindsUsed_ = 0;
+    int nextKind_ = 0;
+    static constexpr int dateSlots = 8;
+    Date dates_[dateSlots];
+    int datesUsed_ = 0;
+    int nextDate_ = 0;
+};
+
 // One line of the device browser's outline.
 struct BrowserRow {
     CatalogRow row;

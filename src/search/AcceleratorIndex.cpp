@@ -1,16 +1,19 @@
 #include "AcceleratorIndex.h"
 
 #include "FullTextTokenizer.h"
+#include "SearchWorkers.h"
 #include "TextFold.h"
 
 #include <algorithm>
-#include <barrier>
 #include <cstring>
 #include <cmath>
 #include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 namespace qm {
@@ -59,10 +62,59 @@ bool needsFold(const QString& name)
     return false;
 }
 
+const char* findBytesNarrow(const char* hay, size_t n, std::string_view needle);
+
+#ifdef __x86_64__
+// As findBytesNarrow, thirty-two positions at a time, on processors that
+// have the wider registers; the tail goes to the narrow one.
+__attribute__((target("avx2"))) const char* findBytesWide(const char* hay, size_t n, std::string_view needle)
+{
+    // The second byte is tested too: with two letters alone, common
+    // pairs (a vowel, another three on) pass often enough that the
+    // comparisons of the rest cost more than the scan.
+    const size_t k = needle.size();
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i second = _mm256_set1_epi8(needle[1]);
+    const __m256i last = _mm256_set1_epi8(needle[k - 1]);
+    size_t i = 0;
+    for (; i + k - 1 + 32 <= n; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i + 1));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i + k - 1));
+        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second)), _mm256_cmpeq_epi8(c, last))));
+        while (mask) {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            const char* at = hay + i + bit;
+            size_t j = 2;
+            while (j + 1 < k && at[j] == needle[j])
+                ++j;
+            if (j + 1 >= k)
+                return at;
+            mask &= mask - 1;
+        }
+    }
+    const char* rest = findBytesNarrow(hay + i, n - i, needle);
+    return rest;
+}
+
+const bool kHasWide = __builtin_cpu_supports("avx2");
+#endif
+
+// The first position of `needle` in [hay, hay + n), or null.
+const char* findBytes(const char* hay, size_t n, std::string_view needle)
+{
+#ifdef __x86_64__
+    if (kHasWide && needle.size() >= 2 && n >= needle.size())
+        return findBytesWide(hay, n, needle);
+#endif
+    return findBytesNarrow(hay, n, needle);
+}
+
 // The first position of `needle` in [hay, hay + n), or null. Candidates
 // are where the needle's first and last bytes both match, sixteen
 // positions at a time; a memmem per hit would cost more on common needles.
-const char* findBytes(const char* hay, size_t n, std::string_view needle)
+const char* findBytesNarrow(const char* hay, size_t n, std::string_view needle)
 {
     const size_t k = needle.size();
     if (n < k)
@@ -108,23 +160,19 @@ size_t threadsFor(size_t work)
 {
     if (work < AcceleratorIndex::threadingFloor.load(std::memory_order_relaxed))
         return 1;
-    return std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+    return std::min<size_t>(SearchWorkers::most, std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // Runs body(slot, lo, hi) over [0, n) cut into `threads` ranges, the first
-// on the calling thread.
+// on the calling thread. The ranges may run one after another.
 template <class F>
 void inRanges(size_t n, size_t threads, F&& body)
 {
     const size_t step = (n + threads - 1) / std::max<size_t>(1, threads);
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) {
+    SearchWorkers::shared().run(threads, [&](size_t t) {
         const size_t lo = std::min(n, t * step), hi = std::min(n, lo + step);
-        pool.emplace_back([&body, t, lo, hi] { body(t, lo, hi); });
-    }
-    body(size_t(0), size_t(0), std::min(n, step));
-    for (std::thread& th : pool)
-        th.join();
+        body(t, lo, hi);
+    });
 }
 
 } // namespace
@@ -607,11 +655,11 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
     // (counted, then ranked) instead of going through the dense arrays.
     const bool streamed = nPhrases == 1 && spans[0].last == spans[0].first + 1 && spans[0].overlay.empty();
     std::vector<Slot> parts(threads);
-    std::barrier counted(ptrdiff_t(threads), [] () noexcept {});
     const std::string term = lowerASCII(rankTerm);
     const bool headTells = term.size() >= 3;
     const uint8_t termHead = headSignature(term);
 
+    // First every range counts its hits, since idf needs the hits of all.
     inRanges(n, threads, [&](size_t slot, size_t lo, size_t hi) {
         Slot& me = parts[slot];
         me.touched.resize(nPhrases);
@@ -620,16 +668,17 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
         else
             for (size_t i = 0; i < nPhrases; ++i)
                 accumulate(spans[i], uint32_t(lo), uint32_t(hi), freqs[i], me.touched[i]);
-        counted.arrive_and_wait();
+    });
 
-        // bm25 of fts5_aux.c, in its order of operations; idf from the hits
-        // of every range.
-        const double k1 = 1.2;
-        const double b = 0.75;
-        const double avgdl = double(totalTokens_) / double(totalRows_);
-        std::vector<double> idf(nPhrases);
+    // bm25 of fts5_aux.c, in its order of operations; idf from the hits of
+    // every range.
+    const double k1 = 1.2;
+    const double b = 0.75;
+    const double avgdl = double(totalTokens_) / double(totalRows_);
+    std::vector<double> idf(nPhrases);
+    size_t driver = 0;
+    {
         std::vector<int64_t> nHits(nPhrases, 0);
-        size_t driver = 0;
         for (size_t i = 0; i < nPhrases; ++i) {
             for (const Slot& s : parts)
                 nHits[i] += streamed ? s.streamedHits : int64_t(s.touched[i].size());
@@ -640,7 +689,10 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
             if (nHits[i] < nHits[driver])
                 driver = i;
         }
+    }
 
+    inRanges(n, threads, [&](size_t slot, size_t lo, size_t hi) {
+        Slot& me = parts[slot];
         // freqOf(i): the weighted frequency of phrase i in the document.
         auto visit = [&](uint32_t doc, auto&& freqOf) {
             const uint8_t f = flags_[doc];
@@ -744,20 +796,38 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
         return true;
     };
     struct alignas(64) Slot { // a cache line each: every hit bumps a count
-        std::vector<uint32_t> best; // a heap, the worst kept on top
+        // Ranked names as one integer each, their place in the asked order:
+        // the group's rank (reversed when descending) above the ordinal, as
+        // nameBefore orders them. A heap, the worst kept on top.
+        std::vector<uint64_t> ranked;
+        // Names changed since the build have no rank: compared by bytes.
+        std::vector<uint32_t> unranked; // a heap, the worst kept on top
         int64_t count = 0;
     };
     auto consider = [&](Slot& me, uint32_t doc) {
         ++me.count;
         if (most == 0)
             return;
-        if (me.best.size() < most) {
-            me.best.push_back(doc);
-            std::push_heap(me.best.begin(), me.best.end(), before);
-        } else if (before(doc, me.best.front())) {
-            std::pop_heap(me.best.begin(), me.best.end(), before);
-            me.best.back() = doc;
-            std::push_heap(me.best.begin(), me.best.end(), before);
+        const uint32_t r = rank_[doc];
+        if (r == noRank) {
+            if (me.unranked.size() < most) {
+                me.unranked.push_back(doc);
+                std::push_heap(me.unranked.begin(), me.unranked.end(), before);
+            } else if (before(doc, me.unranked.front())) {
+                std::pop_heap(me.unranked.begin(), me.unranked.end(), before);
+                me.unranked.back() = doc;
+                std::push_heap(me.unranked.begin(), me.unranked.end(), before);
+            }
+            return;
+        }
+        const uint64_t key = (uint64_t(descending ? noRank - 1 - r : r) << 32) | doc;
+        if (me.ranked.size() < most) {
+            me.ranked.push_back(key);
+            std::push_heap(me.ranked.begin(), me.ranked.end());
+        } else if (key < me.ranked.front()) {
+            std::pop_heap(me.ranked.begin(), me.ranked.end());
+            me.ranked.back() = key;
+            std::push_heap(me.ranked.begin(), me.ranked.end());
         }
     };
     const size_t threads = threadsFor(n);
@@ -767,21 +837,9 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
         if (lo >= hi)
             return;
         if (needles.empty()) {
-            // Once the heap is full, a ranked name beyond its worst cannot
-            // enter: most items are only counted.
-            uint32_t worst = noRank;
-            for (size_t d = lo; d < hi; ++d) {
-                if (!live(flags_[d]))
-                    continue;
-                const uint32_t r = rank_[d];
-                if (r != noRank && worst != noRank && (descending ? r < worst : r > worst)) {
-                    ++me.count;
-                    continue;
-                }
-                consider(me, uint32_t(d));
-                if (most > 0 && me.best.size() == most)
-                    worst = rank_[me.best.front()];
-            }
+            for (size_t d = lo; d < hi; ++d)
+                if (live(flags_[d]))
+                    consider(me, uint32_t(d));
             return;
         }
         // One pass over the range's stretch of the buffer; each hit is
@@ -791,6 +849,8 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
         const char* buf = names_.data();
         size_t entry = entryAt(uint32_t(lo));
         const size_t end = hi < n ? entryAt(uint32_t(hi)) : names_.size();
+        // Anchors of the range's documents: [.., anchorsEnd).
+        const size_t anchorsEnd = (hi + kAnchorEvery - 1) / kAnchorEvery;
         uint32_t doc = uint32_t(lo);
         Entry e = readEntry(buf + entry);
         size_t pos = entry;
@@ -798,13 +858,34 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
             const char* hit = findBytes(buf + pos, end - pos, key);
             if (!hit)
                 break;
-            // Forward to the entry holding the hit, by anchors, then entries.
-            while (size_t(e.end - buf) <= size_t(hit - buf)) {
-                const uint32_t anchored = doc - doc % kAnchorEvery + kAnchorEvery;
-                if (anchored < hi && buf + nameAnchor_[anchored / kAnchorEvery] <= hit) {
-                    doc = anchored;
-                    e = readEntry(buf + nameAnchor_[anchored / kAnchorEvery]);
-                } else {
+            const size_t at = size_t(hit - buf);
+            if (size_t(e.end - buf) <= at) {
+                // The last anchor at or before the hit, found by doubling
+                // steps from the current one, then halving: near hits cost
+                // a step or two, far ones a few more.
+                size_t a = doc / kAnchorEvery;
+                size_t step = 1;
+                size_t below = a, above = anchorsEnd; // nameAnchor_[below] <= at < nameAnchor_[above]
+                while (a + step < anchorsEnd) {
+                    if (nameAnchor_[a + step] > at) {
+                        above = a + step;
+                        break;
+                    }
+                    below = a + step;
+                    step *= 2;
+                }
+                while (above - below > 1) {
+                    const size_t mid = below + (above - below) / 2;
+                    if (nameAnchor_[mid] <= at)
+                        below = mid;
+                    else
+                        above = mid;
+                }
+                if (below * kAnchorEvery > doc) {
+                    doc = uint32_t(below * kAnchorEvery);
+                    e = readEntry(buf + nameAnchor_[below]);
+                }
+                while (size_t(e.end - buf) <= at) {
                     ++doc;
                     e = readEntry(e.end);
                 }
@@ -818,7 +899,7 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
                     consider(me, doc);
                 pos = size_t(e.end - buf);
             } else {
-                pos = size_t(hit - buf) + 1;
+                pos = at + 1;
             }
         }
     });
@@ -832,13 +913,26 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
             consider(parts[0], doc);
     }
 
+    // The ranked ones sort as integers; only names without a rank need
+    // their bytes compared, against the ranked ones that made the cut.
+    std::vector<uint64_t> keys;
     std::vector<uint32_t> all;
     for (const Slot& s : parts) {
-        all.insert(all.end(), s.best.begin(), s.best.end());
+        keys.insert(keys.end(), s.ranked.begin(), s.ranked.end());
+        all.insert(all.end(), s.unranked.begin(), s.unranked.end());
         out.count += s.count;
     }
     out.count = std::min(out.count, countCap);
-    std::sort(all.begin(), all.end(), before);
+    if (keys.size() > most) {
+        std::nth_element(keys.begin(), keys.begin() + ptrdiff_t(most), keys.end());
+        keys.resize(most);
+    }
+    std::sort(keys.begin(), keys.end());
+    const bool anyUnranked = !all.empty();
+    for (uint64_t k : keys)
+        all.push_back(uint32_t(k));
+    if (anyUnranked)
+        std::sort(all.begin(), all.end(), before);
     if (all.size() > most)
         all.resize(most);
     out.ids.reserve(all.size());

@@ -262,7 +262,14 @@ CatalogSearch::Page CatalogSearch::runBuilt(const BuiltQuery& built, int limit, 
             tickets_.enterPage(ticket, store_.searchQ());
             return filterIDs(ids, where, params, ticket);
         };
-        if (const std::optional<SearchAccelerator::Page> fast = accel->page(built, limit, offset, filter)) {
+        auto counter = [&](const BuiltQuery& statement) {
+            tickets_.enterPage(ticket, store_.searchQ());
+            return onSearchQueue(ticket, [&](SQLiteConnection& c) {
+                tickets_.checkpoint(ticket);
+                return countOn(c, statement);
+            });
+        };
+        if (const std::optional<SearchAccelerator::Page> fast = accel->page(built, limit, offset, filter, counter)) {
             tickets_.enterPage(ticket, store_.searchQ());
             Page out;
             out.rows = rowsOf(fast->ids, ticket);

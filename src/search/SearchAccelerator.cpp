@@ -5,12 +5,14 @@
 #include "Defaults.h"
 #include "FullTextTokenizer.h"
 #include "SQLiteConnection.h"
+#include "SearchWorkers.h"
 
 #include <sqlite3.h>
 
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 
 namespace qm {
@@ -22,6 +24,7 @@ namespace {
 
 // The statement texts the query builder writes for the shapes answered here.
 const QString kFtsFrom = QStringLiteral("items_fts JOIN items i ON i.id = items_fts.rowid");
+const QString kFtsCountFrom = QStringLiteral("items_fts CROSS JOIN items i ON i.id = items_fts.rowid");
 const QString kItemsFrom = QStringLiteral("items i");
 const QString kMatch = QStringLiteral("items_fts MATCH ?");
 const QString kLive = QStringLiteral("i.deleted=0");
@@ -310,8 +313,14 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
             return std::nullopt;
     }
     const size_t n = mine.size();
-    const qsizetype step = (ids.size() + qsizetype(n) - 1) / qsizetype(n);
-    std::vector<QList<CatalogRow>> parts(n);
+    // Each slice reads a run of neighbouring ids, in id order, so one
+    // lookup finds the b-tree pages the one before it walked still warm.
+    std::vector<std::pair<int64_t, qsizetype>> byID(size_t(ids.size()));
+    for (qsizetype j = 0; j < ids.size(); ++j)
+        byID[size_t(j)] = {ids[j], j};
+    std::sort(byID.begin(), byID.end());
+    const size_t step = (byID.size() + n - 1) / n;
+    std::vector<std::optional<CatalogRow>> placed(byID.size());
     std::vector<std::exception_ptr> failed(n);
     // One row by its id is a single b-tree descent; a statement prepared
     // once per connection and stepped per id costs less than handing the
@@ -319,31 +328,40 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
     // checkpoint can stop a page that a newer search made pointless.
     const QString sql =
         QStringLiteral("SELECT ") + CatalogRow::selectColumns + QStringLiteral(" FROM items i WHERE i.id=?");
+    // Prepared once per connection like the lookup: parsing even a BEGIN
+    // costs more than a few row lookups.
+    auto runCached = [](SQLiteConnection& c, const QString& text) {
+        const SQLiteConnection::StatementPtr st = c.prepare(text);
+        const int rc = st->step();
+        st->reset();
+        if (!detail::isDone(rc))
+            detail::raiseStepError(c, rc);
+    };
     auto readSlice = [&](size_t k) {
         SQLiteConnection& c = *mine[k];
         bool open = false;
         try {
-            const qsizetype first = std::min(ids.size(), qsizetype(k) * step);
-            const qsizetype last = std::min(ids.size(), first + step);
+            const size_t first = std::min(byID.size(), k * step);
+            const size_t last = std::min(byID.size(), first + step);
             const SQLiteConnection::StatementPtr st = c.prepare(sql);
             detail::StatementGuard guard(*st);
             // One snapshot for the slice, and one read lock instead of one per row.
-            c.exec(QStringLiteral("BEGIN"));
+            runCached(c, QStringLiteral("BEGIN"));
             open = true;
-            parts[k].reserve(last - first);
-            for (qsizetype j = first; j < last; ++j) {
+            CatalogRowReader reader;
+            for (size_t j = first; j < last; ++j) {
                 if (checkpoint && (j - first) % 64 == 0)
                     checkpoint();
-                sqlite3_bind_int64(st->stmt(), 1, ids[j]);
+                sqlite3_bind_int64(st->stmt(), 1, byID[j].first);
                 const int rc = st->step();
                 if (detail::isRow(rc))
-                    parts[k].append(CatalogRow(*st));
+                    placed[size_t(byID[j].second)] = reader.read(*st);
                 else if (!detail::isDone(rc))
                     detail::raiseStepError(c, rc);
                 sqlite3_reset(st->stmt());
             }
             open = false;
-            c.exec(QStringLiteral("COMMIT"));
+            runCached(c, QStringLiteral("COMMIT"));
         } catch (...) {
             failed[k] = std::current_exception();
             if (open) {
@@ -354,12 +372,7 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
             }
         }
     };
-    std::vector<std::thread> pool;
-    for (size_t k = 1; k < n; ++k)
-        pool.emplace_back(readSlice, k);
-    readSlice(0);
-    for (std::thread& t : pool)
-        t.join();
+    SearchWorkers::shared().run(n, readSlice);
     {
         std::lock_guard lock(readersLock_);
         for (auto& c : mine)
@@ -370,8 +383,9 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
             std::rethrow_exception(e);
     QList<CatalogRow> out;
     out.reserve(ids.size());
-    for (QList<CatalogRow>& p : parts)
-        out.append(std::move(p));
+    for (std::optional<CatalogRow>& r : placed)
+        if (r)
+            out.append(std::move(*r));
     return out;
 }
 
@@ -557,8 +571,50 @@ void SearchAccelerator::onChange(const CatalogChange& change)
     }
 }
 
+std::optional<SearchAccelerator::Page>
+SearchAccelerator::manyCandidates(const BuiltQuery& built, const std::function<AcceleratorIndex::Hits(size_t)>& query,
+                                  const QString& where, const QList<SQLValue>& params, int limit, int offset,
+                                  const Filter& filter, const Counter& counter) const
+{
+    // Too many candidates to filter them all for the total. The page is
+    // the first candidates that pass, in the index's order, taken in
+    // growing rounds (usually one); the total is SQL's own count, which
+    // costs far less than its page (no ranking, no order).
+    const size_t need = size_t(offset) + size_t(limit);
+    const size_t candidatesMost = filterCandidatesMost.load();
+    std::vector<int64_t> seen, found;
+    for (size_t wanted = std::max(need * 4, kFirstFilterChunk);; wanted *= 4) {
+        wanted = std::min(wanted, candidatesMost);
+        const AcceleratorIndex::Hits hits = query(wanted);
+        // A write in between may have changed the candidates filtered so far.
+        if (hits.ids.size() < seen.size() || !std::equal(seen.begin(), seen.end(), hits.ids.begin()))
+            return std::nullopt;
+        const QList<int64_t> part(hits.ids.begin() + qsizetype(seen.size()), hits.ids.end());
+        const QSet<int64_t> pass = filter(part, where, params);
+        for (int64_t id : part)
+            if (pass.contains(id))
+                found.push_back(id);
+        seen = hits.ids;
+        if (found.size() >= need)
+            break;
+        if (wanted >= candidatesMost || size_t(hits.count) <= seen.size())
+            return std::nullopt; // the rest might pass, or too close to call
+    }
+    Page out;
+    for (size_t k = size_t(offset); k < need; ++k)
+        out.ids.append(found[k]);
+    // The same rows counted, the full-text match first: left to itself the
+    // planner may walk an index of the filter (every item of a device) and
+    // match each item's text one by one, which takes minutes.
+    BuiltQuery counted = built;
+    if (counted.from == kFtsFrom)
+        counted.from = kFtsCountFrom;
+    out.total = counter(counted);
+    return out;
+}
+
 std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery& built, int limit, int offset,
-                                                               const Filter& filter) const
+                                                               const Filter& filter, const Counter& counter) const
 {
     if (limit <= 0 || offset < 0 || !isReady())
         return std::nullopt;
@@ -642,7 +698,8 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
         // are at little cost.
         if (size_t(hits.count) > hits.ids.size()) {
             if (size_t(hits.count) > filterCandidatesMost.load())
-                return std::nullopt;
+                return counter ? manyCandidates(built, query, cond->rest, restParams, limit, offset, filter, counter)
+                               : std::nullopt;
             hits = query(size_t(hits.count));
             if (size_t(hits.count) > hits.ids.size())
                 return std::nullopt; // grown since: too close to call

@@ -95,15 +95,24 @@ public:
     // runs it where a newer search can interrupt it; it may throw.
     using Filter = std::function<QSet<int64_t>(const QList<int64_t>& ids, const QString& where,
                                                const QList<SQLValue>& params)>;
-    // Candidates beyond this many make a filtered statement SQL's: each
-    // costs a row lookup in the filter. Tests lower it.
+    // Candidates beyond this many are not all filtered (each costs a row
+    // lookup): the total is then counted by SQL, and a page that needs
+    // more of them to fill is SQL's. Tests lower it.
     static std::atomic<size_t> filterCandidatesMost;
+
+    // SQL's capped count of `statement` (the one being answered, its
+    // tables joined in a fixed order), run where a newer search can
+    // interrupt it; it may throw.
+    using Counter = std::function<int64_t(const BuiltQuery& statement)>;
 
     // The page and capped total that runBuilt would give for `built`, or
     // nothing when the shape is not one it answers (or it is not ready).
     // Conditions beyond the ones the index holds go through `filter`;
-    // without one, such statements are not answered.
-    std::optional<Page> page(const BuiltQuery& built, int limit, int offset, const Filter& filter = {}) const;
+    // without one, such statements are not answered. With more candidates
+    // than filterCandidatesMost, the page comes from the first candidates
+    // that pass and the total from `counter`; without one, SQL's.
+    std::optional<Page> page(const BuiltQuery& built, int limit, int offset, const Filter& filter = {},
+                             const Counter& counter = {}) const;
     // The substring fallback's ids (at most `most`, by name) for the words,
     // under `filters` (the request's filters alone, in name order), its
     // conditions other than the removed-items one through `filter`.
@@ -120,6 +129,10 @@ public:
                                           const std::function<void()>& checkpoint = {}) const;
 
 private:
+    std::optional<Page> manyCandidates(const BuiltQuery& built,
+                                       const std::function<AcceleratorIndex::Hits(size_t)>& query,
+                                       const QString& where, const QList<SQLValue>& params, int limit, int offset,
+                                       const Filter& filter, const Counter& counter) const;
     bool enabled() const;
     void onChange(const CatalogChange& change);
     void startBuildingLocked();

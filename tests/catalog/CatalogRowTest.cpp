@@ -147,6 +147,72 @@ TEST(CatalogRow, KindIsMatchedExactlyAndContainersFollowIt)
     }
 }
 
+// The reader shares values between rows: it must never hand a row a value
+// of another row. Rows here repeat, alternate and vary each column, with
+// more distinct values than it keeps, NULL next to empty, and dates that
+// are equal across columns, equal as numbers but not as rows' values, or
+// out of range; every field must match CatalogRow's own reading, dates in
+// the same zone and with the same text.
+TEST(CatalogRow, ReaderGivesEveryRowWhatCatalogRowReads)
+{
+    test::TempDir dir;
+    SQLiteConnection db(dir.file("x.sqlite"));
+    const QString sql = QStringLiteral(
+        "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k+1 FROM n WHERE k<89) SELECT "
+        "k, 'device-' || (k % 6), CASE k % 5 WHEN 0 THEN '' WHEN 1 THEN NULL ELSE 'v' || (k % 3) END, "
+        "'p' || (k / 2), 'p/' || k, CASE k % 3 WHEN 0 THEN 'same' ELSE 'n' || k END, "
+        "CASE k % 4 WHEN 0 THEN 'jpg' WHEN 1 THEN '' WHEN 2 THEN NULL ELSE 'JPG' END, k % 2, k * 1000, "
+        "CASE WHEN k % 3 = 0 THEN NULL ELSE 1700000000 + (k % 2) * 0.5 END, "
+        "CASE WHEN k % 3 = 1 THEN 1700000000 + (k % 2) * 0.5 ELSE 1600000000 + k END, "
+        "CASE k % 13 WHEN 0 THEN 'image' WHEN 1 THEN 'video' WHEN 2 THEN NULL WHEN 3 THEN 'nonsense' "
+        "WHEN 4 THEN '' WHEN 5 THEN 'folder' WHEN 6 THEN 'audio' WHEN 7 THEN 'pdf' WHEN 8 THEN 'text' "
+        "WHEN 9 THEN 'code' WHEN 10 THEN 'font' WHEN 11 THEN 'IMAGE' ELSE 'archive' END, "
+        "CASE WHEN k % 2 = 1 THEN NULL ELSE 'public.u' || (k % 7) END, CASE WHEN k % 4 = 0 THEN NULL ELSE "
+        "'h' || k END, k % 3 = 0, k % 4, "
+        "CASE k % 4 WHEN 0 THEN NULL ELSE 1500000000 + (k % 11) END, "
+        "CASE k % 5 WHEN 0 THEN 0.0 WHEN 1 THEN -0.0 WHEN 2 THEN 1e300 WHEN 3 THEN -1.5 ELSE NULL END, "
+        "k % 2, CASE WHEN k % 17 = 0 THEN NULL ELSE 1710000000 END, 1710000000 + (k % 3) * 0.125, k % 9 = 0, "
+        "CASE WHEN k % 9 = 0 THEN 1710000000 + (k % 3) * 0.125 END, k, k + 1 FROM n");
+    auto sameDate = [](const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
+        if (a.has_value() != b.has_value())
+            return false;
+        return !a
+            || (*a == *b && a->timeSpec() == b->timeSpec() && a->timeZone() == b->timeZone()
+                && a->toString(Qt::ISODateWithMs) == b->toString(Qt::ISODateWithMs));
+    };
+    auto sameText = [](const QString& a, const QString& b) { return a == b && a.isNull() == b.isNull(); };
+    CatalogRowReader reader;
+    int rows = 0;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    db.query(sql, {}, [&](SQLiteConnection::Statement& r) {
+        ++rows;
+        const CatalogRow want(r);
+        const CatalogRow got = reader.read(r);
+        SCOPED_TRACE("row " + std::to_string(want.id));
+        EXPECT_TRUE(sameText(got.deviceID, want.deviceID));
+        EXPECT_TRUE(sameText(got.volumeID, want.volumeID));
+        EXPECT_TRUE(sameText(got.ext, want.ext));
+        EXPECT_TRUE(sameText(got.name, want.name));
+        EXPECT_EQ(got.uti.has_value(), want.uti.has_value());
+        EXPECT_EQ(got.kind, want.kind);
+        for (auto [g, w] : {std::pair{got.created, want.created}, {got.modified, want.modified},
+                            {got.snapFirst, want.snapFirst}, {got.snapLast, want.snapLast},
+                            {got.removedAt, want.removedAt}})
+            EXPECT_TRUE(sameDate(g, w)) << (g ? g->toString(Qt::ISODateWithMs).toStdString() : "none") << " vs "
+                                        << (w ? w->toString(Qt::ISODateWithMs).toStdString() : "none");
+        if (want.id % 17 == 0) {
+            EXPECT_GE(got.firstSeen, before); // a damaged row's NOT NULL date reads as now
+        } else {
+            EXPECT_TRUE(sameDate(got.firstSeen, want.firstSeen));
+        }
+        EXPECT_TRUE(sameDate(got.lastSeen, want.lastSeen));
+        CatalogRow comparable = got;
+        comparable.firstSeen = want.firstSeen;
+        EXPECT_EQ(comparable, want);
+    }, false);
+    EXPECT_EQ(rows, 90);
+}
+
 TEST(JSONCoding, SearchTextTakesTheTextsInCodePointOrder)
 {
     const QString decomposedE = QString::fromUtf16(u"e\u0301");

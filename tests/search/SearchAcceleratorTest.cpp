@@ -1,6 +1,6 @@
 // The accelerator against the SQL it stands in for: a generated catalog,
 // a few hundred random queries answered by both paths and compared on ids,
-// order, total and the fallback flag, again after a rescan, a tag change
+// order, rows, total and the fallback flag, again after a rescan, a tag change
 // and a device deletion; and statement traces showing that a shape it does
 // not know runs as SQL.
 #include "SearchFixture.h"
@@ -154,6 +154,8 @@ protected:
         SCOPED_TRACE("query \"" + r.text.toStdString() + "\" sort " + std::to_string(int(r.sort)) + " limit "
                      + std::to_string(limit) + " offset " + std::to_string(offset));
         ASSERT_EQ(idsOf(got.rows), idsOf(want.rows));
+        // The rows read back by id hold every field the SQL's rows hold.
+        ASSERT_EQ(got.rows, want.rows);
         ASSERT_EQ(got.total, want.total);
         ASSERT_EQ(got.usedSubstringFallback, want.usedSubstringFallback);
         ASSERT_EQ(got.pageTotal, want.pageTotal);
@@ -313,6 +315,30 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         fast->search(filtered, 2, 0);
         SearchAccelerator::filterCandidatesMost = was;
         EXPECT_TRUE(log.take().join(QLatin1Char(' ')).contains(QStringLiteral(" ORDER BY ")));
+    }
+    // Too many candidates to filter all, but enough among the first few for
+    // the page: the page comes from the candidates, the total from SQL's
+    // count alone (the full-text match first, then the items), for words
+    // and name patterns alike.
+    for (const char* text : {"*olid*", "holiday"}) {
+        SCOPED_TRACE(text);
+        SearchRequest filtered = request(QString::fromLatin1(text));
+        filtered.filters.minSize = 100; // nearly every item passes
+        const size_t was = SearchAccelerator::filterCandidatesMost.exchange(5);
+        log.take();
+        const SearchOutcome got = fast->search(filtered, 1, 0);
+        const QString ran = log.take().join(QLatin1Char(10));
+        SearchAccelerator::filterCandidatesMost = was;
+        // (The full-text index's own lookups have an ORDER BY of their own.)
+        EXPECT_FALSE(ran.contains(QStringLiteral("ORDER BY bm25("))) << ran.toStdString();
+        EXPECT_TRUE(ran.contains(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ")
+                                 + (filtered.text.startsWith(QLatin1Char('*')) ? QStringLiteral("items i WHERE")
+                                                                               : QStringLiteral("items_fts CROSS JOIN items i"))))
+            << ran.toStdString();
+        const SearchOutcome want = search->search(filtered, 1, 0);
+        EXPECT_EQ(idsOf(got.rows), idsOf(want.rows));
+        EXPECT_EQ(got.total, want.total);
+        EXPECT_GT(got.total, 5);
     }
 
     // Switched off, everything is SQL again, at once.
