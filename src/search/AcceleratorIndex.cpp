@@ -5,6 +5,7 @@
 #include "TextFold.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <cmath>
 #include <thread>
@@ -21,6 +22,21 @@ namespace qm {
 std::atomic<size_t> AcceleratorIndex::threadingFloor{200'000};
 
 namespace {
+
+// Keeps the `most` values that come first by `before` among those offered,
+// as a heap whose front is the last of them.
+template <class T, class Before>
+void keepBest(std::vector<T>& heap, const T& value, size_t most, Before before)
+{
+    if (heap.size() < most) {
+        heap.push_back(value);
+        std::push_heap(heap.begin(), heap.end(), before);
+    } else if (before(value, heap.front())) {
+        std::pop_heap(heap.begin(), heap.end(), before);
+        heap.back() = value;
+        std::push_heap(heap.begin(), heap.end(), before);
+    }
+}
 
 // FTS5 cuts longer tokens to this many bytes before indexing them.
 constexpr size_t kMaxTokenBytes = 32768;
@@ -731,14 +747,7 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
                 }
             }
             const Hit h{value, doc};
-            if (me.best.size() < most) {
-                me.best.push_back(h);
-                std::push_heap(me.best.begin(), me.best.end(), before);
-            } else if (before(h, me.best.front())) {
-                std::pop_heap(me.best.begin(), me.best.end(), before);
-                me.best.back() = h;
-                std::push_heap(me.best.begin(), me.best.end(), before);
-            }
+            keepBest(me.best, h, most, before);
         };
         if (streamed) {
             postingsIn(spans[0].first, uint32_t(lo), uint32_t(hi),
@@ -810,25 +819,11 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
             return;
         const uint32_t r = rank_[doc];
         if (r == noRank) {
-            if (me.unranked.size() < most) {
-                me.unranked.push_back(doc);
-                std::push_heap(me.unranked.begin(), me.unranked.end(), before);
-            } else if (before(doc, me.unranked.front())) {
-                std::pop_heap(me.unranked.begin(), me.unranked.end(), before);
-                me.unranked.back() = doc;
-                std::push_heap(me.unranked.begin(), me.unranked.end(), before);
-            }
+            keepBest(me.unranked, doc, most, before);
             return;
         }
         const uint64_t key = (uint64_t(descending ? noRank - 1 - r : r) << 32) | doc;
-        if (me.ranked.size() < most) {
-            me.ranked.push_back(key);
-            std::push_heap(me.ranked.begin(), me.ranked.end());
-        } else if (key < me.ranked.front()) {
-            std::pop_heap(me.ranked.begin(), me.ranked.end());
-            me.ranked.back() = key;
-            std::push_heap(me.ranked.begin(), me.ranked.end());
-        }
+        keepBest(me.ranked, key, most, std::less<uint64_t>());
     };
     const size_t threads = threadsFor(n);
     std::vector<Slot> parts(threads);
