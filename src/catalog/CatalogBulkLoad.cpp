@@ -35,20 +35,10 @@ const SearchIndex kSearchIndexes[] = {
     {"items_taken", "CREATE INDEX IF NOT EXISTS items_taken ON items(taken) WHERE taken IS NOT NULL"},
 };
 
-const char kStageTable[] = "items_fts_pending";
-
-bool hasStageTable(SQLiteConnection& c)
-{
-    return c.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"),
-                       {QString::fromLatin1(kStageTable)}) > 0;
-}
-
 } // namespace
 
-void stageFullTextRow(int64_t id, const SQLiteConnection::Params& columns, SQLiteConnection& c)
+void stageFullTextRow(const SQLiteConnection::Params& values, SQLiteConnection& c)
 {
-    SQLiteConnection::Params values{id};
-    values << columns;
     c.run(QStringLiteral("INSERT INTO items_fts_pending(rowid,name,path,ext,kind,meta,tags) VALUES(?,?,?,?,?,?,?)"),
           values);
 }
@@ -67,7 +57,8 @@ QList<int64_t> loadStagedFullText(SQLiteConnection& c)
 {
     QList<int64_t> ids;
     c.fullTextStage.reset();
-    if (!hasStageTable(c))
+    if (c.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+                                   "name='items_fts_pending'")) == 0)
         return ids;
     // Rows of items deleted since they were staged stay behind: ids are
     // never reused, so the item join is all it takes.

@@ -4,9 +4,8 @@
 // connection and never begin or end one themselves.
 #include "CatalogStore.h"
 
-#include "CatalogSearchIndexes.h"
-
 #include "CatalogHashes.h"
+#include "CatalogSearchIndexes.h"
 
 #include <QStringList>
 

@@ -4,10 +4,9 @@
 // columns its capture produced, and the signal bits only grow.
 #include "CatalogStore.h"
 
-#include "CatalogSearchIndexes.h"
-
 #include "CatalogDates.h"
 #include "CatalogHashes.h"
+#include "CatalogSearchIndexes.h"
 #include "JSONCoding.h"
 #include "NumericMetadata.h"
 #include "TextUtil.h"

@@ -69,17 +69,7 @@ QString CatalogRowReader::text(const SQLiteConnection::Statement& row, int col, 
     if (!p)
         return QString();
     const int n = sqlite3_column_bytes(row.stmt(), col);
-    for (int k = 0; k < memo.used; ++k) {
-        const Text& t = memo.recent[k];
-        if (t.bytes.size() == n && std::memcmp(t.bytes.constData(), p, size_t(n)) == 0)
-            return t.value;
-    }
-    Text& slot = memo.recent[memo.next];
-    memo.next = (memo.next + 1) % TextColumn::size;
-    memo.used = std::min(memo.used + 1, int(TextColumn::size));
-    slot.bytes = QByteArray(p, n);
-    slot.value = QString::fromUtf8(p, n);
-    return slot.value;
+    return memo.get(p, n, [&] { return QString::fromUtf8(p, n); });
 }
 
 std::optional<QString> CatalogRowReader::optText(const SQLiteConnection::Statement& row, int col, TextColumn& memo)
@@ -91,17 +81,9 @@ std::optional<QString> CatalogRowReader::optText(const SQLiteConnection::Stateme
 
 QDateTime CatalogRowReader::date(double seconds)
 {
-    // Compared bit for bit: equal doubles make equal dates, and a NaN
-    // (which equals nothing) is simply converted every time.
-    for (int k = 0; k < datesUsed_; ++k)
-        if (std::memcmp(&dates_[k].seconds, &seconds, sizeof seconds) == 0)
-            return dates_[k].value;
-    Date& slot = dates_[nextDate_];
-    nextDate_ = (nextDate_ + 1) % dateSlots;
-    datesUsed_ = std::min(datesUsed_ + 1, dateSlots);
-    slot.seconds = seconds;
-    slot.value = CatalogDates::fromSeconds(seconds);
-    return slot.value;
+    // Compared bit for bit: the same bits make the same date.
+    return dates_.get(reinterpret_cast<const char*>(&seconds), int(sizeof seconds),
+                      [&] { return CatalogDates::fromSeconds(seconds); });
 }
 
 std::optional<QDateTime> CatalogRowReader::optDate(const SQLiteConnection::Statement& row, int col)
@@ -114,19 +96,10 @@ std::optional<QDateTime> CatalogRowReader::optDate(const SQLiteConnection::State
 ItemKind CatalogRowReader::kind(const SQLiteConnection::Statement& row, int col)
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(row.stmt(), col));
-    const int n = p ? sqlite3_column_bytes(row.stmt(), col) : 0;
-    for (int k = 0; p && k < kindsUsed_; ++k)
-        if (kinds_[k].bytes.size() == n && std::memcmp(kinds_[k].bytes.constData(), p, size_t(n)) == 0)
-            return kinds_[k].kind;
-    const ItemKind kind = ItemKinds::fromRaw(p ? QString::fromUtf8(p, n) : QString()).value_or(ItemKind::other);
     if (!p)
-        return kind;
-    Kind& slot = kinds_[nextKind_];
-    nextKind_ = (nextKind_ + 1) % kindSlots;
-    kindsUsed_ = std::min(kindsUsed_ + 1, kindSlots);
-    slot.bytes = QByteArray(p, n);
-    slot.kind = kind;
-    return kind;
+        return ItemKinds::fromRaw(QString()).value_or(ItemKind::other);
+    const int n = sqlite3_column_bytes(row.stmt(), col);
+    return kinds_.get(p, n, [&] { return ItemKinds::fromRaw(QString::fromUtf8(p, n)).value_or(ItemKind::other); });
 }
 
 CatalogRow CatalogRowReader::read(const SQLiteConnection::Statement& row)

@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace qm {
@@ -70,41 +72,43 @@ public:
     CatalogRow read(const SQLiteConnection::Statement& row);
 
 private:
-    struct Text {
-        QByteArray bytes;
-        QString value;
-    };
-    // The last few distinct values of one column, the newest replacing the oldest.
-    struct TextColumn {
-        static constexpr int size = 4;
-        Text recent[size];
+    // The last N distinct values made from one column's bytes, the newest
+    // replacing the oldest.
+    template <class Value, int N>
+    struct Recent {
+        struct Slot {
+            QByteArray bytes;
+            Value value{};
+        };
+        Slot entries[N];
         int used = 0;
         int next = 0;
+
+        template <class Make>
+        Value get(const char* p, int n, Make make)
+        {
+            for (int k = 0; k < used; ++k)
+                if (entries[k].bytes.size() == n && std::memcmp(entries[k].bytes.constData(), p, size_t(n)) == 0)
+                    return entries[k].value;
+            Slot& slot = entries[next];
+            next = (next + 1) % N;
+            used = std::min(used + 1, N);
+            slot.bytes = QByteArray(p, n);
+            slot.value = make();
+            return slot.value;
+        }
     };
-    struct Date {
-        double seconds = 0;
-        QDateTime value;
-    };
-    QString text(const SQLiteConnection::Statement& row, int col, TextColumn& memo);
-    std::optional<QString> optText(const SQLiteConnection::Statement& row, int col, TextColumn& memo);
+    using TextColumn = Recent<QString, 4>;
+
+    static QString text(const SQLiteConnection::Statement& row, int col, TextColumn& memo);
+    static std::optional<QString> optText(const SQLiteConnection::Statement& row, int col, TextColumn& memo);
     QDateTime date(double seconds);
     std::optional<QDateTime> optDate(const SQLiteConnection::Statement& row, int col);
-
     ItemKind kind(const SQLiteConnection::Statement& row, int col);
 
     TextColumn device_, volume_, ext_, uti_;
-    struct Kind {
-        QByteArray bytes;
-        ItemKind kind = ItemKind::other;
-    };
-    static constexpr int kindSlots = 8;
-    Kind kinds_[kindSlots];
-    int kindsUsed_ = 0;
-    int nextKind_ = 0;
-    static constexpr int dateSlots = 8;
-    Date dates_[dateSlots];
-    int datesUsed_ = 0;
-    int nextDate_ = 0;
+    Recent<ItemKind, 8> kinds_;
+    Recent<QDateTime, 8> dates_;
 };
 
 // One line of the device browser's outline.

@@ -12,7 +12,8 @@ void createSearchIndexes(SQLiteConnection& c);
 
 // Full-text rows a first scan stages instead of writing them one batch at a
 // time (the full-text index takes them at twice the rate in one go).
-void stageFullTextRow(int64_t id, const SQLiteConnection::Params& columns, SQLiteConnection& c);
+// `values`: the item id, then the full-text row's six columns in order.
+void stageFullTextRow(const SQLiteConnection::Params& values, SQLiteConnection& c);
 // Moves one item's staged row into the full-text index, so code about to
 // read or change that row finds it where it always is. Nothing when the
 // item has no staged row.

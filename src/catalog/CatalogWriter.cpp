@@ -7,13 +7,10 @@
 #include "CatalogDates.h"
 #include "CatalogSearchIndexes.h"
 #include "ItemKind.h"
-#include "SQLiteError.h"
 #include "ThumbnailStore.h"
 #include "WriteTransaction.h"
 
 #include <QStringList>
-
-#include <sqlite3.h>
 
 namespace qm {
 
@@ -23,19 +20,16 @@ namespace {
 // full-text row can exist for it and the delete would only cost a lookup.
 void writeFTSRow(int64_t id, const ItemRecord& r, SQLiteConnection& c, bool fresh)
 {
-    const SQLiteConnection::Params columns{r.name, r.path, r.ext, ItemKinds::displayName(r.kind),
-                                           ItemSignals::combine(r.metaText, r.derived),
-                                           r.tags.join(QLatin1Char(' '))};
+    const SQLiteConnection::Params values{id, r.name, r.path, r.ext, ItemKinds::displayName(r.kind),
+                                          ItemSignals::combine(r.metaText, r.derived), r.tags.join(QLatin1Char(' '))};
     if (fresh && c.fullTextStage && c.fullTextStage->device == r.deviceID && c.fullTextStage->volume == r.volumeID) {
-        stageFullTextRow(id, columns, c);
+        stageFullTextRow(values, c);
         return;
     }
     if (!fresh) {
         unstageFullTextRow(id, c);
         c.run(QStringLiteral("DELETE FROM items_fts WHERE rowid=?"), {id});
     }
-    SQLiteConnection::Params values{id};
-    values << columns;
     c.run(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) VALUES(?,?,?,?,?,?,?)"), values);
 }
 
@@ -75,25 +69,6 @@ const char kItemInsertTail[] =
     "kind,uti,hash,attrs,inode,in_archive,snap_count,snap_first,snap_last,has_thumb,first_seen,last_seen,"
     "first_scan,last_scan,deleted,taken,duration,width,height,bitrate,pages,content_state,sigs) "
     "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?,?)";
-
-// The plain insert of a new item row; false when a constraint refused it
-// (nothing was written then), any other failure raises as usual.
-bool tryInsertItem(SQLiteConnection& c, const SQLiteConnection::Params& values)
-{
-    static const QString sql = QStringLiteral("INSERT ") + QLatin1String(kItemInsertTail);
-    SQLiteConnection::StatementPtr st = c.prepare(sql, true);
-    st->bind(values);
-    const int rc = st->step();
-    if (rc == SQLITE_DONE) {
-        st->reset();
-        return true;
-    }
-    const QString message = rc == SQLITE_INTERRUPT ? QStringLiteral("interrupted") : c.errorMessage();
-    st->reset();
-    if ((rc & 0xff) == SQLITE_CONSTRAINT)
-        return false;
-    throw SQLiteError(message);
-}
 
 } // namespace
 
@@ -232,9 +207,11 @@ void CatalogStore::insert(const ItemRecord& r, SQLiteConnection& c, int64_t scan
     // which is what every insert did before; the failed statement changed
     // nothing, so the row gets the id it would have had.
     std::optional<ReplacedRow> replaced;
-    if (!tryInsertItem(c, values)) {
+    static const QString plainInsert = QStringLiteral("INSERT ") + QLatin1String(kItemInsertTail);
+    static const QString replacingInsert = QStringLiteral("INSERT OR REPLACE ") + QLatin1String(kItemInsertTail);
+    if (!c.tryRun(plainInsert, values)) {
         replaced = takeRowAt(r, c);
-        c.run(QStringLiteral("INSERT OR REPLACE ") + QLatin1String(kItemInsertTail), values);
+        c.run(replacingInsert, values);
     }
     const int64_t id = c.lastInsertRowId();
 

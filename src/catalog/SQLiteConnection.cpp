@@ -236,23 +236,45 @@ SQLiteConnection::StatementPtr SQLiteConnection::prepare(const QString& sql, boo
     return st;
 }
 
+namespace {
+
+// Steps `st` to the end and resets it, even on failure, so a failed
+// statement never keeps its lock or an interrupt state into the next use of
+// the connection; SQLITE_DONE, or the failing code with `message` set.
+int stepToEnd(SQLiteConnection& c, SQLiteConnection::Statement& st, QString& message)
+{
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        message = rc == SQLITE_INTERRUPT ? QStringLiteral("interrupted") : c.errorMessage();
+    st.reset();
+    return rc;
+}
+
+} // namespace
+
 int64_t SQLiteConnection::run(const QString& sql, const Params& params)
 {
     StatementPtr st = prepare(sql, true);
     st->bind(params);
-    int rc;
-    while ((rc = st->step()) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) {
-        // Reset even on failure, so a failed statement never keeps its lock
-        // or an interrupt state into the next use of the connection.
-        const QString message = rc == SQLITE_INTERRUPT ? QStringLiteral("interrupted") : errorMessage();
-        st->reset();
+    QString message;
+    if (stepToEnd(*this, *st, message) != SQLITE_DONE)
         throw SQLiteError(message);
-    }
-    const int64_t n = changes();
-    st->reset();
-    return n;
+    return changes();
+}
+
+bool SQLiteConnection::tryRun(const QString& sql, const Params& params)
+{
+    StatementPtr st = prepare(sql, true);
+    st->bind(params);
+    QString message;
+    const int rc = stepToEnd(*this, *st, message);
+    if (rc == SQLITE_DONE)
+        return true;
+    if ((rc & 0xff) == SQLITE_CONSTRAINT)
+        return false;
+    throw SQLiteError(message);
 }
 
 int64_t SQLiteConnection::scalarInt(const QString& sql, const Params& params)

@@ -47,6 +47,9 @@ public:
 
     // Steps a cached statement to the end; returns the number of rows changed.
     int64_t run(const QString& sql, const Params& params = {});
+    // run() for a statement a constraint may refuse: false then (the
+    // statement changed nothing), and any other failure raises as run's.
+    bool tryRun(const QString& sql, const Params& params = {});
 
     // Column 0 of the first row as an integer; 0 when there is no row.
     int64_t scalarInt(const QString& sql, const Params& params = {});

@@ -328,15 +328,6 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
     // checkpoint can stop a page that a newer search made pointless.
     const QString sql =
         QStringLiteral("SELECT ") + CatalogRow::selectColumns + QStringLiteral(" FROM items i WHERE i.id=?");
-    // Prepared once per connection like the lookup: parsing even a BEGIN
-    // costs more than a few row lookups.
-    auto runCached = [](SQLiteConnection& c, const QString& text) {
-        const SQLiteConnection::StatementPtr st = c.prepare(text);
-        const int rc = st->step();
-        st->reset();
-        if (!detail::isDone(rc))
-            detail::raiseStepError(c, rc);
-    };
     auto readSlice = [&](size_t k) {
         SQLiteConnection& c = *mine[k];
         bool open = false;
@@ -346,7 +337,9 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
             const SQLiteConnection::StatementPtr st = c.prepare(sql);
             detail::StatementGuard guard(*st);
             // One snapshot for the slice, and one read lock instead of one per row.
-            runCached(c, QStringLiteral("BEGIN"));
+            // run() keeps the statement prepared: parsing even a BEGIN
+            // costs more than a few row lookups.
+            c.run(QStringLiteral("BEGIN"));
             open = true;
             CatalogRowReader reader;
             for (size_t j = first; j < last; ++j) {
@@ -361,7 +354,7 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
                 sqlite3_reset(st->stmt());
             }
             open = false;
-            runCached(c, QStringLiteral("COMMIT"));
+            c.run(QStringLiteral("COMMIT"));
         } catch (...) {
             failed[k] = std::current_exception();
             if (open) {
