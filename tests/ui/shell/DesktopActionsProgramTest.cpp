@@ -4,6 +4,7 @@
 // This process is the other client: it answers notifications and reads the
 // clipboard the application owns.
 #include "FakeNotificationServer.h"
+#include "OtherX11Client.h"
 #include "PrivateBus.h"
 #include "RunCommand.h"
 #include "Screenshots.h"
@@ -23,61 +24,6 @@
 
 namespace qm::test {
 namespace {
-
-// Another client of the X server, closing a window as a window manager would.
-class WindowCloser {
-public:
-    WindowCloser() : c_(xcb_connect(nullptr, nullptr)) {}
-    ~WindowCloser() { xcb_disconnect(c_); }
-    // The shown top-level windows titled `title`.
-    QList<xcb_window_t> shown(const QString& title)
-    {
-        QList<xcb_window_t> out;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root), nullptr);
-        if (!tree)
-            return out;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            xcb_get_property_reply_t* name = xcb_get_property_reply(
-                c_, xcb_get_property(c_, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-            xcb_get_window_attributes_reply_t* a =
-                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr);
-            if (name && a && a->map_state == XCB_MAP_STATE_VIEWABLE
-                && QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name)),
-                                     xcb_get_property_value_length(name))
-                       == title)
-                out << children[i];
-            free(name);
-            free(a);
-        }
-        free(tree);
-        return out;
-    }
-    void askToClose(xcb_window_t w)
-    {
-        xcb_client_message_event_t ev{};
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = w;
-        ev.type = atom("WM_PROTOCOLS");
-        ev.data.data32[0] = atom("WM_DELETE_WINDOW");
-        ev.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(c_, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-        xcb_flush(c_);
-    }
-
-private:
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* r =
-            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(r);
-        return a;
-    }
-    xcb_connection_t* c_;
-};
 
 class DesktopActionsProgram : public ::testing::Test {
 protected:
@@ -125,13 +71,13 @@ TEST_F(DesktopActionsProgram, AQuestionClosedUnansweredRunsNothingAndTheApplicat
     FakeNotificationServer server(bus.connect(QStringLiteral("qm-desktop-program-ask")), {QStringLiteral("body")});
     ASSERT_TRUE(server.registered);
     ASSERT_EQ(quillmarsh({"where-is", "--desktop"}).code, 0);
-    WindowCloser x;
+    OtherClient x;
     const QString title = QStringLiteral("Where Is File in Catalog");
-    ASSERT_TRUE(waitUntil([&] { return !x.shown(title).isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !x.shownTitled(title).isEmpty(); }, 20000));
     const std::optional<qint64> pid = SessionInstance::ownerProcess(watcher);
-    for (xcb_window_t w : x.shown(title))
+    for (xcb_window_t w : x.shownTitled(title))
         x.askToClose(w);
-    ASSERT_TRUE(waitUntil([&] { return x.shown(title).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return x.shownTitled(title).isEmpty(); }, 10000));
 
     // Answers arrive in order: had the closed question run anything, its answer would be first.
     ASSERT_EQ(quillmarsh({"list-drives", "--desktop"}).code, 0);
