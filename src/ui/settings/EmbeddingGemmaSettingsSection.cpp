@@ -106,16 +106,12 @@ EmbeddingGemmaSettingsSection::EmbeddingGemmaSettingsSection(AppState& app, QWid
     projectorStatus_ = new QLabel;
     projectorStatus_->setObjectName(QStringLiteral("projectorStatus"));
     rows->addWidget(PaneFormKit::labelledRow(QStringLiteral("Media projector"), projectorStatus_));
-    auto* helperLine = new QWidget;
-    auto* hl = new QHBoxLayout(helperLine);
-    hl->setContentsMargins(0, 0, 0, 0);
+    // Beside its label like the other values: a right-aligned block of
+    // several lines read as detached from the row.
     helper_ = PaneFormKit::caption(QString(), font());
     helper_->setObjectName(QStringLiteral("inferenceHelper"));
-    helper_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    helper_->setMaximumWidth(360);
-    hl->addStretch(1);
-    hl->addWidget(helper_);
-    rows->addWidget(PaneFormKit::labelledRow(QStringLiteral("Inference helper"), helperLine, Qt::AlignTop));
+    helper_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    rows->addWidget(PaneFormKit::labelledRow(QStringLiteral("Inference helper"), helper_, Qt::AlignTop));
 
     media_ = new QCheckBox(QStringLiteral("Also download image/audio projector (~")
                            + ByteCountFormat::format(EmbeddingGemmaManifest::mediaProjector().bytes)

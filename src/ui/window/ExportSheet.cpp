@@ -337,7 +337,7 @@ void ExportSheet::startExport()
 void ExportSheet::retint()
 {
     QPalette p = callout_->palette();
-    p.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, palette()));
+    p.setColor(QPalette::WindowText, ThemeTints::caption(palette()));
     callout_->setPalette(p);
 }
 
