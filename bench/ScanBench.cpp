@@ -7,7 +7,8 @@
 //
 // qm_scan_bench [FILES] [--quick-only | --real-only]   (default 200000;
 // 1000000 for the large tree; --quick-only stops after the quick-profile
-// runs, --real-only runs only the first standard scan with the real capture;
+// runs, --first-only after the first quick scan, --real-only runs only the
+// first standard scan with the real capture;
 // --batch=N writes N entries per batch instead of the scanner's default)
 // The tree: 2,000 folders plus one folder of 50,000 entries, names mixing
 // ASCII, spaces, precomposed and decomposed accents and CJK.
@@ -89,6 +90,31 @@ double timeTool(const QString& program, const QStringList& args)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// CPU time of this process's threads with the given name, from the
+// scheduler's own count (the writer's thread is "catalog.writer"): on a busy
+// machine it shows the work done apart from the waits.
+double threadCPUSeconds(const QString& name)
+{
+    double seconds = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || QString::fromUtf8(comm.readAll()).trimmed() != name)
+            continue;
+        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            seconds += stat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return seconds;
+}
+
+double processCPUSeconds()
+{
+    struct rusage ru {};
+    ::getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,6 +122,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int64_t files = 200000;
     bool quickOnly = false;
+    bool firstOnly = false;
     bool realOnly = false;
     int batchSize = ScanRunner::defaultBatchSize;
     for (int i = 1; i < argc; ++i) {
@@ -107,6 +134,10 @@ int main(int argc, char** argv)
         }
         if (a.startsWith(QLatin1String("--batch="))) {
             batchSize = std::max(1, a.mid(8).toInt());
+            continue;
+        }
+        if (a == QLatin1String("--first-only")) {
+            firstOnly = true;
             continue;
         }
         if (a == QLatin1String("--real-only")) {
@@ -201,8 +232,8 @@ int main(int argc, char** argv)
     auto versusUpdatedb = [&](double seconds) {
         return updatedb > 0 ? QByteArray::number(seconds / updatedb, 'f', 2) : QByteArray("-");
     };
-    std::printf("\n%-32s %10s %12s %11s %8s %8s %10s %9s %8s\n", "run", "seconds", "entries/s", "files/s",
-                "vs find", "vs updb", "peak MiB", "captures", "flushes");
+    std::printf("\n%-32s %10s %12s %11s %8s %8s %10s %9s %8s %9s %8s\n", "run", "seconds", "entries/s", "files/s",
+                "vs find", "vs updb", "peak MiB", "captures", "flushes", "writer s", "cpu s");
     std::printf("%-32s %10.3f %12.0f %11s %8s %8s\n", "find -printf", findSeconds, double(files + folders) / findSeconds,
                 "", "1.00", versusUpdatedb(findSeconds).constData());
     if (updatedbSeconds)
@@ -214,16 +245,20 @@ int main(int argc, char** argv)
         ScanJob job{"BENCH", "BENCHVOL", QUrl::fromLocalFile(tree), {}, options, scanNo};
         const int64_t before = capture->calls;
         ScanRunner runner(job, into, std::make_shared<ScanControl>(), {}, batchSize, with);
+        const double writerBefore = threadCPUSeconds(QStringLiteral("catalog.writer"));
+        const double cpuBefore = processCPUSeconds();
         QElapsedTimer t;
         t.start();
         const ScanSummary s = runner.run();
         const double seconds = double(t.nsecsElapsed()) / 1e9;
+        const double writerCPU = threadCPUSeconds(QStringLiteral("catalog.writer")) - writerBefore;
+        const double cpu = processCPUSeconds() - cpuBefore;
         const double entries = double(s.filesFound + s.dirsFound);
-        std::printf("%-32s %10.3f %12.0f %11.0f %8.2f %8s %10.1f %9d %8d   new %lld changed %lld removed %lld\n",
+        std::printf("%-32s %10.3f %12.0f %11.0f %8.2f %8s %10.1f %9d %8d %9.2f %8.2f   new %lld changed %lld removed %lld\n",
                     label, seconds, entries / seconds, double(s.filesFound) / seconds, seconds / findSeconds,
                     versusUpdatedb(seconds).constData(), double(peakKiB()) / 1024.0,
                     with.capture == env.capture ? int(capture->calls - before) : runner.captureCount(),
-                    runner.flushCount(), (long long)s.newCount, (long long)s.changedCount,
+                    runner.flushCount(), writerCPU, cpu, (long long)s.newCount, (long long)s.changedCount,
                     (long long)s.removedCount);
         std::fflush(stdout);
     };
@@ -235,6 +270,8 @@ int main(int argc, char** argv)
         return 0;
     }
     runScan("first scan (quick)", store, env);
+    if (firstOnly)
+        return 0;
     runScan("rescan, unchanged", store, env);
 
     // 1% changed (a later modification time), 1% removed, 1% added.

@@ -37,10 +37,12 @@ const SearchIndex kSearchIndexes[] = {
 
 } // namespace
 
-void stageFullTextRow(const SQLiteConnection::Params& values, SQLiteConnection& c)
+void stageFullTextRows(const SQLiteConnection::Params& values, SQLiteConnection& c)
 {
-    c.run(QStringLiteral("INSERT INTO items_fts_pending(rowid,name,path,ext,kind,meta,tags) VALUES(?,?,?,?,?,?,?)"),
-          values);
+    QString sql = QStringLiteral("INSERT INTO items_fts_pending(rowid,name,path,ext,kind,meta,tags) VALUES");
+    for (qsizetype k = 0; k < values.size(); k += 7)
+        sql += k ? QLatin1String(",(?,?,?,?,?,?,?)") : QLatin1String("(?,?,?,?,?,?,?)");
+    c.run(sql, values);
 }
 
 void unstageFullTextRow(int64_t id, SQLiteConnection& c)

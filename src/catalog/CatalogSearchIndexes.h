@@ -12,8 +12,10 @@ void createSearchIndexes(SQLiteConnection& c);
 
 // Full-text rows a first scan stages instead of writing them one batch at a
 // time (the full-text index takes them at twice the rate in one go).
-// `values`: the item id, then the full-text row's six columns in order.
-void stageFullTextRow(const SQLiteConnection::Params& values, SQLiteConnection& c);
+// `values`: for each row, the item id and then the full-text row's six
+// columns in order; the rows go in one statement (a caller keeps to a few
+// row counts, since each count is a statement of its own).
+void stageFullTextRows(const SQLiteConnection::Params& values, SQLiteConnection& c);
 // Moves one item's staged row into the full-text index, so code about to
 // read or change that row finds it where it always is. Nothing when the
 // item has no staged row.

@@ -372,6 +372,10 @@ private:
     // whose previews go once the batch has committed.
     static void insert(const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
                        ThumbnailStore& thumbs, QList<int64_t>& staleThumbs);
+    // insert() for every record in order, with the same end state; runs of
+    // new locations share one statement.
+    static void insertAll(const QList<ItemRecord>& records, SQLiteConnection& c, int64_t scanNo, double now,
+                          ThumbnailStore& thumbs, QList<int64_t>& staleThumbs);
     static void update(int64_t id, const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
                        ThumbnailStore& thumbs);
     static void enrich(const Enrichment& e, SQLiteConnection& c, int64_t scanNo, double now, ThumbnailStore& thumbs);

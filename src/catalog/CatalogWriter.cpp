@@ -16,14 +16,27 @@ namespace qm {
 
 namespace {
 
+// The item id and the record's full-text columns.
+void appendFullTextValues(SQLiteConnection::Params& values, int64_t id, const ItemRecord& r)
+{
+    values << id << r.name << r.path << r.ext << ItemKinds::displayName(r.kind)
+           << ItemSignals::combine(r.metaText, r.derived) << r.tags.join(QLatin1Char(' '));
+}
+
+// Whether a new row of this record has its full-text row staged.
+bool stagesFullText(const ItemRecord& r, const SQLiteConnection& c)
+{
+    return c.fullTextStage && c.fullTextStage->device == r.deviceID && c.fullTextStage->volume == r.volumeID;
+}
+
 // `fresh`: the id was just made by the insert (ids are never reused), so no
 // full-text row can exist for it and the delete would only cost a lookup.
 void writeFTSRow(int64_t id, const ItemRecord& r, SQLiteConnection& c, bool fresh)
 {
-    const SQLiteConnection::Params values{id, r.name, r.path, r.ext, ItemKinds::displayName(r.kind),
-                                          ItemSignals::combine(r.metaText, r.derived), r.tags.join(QLatin1Char(' '))};
-    if (fresh && c.fullTextStage && c.fullTextStage->device == r.deviceID && c.fullTextStage->volume == r.volumeID) {
-        stageFullTextRow(values, c);
+    SQLiteConnection::Params values;
+    appendFullTextValues(values, id, r);
+    if (fresh && stagesFullText(r, c)) {
+        stageFullTextRows(values, c);
         return;
     }
     if (!fresh) {
@@ -64,11 +77,50 @@ std::optional<ReplacedRow> takeRowAt(const ItemRecord& r, SQLiteConnection& c)
     return old;
 }
 
-const char kItemInsertTail[] =
+// The item row's columns as every insert binds them: deleted is written as
+// 0 and removed_at and user_note are left empty.
+const char kItemInsertColumns[] =
     "INTO items(device_id,volume_id,parent,path,name,ext,is_dir,size,created,modified,"
     "kind,uti,hash,attrs,inode,in_archive,snap_count,snap_first,snap_last,has_thumb,first_seen,last_seen,"
-    "first_scan,last_scan,deleted,taken,duration,width,height,bitrate,pages,content_state,sigs) "
-    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?,?)";
+    "first_scan,last_scan,deleted,taken,duration,width,height,bitrate,pages,content_state,sigs) VALUES";
+const char kItemRowValues[] = "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?,?)";
+constexpr qsizetype kItemColumns = 32;
+constexpr qsizetype kRowsPerInsert = 32;
+
+QString itemInsert(const char* verb, qsizetype rows)
+{
+    QString sql = QLatin1String(verb) + QLatin1String(kItemInsertColumns);
+    for (qsizetype i = 0; i < rows; ++i) {
+        if (i)
+            sql += QLatin1Char(',');
+        sql += QLatin1String(kItemRowValues);
+    }
+    return sql;
+}
+
+void appendItemValues(SQLiteConnection::Params& values, const ItemRecord& r, int64_t scanNo, double now)
+{
+    values << r.deviceID << r.volumeID << r.parent << r.path << r.name << r.ext << r.isDir << r.size
+           << CatalogDates::toSeconds(r.created) << CatalogDates::toSeconds(r.modified) << ItemKinds::toRaw(r.kind)
+           << r.uti << r.hash << r.attrsJSON << r.inode << r.inArchive << r.snapCount
+           << CatalogDates::toSeconds(r.snapFirst) << CatalogDates::toSeconds(r.snapLast) << r.thumbnail.has_value()
+           << now << now << scanNo << scanNo << CatalogDates::toSeconds(r.numeric.taken) << r.numeric.duration
+           << r.numeric.width << r.numeric.height << r.numeric.bitrate << r.numeric.pages << r.contentState
+           << r.captured.rawValue;
+}
+
+// What a new row at a new id has beside itself, bar its full-text row and
+// tags: its preview, content and signals.
+void writeCompanions(int64_t id, const ItemRecord& r, SQLiteConnection& c, ThumbnailStore& thumbs)
+{
+    if (r.thumbnail)
+        thumbs.write(*r.thumbnail, id);
+    // The id was just made (ids are never reused), so no content row can
+    // exist for it and deleting one first would only cost a lookup.
+    if (r.contentText)
+        c.run(QStringLiteral("INSERT INTO content_fts(rowid,content) VALUES(?,?)"), {id, *r.contentText});
+    CatalogStore::writeSignals(id, r.derived, c);
+}
 
 } // namespace
 
@@ -137,8 +189,7 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
             for (const QString& dir : clearBelow)
                 staleThumbs << deleteSubtreeRows(device, volume, dir, c, removed);
             const qsizetype replacedFrom = staleThumbs.size();
-            for (const ItemRecord& r : inserts)
-                insert(r, c, scanNo, t, thumbs, staleThumbs);
+            insertAll(inserts, c, scanNo, t, thumbs, staleThumbs);
             // insert() lists exactly the rows it replaced.
             if (removed)
                 *removed << staleThumbs.mid(replacedFrom);
@@ -193,13 +244,9 @@ void CatalogStore::insertItem(const ItemRecord& r, SQLiteConnection& c, int64_t 
 void CatalogStore::insert(const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
                           ThumbnailStore& thumbs, QList<int64_t>& staleThumbs)
 {
-    const SQLiteConnection::Params values{r.deviceID, r.volumeID, r.parent, r.path, r.name, r.ext, r.isDir, r.size,
-                        CatalogDates::toSeconds(r.created), CatalogDates::toSeconds(r.modified),
-                        ItemKinds::toRaw(r.kind), r.uti, r.hash, r.attrsJSON, r.inode, r.inArchive, r.snapCount,
-                        CatalogDates::toSeconds(r.snapFirst), CatalogDates::toSeconds(r.snapLast),
-                        r.thumbnail.has_value(), now, now, scanNo, scanNo, CatalogDates::toSeconds(r.numeric.taken),
-                        r.numeric.duration, r.numeric.width, r.numeric.height, r.numeric.bitrate, r.numeric.pages,
-                        r.contentState, r.captured.rawValue};
+    SQLiteConnection::Params values;
+    values.reserve(kItemColumns);
+    appendItemValues(values, r, scanNo, now);
     // Nearly every record written is a file with no row at its location yet,
     // so the plain insert is tried first and the location lookup is only paid
     // when it fails. Any constraint it trips (the location taken, or a value
@@ -207,21 +254,14 @@ void CatalogStore::insert(const ItemRecord& r, SQLiteConnection& c, int64_t scan
     // which is what every insert did before; the failed statement changed
     // nothing, so the row gets the id it would have had.
     std::optional<ReplacedRow> replaced;
-    static const QString plainInsert = QStringLiteral("INSERT ") + QLatin1String(kItemInsertTail);
-    static const QString replacingInsert = QStringLiteral("INSERT OR REPLACE ") + QLatin1String(kItemInsertTail);
+    static const QString plainInsert = itemInsert("INSERT ", 1);
+    static const QString replacingInsert = itemInsert("INSERT OR REPLACE ", 1);
     if (!c.tryRun(plainInsert, values)) {
         replaced = takeRowAt(r, c);
         c.run(replacingInsert, values);
     }
     const int64_t id = c.lastInsertRowId();
-
-    if (r.thumbnail)
-        thumbs.write(*r.thumbnail, id);
-    // The id was just made (ids are never reused), so no content row can
-    // exist for it and deleting one first would only cost a lookup.
-    if (r.contentText)
-        c.run(QStringLiteral("INSERT INTO content_fts(rowid,content) VALUES(?,?)"), {id, *r.contentText});
-    writeSignals(id, r.derived, c);
+    writeCompanions(id, r, c, thumbs);
     writeFTSRow(id, r, c, true);
 
     if (replaced) {
@@ -236,6 +276,57 @@ void CatalogStore::insert(const ItemRecord& r, SQLiteConnection& c, int64_t scan
     writeTags(id, r.tags, c);
     if (replaced && (replaced->note || !replaced->userTags.isEmpty()))
         refreshFTSTags(id, c);
+}
+
+void CatalogStore::insertAll(const QList<ItemRecord>& records, SQLiteConnection& c, int64_t scanNo, double now,
+                             ThumbnailStore& thumbs, QList<int64_t>& staleThumbs)
+{
+    // Each run of a statement has a cost of its own (the table's and its
+    // indexes' cursors opened and closed, the bindings cleared), about a
+    // third of a lone row's insert; a run of records shares one statement.
+    // If any record of the run trips a constraint, the whole statement
+    // changed nothing and the run goes record by record as insert() does.
+    // Ids follow the table's rows one by one (a new id is one above the
+    // largest ever given), so the run's rows hold the ids just below and
+    // up to the last one, in the records' order.
+    static const QString runInsert = itemInsert("INSERT ", kRowsPerInsert);
+    qsizetype k = 0;
+    SQLiteConnection::Params values;
+    for (; records.size() - k >= kRowsPerInsert; k += kRowsPerInsert) {
+        values.clear();
+        values.reserve(kItemColumns * kRowsPerInsert);
+        for (qsizetype j = 0; j < kRowsPerInsert; ++j)
+            appendItemValues(values, records[k + j], scanNo, now);
+        if (!c.tryRun(runInsert, values)) {
+            for (qsizetype j = 0; j < kRowsPerInsert; ++j)
+                insert(records[k + j], c, scanNo, now, thumbs, staleThumbs);
+            continue;
+        }
+        const int64_t first = c.lastInsertRowId() - (kRowsPerInsert - 1);
+        // Staged full-text rows of the run share one statement too (the
+        // staging count is then one row or a whole run).
+        SQLiteConnection::Params staged;
+        qsizetype stagedRows = 0;
+        for (qsizetype j = 0; j < kRowsPerInsert; ++j) {
+            const ItemRecord& r = records[k + j];
+            writeCompanions(first + j, r, c, thumbs);
+            if (stagesFullText(r, c)) {
+                appendFullTextValues(staged, first + j, r);
+                ++stagedRows;
+            } else {
+                writeFTSRow(first + j, r, c, true);
+            }
+            writeTags(first + j, r.tags, c);
+        }
+        if (stagedRows == kRowsPerInsert) {
+            stageFullTextRows(staged, c);
+        } else {
+            for (qsizetype row = 0; row < stagedRows; ++row)
+                stageFullTextRows(staged.mid(row * 7, 7), c);
+        }
+    }
+    for (; k < records.size(); ++k)
+        insert(records[k], c, scanNo, now, thumbs, staleThumbs);
 }
 
 void CatalogStore::update(int64_t id, const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,

@@ -321,17 +321,23 @@ SQLiteConnection::Statement::~Statement()
 
 void SQLiteConnection::Statement::bind(const Params& params)
 {
+    if (!texts_.empty()) {
+        sqlite3_clear_bindings(stmt_);
+        texts_.clear();
+    }
     for (int k = 0; k < params.size(); ++k) {
         const int idx = k + 1;
-        const auto& v = params[k].storage();
+        const SQLValue::Storage& v = params[k].storage();
         if (auto i = std::get_if<int64_t>(&v)) {
             sqlite3_bind_int64(stmt_, idx, *i);
         } else if (auto d = std::get_if<double>(&v)) {
             sqlite3_bind_double(stmt_, idx, *d);
         } else if (auto s = std::get_if<QString>(&v)) {
             // Explicit length: a text with an embedded NUL is stored whole.
-            const QByteArray utf8 = s->toUtf8();
-            sqlite3_bind_text64(stmt_, idx, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+            // Moving the array keeps its bytes where they are.
+            texts_.push_back(s->toUtf8());
+            const QByteArray& utf8 = texts_.back();
+            sqlite3_bind_text64(stmt_, idx, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
                                 SQLITE_UTF8);
         } else if (auto b = std::get_if<QByteArray>(&v)) {
             // A null pointer would bind NULL; an empty buffer must stay an
@@ -350,6 +356,7 @@ void SQLiteConnection::Statement::reset()
 {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    texts_.clear();
 }
 
 int SQLiteConnection::Statement::step()

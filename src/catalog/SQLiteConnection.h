@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -101,7 +102,9 @@ public:
     sqlite3_stmt* stmt() const { return stmt_; }
     SQLiteConnection* connection() const { return conn_; }
 
-    // Binds element k to parameter k + 1.
+    // Binds element k to parameter k + 1. Texts are bound where they lie,
+    // without SQLite's own copy: the statement keeps their UTF-8 until it is
+    // reset or bound again.
     void bind(const Params& params);
     void reset();
 
@@ -121,6 +124,7 @@ public:
 private:
     sqlite3_stmt* stmt_;
     SQLiteConnection* conn_;
+    std::vector<QByteArray> texts_;
 };
 
 namespace detail {

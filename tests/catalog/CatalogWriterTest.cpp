@@ -1,6 +1,7 @@
 #include "CatalogDump.h"
 #include "CatalogTestUtil.h"
 
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -329,4 +330,87 @@ TEST_F(CatalogWriter, AFailedReplacementKeepsTheOldRowAndItsThumbnail)
     EXPECT_THROW(store->writeBatch({fileRecord("pic.jpg"), fileRecord("boom")}, {}, {}, 2, at(1)), SQLiteError);
     EXPECT_EQ(idOf("pic.jpg"), oldID);
     EXPECT_TRUE(QFile::exists(oldThumb));
+}
+
+// A batch writes runs of new records with one statement each; whatever the
+// batch holds, the catalog must end as if its records had been written one
+// at a time, ids and companion rows and previews included.
+TEST(CatalogWriterRuns, ABatchEndsAsItsRecordsWrittenOneByOne)
+{
+    struct Case {
+        const char* name;
+        int records;
+        QList<int> atKeptRow; // positions that write the already stored "keep/a.txt"
+        QList<std::pair<int, int>> samePath; // the second writes the first's location
+        bool staged = false;
+    };
+    const Case cases[] = {
+        {"only new locations, three runs and a rest", 100, {}, {}},
+        {"a stored location inside the second run", 70, {40}, {}},
+        {"a stored location as the last record of a run", 64, {31}, {}},
+        {"one location twice in a run", 64, {}, {{5, 20}}},
+        {"one location in two runs", 70, {}, {{3, 35}}},
+        {"fewer records than a run", 31, {7}, {}},
+        {"new locations with staged full text", 70, {}, {}, true},
+        {"a stored location with staged full text", 70, {33}, {}, true},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        QList<ItemRecord> batch;
+        for (int i = 0; i < tc.records; ++i) {
+            ItemRecord r = fileRecord(QString("d%1/f%2.txt").arg(i % 3).arg(i), 10 + i);
+            if (i % 5 == 0)
+                r.thumbnail = QByteArray("jpeg ") + QByteArray::number(i);
+            if (i % 7 == 0) {
+                r.contentText = QString("words %1").arg(i);
+                r.contentState = 1;
+            }
+            if (i % 3 == 0)
+                r.tags = {"t", QString("n%1").arg(i)};
+            if (i % 11 == 0)
+                r.derived.labels = "dog";
+            batch << r;
+        }
+        for (int p : tc.atKeptRow)
+            batch[p].path = "keep/a.txt", batch[p].parent = "keep", batch[p].name = "a.txt";
+        for (const auto& [first, second] : tc.samePath) {
+            batch[second].path = batch[first].path;
+            batch[second].parent = batch[first].parent;
+            batch[second].name = batch[first].name;
+        }
+
+        const auto write = [&](bool together) {
+            auto f = std::make_unique<CatalogFixture>();
+            ItemRecord kept = fileRecord("keep/a.txt");
+            kept.thumbnail = QByteArray("kept");
+            f->insertAll({fileRecord("keep/b.txt"), kept});
+            const int64_t keptID = f->idOf("keep/a.txt");
+            f->onWriter([&](SQLiteConnection& c) {
+                c.run("INSERT INTO item_tags(item_id,tag,user) VALUES(?,'mine',1)", {keptID});
+                c.run("UPDATE items SET user_note='note' WHERE id=?", {keptID});
+            });
+            if (tc.staged)
+                f->store->stageFullText(kDevice, kVolume);
+            if (together) {
+                f->insertAll(batch, 2, 6000);
+            } else {
+                for (const ItemRecord& r : batch)
+                    f->insertAll({r}, 2, 6000);
+            }
+            QStringList previews;
+            QDirIterator it(f->dir.path() + "/Thumbnails", QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                file.open(QIODevice::ReadOnly);
+                previews << it.fileName() + "=" + QString::fromLatin1(file.readAll());
+            }
+            previews.sort();
+            CatalogDump dump = f->onWriter([](SQLiteConnection& c) { return dumpCatalog(c); });
+            dump.insert("previews", previews);
+            return dump;
+        };
+        const CatalogDump together = write(true);
+        EXPECT_EQ(lines(dumpDifferences(write(false), together)), "");
+        EXPECT_EQ(together.value("items").size(), tc.records + 2 - tc.atKeptRow.size() - tc.samePath.size());
+    }
 }
