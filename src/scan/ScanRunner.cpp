@@ -1,5 +1,6 @@
 #include "ScanRunner.h"
 
+#include "CaptureSignal.h"
 #include "DirectoryReader.h"
 #include "FileNames.h"
 
@@ -49,7 +50,14 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath)
             return false;
         scan_.store.suspendSearchIndexes();
         indexesSuspended_ = true;
-        scan_.store.stageFullText(job.deviceID, job.volumeID);
+        // Full-text rows staged and loaded at the end cost the writer no
+        // less than rows written with their batches; they only move that
+        // work off the walk. That suits a scan that captures nothing, whose
+        // writer is busy all through the walk. A scan that captures leaves
+        // its writer idle for half the walk, and staging would only add the
+        // load to its end (measured at 200,000 files: 12% slower).
+        if (CaptureSignal::wanted(job.options).isEmpty())
+            scan_.store.stageFullText(job.deviceID, job.volumeID);
     } catch (const std::exception&) {
         // The normal path is always right, only slower.
     }

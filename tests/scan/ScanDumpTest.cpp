@@ -152,25 +152,33 @@ TEST_F(ScanDumpTest, FastFirstScanStoresWhatTheNormalPathStores)
         if (phases.isEmpty() || phases.last() != p.phase)
             phases << p.phase;
     };
-    // Scans `times` into a fresh catalog, through the fast path or not.
-    auto scanned = [&](bool fast, int scans) {
+    // Scans `times` into a fresh catalog, through the fast path or not. A
+    // scan that captures writes its full-text rows with its batches, one
+    // that captures nothing stages them until the end.
+    ScanOptions standard;
+    standard.apply(ScanProfile::standard);
+    auto scanned = [&](bool fast, int scans, const ScanOptions& options) {
         TempDir dir;
         store = std::make_unique<CatalogStore>(dir.path());
         env.volumeItems = [fast](const QString&) { return fast ? int64_t(1'000'000) : int64_t(0); };
         for (int i = 0; i < scans; ++i)
-            EXPECT_EQ(scan(quick()).status, ScanStatus::completed);
+            EXPECT_EQ(scan(options).status, ScanStatus::completed);
         EXPECT_EQ(indexes(), allIndexes);
         CatalogDump d = blank(dump());
         store.reset();
         return d;
     };
     phases.clear();
-    const CatalogDump normalFirst = scanned(false, 1);
+    const CatalogDump normalFirst = scanned(false, 1, quick());
     EXPECT_FALSE(phases.contains(QStringLiteral("Indexing 124 items\u2026"))) << phases.join('|').toStdString();
     phases.clear();
-    EXPECT_EQ(dumpDifferences(normalFirst, scanned(true, 1)), QStringList());
+    EXPECT_EQ(dumpDifferences(normalFirst, scanned(true, 1, quick())), QStringList());
     EXPECT_TRUE(phases.contains(QStringLiteral("Indexing 124 items\u2026"))) << phases.join('|').toStdString();
-    EXPECT_EQ(dumpDifferences(scanned(false, 2), scanned(true, 2)), QStringList());
+    EXPECT_EQ(dumpDifferences(scanned(false, 2, quick()), scanned(true, 2, quick())), QStringList());
+    phases.clear();
+    EXPECT_EQ(dumpDifferences(scanned(false, 1, standard), scanned(true, 1, standard)), QStringList());
+    EXPECT_TRUE(phases.contains(QStringLiteral("Indexing 124 items\u2026"))) << phases.join('|').toStdString();
+    EXPECT_EQ(dumpDifferences(scanned(false, 2, standard), scanned(true, 2, standard)), QStringList());
 
     // Cancelled in the middle of the fast first scan.
     TempDir dir;
