@@ -10,6 +10,9 @@
 // runs, --first-only after the first quick scan, --real-only runs only the
 // first standard scan with the real capture;
 // --batch=N writes N entries per batch instead of the scanner's default)
+// Each scan's line ends with the CPU seconds of the catalog's writer thread
+// and of the whole process: the writer sets the pace of a first scan, and
+// its CPU time moves less than wall time when the machine is busy.
 // The tree: 2,000 folders plus one folder of 50,000 entries, names mixing
 // ASCII, spaces, precomposed and decomposed accents and CJK.
 #include "CatalogStore.h"

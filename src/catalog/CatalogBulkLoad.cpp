@@ -13,6 +13,10 @@
 #include "CatalogSearchIndexes.h"
 #include "WriteTransaction.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 namespace qm {
 
 namespace {
@@ -34,6 +38,16 @@ const SearchIndex kSearchIndexes[] = {
     {"items_size", "CREATE INDEX IF NOT EXISTS items_size ON items(size)"},
     {"items_taken", "CREATE INDEX IF NOT EXISTS items_taken ON items(taken) WHERE taken IS NOT NULL"},
 };
+
+// qm_kept(id, kept): `kept`, noting `id` in the list the function was
+// registered with when it is true.
+void noteKeptRow(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const bool kept = sqlite3_value_int(argv[1]) != 0;
+    if (kept)
+        static_cast<QList<int64_t>*>(sqlite3_user_data(ctx))->append(sqlite3_value_int64(argv[0]));
+    sqlite3_result_int(ctx, kept ? 1 : 0);
+}
 
 } // namespace
 
@@ -63,13 +77,30 @@ QList<int64_t> loadStagedFullText(SQLiteConnection& c)
                                    "name='items_fts_pending'")) == 0)
         return ids;
     // Rows of items deleted since they were staged stay behind: ids are
-    // never reused, so the item join is all it takes.
-    const QString kept = QStringLiteral(" FROM items_fts_pending p WHERE EXISTS (SELECT 1 FROM items i WHERE i.id=p.rowid)");
-    c.query(QStringLiteral("SELECT p.rowid") + kept + QStringLiteral(" ORDER BY p.rowid"), {},
-            [&](SQLiteConnection::Statement& row) { ids << row.int64(0); }, false);
-    c.run(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) "
-                         "SELECT p.rowid,p.name,p.path,p.ext,p.kind,p.meta,p.tags") +
-          kept + QStringLiteral(" ORDER BY p.rowid"));
+    // never reused, so the item join is all it takes. The rows taken are
+    // noted as the statement passes them (qm_kept), which spares a second
+    // pass over the staging table and its joins; the function lives only as
+    // long as this statement.
+    sqlite3_create_function_v2(c.handle(), "qm_kept", 2, SQLITE_UTF8, &ids, noteKeptRow, nullptr, nullptr, nullptr);
+    try {
+        SQLiteConnection::StatementPtr st =
+            c.prepare(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) "
+                                     "SELECT p.rowid,p.name,p.path,p.ext,p.kind,p.meta,p.tags "
+                                     "FROM items_fts_pending p "
+                                     "WHERE qm_kept(p.rowid, EXISTS (SELECT 1 FROM items i WHERE i.id=p.rowid)) "
+                                     "ORDER BY p.rowid"),
+                      false);
+        detail::StatementGuard guard(*st);
+        const int rc = st->step();
+        if (!detail::isDone(rc))
+            detail::raiseStepError(c, rc);
+    } catch (...) {
+        sqlite3_create_function_v2(c.handle(), "qm_kept", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+        throw;
+    }
+    sqlite3_create_function_v2(c.handle(), "qm_kept", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::sort(ids.begin(), ids.end());
     c.exec(QStringLiteral("DROP TABLE items_fts_pending"));
     return ids;
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 using namespace qm;
@@ -154,12 +156,25 @@ TEST(CatalogStagedFullText, TheLoadTellsListenersWhichRowsItAdded)
     CatalogFixture f;
     f.store->suspendSearchIndexes();
     f.store->stageFullText(kDevice, kVolume);
-    f.insertAll({fileRecord("a.txt"), fileRecord("b.txt")});
+    // Two whole runs of rows and a rest, then a folder deleted meanwhile:
+    // its items' staged rows are not loaded and not reported.
+    QList<ItemRecord> records;
+    for (int i = 0; i < 70; ++i)
+        records << fileRecord(QString("%1/f%2.txt").arg(i % 7 == 3 ? "gone" : "kept").arg(i));
+    records << fileRecord("a.txt") << fileRecord("b.txt");
+    f.insertAll(records);
+    QList<int64_t> kept;
+    for (const ItemRecord& r : records)
+        if (!r.path.startsWith("gone/"))
+            kept << f.idOf(r.path);
+    std::sort(kept.begin(), kept.end());
+    f.store->deleteSubtree(kDevice, kVolume, "gone");
     QList<CatalogChange> seen;
     f.store->setChangeListener([&](const CatalogChange& c) { seen << c; });
     f.store->restoreSearchIndexes();
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen[0].items, (QList<int64_t>{f.idOf("a.txt"), f.idOf("b.txt")}));
+    EXPECT_EQ(seen[0].items, kept);
+    EXPECT_EQ(f.count("SELECT count(*) FROM items_fts"), kept.size());
 }
 
 TEST(CatalogStagedFullText, OpeningTheStoreLoadsRowsAKilledScanLeftStaged)
