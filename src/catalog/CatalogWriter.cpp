@@ -281,9 +281,9 @@ void CatalogStore::insert(const ItemRecord& r, SQLiteConnection& c, int64_t scan
 void CatalogStore::insertAll(const QList<ItemRecord>& records, SQLiteConnection& c, int64_t scanNo, double now,
                              ThumbnailStore& thumbs, QList<int64_t>& staleThumbs)
 {
-    // Each run of a statement has a cost of its own (the table's and its
-    // indexes' cursors opened and closed, the bindings cleared), about a
-    // third of a lone row's insert; a run of records shares one statement.
+    // Each run of a statement has a fixed cost of its own (the table's and
+    // its indexes' cursors opened and closed, the bindings cleared); a run
+    // of records shares one statement and pays it once.
     // If any record of the run trips a constraint, the whole statement
     // changed nothing and the run goes record by record as insert() does.
     // Ids follow the table's rows one by one (a new id is one above the
