@@ -81,25 +81,33 @@ QList<int64_t> loadStagedFullText(SQLiteConnection& c)
     // noted as the statement passes them (qm_kept), which spares a second
     // pass over the staging table and its joins; the function lives only as
     // long as this statement.
-    sqlite3_create_function_v2(c.handle(), "qm_kept", 2, SQLITE_UTF8, &ids, noteKeptRow, nullptr, nullptr, nullptr);
-    try {
-        SQLiteConnection::StatementPtr st =
-            c.prepare(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) "
-                                     "SELECT p.rowid,p.name,p.path,p.ext,p.kind,p.meta,p.tags "
-                                     "FROM items_fts_pending p "
-                                     "WHERE qm_kept(p.rowid, EXISTS (SELECT 1 FROM items i WHERE i.id=p.rowid)) "
-                                     "ORDER BY p.rowid"),
-                      false);
+    struct KeptFunction {
+        SQLiteConnection& c;
+        KeptFunction(SQLiteConnection& c, QList<int64_t>* ids) : c(c)
+        {
+            sqlite3_create_function_v2(c.handle(), "qm_kept", 2, SQLITE_UTF8, ids, noteKeptRow, nullptr, nullptr,
+                                       nullptr);
+        }
+        ~KeptFunction()
+        {
+            sqlite3_create_function_v2(c.handle(), "qm_kept", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr);
+        }
+    } kept(c, &ids);
+    SQLiteConnection::StatementPtr st =
+        c.prepare(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) "
+                                 "SELECT p.rowid,p.name,p.path,p.ext,p.kind,p.meta,p.tags "
+                                 "FROM items_fts_pending p "
+                                 "WHERE qm_kept(p.rowid, EXISTS (SELECT 1 FROM items i WHERE i.id=p.rowid)) "
+                                 "ORDER BY p.rowid"),
+                  false);
+    {
         detail::StatementGuard guard(*st);
         const int rc = st->step();
         if (!detail::isDone(rc))
             detail::raiseStepError(c, rc);
-    } catch (...) {
-        sqlite3_create_function_v2(c.handle(), "qm_kept", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr);
-        throw;
     }
-    sqlite3_create_function_v2(c.handle(), "qm_kept", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    st.reset();
     std::sort(ids.begin(), ids.end());
     c.exec(QStringLiteral("DROP TABLE items_fts_pending"));
     return ids;

@@ -13,8 +13,8 @@ void createSearchIndexes(SQLiteConnection& c);
 // Full-text rows a first scan stages instead of writing them one batch at a
 // time (the full-text index takes them at twice the rate in one go).
 // `values`: for each row, the item id and then the full-text row's six
-// columns in order; the rows go in one statement (a caller keeps to a few
-// row counts, since each count is a statement of its own).
+// columns in order; the rows go in one statement (each row count is a
+// statement of its own, so a caller keeps to a bounded number of counts).
 void stageFullTextRows(const SQLiteConnection::Params& values, SQLiteConnection& c);
 // Moves one item's staged row into the full-text index, so code about to
 // read or change that row finds it where it always is. Nothing when the

@@ -303,27 +303,20 @@ void CatalogStore::insertAll(const QList<ItemRecord>& records, SQLiteConnection&
             continue;
         }
         const int64_t first = c.lastInsertRowId() - (kRowsPerInsert - 1);
-        // Staged full-text rows of the run share one statement too (the
-        // staging count is then one row or a whole run).
+        // Staged full-text rows of the run share one statement too (at most
+        // a run's worth of rows, so at most that many statement texts).
         SQLiteConnection::Params staged;
-        qsizetype stagedRows = 0;
         for (qsizetype j = 0; j < kRowsPerInsert; ++j) {
             const ItemRecord& r = records[k + j];
             writeCompanions(first + j, r, c, thumbs);
-            if (stagesFullText(r, c)) {
+            if (stagesFullText(r, c))
                 appendFullTextValues(staged, first + j, r);
-                ++stagedRows;
-            } else {
+            else
                 writeFTSRow(first + j, r, c, true);
-            }
             writeTags(first + j, r.tags, c);
         }
-        if (stagedRows == kRowsPerInsert) {
+        if (!staged.isEmpty())
             stageFullTextRows(staged, c);
-        } else {
-            for (qsizetype row = 0; row < stagedRows; ++row)
-                stageFullTextRows(staged.mid(row * 7, 7), c);
-        }
     }
     for (; k < records.size(); ++k)
         insert(records[k], c, scanNo, now, thumbs, staleThumbs);

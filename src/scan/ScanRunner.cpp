@@ -50,12 +50,12 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath)
             return false;
         scan_.store.suspendSearchIndexes();
         indexesSuspended_ = true;
-        // Full-text rows staged and loaded at the end cost the writer no
-        // less than rows written with their batches; they only move that
-        // work off the walk. That suits a scan that captures nothing, whose
-        // writer is busy all through the walk. A scan that captures leaves
-        // its writer idle for half the walk, and staging would only add the
-        // load to its end (measured at 200,000 files: 12% slower).
+        // Measured at 200,000 files: a scan that captures nothing, whose
+        // writer is busy all through the walk, takes as long with its
+        // full-text rows staged and loaded at the end as with them written
+        // batch by batch. A scan that captures leaves its writer idle for
+        // half the walk, where those rows cost it nothing, and staging only
+        // added the load to its end (12% slower).
         if (CaptureSignal::wanted(job.options).isEmpty())
             scan_.store.stageFullText(job.deviceID, job.volumeID);
     } catch (const std::exception&) {
