@@ -51,12 +51,13 @@ void noteKeptRow(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 } // namespace
 
-void stageFullTextRows(const SQLiteConnection::Params& values, SQLiteConnection& c)
+QString fullTextRowsInsert(bool staged, qsizetype rows)
 {
-    QString sql = QStringLiteral("INSERT INTO items_fts_pending(rowid,name,path,ext,kind,meta,tags) VALUES");
-    for (qsizetype k = 0; k < values.size(); k += 7)
+    QString sql = staged ? QStringLiteral("INSERT INTO items_fts_pending(rowid,name,path,ext,kind,meta,tags) VALUES")
+                         : QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) VALUES");
+    for (qsizetype k = 0; k < rows; ++k)
         sql += k ? QLatin1String(",(?,?,?,?,?,?,?)") : QLatin1String("(?,?,?,?,?,?,?)");
-    c.run(sql, values);
+    return sql;
 }
 
 void unstageFullTextRow(int64_t id, SQLiteConnection& c)

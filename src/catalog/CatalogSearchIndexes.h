@@ -10,12 +10,11 @@ void dropSearchIndexes(SQLiteConnection& c);
 // Builds each one that is missing, with the schema's own definition.
 void createSearchIndexes(SQLiteConnection& c);
 
-// Full-text rows a first scan stages instead of writing them one batch at a
-// time (the full-text index takes them at twice the rate in one go).
-// `values`: for each row, the item id and then the full-text row's six
-// columns in order; the rows go in one statement (each row count is a
-// statement of its own, so a caller keeps to a bounded number of counts).
-void stageFullTextRows(const SQLiteConnection::Params& values, SQLiteConnection& c);
+// The INSERT of `rows` full-text rows, each bound as the item id and then
+// the row's six columns in order, into the full-text index or (`staged`) the
+// table where a first scan stages them instead of writing them one batch at
+// a time (the full-text index takes them at twice the rate in one go).
+QString fullTextRowsInsert(bool staged, qsizetype rows);
 // Moves one item's staged row into the full-text index, so code about to
 // read or change that row finds it where it always is. Nothing when the
 // item has no staged row.

@@ -43,6 +43,7 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace qm {
 
@@ -260,6 +261,19 @@ public:
         bool operator==(const VersionInput&) const = default;
     };
 
+    // The statement values of a batch's new rows, worked out before the
+    // batch reaches the writer (on the caller's thread), so that the
+    // writer's own time goes to SQLite: the item rows and full-text rows of
+    // each run of `rowsPerRun` inserts, without what only the writer knows
+    // (the write time, the ids).
+    struct EncodedInserts {
+        static constexpr qsizetype rowsPerRun = 32;
+        int64_t scanNo = 0;
+        std::vector<SQLiteConnection::EncodedParams> items;
+        std::vector<SQLiteConnection::EncodedParams> fullText;
+    };
+    static EncodedInserts encodeInserts(const QList<ItemRecord>& inserts, int64_t scanNo);
+
     int64_t newScanNo(const QString& deviceID);
     // Rows marked removed are included, with `deleted` set.
     QHash<QString, ExistingItem> existingChildren(const QString& device, const QString& volume,
@@ -270,9 +284,11 @@ public:
     // of `clearBelow` (archives whose member rows the batch replaces) with
     // their companion rows, inside the batch's own transaction: a batch that
     // fails keeps the old members.
+    // `encoded`, when given, holds encodeInserts(inserts, scanNo).
     BatchResult writeBatch(const QString& device, const QString& volume, const QStringList& clearBelow,
                            const QList<ItemRecord>& inserts, const QList<std::pair<int64_t, ItemRecord>>& updates,
-                           const QList<int64_t>& touched, int64_t scanNo, const QDateTime& now);
+                           const QList<int64_t>& touched, int64_t scanNo, const QDateTime& now,
+                           const EncodedInserts* encoded = nullptr);
 
     // ---- First scans of an empty volume (CatalogBulkLoad.cpp) ----
     // Whether the volume has no row at all, and how many rows the catalog holds.
@@ -375,7 +391,7 @@ private:
     // insert() for every record in order, with the same end state; runs of
     // new locations share one statement.
     static void insertAll(const QList<ItemRecord>& records, SQLiteConnection& c, int64_t scanNo, double now,
-                          ThumbnailStore& thumbs, QList<int64_t>& staleThumbs);
+                          ThumbnailStore& thumbs, QList<int64_t>& staleThumbs, const EncodedInserts* encoded);
     static void update(int64_t id, const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
                        ThumbnailStore& thumbs);
     static void enrich(const Enrichment& e, SQLiteConnection& c, int64_t scanNo, double now, ThumbnailStore& thumbs);

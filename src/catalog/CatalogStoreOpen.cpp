@@ -59,7 +59,9 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
         openReadOnly();
         return;
     }
-    auto writerConn = std::make_unique<SQLiteConnection>(url_);
+    // The writer's queue is its one user; the checkpointer only swaps its
+    // hook while it is idle (see WalCheckpointer.h).
+    auto writerConn = std::make_unique<SQLiteConnection>(url_, false, SQLiteConnection::Locking::unlocked);
     execAll(*writerConn, {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA temp_store=MEMORY",
                           "PRAGMA cache_size=-65536", "PRAGMA mmap_size=268435456"});
     // A catalog of a newer release is refused before the base layout could

@@ -35,15 +35,17 @@ void writeFTSRow(int64_t id, const ItemRecord& r, SQLiteConnection& c, bool fres
 {
     SQLiteConnection::Params values;
     appendFullTextValues(values, id, r);
+    static const QString stageOne = fullTextRowsInsert(true, 1);
+    static const QString insertOne = fullTextRowsInsert(false, 1);
     if (fresh && stagesFullText(r, c)) {
-        stageFullTextRows(values, c);
+        c.run(stageOne, values);
         return;
     }
     if (!fresh) {
         unstageFullTextRow(id, c);
         c.run(QStringLiteral("DELETE FROM items_fts WHERE rowid=?"), {id});
     }
-    c.run(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) VALUES(?,?,?,?,?,?,?)"), values);
+    c.run(insertOne, values);
 }
 
 // What a replaced row leaves for its successor at the same location.
@@ -85,7 +87,12 @@ const char kItemInsertColumns[] =
     "first_scan,last_scan,deleted,taken,duration,width,height,bitrate,pages,content_state,sigs) VALUES";
 const char kItemRowValues[] = "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?,?)";
 constexpr qsizetype kItemColumns = 32;
-constexpr qsizetype kRowsPerInsert = 32;
+// Where appendItemValues puts the write time, and where
+// appendFullTextValues puts the id.
+constexpr qsizetype kFirstSeenColumn = 20;
+constexpr qsizetype kLastSeenColumn = 21;
+constexpr qsizetype kFullTextColumns = 7;
+constexpr qsizetype kRowsPerInsert = CatalogStore::EncodedInserts::rowsPerRun;
 
 QString itemInsert(const char* verb, qsizetype rows)
 {
@@ -176,7 +183,7 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
                                                    const QStringList& clearBelow, const QList<ItemRecord>& inserts,
                                                    const QList<std::pair<int64_t, ItemRecord>>& updates,
                                                    const QList<int64_t>& touched, int64_t scanNo,
-                                                   const QDateTime& now)
+                                                   const QDateTime& now, const EncodedInserts* encoded)
 {
     const double t = CatalogDates::toSeconds(now);
     ThumbnailStore& thumbs = thumbnails();
@@ -189,7 +196,7 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
             for (const QString& dir : clearBelow)
                 staleThumbs << deleteSubtreeRows(device, volume, dir, c, removed);
             const qsizetype replacedFrom = staleThumbs.size();
-            insertAll(inserts, c, scanNo, t, thumbs, staleThumbs);
+            insertAll(inserts, c, scanNo, t, thumbs, staleThumbs, encoded);
             // insert() lists exactly the rows it replaced.
             if (removed)
                 *removed << staleThumbs.mid(replacedFrom);
@@ -278,8 +285,37 @@ void CatalogStore::insert(const ItemRecord& r, SQLiteConnection& c, int64_t scan
         refreshFTSTags(id, c);
 }
 
+CatalogStore::EncodedInserts CatalogStore::encodeInserts(const QList<ItemRecord>& records, int64_t scanNo)
+{
+    EncodedInserts out;
+    out.scanNo = scanNo;
+    const qsizetype runs = records.size() / kRowsPerInsert;
+    out.items.reserve(size_t(runs));
+    out.fullText.reserve(size_t(runs));
+    SQLiteConnection::Params values;
+    for (qsizetype k = 0; k < runs * kRowsPerInsert; k += kRowsPerInsert) {
+        SQLiteConnection::EncodedParams items;
+        SQLiteConnection::EncodedParams fullText;
+        items.reserve(kItemColumns * kRowsPerInsert, 0);
+        fullText.reserve(kFullTextColumns * kRowsPerInsert, 0);
+        for (qsizetype j = 0; j < kRowsPerInsert; ++j) {
+            const ItemRecord& r = records[k + j];
+            // The write time and the ids are only known to the writer.
+            values.clear();
+            appendItemValues(values, r, scanNo, 0.0);
+            items.append(values);
+            values.clear();
+            appendFullTextValues(values, 0, r);
+            fullText.append(values);
+        }
+        out.items.push_back(std::move(items));
+        out.fullText.push_back(std::move(fullText));
+    }
+    return out;
+}
+
 void CatalogStore::insertAll(const QList<ItemRecord>& records, SQLiteConnection& c, int64_t scanNo, double now,
-                             ThumbnailStore& thumbs, QList<int64_t>& staleThumbs)
+                             ThumbnailStore& thumbs, QList<int64_t>& staleThumbs, const EncodedInserts* encoded)
 {
     // Each run of a statement has a fixed cost of its own (the table's and
     // its indexes' cursors opened and closed, the bindings cleared); a run
@@ -290,35 +326,47 @@ void CatalogStore::insertAll(const QList<ItemRecord>& records, SQLiteConnection&
     // largest ever given), so the run's rows hold the ids just below and
     // up to the last one, in the records' order.
     static const QString runInsert = itemInsert("INSERT ", kRowsPerInsert);
-    qsizetype k = 0;
-    SQLiteConnection::Params values;
-    for (; records.size() - k >= kRowsPerInsert; k += kRowsPerInsert) {
-        values.clear();
-        values.reserve(kItemColumns * kRowsPerInsert);
-        for (qsizetype j = 0; j < kRowsPerInsert; ++j)
-            appendItemValues(values, records[k + j], scanNo, now);
-        if (!c.tryRun(runInsert, values)) {
+    static const QString stageRun = fullTextRowsInsert(true, kRowsPerInsert);
+    static const QString insertRun = fullTextRowsInsert(false, kRowsPerInsert);
+    const qsizetype runs = records.size() / kRowsPerInsert;
+    std::optional<EncodedInserts> here;
+    if (!encoded || encoded->scanNo != scanNo || qsizetype(encoded->items.size()) != runs) {
+        here = encodeInserts(records, scanNo);
+        encoded = &*here;
+    }
+    for (qsizetype run = 0; run < runs; ++run) {
+        const qsizetype k = run * kRowsPerInsert;
+        SQLiteConnection::EncodedParams items = encoded->items[size_t(run)];
+        for (qsizetype j = 0; j < kRowsPerInsert; ++j) {
+            items.setDouble(j * kItemColumns + kFirstSeenColumn, now);
+            items.setDouble(j * kItemColumns + kLastSeenColumn, now);
+        }
+        if (!c.tryRun(runInsert, items)) {
             for (qsizetype j = 0; j < kRowsPerInsert; ++j)
                 insert(records[k + j], c, scanNo, now, thumbs, staleThumbs);
             continue;
         }
         const int64_t first = c.lastInsertRowId() - (kRowsPerInsert - 1);
-        // Staged full-text rows of the run share one statement too (at most
-        // a run's worth of rows, so at most that many statement texts).
-        SQLiteConnection::Params staged;
+        qsizetype staged = 0;
         for (qsizetype j = 0; j < kRowsPerInsert; ++j) {
             const ItemRecord& r = records[k + j];
             writeCompanions(first + j, r, c, thumbs);
-            if (stagesFullText(r, c))
-                appendFullTextValues(staged, first + j, r);
-            else
-                writeFTSRow(first + j, r, c, true);
             writeTags(first + j, r.tags, c);
+            staged += stagesFullText(r, c) ? 1 : 0;
         }
-        if (!staged.isEmpty())
-            stageFullTextRows(staged, c);
+        // The run's full-text rows share one statement too, whether they
+        // are staged or go straight into the index.
+        if (staged == 0 || staged == kRowsPerInsert) {
+            SQLiteConnection::EncodedParams fullText = encoded->fullText[size_t(run)];
+            for (qsizetype j = 0; j < kRowsPerInsert; ++j)
+                fullText.setInt(j * kFullTextColumns, first + j);
+            c.run(staged ? stageRun : insertRun, fullText);
+        } else {
+            for (qsizetype j = 0; j < kRowsPerInsert; ++j)
+                writeFTSRow(first + j, records[k + j], c, true);
+        }
     }
-    for (; k < records.size(); ++k)
+    for (qsizetype k = runs * kRowsPerInsert; k < records.size(); ++k)
         insert(records[k], c, scanNo, now, thumbs, staleThumbs);
 }
 

@@ -148,7 +148,7 @@ void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 } // namespace
 
-SQLiteConnection::SQLiteConnection(const QString& path, bool readOnly) : path_(path)
+SQLiteConnection::SQLiteConnection(const QString& path, bool readOnly, Locking locking) : path_(path)
 {
     // Memory statistics take one process-wide mutex on every allocation, which
     // the writer and the readers then fight over; nothing here reads them.
@@ -158,8 +158,8 @@ SQLiteConnection::SQLiteConnection(const QString& path, bool readOnly) : path_(p
         return true;
     }();
     (void)configured;
-    const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX)
-                               : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
+                      (locking == Locking::unlocked ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX);
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
@@ -264,17 +264,45 @@ int64_t SQLiteConnection::run(const QString& sql, const Params& params)
     return changes();
 }
 
+int64_t SQLiteConnection::run(const QString& sql, const EncodedParams& params)
+{
+    StatementPtr st = prepare(sql, true);
+    st->bind(params);
+    QString message;
+    if (stepToEnd(*this, *st, message) != SQLITE_DONE)
+        throw SQLiteError(message);
+    return changes();
+}
+
+namespace {
+
+bool refusedOrDone(int rc, const QString& message)
+{
+    if (rc == SQLITE_DONE)
+        return true;
+    if ((rc & 0xff) == SQLITE_CONSTRAINT)
+        return false;
+    throw SQLiteError(message);
+}
+
+} // namespace
+
 bool SQLiteConnection::tryRun(const QString& sql, const Params& params)
 {
     StatementPtr st = prepare(sql, true);
     st->bind(params);
     QString message;
     const int rc = stepToEnd(*this, *st, message);
-    if (rc == SQLITE_DONE)
-        return true;
-    if ((rc & 0xff) == SQLITE_CONSTRAINT)
-        return false;
-    throw SQLiteError(message);
+    return refusedOrDone(rc, message);
+}
+
+bool SQLiteConnection::tryRun(const QString& sql, const EncodedParams& params)
+{
+    StatementPtr st = prepare(sql, true);
+    st->bind(params);
+    QString message;
+    const int rc = stepToEnd(*this, *st, message);
+    return refusedOrDone(rc, message);
 }
 
 int64_t SQLiteConnection::scalarInt(const QString& sql, const Params& params)
@@ -350,6 +378,91 @@ void SQLiteConnection::Statement::bind(const Params& params)
             sqlite3_bind_null(stmt_, idx);
         }
     }
+}
+
+void SQLiteConnection::Statement::bind(const EncodedParams& params)
+{
+    if (!texts_.empty()) {
+        sqlite3_clear_bindings(stmt_);
+        texts_.clear();
+    }
+    const char* bytes = params.buffer_.constData();
+    int idx = 0;
+    for (const EncodedParams::Value& v : params.values_) {
+        ++idx;
+        switch (v.kind) {
+        case EncodedParams::Kind::Int:
+            sqlite3_bind_int64(stmt_, idx, v.i);
+            break;
+        case EncodedParams::Kind::Double:
+            sqlite3_bind_double(stmt_, idx, v.d);
+            break;
+        case EncodedParams::Kind::Text:
+            sqlite3_bind_text64(stmt_, idx, bytes + v.bytes.offset, sqlite3_uint64(v.bytes.size), SQLITE_STATIC,
+                                SQLITE_UTF8);
+            break;
+        case EncodedParams::Kind::Blob:
+            sqlite3_bind_blob64(stmt_, idx, bytes + v.bytes.offset, sqlite3_uint64(v.bytes.size), SQLITE_STATIC);
+            break;
+        case EncodedParams::Kind::EmptyBlob:
+            sqlite3_bind_zeroblob(stmt_, idx, 0);
+            break;
+        case EncodedParams::Kind::Null:
+            sqlite3_bind_null(stmt_, idx);
+            break;
+        }
+    }
+}
+
+void SQLiteConnection::EncodedParams::append(const SQLValue& value)
+{
+    Value out;
+    const SQLValue::Storage& v = value.storage();
+    if (auto i = std::get_if<int64_t>(&v)) {
+        out.kind = Kind::Int;
+        out.i = *i;
+    } else if (auto d = std::get_if<double>(&v)) {
+        out.kind = Kind::Double;
+        out.d = *d;
+    } else if (auto s = std::get_if<QString>(&v)) {
+        out.kind = Kind::Text;
+        out.bytes.offset = buffer_.size();
+        buffer_ += s->toUtf8();
+        out.bytes.size = buffer_.size() - out.bytes.offset;
+    } else if (auto b = std::get_if<QByteArray>(&v)) {
+        // As for a bound SQLValue: an empty buffer stays an empty blob, not NULL.
+        out.kind = b->isEmpty() ? Kind::EmptyBlob : Kind::Blob;
+        out.bytes.offset = buffer_.size();
+        buffer_ += *b;
+        out.bytes.size = b->size();
+    } else {
+        out.kind = Kind::Null;
+    }
+    values_.push_back(out);
+}
+
+void SQLiteConnection::EncodedParams::append(const Params& params)
+{
+    for (const SQLValue& v : params)
+        append(v);
+}
+
+void SQLiteConnection::EncodedParams::reserve(qsizetype values, qsizetype bytes)
+{
+    values_.reserve(size_t(values));
+    buffer_.reserve(bytes);
+}
+
+void SQLiteConnection::EncodedParams::setInt(qsizetype k, int64_t v)
+{
+    values_[size_t(k)].kind = Kind::Int;
+    values_[size_t(k)].i = v;
+}
+
+void SQLiteConnection::EncodedParams::setDouble(qsizetype k, double v)
+{
+    values_[size_t(k)].kind = Kind::Double;
+    values_[size_t(k)].d = v;
 }
 
 void SQLiteConnection::Statement::reset()

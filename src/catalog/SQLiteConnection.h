@@ -27,11 +27,18 @@ namespace qm {
 class SQLiteConnection {
 public:
     class Statement;
+    class EncodedParams;
     using StatementPtr = std::shared_ptr<Statement>;
     using Params = QList<SQLValue>;
 
     // Opens (creating when allowed) the file. Raises SQLiteError.
-    SQLiteConnection(const QString& path, bool readOnly = false);
+    // `unlocked`: the caller keeps the connection to one thread at a time
+    // and calls nothing else on it from another thread while it works, bar
+    // interrupt(); SQLite then takes no lock of its own on every call (which
+    // costs a writer binding thousands of values per batch a good part of
+    // its time).
+    enum class Locking { serialized, unlocked };
+    SQLiteConnection(const QString& path, bool readOnly = false, Locking locking = Locking::serialized);
     ~SQLiteConnection();
     SQLiteConnection(const SQLiteConnection&) = delete;
     SQLiteConnection& operator=(const SQLiteConnection&) = delete;
@@ -51,6 +58,9 @@ public:
     // run() for a statement a constraint may refuse: false then (the
     // statement changed nothing), and any other failure raises as run's.
     bool tryRun(const QString& sql, const Params& params = {});
+    // The same with values encoded beforehand.
+    int64_t run(const QString& sql, const EncodedParams& params);
+    bool tryRun(const QString& sql, const EncodedParams& params);
 
     // Column 0 of the first row as an integer; 0 when there is no row.
     int64_t scalarInt(const QString& sql, const Params& params = {});
@@ -106,6 +116,8 @@ public:
     // without SQLite's own copy: the statement keeps their UTF-8 until it is
     // reset or bound again.
     void bind(const Params& params);
+    // The same for encoded values, which must outlive the statement's run.
+    void bind(const EncodedParams& params);
     void reset();
 
     // One step: SQLITE_ROW, SQLITE_DONE or an error code.
@@ -125,6 +137,43 @@ private:
     sqlite3_stmt* stmt_;
     SQLiteConnection* conn_;
     std::vector<QByteArray> texts_;
+};
+
+// Parameter values in the form SQLite binds them, texts already UTF-8, all in
+// one buffer. Encoding is most of what binding costs and needs no
+// connection, so a caller can do it on its own thread and leave the
+// connection's thread only the binding. Binding gives each value exactly
+// what binding its SQLValue gives.
+class SQLiteConnection::EncodedParams {
+public:
+    EncodedParams() = default;
+    explicit EncodedParams(const Params& params) { append(params); }
+
+    void append(const SQLValue& value);
+    void append(const Params& params);
+    void reserve(qsizetype values, qsizetype bytes);
+    qsizetype size() const { return qsizetype(values_.size()); }
+    bool isEmpty() const { return values_.empty(); }
+    // Replace value k, which keeps its position.
+    void setInt(qsizetype k, int64_t v);
+    void setDouble(qsizetype k, double v);
+
+private:
+    friend class Statement;
+    enum class Kind : uint8_t { Int, Double, Text, Blob, EmptyBlob, Null };
+    struct Value {
+        Kind kind;
+        union {
+            int64_t i;
+            double d;
+            struct {
+                qsizetype offset;
+                qsizetype size;
+            } bytes;
+        };
+    };
+    std::vector<Value> values_;
+    QByteArray buffer_;
 };
 
 namespace detail {

@@ -52,6 +52,9 @@ QString folderPart(const QString& path)
 struct BatchFlusher::Write {
     QStringList clearBelow;
     QList<ItemRecord> inserts;
+    // The inserts' statement values, encoded on the walk's thread while the
+    // writer commits the batch before.
+    CatalogStore::EncodedInserts encoded;
     QList<std::pair<int64_t, ItemRecord>> updates;
     QList<int64_t> touched;
     QList<CatalogStore::Enrichment> enrichments;
@@ -182,7 +185,7 @@ BatchFlusher::Written BatchFlusher::write(CatalogStore& store, Write& w)
         // The members of a changed archive go in the same transaction as
         // their replacements, so a failed batch leaves the old ones.
         store.writeBatch(w.deviceID, w.volumeID, w.clearBelow, w.inserts, w.updates, w.touched, w.scanNo,
-                         QDateTime::currentDateTimeUtc());
+                         QDateTime::currentDateTimeUtc(), &w.encoded);
         done.added = w.added;
         done.changed = w.changed;
         if (!w.enrichments.isEmpty())
@@ -355,6 +358,7 @@ std::unique_ptr<BatchFlusher::Write> BatchFlusher::prepare(Stage& stage)
     w->deviceID = job.deviceID;
     w->volumeID = job.volumeID;
     w->scanNo = job.scanNo;
+    w->encoded = CatalogStore::encodeInserts(w->inserts, w->scanNo);
     w->added = added;
     w->changed = changed;
     return w;

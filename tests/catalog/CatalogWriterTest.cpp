@@ -343,6 +343,7 @@ TEST(CatalogWriterRuns, ABatchEndsAsItsRecordsWrittenOneByOne)
         QList<int> atKeptRow; // positions that write the already stored "keep/a.txt"
         QList<std::pair<int, int>> samePath; // the second writes the first's location
         bool staged = false;
+        QList<int> otherVolume; // positions of records of another volume, whose full text is never staged
     };
     const Case cases[] = {
         {"only new locations, three runs and a rest", 100, {}, {}},
@@ -353,6 +354,7 @@ TEST(CatalogWriterRuns, ABatchEndsAsItsRecordsWrittenOneByOne)
         {"fewer records than a run", 31, {7}, {}},
         {"new locations with staged full text", 70, {}, {}, true},
         {"a stored location with staged full text", 70, {33}, {}, true},
+        {"a run with staged and unstaged full text", 70, {}, {}, true, {35, 36}},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -373,13 +375,16 @@ TEST(CatalogWriterRuns, ABatchEndsAsItsRecordsWrittenOneByOne)
         }
         for (int p : tc.atKeptRow)
             batch[p].path = "keep/a.txt", batch[p].parent = "keep", batch[p].name = "a.txt";
+        for (int p : tc.otherVolume)
+            batch[p].volumeID = "other";
         for (const auto& [first, second] : tc.samePath) {
             batch[second].path = batch[first].path;
             batch[second].parent = batch[first].parent;
             batch[second].name = batch[first].name;
         }
 
-        const auto write = [&](bool together) {
+        enum class Way { oneByOne, together, encodedBeforehand };
+        const auto write = [&](Way way) {
             auto f = std::make_unique<CatalogFixture>();
             ItemRecord kept = fileRecord("keep/a.txt");
             kept.thumbnail = QByteArray("kept");
@@ -391,8 +396,13 @@ TEST(CatalogWriterRuns, ABatchEndsAsItsRecordsWrittenOneByOne)
             });
             if (tc.staged)
                 f->store->stageFullText(kDevice, kVolume);
-            if (together) {
+            if (way == Way::together) {
                 f->insertAll(batch, 2, 6000);
+            } else if (way == Way::encodedBeforehand) {
+                // As a scan hands its batches over: values encoded first,
+                // the write time only known to the writer.
+                const CatalogStore::EncodedInserts encoded = CatalogStore::encodeInserts(batch, 2);
+                f->store->writeBatch(QString(), QString(), {}, batch, {}, {}, 2, at(6000), &encoded);
             } else {
                 for (const ItemRecord& r : batch)
                     f->insertAll({r}, 2, 6000);
@@ -409,8 +419,10 @@ TEST(CatalogWriterRuns, ABatchEndsAsItsRecordsWrittenOneByOne)
             dump.insert("previews", previews);
             return dump;
         };
-        const CatalogDump together = write(true);
-        EXPECT_EQ(lines(dumpDifferences(write(false), together)), "");
+        const CatalogDump together = write(Way::together);
+        const CatalogDump oneByOne = write(Way::oneByOne);
+        EXPECT_EQ(lines(dumpDifferences(oneByOne, together)), "");
+        EXPECT_EQ(lines(dumpDifferences(oneByOne, write(Way::encodedBeforehand))), "");
         EXPECT_EQ(together.value("items").size(), tc.records + 2 - tc.atKeptRow.size() - tc.samePath.size());
     }
 }

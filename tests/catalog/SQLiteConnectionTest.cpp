@@ -56,6 +56,54 @@ TEST_F(Db, BindsEveryValueKind)
     EXPECT_EQ(types, (QStringList{"integer:13", "real:3", "text:7", "blob:3", "blob:0", "null:0"}));
 }
 
+// Values encoded beforehand, all in one buffer, are stored exactly as the
+// same values bound one by one; a replaced value keeps its place.
+TEST_F(Db, EncodedValuesAreStoredAsBoundOnes)
+{
+    db.exec("CREATE TABLE bound(k INTEGER PRIMARY KEY, x)");
+    db.exec("CREATE TABLE encoded(k INTEGER PRIMARY KEY, x)");
+    const SQLiteConnection::Params values = {
+        SQLValue(int64_t(1) << 40), SQLValue(-2.5), SQLValue(QStringLiteral("tëxt\u0000z")), SQLValue(QString()),
+        SQLValue(QStringLiteral("\U0001F600 写真")), SQLValue(QByteArray("\x01\x00\x02", 3)), SQLValue(QByteArray()),
+        SQLValue(), SQLValue(QStringLiteral("last"))};
+    SQLiteConnection::Params keyed;
+    for (qsizetype k = 0; k < values.size(); ++k) {
+        db.run("INSERT INTO bound(k,x) VALUES (?,?)", {k, values[k]});
+        keyed << SQLValue(-1) << values[k];
+    }
+    QString sql = "INSERT INTO encoded(k,x) VALUES (?,?)";
+    for (qsizetype k = 1; k < values.size(); ++k)
+        sql += ",(?,?)";
+    SQLiteConnection::EncodedParams encoded(keyed);
+    for (qsizetype k = 0; k < values.size(); ++k)
+        encoded.setInt(2 * k, k);
+    EXPECT_EQ(encoded.size(), 2 * values.size());
+    EXPECT_EQ(db.run(sql, encoded), values.size());
+
+    const auto rows = [&](const char* table) {
+        QStringList out;
+        db.query(QString("SELECT k, typeof(x), hex(x) FROM %1 ORDER BY k").arg(table), {},
+                 [&](SQLiteConnection::Statement& r) { out << r.text(0) + " " + r.text(1) + " " + r.text(2); });
+        return out;
+    };
+    EXPECT_EQ(rows("encoded"), rows("bound"));
+    // A constraint refuses the whole statement, as with bound values.
+    EXPECT_FALSE(db.tryRun(sql, encoded));
+    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM encoded"), values.size());
+
+    // A replaced text or null becomes the number, and the values after it
+    // still find their bytes.
+    SQLiteConnection::EncodedParams replaced(SQLiteConnection::Params{QStringLiteral("gone"), SQLValue(), "kept"});
+    replaced.setDouble(0, 0.5);
+    replaced.setInt(1, 7);
+    db.exec("CREATE TABLE r(a, b, c)");
+    EXPECT_TRUE(db.tryRun("INSERT INTO r(a,b,c) VALUES (?,?,?)", replaced));
+    QString row;
+    db.query("SELECT typeof(a) || a || typeof(b) || b || c FROM r", {},
+             [&](SQLiteConnection::Statement& r) { row = r.text(0); });
+    EXPECT_EQ(row, "real0.5integer7kept");
+}
+
 TEST_F(Db, CachedStatementIsReusedResetAndUnbound)
 {
     db.exec("CREATE TABLE t(a)");
