@@ -26,17 +26,18 @@ namespace {
 struct SearchIndex {
     const char* name;
     const char* create;
+    bool partial = false; // holds only the rows that have a value
 };
 
 const SearchIndex kSearchIndexes[] = {
-    {"items_hash", "CREATE INDEX IF NOT EXISTS items_hash ON items(hash) WHERE hash IS NOT NULL"},
+    {"items_hash", "CREATE INDEX IF NOT EXISTS items_hash ON items(hash) WHERE hash IS NOT NULL", true},
     {"items_dupkey", "CREATE INDEX IF NOT EXISTS items_dupkey ON items(name, size) WHERE is_dir=0 AND size>0 AND "
                      "in_archive=0"},
     {"items_firstseen", "CREATE INDEX IF NOT EXISTS items_firstseen ON items(first_seen)"},
     {"items_kind", "CREATE INDEX IF NOT EXISTS items_kind ON items(kind, deleted)"},
     {"items_modified", "CREATE INDEX IF NOT EXISTS items_modified ON items(modified)"},
     {"items_size", "CREATE INDEX IF NOT EXISTS items_size ON items(size)"},
-    {"items_taken", "CREATE INDEX IF NOT EXISTS items_taken ON items(taken) WHERE taken IS NOT NULL"},
+    {"items_taken", "CREATE INDEX IF NOT EXISTS items_taken ON items(taken) WHERE taken IS NOT NULL", true},
 };
 
 // qm_kept(id, kept): `kept`, noting `id` in the list the function was
@@ -114,10 +115,11 @@ QList<int64_t> loadStagedFullText(SQLiteConnection& c)
     return ids;
 }
 
-void dropSearchIndexes(SQLiteConnection& c)
+void dropSearchIndexes(SQLiteConnection& c, bool keepPartial)
 {
     for (const SearchIndex& index : kSearchIndexes)
-        c.exec(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(index.name));
+        if (!(keepPartial && index.partial))
+            c.exec(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(index.name));
 }
 
 void createSearchIndexes(SQLiteConnection& c)
@@ -140,10 +142,10 @@ int64_t CatalogStore::itemCount()
     return writer().sync([](SQLiteConnection& c) { return c.scalarInt(QStringLiteral("SELECT count(*) FROM items")); });
 }
 
-void CatalogStore::suspendSearchIndexes()
+void CatalogStore::suspendSearchIndexes(bool keepPartial)
 {
-    writer().sync([](SQLiteConnection& c) {
-        inWriteTransaction(c, [&] { dropSearchIndexes(c); });
+    writer().sync([&](SQLiteConnection& c) {
+        inWriteTransaction(c, [&] { dropSearchIndexes(c, keepPartial); });
     });
 }
 

@@ -6,7 +6,8 @@
 
 namespace qm {
 
-void dropSearchIndexes(SQLiteConnection& c);
+// `keepPartial`: all but the indexes of rows with a hash or a date taken.
+void dropSearchIndexes(SQLiteConnection& c, bool keepPartial);
 // Builds each one that is missing, with the schema's own definition.
 void createSearchIndexes(SQLiteConnection& c);
 

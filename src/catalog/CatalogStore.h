@@ -300,7 +300,11 @@ public:
     // the store builds missing ones too, so a scan that never got to build
     // them again leaves nothing missing for long. The location, folder and
     // device indexes always stay: scans and removal marking read through them.
-    void suspendSearchIndexes();
+    // `keepPartial` keeps the indexes of the rows that have a hash or a date
+    // taken too: a scan that captures nothing gives its rows neither, so
+    // they cost its inserts nothing, and building them would cost a pass
+    // over the whole table each.
+    void suspendSearchIndexes(bool keepPartial = false);
     // New items of this volume keep their full-text rows in a staging table
     // until restoreSearchIndexes() loads them; they are found by name until
     // then, and by every word once it ends.

@@ -48,7 +48,8 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath)
         if (expected <= 0 || !scan_.store.volumeIsEmpty(job.deviceID, job.volumeID) ||
             !searchIndexesWait(expected, scan_.store.itemCount()))
             return false;
-        scan_.store.suspendSearchIndexes();
+        const bool capturesNothing = CaptureSignal::wanted(job.options).isEmpty();
+        scan_.store.suspendSearchIndexes(capturesNothing);
         indexesSuspended_ = true;
         // Measured at 200,000 files: a scan that captures nothing, whose
         // writer is busy all through the walk, takes as long with its
@@ -56,7 +57,7 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath)
         // batch by batch. A scan that captures leaves its writer idle for
         // half the walk, where those rows cost it nothing, and staging only
         // added the load to its end (12% slower).
-        if (CaptureSignal::wanted(job.options).isEmpty())
+        if (capturesNothing)
             scan_.store.stageFullText(job.deviceID, job.volumeID);
     } catch (const std::exception&) {
         // The normal path is always right, only slower.

@@ -35,26 +35,35 @@ TEST_F(CatalogBulkLoad, OnlySearchIndexesAreDroppedAndEachComesBackAsItWas)
     const QMap<QString, QString> full = indexes();
     ASSERT_TRUE(full.contains("items_size"));
 
-    store->suspendSearchIndexes();
-    const QMap<QString, QString> during = indexes();
-    const QStringList gone = {"items_hash",  "items_dupkey", "items_firstseen", "items_kind",
-                              "items_modified", "items_size", "items_taken"};
-    for (const QString& name : gone)
-        EXPECT_FALSE(during.contains(name)) << name.toStdString();
-    for (auto it = during.constBegin(); it != during.constEnd(); ++it)
-        EXPECT_EQ(full.value(it.key()), it.value()) << it.key().toStdString();
-    EXPECT_EQ(during.size() + gone.size(), full.size());
-    for (const char* kept : {"items_loc", "items_parent", "items_dev"})
-        EXPECT_TRUE(during.contains(kept)) << kept;
+    struct Case {
+        bool keepPartial;
+        QStringList gone;
+    };
+    const QStringList others = {"items_dupkey", "items_firstseen", "items_kind", "items_modified", "items_size"};
+    const Case cases[] = {{false, others + QStringList{"items_hash", "items_taken"}}, {true, others}};
+    int rows = 2;
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.keepPartial ? "keeping the partial ones" : "all of them");
+        store->suspendSearchIndexes(tc.keepPartial);
+        const QMap<QString, QString> during = indexes();
+        for (const QString& name : tc.gone)
+            EXPECT_FALSE(during.contains(name)) << name.toStdString();
+        for (auto it = during.constBegin(); it != during.constEnd(); ++it)
+            EXPECT_EQ(full.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(during.size() + tc.gone.size(), full.size());
+        for (const char* kept : {"items_loc", "items_parent", "items_dev"})
+            EXPECT_TRUE(during.contains(kept)) << kept;
 
-    // Rows written meanwhile are in the rebuilt indexes like any other.
-    insertAll({fileRecord("c.txt")});
-    store->restoreSearchIndexes();
-    EXPECT_EQ(indexes(), full);
-    store->restoreSearchIndexes();
-    EXPECT_EQ(indexes(), full);
-    EXPECT_EQ(text("PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(count("SELECT count(*) FROM items INDEXED BY items_size WHERE size>=0"), 3);
+        // Rows written meanwhile are in the rebuilt indexes like any other.
+        insertAll({fileRecord(QString("c%1.txt").arg(rows))});
+        ++rows;
+        store->restoreSearchIndexes();
+        EXPECT_EQ(indexes(), full);
+        store->restoreSearchIndexes();
+        EXPECT_EQ(indexes(), full);
+        EXPECT_EQ(text("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(count("SELECT count(*) FROM items INDEXED BY items_size WHERE size>=0"), rows);
+    }
 }
 
 TEST_F(CatalogBulkLoad, OpeningTheStoreBuildsIndexesAScanLeftDropped)
