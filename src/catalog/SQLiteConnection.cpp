@@ -254,28 +254,18 @@ int stepToEnd(SQLiteConnection& c, SQLiteConnection::Statement& st, QString& mes
 
 } // namespace
 
-int64_t SQLiteConnection::run(const QString& sql, const Params& params)
-{
-    StatementPtr st = prepare(sql, true);
-    st->bind(params);
-    QString message;
-    if (stepToEnd(*this, *st, message) != SQLITE_DONE)
-        throw SQLiteError(message);
-    return changes();
-}
-
-int64_t SQLiteConnection::run(const QString& sql, const EncodedParams& params)
-{
-    StatementPtr st = prepare(sql, true);
-    st->bind(params);
-    QString message;
-    if (stepToEnd(*this, *st, message) != SQLITE_DONE)
-        throw SQLiteError(message);
-    return changes();
-}
-
 namespace {
 
+// A cached statement prepared, bound and stepped to the end: its result code.
+template <class P>
+int runToEnd(SQLiteConnection& c, const QString& sql, const P& params, QString& message)
+{
+    SQLiteConnection::StatementPtr st = c.prepare(sql, true);
+    st->bind(params);
+    return stepToEnd(c, *st, message);
+}
+
+// tryRun's outcome: true when done, false when a constraint refused it.
 bool refusedOrDone(int rc, const QString& message)
 {
     if (rc == SQLITE_DONE)
@@ -287,21 +277,33 @@ bool refusedOrDone(int rc, const QString& message)
 
 } // namespace
 
+int64_t SQLiteConnection::run(const QString& sql, const Params& params)
+{
+    QString message;
+    if (runToEnd(*this, sql, params, message) != SQLITE_DONE)
+        throw SQLiteError(message);
+    return changes();
+}
+
+int64_t SQLiteConnection::run(const QString& sql, const EncodedParams& params)
+{
+    QString message;
+    if (runToEnd(*this, sql, params, message) != SQLITE_DONE)
+        throw SQLiteError(message);
+    return changes();
+}
+
 bool SQLiteConnection::tryRun(const QString& sql, const Params& params)
 {
-    StatementPtr st = prepare(sql, true);
-    st->bind(params);
     QString message;
-    const int rc = stepToEnd(*this, *st, message);
+    const int rc = runToEnd(*this, sql, params, message);
     return refusedOrDone(rc, message);
 }
 
 bool SQLiteConnection::tryRun(const QString& sql, const EncodedParams& params)
 {
-    StatementPtr st = prepare(sql, true);
-    st->bind(params);
     QString message;
-    const int rc = stepToEnd(*this, *st, message);
+    const int rc = runToEnd(*this, sql, params, message);
     return refusedOrDone(rc, message);
 }
 
