@@ -327,45 +327,67 @@ void CatalogStore::insertAll(const QList<ItemRecord>& records, SQLiteConnection&
     // up to the last one, in the records' order.
     static const QString runInsert = itemInsert("INSERT ", kRowsPerInsert);
     static const QString stageRun = fullTextRowsInsert(true, kRowsPerInsert);
-    static const QString insertRun = fullTextRowsInsert(false, kRowsPerInsert);
+    static const QString insertOne = fullTextRowsInsert(false, 1);
     const qsizetype runs = records.size() / kRowsPerInsert;
     std::optional<EncodedInserts> here;
     if (!encoded || encoded->scanNo != scanNo || qsizetype(encoded->items.size()) != runs) {
         here = encodeInserts(records, scanNo);
         encoded = &*here;
     }
+    // A statement that writes several rows runs under a savepoint of its
+    // own, and each full-text table the transaction has written so far
+    // flushes its pending terms to a new segment of its index at every such
+    // savepoint, which its merges then pay for again. So the runs' item rows
+    // go first, before the transaction writes any full-text row, and their
+    // companion and full-text rows after, one statement per row where they
+    // go into the index. A run that falls back completes the runs before it
+    // first, so that every row keeps the id it would have had.
+    struct Written {
+        qsizetype run;
+        int64_t first;
+    };
+    std::vector<Written> written;
+    const auto completeWritten = [&] {
+        for (const Written& w : written) {
+            const qsizetype k = w.run * kRowsPerInsert;
+            SQLiteConnection::EncodedParams fullText = encoded->fullText[size_t(w.run)];
+            qsizetype staged = 0;
+            for (qsizetype j = 0; j < kRowsPerInsert; ++j) {
+                const ItemRecord& r = records[k + j];
+                writeCompanions(w.first + j, r, c, thumbs);
+                writeTags(w.first + j, r.tags, c);
+                fullText.setInt(j * kFullTextColumns, w.first + j);
+                staged += stagesFullText(r, c) ? 1 : 0;
+            }
+            // A staging table is an ordinary one: the run's staged rows
+            // share one statement.
+            if (staged == kRowsPerInsert) {
+                c.run(stageRun, fullText);
+            } else if (staged == 0) {
+                for (qsizetype j = 0; j < kRowsPerInsert; ++j)
+                    c.run(insertOne, fullText.slice(j * kFullTextColumns, kFullTextColumns));
+            } else {
+                for (qsizetype j = 0; j < kRowsPerInsert; ++j)
+                    writeFTSRow(w.first + j, records[k + j], c, true);
+            }
+        }
+        written.clear();
+    };
     for (qsizetype run = 0; run < runs; ++run) {
-        const qsizetype k = run * kRowsPerInsert;
         SQLiteConnection::EncodedParams items = encoded->items[size_t(run)];
         for (qsizetype j = 0; j < kRowsPerInsert; ++j) {
             items.setDouble(j * kItemColumns + kFirstSeenColumn, now);
             items.setDouble(j * kItemColumns + kLastSeenColumn, now);
         }
-        if (!c.tryRun(runInsert, items)) {
-            for (qsizetype j = 0; j < kRowsPerInsert; ++j)
-                insert(records[k + j], c, scanNo, now, thumbs, staleThumbs);
+        if (c.tryRun(runInsert, items)) {
+            written.push_back({run, c.lastInsertRowId() - (kRowsPerInsert - 1)});
             continue;
         }
-        const int64_t first = c.lastInsertRowId() - (kRowsPerInsert - 1);
-        qsizetype staged = 0;
-        for (qsizetype j = 0; j < kRowsPerInsert; ++j) {
-            const ItemRecord& r = records[k + j];
-            writeCompanions(first + j, r, c, thumbs);
-            writeTags(first + j, r.tags, c);
-            staged += stagesFullText(r, c) ? 1 : 0;
-        }
-        // The run's full-text rows share one statement too, whether they
-        // are staged or go straight into the index.
-        if (staged == 0 || staged == kRowsPerInsert) {
-            SQLiteConnection::EncodedParams fullText = encoded->fullText[size_t(run)];
-            for (qsizetype j = 0; j < kRowsPerInsert; ++j)
-                fullText.setInt(j * kFullTextColumns, first + j);
-            c.run(staged ? stageRun : insertRun, fullText);
-        } else {
-            for (qsizetype j = 0; j < kRowsPerInsert; ++j)
-                writeFTSRow(first + j, records[k + j], c, true);
-        }
+        completeWritten();
+        for (qsizetype j = 0; j < kRowsPerInsert; ++j)
+            insert(records[run * kRowsPerInsert + j], c, scanNo, now, thumbs, staleThumbs);
     }
+    completeWritten();
     for (qsizetype k = runs * kRowsPerInsert; k < records.size(); ++k)
         insert(records[k], c, scanNo, now, thumbs, staleThumbs);
 }

@@ -455,6 +455,14 @@ void SQLiteConnection::EncodedParams::reserve(qsizetype values, qsizetype bytes)
     buffer_.reserve(bytes);
 }
 
+SQLiteConnection::EncodedParams SQLiteConnection::EncodedParams::slice(qsizetype first, qsizetype count) const
+{
+    EncodedParams out;
+    out.values_.assign(values_.begin() + first, values_.begin() + first + count);
+    out.buffer_ = buffer_;
+    return out;
+}
+
 void SQLiteConnection::EncodedParams::setInt(qsizetype k, int64_t v)
 {
     values_[size_t(k)].kind = Kind::Int;

@@ -154,6 +154,8 @@ public:
     void reserve(qsizetype values, qsizetype bytes);
     qsizetype size() const { return qsizetype(values_.size()); }
     bool isEmpty() const { return values_.empty(); }
+    // Values [first, first + count), sharing this one's buffer.
+    EncodedParams slice(qsizetype first, qsizetype count) const;
     // Replace value k, which keeps its position.
     void setInt(qsizetype k, int64_t v);
     void setDouble(qsizetype k, double v);

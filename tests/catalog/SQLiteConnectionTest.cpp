@@ -102,6 +102,13 @@ TEST_F(Db, EncodedValuesAreStoredAsBoundOnes)
     db.query("SELECT typeof(a) || a || typeof(b) || b || c FROM r", {},
              [&](SQLiteConnection::Statement& r) { row = r.text(0); });
     EXPECT_EQ(row, "real0.5integer7kept");
+
+    // A slice binds its own values only, texts included.
+    const SQLiteConnection::EncodedParams five(SQLiteConnection::Params{1, "before", 2.5, "after", SQLValue()});
+    db.run("DELETE FROM r");
+    db.run("INSERT INTO r(a,b,c) VALUES (?,?,?)", five.slice(1, 3));
+    db.query("SELECT a || '|' || b || '|' || c FROM r", {}, [&](SQLiteConnection::Statement& r) { row = r.text(0); });
+    EXPECT_EQ(row, "before|2.5|after");
 }
 
 TEST_F(Db, CachedStatementIsReusedResetAndUnbound)
