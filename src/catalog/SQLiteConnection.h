@@ -34,9 +34,8 @@ public:
     // Opens (creating when allowed) the file. Raises SQLiteError.
     // `unlocked`: the caller keeps the connection to one thread at a time
     // and calls nothing else on it from another thread while it works, bar
-    // interrupt(); SQLite then takes no lock of its own on every call (which
-    // costs a writer binding thousands of values per batch a good part of
-    // its time).
+    // interrupt(); SQLite then takes no lock of its own on every call (one
+    // per bound value, thousands per batch for the catalog's writer).
     enum class Locking { serialized, unlocked };
     SQLiteConnection(const QString& path, bool readOnly = false, Locking locking = Locking::serialized);
     ~SQLiteConnection();
