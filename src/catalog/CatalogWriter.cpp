@@ -296,8 +296,8 @@ CatalogStore::EncodedInserts CatalogStore::encodeInserts(const QList<ItemRecord>
     for (qsizetype k = 0; k < runs * kRowsPerInsert; k += kRowsPerInsert) {
         SQLiteConnection::EncodedParams items;
         SQLiteConnection::EncodedParams fullText;
-        items.reserve(kItemColumns * kRowsPerInsert, 0);
-        fullText.reserve(kFullTextColumns * kRowsPerInsert, 0);
+        items.reserve(kItemColumns * kRowsPerInsert);
+        fullText.reserve(kFullTextColumns * kRowsPerInsert);
         for (qsizetype j = 0; j < kRowsPerInsert; ++j) {
             const ItemRecord& r = records[k + j];
             // The write time and the ids are only known to the writer.

@@ -449,10 +449,9 @@ void SQLiteConnection::EncodedParams::append(const Params& params)
         append(v);
 }
 
-void SQLiteConnection::EncodedParams::reserve(qsizetype values, qsizetype bytes)
+void SQLiteConnection::EncodedParams::reserve(qsizetype values)
 {
     values_.reserve(size_t(values));
-    buffer_.reserve(bytes);
 }
 
 SQLiteConnection::EncodedParams SQLiteConnection::EncodedParams::slice(qsizetype first, qsizetype count) const

@@ -150,9 +150,8 @@ public:
 
     void append(const SQLValue& value);
     void append(const Params& params);
-    void reserve(qsizetype values, qsizetype bytes);
+    void reserve(qsizetype values);
     qsizetype size() const { return qsizetype(values_.size()); }
-    bool isEmpty() const { return values_.empty(); }
     // Values [first, first + count), sharing this one's buffer.
     EncodedParams slice(qsizetype first, qsizetype count) const;
     // Replace value k, which keeps its position.
