@@ -56,10 +56,33 @@ int validSequence(const unsigned char* p, std::size_t left, char32_t& out)
 QString fromNative(const char* bytes, std::size_t length)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    // The common case: plain ASCII or valid UTF-8 without escape characters.
-    QString out;
-    out.reserve(qsizetype(length));
+    // Most names are valid UTF-8 without escape characters (plain ASCII
+    // above all), which reads as it stands, written straight into a text
+    // of one unit per byte at most.
+    QString out(qsizetype(length), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* d = begin;
     std::size_t i = 0;
+    while (i < length) {
+        if (p[i] < 0x80) {
+            *d++ = p[i++];
+            continue;
+        }
+        char32_t c = 0;
+        const int n = validSequence(p + i, length - i, c);
+        if (n == 0 || isEscape(c))
+            break;
+        if (c < 0x10000) {
+            *d++ = char16_t(c);
+        } else {
+            *d++ = QChar::highSurrogate(c);
+            *d++ = QChar::lowSurrogate(c);
+        }
+        i += std::size_t(n);
+    }
+    out.truncate(d - begin);
+    if (i == length)
+        return out;
     while (i < length) {
         char32_t c = 0;
         const int n = validSequence(p + i, length - i, c);

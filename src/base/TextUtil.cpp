@@ -55,6 +55,17 @@ void appendScalar(QString& s, char32_t c)
     }
 }
 
+QString fromStoredUtf8(const char* bytes, qsizetype size)
+{
+    qsizetype marks = 0;
+    while (size - 3 * marks >= 3 && bytes[3 * marks] == '\xEF' && bytes[3 * marks + 1] == '\xBB' &&
+           bytes[3 * marks + 2] == '\xBF')
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(bytes, size);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(bytes + 3 * marks, size - 3 * marks);
+}
+
 } // namespace qm::TextUtil
 
 namespace qm {

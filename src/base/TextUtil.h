@@ -19,6 +19,11 @@ QString lowerCased(const QString& text);
 // Appends one Unicode scalar value as UTF-16: a surrogate pair above U+FFFF.
 void appendScalar(QString& s, char32_t c);
 
+// UTF-8 read back as it was written. QString::fromUtf8 takes leading bytes
+// EF BB BF for a byte order mark and drops them; here they stay the
+// character U+FEFF, which a file name may begin with.
+QString fromStoredUtf8(const char* bytes, qsizetype size);
+
 } // namespace qm::TextUtil
 
 namespace qm {

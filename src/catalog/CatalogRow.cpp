@@ -1,6 +1,7 @@
 #include "CatalogRow.h"
 
 #include "CatalogDates.h"
+#include "TextUtil.h"
 
 #include <QTimeZone>
 
@@ -69,7 +70,7 @@ QString CatalogRowReader::text(const SQLiteConnection::Statement& row, int col, 
     if (!p)
         return QString();
     const int n = sqlite3_column_bytes(row.stmt(), col);
-    return memo.get(p, n, [&] { return QString::fromUtf8(p, n); });
+    return memo.get(p, n, [&] { return TextUtil::fromStoredUtf8(p, n); });
 }
 
 std::optional<QString> CatalogRowReader::optText(const SQLiteConnection::Statement& row, int col, TextColumn& memo)

@@ -1,6 +1,7 @@
 #include "SQLiteConnection.h"
 
 #include "TextFold.h"
+#include "TextUtil.h"
 
 #include <sqlite3.h>
 #include <unicode/uregex.h>
@@ -416,6 +417,30 @@ void SQLiteConnection::Statement::bind(const EncodedParams& params)
     }
 }
 
+namespace {
+
+// A text's UTF-8 bytes at the end of `buffer`. ASCII, most of what a scan
+// writes, is narrowed in place; anything else goes through the converter.
+void appendUtf8(QByteArray& buffer, const QString& text)
+{
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    char16_t any = 0;
+    for (qsizetype k = 0; k < n; ++k)
+        any |= units[k];
+    if (any >= 0x80) {
+        buffer += text.toUtf8();
+        return;
+    }
+    const qsizetype at = buffer.size();
+    buffer.resize(at + n);
+    char* out = buffer.data() + at;
+    for (qsizetype k = 0; k < n; ++k)
+        out[k] = char(units[k]);
+}
+
+} // namespace
+
 void SQLiteConnection::EncodedParams::append(const SQLValue& value)
 {
     Value out;
@@ -429,7 +454,7 @@ void SQLiteConnection::EncodedParams::append(const SQLValue& value)
     } else if (auto s = std::get_if<QString>(&v)) {
         out.kind = Kind::Text;
         out.bytes.offset = buffer_.size();
-        buffer_ += s->toUtf8();
+        appendUtf8(buffer_, *s);
         out.bytes.size = buffer_.size() - out.bytes.offset;
     } else if (auto b = std::get_if<QByteArray>(&v)) {
         // As for a bound SQLValue: an empty buffer stays an empty blob, not NULL.
@@ -506,7 +531,7 @@ QString SQLiteConnection::Statement::text(int col) const
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
     if (!p)
         return QString();
-    return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, col));
+    return TextUtil::fromStoredUtf8(p, sqlite3_column_bytes(stmt_, col));
 }
 
 QByteArray SQLiteConnection::Statement::blob(int col) const

@@ -1,5 +1,6 @@
 // The reversible text form of native file names.
 #include "FileNames.h"
+#include "TextUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,15 @@ TEST(FileNames, everyByteStringRoundTrips)
     const QList<QByteArray> cases = {
         "plain.txt", "caf\xc3\xa9", "caf\xe9", "\xff\xfe", "\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80",
         "cut\xe2\x82", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbe\x80 escape-range", "emoji \xf0\x9f\x98\x80",
+        // Valid up to a point, then not: what was read before stays as read.
+        "caf\xc3\xa9\xff\xc3\xa9", "\xef\xbb\xbf leading mark", "tab\tdel\x7f\x01", "",
     };
     for (const QByteArray& bytes : cases) {
         const QString text = FileNames::fromNative(bytes);
         EXPECT_EQ(FileNames::toNative(text), bytes) << bytes.toHex().toStdString();
         // Valid Unicode: survives a UTF-8 round trip through the catalog.
-        EXPECT_EQ(QString::fromUtf8(text.toUtf8()), text) << bytes.toHex().toStdString();
+        const QByteArray utf8 = text.toUtf8();
+        EXPECT_EQ(TextUtil::fromStoredUtf8(utf8.constData(), utf8.size()), text) << bytes.toHex().toStdString();
     }
 }
 
@@ -28,6 +32,9 @@ TEST(FileNames, validNamesStayAsTheyAre)
     EXPECT_EQ(FileNames::fromNative(QByteArray("caf\xc3\xa9.jpg")), QString::fromUtf8("caf\xc3\xa9.jpg"));
     EXPECT_FALSE(FileNames::hasEscapes(FileNames::fromNative(QByteArray("caf\xc3\xa9"))));
     EXPECT_TRUE(FileNames::hasEscapes(FileNames::fromNative(QByteArray("caf\xe9"))));
+    EXPECT_EQ(FileNames::fromNative(QByteArray("caf\xc3\xa9\xff\xc3\xa9")),
+              QString::fromUtf8("caf\xc3\xa9") + QString::fromUcs4(U"\U0010FFFF") + QString::fromUtf8("\xc3\xa9"));
+    EXPECT_EQ(FileNames::fromNative(QByteArray("\xef\xbb\xbfmark")), QStringLiteral("\uFEFFmark"));
     // Two different byte names never share a text.
     EXPECT_NE(FileNames::fromNative(QByteArray("\xe9")), FileNames::fromNative(QByteArray("\xc3\xa9")));
     EXPECT_NE(FileNames::fromNative(QByteArray("\xe9")), FileNames::fromNative(QByteArray("\xf4\x8f\xbf\xa9")));

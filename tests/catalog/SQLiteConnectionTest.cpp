@@ -65,7 +65,7 @@ TEST_F(Db, EncodedValuesAreStoredAsBoundOnes)
     const SQLiteConnection::Params values = {
         SQLValue(int64_t(1) << 40), SQLValue(-2.5), SQLValue(QStringLiteral("tëxt\u0000z")), SQLValue(QString()),
         SQLValue(QStringLiteral("\U0001F600 写真")), SQLValue(QByteArray("\x01\x00\x02", 3)), SQLValue(QByteArray()),
-        SQLValue(), SQLValue(QStringLiteral("last"))};
+        SQLValue(), SQLValue(QStringLiteral("ascii\u0000nul")), SQLValue(QStringLiteral("last"))};
     SQLiteConnection::Params keyed;
     for (qsizetype k = 0; k < values.size(); ++k) {
         db.run("INSERT INTO bound(k,x) VALUES (?,?)", {k, values[k]});
@@ -109,6 +109,20 @@ TEST_F(Db, EncodedValuesAreStoredAsBoundOnes)
     db.run("INSERT INTO r(a,b,c) VALUES (?,?,?)", five.slice(1, 3));
     db.query("SELECT a || '|' || b || '|' || c FROM r", {}, [&](SQLiteConnection::Statement& r) { row = r.text(0); });
     EXPECT_EQ(row, "before|2.5|after");
+}
+
+// A text reads back as it was stored, a leading U+FEFF included (a file
+// name can begin with one; Qt's decoder would take it for a byte order mark).
+TEST_F(Db, TextsReadBackAsStored)
+{
+    db.exec("CREATE TABLE t(k INTEGER PRIMARY KEY, x)");
+    const QStringList texts = {QStringLiteral("\uFEFFname"), QStringLiteral("\uFEFF\uFEFF"),
+                               QStringLiteral("mid\uFEFFdle"), QStringLiteral("\uFEFF"), QString(), "plain"};
+    for (qsizetype k = 0; k < texts.size(); ++k)
+        db.run("INSERT INTO t(k,x) VALUES (?,?)", {k, texts[k]});
+    QStringList read;
+    db.query("SELECT x FROM t ORDER BY k", {}, [&](SQLiteConnection::Statement& r) { read << r.text(0); });
+    EXPECT_EQ(read, texts);
 }
 
 TEST_F(Db, CachedStatementIsReusedResetAndUnbound)

@@ -39,6 +39,7 @@ protected:
         makeFile("photos/Caf\u00e9.jpg", "jpg");           // precomposed
         makeFile("photos/Cafe\u0301 2.jpg", "jpg");        // decomposed
         makeDir("empty");
+        makeFile(QStringLiteral("\uFEFFmarked.txt"), "m"); // begins with what reads like a byte order mark
         ASSERT_EQ(::symlink("docs", native("link-to-docs").constData()), 0);
         // A name that is not UTF-8 (Latin-1 "é").
         const QByteArray latin1 = QFile::encodeName(root) + "/caf\xe9.txt";
@@ -73,6 +74,7 @@ TEST_F(ScanRunnerTest, firstScanCountsWhatFindSeesAndRescanChangesNothing)
     EXPECT_EQ(count("path=?", {QStringLiteral("caf") + QChar::highSurrogate(FileNames::escapeBase + 0xE9) +
                                    QChar::lowSurrogate(FileNames::escapeBase + 0xE9) + QStringLiteral(".txt")}),
               1);
+    EXPECT_EQ(count("name=?", {QStringLiteral("\uFEFFmarked.txt")}), 1);
 
     const ScanSummary again = scan(quick());
     EXPECT_EQ(again.status, ScanStatus::completed);
