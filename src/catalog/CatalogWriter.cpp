@@ -16,8 +16,10 @@ namespace qm {
 
 namespace {
 
-// The item id and the record's full-text columns.
-void appendFullTextValues(SQLiteConnection::Params& values, int64_t id, const ItemRecord& r)
+// The item id and the record's full-text columns, as bound values or
+// encoded ones.
+template <class Values>
+void appendFullTextValues(Values& values, int64_t id, const ItemRecord& r)
 {
     values << id << r.name << r.path << r.ext << ItemKinds::displayName(r.kind)
            << ItemSignals::combine(r.metaText, r.derived) << r.tags.join(QLatin1Char(' '));
@@ -105,7 +107,8 @@ QString itemInsert(const char* verb, qsizetype rows)
     return sql;
 }
 
-void appendItemValues(SQLiteConnection::Params& values, const ItemRecord& r, int64_t scanNo, double now)
+template <class Values>
+void appendItemValues(Values& values, const ItemRecord& r, int64_t scanNo, double now)
 {
     values << r.deviceID << r.volumeID << r.parent << r.path << r.name << r.ext << r.isDir << r.size
            << CatalogDates::toSeconds(r.created) << CatalogDates::toSeconds(r.modified) << ItemKinds::toRaw(r.kind)
@@ -292,7 +295,6 @@ CatalogStore::EncodedInserts CatalogStore::encodeInserts(const QList<ItemRecord>
     const qsizetype runs = records.size() / kRowsPerInsert;
     out.items.reserve(size_t(runs));
     out.fullText.reserve(size_t(runs));
-    SQLiteConnection::Params values;
     for (qsizetype k = 0; k < runs * kRowsPerInsert; k += kRowsPerInsert) {
         SQLiteConnection::EncodedParams items;
         SQLiteConnection::EncodedParams fullText;
@@ -301,12 +303,8 @@ CatalogStore::EncodedInserts CatalogStore::encodeInserts(const QList<ItemRecord>
         for (qsizetype j = 0; j < kRowsPerInsert; ++j) {
             const ItemRecord& r = records[k + j];
             // The write time and the ids are only known to the writer.
-            values.clear();
-            appendItemValues(values, r, scanNo, 0.0);
-            items.append(values);
-            values.clear();
-            appendFullTextValues(values, 0, r);
-            fullText.append(values);
+            appendItemValues(items, r, scanNo, 0.0);
+            appendFullTextValues(fullText, 0, r);
         }
         out.items.push_back(std::move(items));
         out.fullText.push_back(std::move(fullText));

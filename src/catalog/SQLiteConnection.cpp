@@ -452,10 +452,8 @@ void SQLiteConnection::EncodedParams::append(const SQLValue& value)
         out.kind = Kind::Double;
         out.d = *d;
     } else if (auto s = std::get_if<QString>(&v)) {
-        out.kind = Kind::Text;
-        out.bytes.offset = buffer_.size();
-        appendUtf8(buffer_, *s);
-        out.bytes.size = buffer_.size() - out.bytes.offset;
+        appendText(*s);
+        return;
     } else if (auto b = std::get_if<QByteArray>(&v)) {
         // As for a bound SQLValue: an empty buffer stays an empty blob, not NULL.
         out.kind = b->isEmpty() ? Kind::EmptyBlob : Kind::Blob;
@@ -465,6 +463,16 @@ void SQLiteConnection::EncodedParams::append(const SQLValue& value)
     } else {
         out.kind = Kind::Null;
     }
+    values_.push_back(out);
+}
+
+void SQLiteConnection::EncodedParams::appendText(const QString& text)
+{
+    Value out;
+    out.kind = Kind::Text;
+    out.bytes.offset = buffer_.size();
+    appendUtf8(buffer_, text);
+    out.bytes.size = buffer_.size() - out.bytes.offset;
     values_.push_back(out);
 }
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -150,6 +151,19 @@ public:
 
     void append(const SQLValue& value);
     void append(const Params& params);
+    // Appends what a bound SQLValue of `v` would be; a text, or an absent
+    // one, goes in without being made one first.
+    template <class T>
+    EncodedParams& operator<<(const T& v)
+    {
+        if constexpr (std::is_same_v<T, QString>)
+            appendText(v);
+        else if constexpr (std::is_same_v<T, std::optional<QString>>)
+            v ? appendText(*v) : append(SQLValue());
+        else
+            append(SQLValue(v));
+        return *this;
+    }
     void reserve(qsizetype values);
     qsizetype size() const { return qsizetype(values_.size()); }
     // Values [first, first + count), sharing this one's buffer.
@@ -160,6 +174,7 @@ public:
 
 private:
     friend class Statement;
+    void appendText(const QString& text);
     enum class Kind : uint8_t { Int, Double, Text, Blob, EmptyBlob, Null };
     struct Value {
         Kind kind;
