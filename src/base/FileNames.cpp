@@ -103,37 +103,46 @@ QString fromNative(const char* bytes, std::size_t length)
 
 QByteArray toNative(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
     const qsizetype n = text.size();
+    if (n == 0)
+        return {};
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    // Three bytes at most for each unit: a surrogate pair gives four for
+    // its two, an escape one.
+    QByteArray out(n * 3, Qt::Uninitialized);
+    char* const begin = out.data();
+    char* d = begin;
     for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        char32_t c = units[i];
+        if (c < 0x80) {
+            *d++ = char(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            c = QChar::surrogateToUcs4(char16_t(c), units[i + 1]);
             ++i;
         }
         if (isEscape(c)) {
-            out.append(char(c - escapeBase));
-        } else if (c < 0x80) {
-            out.append(char(c));
+            *d++ = char(c - escapeBase);
         } else if (c < 0x800) {
-            out.append(char(0xC0 | (c >> 6)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
             // A lone surrogate cannot come from fromNative; write it as the
             // replacement character rather than as invalid UTF-8.
             if (c >= 0xD800 && c <= 0xDFFF)
                 c = 0xFFFD;
-            out.append(char(0xE0 | (c >> 12)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
         } else {
-            out.append(char(0xF0 | (c >> 18)));
-            out.append(char(0x80 | ((c >> 12) & 0x3F)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *d++ = char(0xF0 | (c >> 18));
+            *d++ = char(0x80 | ((c >> 12) & 0x3F));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
         }
     }
+    out.truncate(d - begin);
     return out;
 }
 

@@ -40,5 +40,21 @@ TEST(FileNames, validNamesStayAsTheyAre)
     EXPECT_NE(FileNames::fromNative(QByteArray("\xe9")), FileNames::fromNative(QByteArray("\xf4\x8f\xbf\xa9")));
 }
 
+// Texts that no name decodes to (lone surrogates) still give valid UTF-8.
+TEST(FileNames, loneSurrogatesBecomeTheReplacementCharacter)
+{
+    const struct {
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {QString(QChar(0xD800)) + "x", "\xef\xbf\xbdx"},
+        {"end" + QString(QChar(0xDBFF)), "end\xef\xbf\xbd"},
+        {QString(QChar(0xDC00)) + QString(QChar(0xD800)), "\xef\xbf\xbd\xef\xbf\xbd"},
+        {QString(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileNames::toNative(c.text), c.bytes) << c.bytes.toHex().toStdString();
+}
+
 } // namespace
 } // namespace qm
