@@ -423,15 +423,12 @@ namespace {
 // writes, is narrowed in place; anything else goes through the converter.
 void appendUtf8(QByteArray& buffer, const QString& text)
 {
-    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype n = text.size();
-    char16_t any = 0;
-    for (qsizetype k = 0; k < n; ++k)
-        any |= units[k];
-    if (any >= 0x80) {
+    if (!TextFold::isAscii(text)) {
         buffer += text.toUtf8();
         return;
     }
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
     const qsizetype at = buffer.size();
     buffer.resize(at + n);
     char* out = buffer.data() + at;
