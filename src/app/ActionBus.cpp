@@ -2,6 +2,7 @@
 
 #include "CatalogAction.h"
 #include "SessionInstance.h"
+#include "WhileAlive.h"
 
 #include <QDBusMessage>
 #include <QJsonDocument>
@@ -63,12 +64,14 @@ int ActionBus::Run(const QString& name, const QVariantMap& arguments, QString& v
         return 1;
     }
     running
-        .then(this,
-              [answer](const ActionResult& r) { answer(0, jsonText(r.value.toJson()), r.dialog, QString()); })
-        .onFailed(this, [answer](const std::exception& e) {
-            answer(1, QString(), QString(), QString::fromUtf8(e.what()));
-        })
-        .onFailed(this, [answer]() { answer(1, QString(), QString(), QStringLiteral("the action failed")); });
+        .then(appContext(),
+            whileAlive(
+                this, [answer](const ActionResult& r) { answer(0, jsonText(r.value.toJson()), r.dialog, QString()); }))
+        .onFailed(appContext(),
+            whileAlive(this,
+                [answer](const std::exception& e) { answer(1, QString(), QString(), QString::fromUtf8(e.what())); }))
+        .onFailed(appContext(),
+            whileAlive(this, [answer]() { answer(1, QString(), QString(), QStringLiteral("the action failed")); }));
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "SQLiteError.h"
 #include "ScanCoordinator.h"
 #include "SemanticIndexingController.h"
+#include "WhileAlive.h"
 
 #include <QDir>
 #include <QLocale>
@@ -226,10 +227,10 @@ void AppState::start()
     installHotkeys();
     // The navigation may name a sample device, so it waits for them.
     if (defaults_->boolean(QStringLiteral("LoadSampleData")) == true) {
-        loadSampleData().then(this, [this] {
+        loadSampleData().then(appContext(), whileAlive(this, [this] {
             applyStartNavigation();
             runStartActions();
-        });
+        }));
         return;
     }
     applyStartNavigation();

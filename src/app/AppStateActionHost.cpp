@@ -11,6 +11,7 @@
 #include "VerificationRecording.h"
 #include "VolumeRecord.h"
 #include "WantedEntry.h"
+#include "WhileAlive.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -30,14 +31,15 @@ QDateTime AppState::currentTime() const
 QFuture<std::pair<int64_t, int64_t>> AppState::importCatalogFile(const QString& path)
 {
     QPointer<AppState> self(this);
-    return neighbours_.importer->importJSON(path, *this).then(this, [self](const std::pair<int64_t, int64_t>& counts) {
-        if (self) {
-            self->mutateCatalogRevision([](qint64& n) { ++n; });
-            self->refreshDeviceCache();
-            self->refreshTags();
-        }
-        return counts;
-    });
+    return neighbours_.importer->importJSON(path, *this)
+        .then(appContext(), whileAlive(this, [self](const std::pair<int64_t, int64_t>& counts) {
+            if (self) {
+                self->mutateCatalogRevision([](qint64& n) { ++n; });
+                self->refreshDeviceCache();
+                self->refreshTags();
+            }
+            return counts;
+        }));
 }
 
 std::optional<QString> AppState::scanDevice(Device& device)

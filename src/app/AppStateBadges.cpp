@@ -6,6 +6,7 @@
 #include "NaturalLanguageQuery.h"
 #include "RegistryStore.h"
 #include "SavedSearch.h"
+#include "WhileAlive.h"
 
 #include <QPromise>
 
@@ -82,17 +83,18 @@ QFuture<void> AppState::refreshSmartFolderBadges()
         const QUuid id = viewed.id;
         const auto keep = step.lock();
         countMatches(request)
-            .then(this,
-                  [pass, id, keep](int64_t count) {
-                      if (count >= 1)
-                          pass->badges.insert(id, count);
-                      ++pass->next;
-                      (*keep)();
-                  })
-            .onFailed(this, [pass, keep] {
+            .then(appContext(),
+                whileAlive(this,
+                    [pass, id, keep](int64_t count) {
+                        if (count >= 1)
+                            pass->badges.insert(id, count);
+                        ++pass->next;
+                        (*keep)();
+                    }))
+            .onFailed(appContext(), whileAlive(this, [pass, keep] {
                 ++pass->next;
                 (*keep)();
-            });
+            }));
     };
     (*next)();
     return done;

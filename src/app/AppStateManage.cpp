@@ -12,6 +12,7 @@
 #include "RegistryRules.h"
 #include "RegistryStore.h"
 #include "VolumeRecord.h"
+#include "WhileAlive.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -91,14 +92,18 @@ void AppState::removeDevice(Device* d)
 QFuture<void> AppState::loadSampleData()
 {
     QPointer<AppState> self(this);
-    return neighbours_.importer->generateSampleData(*this).then(this, [self] {
-        if (!self)
-            return QtFuture::makeReadyFuture();
-        self->mutateCatalogRevision([](qint64& n) { ++n; });
-        self->refreshDeviceCache();
-        self->startSemanticIndexing();
-        return self->refreshTags();
-    }).unwrap();
+    return neighbours_.importer->generateSampleData(*this)
+        .then(appContext(),
+            whileAlive(this,
+                [self] {
+                    if (!self)
+                        return QtFuture::makeReadyFuture();
+                    self->mutateCatalogRevision([](qint64& n) { ++n; });
+                    self->refreshDeviceCache();
+                    self->startSemanticIndexing();
+                    return self->refreshTags();
+                }))
+        .unwrap();
 }
 
 void AppState::importCatalog()
@@ -113,7 +118,7 @@ void AppState::importCatalog()
         return;
     QPointer<AppState> self(this);
     neighbours_.importer->importJSON(chosen->front(), *this)
-        .then(this, [self](QFuture<std::pair<int64_t, int64_t>> done) {
+        .then(appContext(), whileAlive(this, [self](QFuture<std::pair<int64_t, int64_t>> done) {
             if (!self)
                 return;
             std::pair<int64_t, int64_t> counts;
@@ -129,7 +134,7 @@ void AppState::importCatalog()
                                          + QStringLiteral(" device(s) and ") + QLocale().toString(qlonglong(counts.second))
                                          + QStringLiteral(" items. Devices that already exist were skipped.")));
             self->refreshTags();
-        });
+        }));
 }
 
 void AppState::backUpCatalogNow()

@@ -11,6 +11,7 @@
 #include "QueryParser.h"
 #include "QueryToken.h"
 #include "VolumeRecord.h"
+#include "WhileAlive.h"
 
 #include <QPromise>
 #include <QSet>
@@ -232,21 +233,22 @@ QFuture<QList<CatalogRow>> AppState::allSearchResults(const SearchRequest& reque
         }
         const auto keep = step.lock();
         search(c->request, resultPage, int(c->offset))
-            .then(this,
-                  [c, keep](const SearchOutcome& page) {
-                      for (const CatalogRow& r : page.rows)
-                          if (!c->taken.contains(r.id)) {
-                              c->taken.insert(r.id);
-                              c->rows.append(r);
-                          }
-                      if (page.rows.isEmpty() || page.nextOffset <= c->offset || page.nextOffset >= page.pageTotal) {
-                          c->finish();
-                          return;
-                      }
-                      c->offset = page.nextOffset;
-                      (*keep)();
-                  })
-            .onFailed(this, [c] { c->finish(); });
+            .then(appContext(),
+                whileAlive(this,
+                    [c, keep](const SearchOutcome& page) {
+                        for (const CatalogRow& r : page.rows)
+                            if (!c->taken.contains(r.id)) {
+                                c->taken.insert(r.id);
+                                c->rows.append(r);
+                            }
+                        if (page.rows.isEmpty() || page.nextOffset <= c->offset || page.nextOffset >= page.pageTotal) {
+                            c->finish();
+                            return;
+                        }
+                        c->offset = page.nextOffset;
+                        (*keep)();
+                    }))
+            .onFailed(appContext(), whileAlive(this, [c] { c->finish(); }));
     };
     (*next)();
     return collected;

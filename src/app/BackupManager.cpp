@@ -10,6 +10,7 @@
 #include "RegistryStore.h"
 #include "Relaunch.h"
 #include "SQLiteError.h"
+#include "WhileAlive.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -203,7 +204,7 @@ void BackupManager::runIfDue(BackupTrigger trigger)
     if (!isDue(settings_, status_, trigger, scheduler_.now()))
         return;
     // An empty catalog with no device is not worth an automatic backup.
-    host_->store().totalItemCount().then(this, [this](QFuture<int64_t> count) {
+    host_->store().totalItemCount().then(appContext(), whileAlive(this, [this](QFuture<int64_t> count) {
         int64_t items = 0;
         try {
             items = count.result();
@@ -212,7 +213,7 @@ void BackupManager::runIfDue(BackupTrigger trigger)
         if (items < 1 && !host_->hasAnyDevice())
             return;
         backUpNow(false);
-    });
+    }));
 }
 
 QFuture<void> BackupManager::backUpNow(bool manual)
@@ -249,7 +250,7 @@ QFuture<void> BackupManager::backUpNow(bool manual)
         }
     });
     writing_ = QFuture<void>(work);
-    return work.then(this, [this, manual, dest](const Outcome& outcome) {
+    return work.then(appContext(), whileAlive(this, [this, manual, dest](const Outcome& outcome) {
         const QDateTime now = scheduler_.now();
         BackupStatus s = status_;
         if (outcome.result) {
@@ -268,7 +269,7 @@ QFuture<void> BackupManager::backUpNow(bool manual)
             host_->showAlert(QStringLiteral("Backup failed"), outcome.error);
         setExisting(BackupEngine::listBackups(dest.path));
         setRunning(false);
-    });
+    }));
 }
 
 void BackupManager::refreshExisting()

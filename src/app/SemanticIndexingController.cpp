@@ -5,6 +5,7 @@
 #include "Defaults.h"
 #include "SemanticCatalog.h"
 #include "SemanticSettings.h"
+#include "WhileAlive.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -157,27 +158,25 @@ QFuture<void> SemanticIndexingController::clear()
     CatalogStore* store = &store_;
     QPointer<AppState> app(&app_);
     ++clearing_;
-    return QtConcurrent::run(&workers_,
-                             [stopped, store] {
-                                 // Every batch of the stopped tasks is written (or dropped)
-                                 // before the delete, so none can mark items after it.
-                                 for (QFuture<void> f : stopped)
-                                     f.waitForFinished();
-                                 try {
-                                     SemanticCatalog(*store).clearAllSemantic();
-                                 } catch (const std::exception&) {
-                                     // The next clear tries again; the views reload all the same.
-                                 }
-                             })
-        .then(this, [this, app] {
-            --clearing_;
-            if (!app)
-                return;
-            app->mutateCatalogRevision([](qint64& n) { ++n; });
-            // Only a request made while clearing starts indexing again.
-            if (clearing_ == 0 && std::exchange(startAfterClear_, false))
-                app->startSemanticIndexing();
-        });
+    return QtConcurrent::run(&workers_, [stopped, store] {
+        // Every batch of the stopped tasks is written (or dropped)
+        // before the delete, so none can mark items after it.
+        for (QFuture<void> f : stopped)
+            f.waitForFinished();
+        try {
+            SemanticCatalog(*store).clearAllSemantic();
+        } catch (const std::exception&) {
+            // The next clear tries again; the views reload all the same.
+        }
+    }).then(appContext(), whileAlive(this, [this, app] {
+        --clearing_;
+        if (!app)
+            return;
+        app->mutateCatalogRevision([](qint64& n) { ++n; });
+        // Only a request made while clearing starts indexing again.
+        if (clearing_ == 0 && std::exchange(startAfterClear_, false))
+            app->startSemanticIndexing();
+    }));
 }
 
 void SemanticIndexingController::startBackfill(std::function<void()> backfill)

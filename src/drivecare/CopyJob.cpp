@@ -1,6 +1,7 @@
 #include "CopyJob.h"
 
 #include "FileNames.h"
+#include "WhileAlive.h"
 
 #include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
@@ -136,12 +137,13 @@ void CopyJob::copyNext()
         // Chosen here, on the main thread, just before the copy starts, so
         // two items of one run with the same name get distinct targets.
         const QString target = uniqueTarget(joined(active_->destination, item.name));
-        QtConcurrent::run(&CopyJob::copyItem, item.source, target).then(this, [this](const QString& line) {
-            if (!line.isEmpty())
-                appendError(line);
-            setDone(done_ + 1);
-            copyNext();
-        });
+        QtConcurrent::run(&CopyJob::copyItem, item.source, target)
+            .then(appContext(), whileAlive(this, [this](const QString& line) {
+                if (!line.isEmpty())
+                    appendError(line);
+                setDone(done_ + 1);
+                copyNext();
+            }));
         return;
     }
     endRun();

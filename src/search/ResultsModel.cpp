@@ -1,8 +1,9 @@
 #include "ResultsModel.h"
 
 #include "SQLiteError.h"
-#include "SearchQueryBuilder.h"
 #include "SearchHost.h"
+#include "SearchQueryBuilder.h"
+#include "WhileAlive.h"
 
 #include <QFuture>
 #include <QSet>
@@ -131,9 +132,12 @@ void ResultsModel::execute(const RunArgs& args, uint64_t generation)
 
     QFuture<SearchOutcome> future = host.search(request, pageSize, 0);
     future
-        .then(this, [this, generation](const SearchOutcome& outcome) { applyOutcome(outcome, generation); })
-        .onFailed(this, [this, generation](const std::exception& e) { applyFailure(describe(e), generation); })
-        .onFailed(this, [this, generation] { applyFailure(QStringLiteral("Search failed"), generation); });
+        .then(appContext(),
+            whileAlive(this, [this, generation](const SearchOutcome& outcome) { applyOutcome(outcome, generation); }))
+        .onFailed(appContext(),
+            whileAlive(this, [this, generation](const std::exception& e) { applyFailure(describe(e), generation); }))
+        .onFailed(appContext(),
+            whileAlive(this, [this, generation] { applyFailure(QStringLiteral("Search failed"), generation); }));
 }
 
 void ResultsModel::applyOutcome(const SearchOutcome& outcome, uint64_t generation)
@@ -176,9 +180,14 @@ void ResultsModel::loadMore(SearchHost& host)
     assign(isLoading_, true);
     notify();
     QFuture<SearchOutcome> future = host.search(*lastRequest_, pageSize, int(nextOffset_));
-    future.then(this, [this, generation](const SearchOutcome& outcome) { applyPage(outcome, generation); })
-        .onFailed(this, [this, generation](const std::exception& e) { applyPageFailure(describe(e), generation); })
-        .onFailed(this, [this, generation] { applyPageFailure(QStringLiteral("Search failed"), generation); });
+    future
+        .then(appContext(),
+            whileAlive(this, [this, generation](const SearchOutcome& outcome) { applyPage(outcome, generation); }))
+        .onFailed(appContext(),
+            whileAlive(
+                this, [this, generation](const std::exception& e) { applyPageFailure(describe(e), generation); }))
+        .onFailed(appContext(),
+            whileAlive(this, [this, generation] { applyPageFailure(QStringLiteral("Search failed"), generation); }));
 }
 
 void ResultsModel::applyPage(const SearchOutcome& outcome, uint64_t generation)

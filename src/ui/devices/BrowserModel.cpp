@@ -1,6 +1,7 @@
 #include "BrowserModel.h"
 
 #include "AppState.h"
+#include "WhileAlive.h"
 
 #include <QPromise>
 
@@ -98,16 +99,17 @@ QFuture<void> BrowserModel::reload(AppState& app, const QString& deviceID)
         isLoading_ = true;
         emit loadingChanged();
     }
-    return loadLevel(app, deviceID, *volumeID_, currentPath_, 0).then(this, [this, ticket](QList<BrowserRow> rows) {
-        if (generation_ != ticket)
-            return; // a newer reload publishes instead
-        if (rows != rows_) {
-            rows_ = std::move(rows);
-            emit rowsChanged();
-        }
-        isLoading_ = false;
-        emit loadingChanged();
-    });
+    return loadLevel(app, deviceID, *volumeID_, currentPath_, 0)
+        .then(appContext(), whileAlive(this, [this, ticket](QList<BrowserRow> rows) {
+            if (generation_ != ticket)
+                return; // a newer reload publishes instead
+            if (rows != rows_) {
+                rows_ = std::move(rows);
+                emit rowsChanged();
+            }
+            isLoading_ = false;
+            emit loadingChanged();
+        }));
 }
 
 QFuture<void> BrowserModel::toggle(const BrowserRow& row, AppState& app, const QString& deviceID)
@@ -176,20 +178,21 @@ QFuture<QList<BrowserRow>> BrowserModel::loadLevel(AppState& app, const QString&
             walk->out.append(BrowserRow{row, depth});
             if (row.isContainer() && expanded_.contains(row.path)) {
                 auto next = weakStep.lock();
-                query(row.path).then(this, [walk, next, depth](QFuture<QList<CatalogRow>> answer) {
-                    walk->stack.append({rowsOrEmpty(answer), 0, depth + 1});
-                    (*next)();
-                });
+                query(row.path).then(
+                    appContext(), whileAlive(this, [walk, next, depth](QFuture<QList<CatalogRow>> answer) {
+                        walk->stack.append({ rowsOrEmpty(answer), 0, depth + 1 });
+                        (*next)();
+                    }));
                 return;
             }
         }
         walk->promise.addResult(walk->out);
         walk->promise.finish();
     };
-    query(parent).then(this, [walk, step, depth](QFuture<QList<CatalogRow>> answer) {
+    query(parent).then(appContext(), whileAlive(this, [walk, step, depth](QFuture<QList<CatalogRow>> answer) {
         walk->stack.append({rowsOrEmpty(answer), 0, depth});
         (*step)();
-    });
+    }));
     return result;
 }
 

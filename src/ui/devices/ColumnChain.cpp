@@ -1,6 +1,7 @@
 #include "ColumnChain.h"
 
 #include "AppState.h"
+#include "WhileAlive.h"
 
 namespace qm {
 
@@ -57,15 +58,16 @@ void ColumnChain::loadRoot()
         return;
     const uint64_t ticket = ++rootGeneration_;
     const QString key = loadKey();
-    list(model_.currentPath(), *model_.volumeID()).then(this, [this, ticket, key](QFuture<QList<CatalogRow>> answer) {
-        // A listing started for a folder, volume, revision or switch that
-        // is no longer current, or overtaken by a newer root load, is stale.
-        if (ticket != rootGeneration_ || key != loadKey())
-            return;
-        emit aboutToReset();
-        columns_ = {Column{model_.currentPath(), rowsOrEmpty(answer), std::nullopt}};
-        emit reset();
-    });
+    list(model_.currentPath(), *model_.volumeID())
+        .then(appContext(), whileAlive(this, [this, ticket, key](QFuture<QList<CatalogRow>> answer) {
+            // A listing started for a folder, volume, revision or switch that
+            // is no longer current, or overtaken by a newer root load, is stale.
+            if (ticket != rootGeneration_ || key != loadKey())
+                return;
+            emit aboutToReset();
+            columns_ = { Column{ model_.currentPath(), rowsOrEmpty(answer), std::nullopt } };
+            emit reset();
+        }));
 }
 
 void ColumnChain::select(std::optional<int64_t> id, const QString& parent)
@@ -102,7 +104,7 @@ void ColumnChain::select(std::optional<int64_t> id, const QString& parent)
     if (!picked.isContainer() || !model_.volumeID())
         return;
     list(picked.path, *model_.volumeID())
-        .then(this, [this, k, id, path = picked.path](QFuture<QList<CatalogRow>> answer) {
+        .then(appContext(), whileAlive(this, [this, k, id, path = picked.path](QFuture<QList<CatalogRow>> answer) {
             // Dropped once the chain has moved past the click.
             if (columns_.size() != k + 1 || columns_[k].selected != id)
                 return;
@@ -110,7 +112,7 @@ void ColumnChain::select(std::optional<int64_t> id, const QString& parent)
             emit aboutToAppend(column);
             columns_.append(column);
             emit appended();
-        });
+        }));
 }
 
 } // namespace qm

@@ -9,6 +9,7 @@
 #include "DeviceRetirementTexts.h"
 #include "DriveCare.h"
 #include "SheetStyle.h"
+#include "WhileAlive.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -124,7 +125,7 @@ void DeviceInfoSheet::runRetirementCheck()
     QPointer<DeviceInfoSheet> self(this);
     DriveCare(app_.store())
         .retirementReport(id, destinations)
-        .then(this, [this, self](QFuture<DriveRetirementReport> f) {
+        .then(appContext(), whileAlive(this, [this, self](QFuture<DriveRetirementReport> f) {
             if (!self)
                 return;
             // A failure clears an earlier result and says nothing.
@@ -136,7 +137,7 @@ void DeviceInfoSheet::runRetirementCheck()
             isCheckingRetirement_ = false;
             refreshRetirement();
             emit retirementEnded();
-        });
+        }));
 }
 
 } // namespace qm

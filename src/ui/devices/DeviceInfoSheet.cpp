@@ -4,19 +4,20 @@
 #include "ByteCountFormat.h"
 #include "CatalogStore.h"
 #include "Desktop.h"
-#include "DeviceCaseCard.h"
 #include "Device.h"
+#include "DeviceCaseCard.h"
 #include "DeviceInfoCharts.h"
 #include "DeviceInfoTexts.h"
 #include "DisplayPrefs.h"
-#include "IntegrityVerifier.h"
 #include "DriveCare.h"
+#include "IntegrityVerifier.h"
 #include "RegistryStore.h"
 #include "ScanRecord.h"
 #include "SheetStyle.h"
 #include "StatusDot.h"
 #include "SymbolIcons.h"
 #include "VolumeRecord.h"
+#include "WhileAlive.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -697,27 +698,29 @@ void DeviceInfoSheet::load()
     const uint64_t pass = ++loadPass_;
     const QString id = device_->idText();
     QPointer<DeviceInfoSheet> self(this);
-    app_.store().kindBreakdown(id).then(this, [this, self, pass, id](QFuture<QList<KindStat>> f) {
-        if (!self || pass != loadPass_)
-            return;
-        try {
-            kinds_ = f.result();
-        } catch (const std::exception&) {
-            kinds_.clear();
-        }
-        refreshContent();
-        app_.store().snapshots(id).then(this, [this, self, pass](QFuture<QList<SnapshotInfo>> s) {
+    app_.store().kindBreakdown(id).then(
+        appContext(), whileAlive(this, [this, self, pass, id](QFuture<QList<KindStat>> f) {
             if (!self || pass != loadPass_)
                 return;
             try {
-                snapshots_ = s.result();
+                kinds_ = f.result();
             } catch (const std::exception&) {
-                snapshots_.clear();
+                kinds_.clear();
             }
-            refreshSnapshots();
-            emit loaded();
-        });
-    });
+            refreshContent();
+            app_.store().snapshots(id).then(
+                appContext(), whileAlive(this, [this, self, pass](QFuture<QList<SnapshotInfo>> s) {
+                    if (!self || pass != loadPass_)
+                        return;
+                    try {
+                        snapshots_ = s.result();
+                    } catch (const std::exception&) {
+                        snapshots_.clear();
+                    }
+                    refreshSnapshots();
+                    emit loaded();
+                }));
+        }));
     refreshContent();
     refreshSnapshots();
 }

@@ -2,9 +2,10 @@
 
 #include "ActiveScan.h"
 #include "ByteCountFormat.h"
-#include "DisplayPrefs.h"
 #include "Device.h"
 #include "DeviceKind.h"
+#include "DisplayPrefs.h"
+#include "WhileAlive.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -200,15 +201,16 @@ void DashboardLoader::load()
     ++loads_;
     emit changed();
     source_->singleDeviceStats()
-        .then(this,
-              [this](const CatalogStore::FileTotals& totals) {
-                  single_ = totals;
-                  askRisk();
-              })
-        .onFailed(this, [this] {
+        .then(appContext(),
+            whileAlive(this,
+                [this](const CatalogStore::FileTotals& totals) {
+                    single_ = totals;
+                    askRisk();
+                }))
+        .onFailed(appContext(), whileAlive(this, [this] {
             single_.reset();
             askRisk();
-        });
+        }));
 }
 
 void DashboardLoader::askRisk()
@@ -216,17 +218,18 @@ void DashboardLoader::askRisk()
     emit changed();
     const auto [labels, stale] = inputs_ ? inputs_() : std::pair<QHash<QString, QString>, QSet<QString>>{};
     source_->riskReport(labels, stale)
-        .then(this,
-              [this](const RiskReport& report) {
-                  risk_ = report;
-                  --loads_;
-                  emit changed();
-              })
-        .onFailed(this, [this] {
+        .then(appContext(),
+            whileAlive(this,
+                [this](const RiskReport& report) {
+                    risk_ = report;
+                    --loads_;
+                    emit changed();
+                }))
+        .onFailed(appContext(), whileAlive(this, [this] {
             risk_.reset();
             --loads_;
             emit changed();
-        });
+        }));
 }
 
 void DashboardLoader::simulate(const QString& deviceID)
@@ -237,19 +240,20 @@ void DashboardLoader::simulate(const QString& deviceID)
     loss_.reset();
     emit changed();
     source_->lossIfDeviceFails(deviceID)
-        .then(this,
-              [this, deviceID](const CatalogStore::FileTotals& totals) {
-                  if (deviceID != lossAsked_)
-                      return; // another device was picked meanwhile
-                  loss_ = totals;
-                  emit changed();
-              })
-        .onFailed(this, [this, deviceID] {
+        .then(appContext(),
+            whileAlive(this,
+                [this, deviceID](const CatalogStore::FileTotals& totals) {
+                    if (deviceID != lossAsked_)
+                        return; // another device was picked meanwhile
+                    loss_ = totals;
+                    emit changed();
+                }))
+        .onFailed(appContext(), whileAlive(this, [this, deviceID] {
             if (deviceID != lossAsked_)
                 return;
             loss_.reset();
             emit changed();
-        });
+        }));
 }
 
 } // namespace qm

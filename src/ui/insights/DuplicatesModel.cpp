@@ -6,6 +6,7 @@
 #include "ItemKind.h"
 #include "RegistryRecord.h"
 #include "SymbolIcons.h"
+#include "WhileAlive.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -173,7 +174,7 @@ void DuplicatesModel::load()
     emit collapsedAll();
     emit stateChanged();
     groupsLoader_(minSize_, mode_ == Mode::singleDevice)
-        .then(this, [this, generation](QFuture<QList<DuplicateGroup>> answer) {
+        .then(appContext(), whileAlive(this, [this, generation](QFuture<QList<DuplicateGroup>> answer) {
             if (generation != generation_)
                 return;
             QList<DuplicateGroup> groups;
@@ -188,7 +189,7 @@ void DuplicatesModel::load()
             loading_ = false;
             endResetModel();
             emit stateChanged();
-        });
+        }));
 }
 
 int DuplicatesModel::groupRow(const QString& groupID) const
@@ -206,16 +207,17 @@ void DuplicatesModel::expand(const QString& groupID)
         return;
     expanded_.insert(groupID);
     const quint64 generation = generation_;
-    membersLoader_(groups_[row]).then(this, [this, groupID, generation](QFuture<QList<CatalogRow>> answer) {
-        // A reload since has forgotten every member list.
-        if (generation != generation_)
-            return;
-        try {
-            setMembers(groupID, answer.result());
-        } catch (...) {
-            setMembers(groupID, std::nullopt);
-        }
-    });
+    membersLoader_(groups_[row])
+        .then(appContext(), whileAlive(this, [this, groupID, generation](QFuture<QList<CatalogRow>> answer) {
+            // A reload since has forgotten every member list.
+            if (generation != generation_)
+                return;
+            try {
+                setMembers(groupID, answer.result());
+            } catch (...) {
+                setMembers(groupID, std::nullopt);
+            }
+        }));
 }
 
 void DuplicatesModel::collapse(const QString& groupID)

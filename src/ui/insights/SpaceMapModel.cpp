@@ -6,6 +6,7 @@
 #include "DriveCare.h"
 #include "RegistryRecord.h"
 #include "RegistryStore.h"
+#include "WhileAlive.h"
 
 #include <QLocale>
 
@@ -214,7 +215,7 @@ void SpaceMapModel::reload()
     ++loadsStarted_;
     emit changed();
     loader_(RegistryRecord::uuidText(shown->id()).toUpper(), currentPath())
-        .then(this, [this, generation](QFuture<QList<FolderAggregate>> answer) {
+        .then(appContext(), whileAlive(this, [this, generation](QFuture<QList<FolderAggregate>> answer) {
             if (generation != generation_)
                 return;
             try {
@@ -227,7 +228,7 @@ void SpaceMapModel::reload()
             hover_.reset();
             loading_ = false;
             emit changed();
-        });
+        }));
 }
 
 } // namespace qm

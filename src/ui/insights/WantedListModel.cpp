@@ -10,6 +10,7 @@
 #include "RegistryRecord.h"
 #include "RegistryStore.h"
 #include "WantedEntry.h"
+#include "WhileAlive.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -200,7 +201,7 @@ void WantedListModel::refreshPlan(bool force)
     for (const Device* d : app_.devices())
         meta.insert(d->idText().toUpper(), RetrievalPlan::DeviceMeta{d->label(), d->location(), isOnline(d->id())});
     const quint64 generation = ++generation_;
-    loader_(ids, meta).then(this, [this, generation](QFuture<RetrievalPlan> answer) {
+    loader_(ids, meta).then(appContext(), whileAlive(this, [this, generation](QFuture<RetrievalPlan> answer) {
         if (generation != generation_)
             return;
         try {
@@ -209,7 +210,7 @@ void WantedListModel::refreshPlan(bool force)
             plan_.reset();
         }
         emit changed();
-    });
+    }));
 }
 
 QString WantedListModel::checklist() const
@@ -313,7 +314,7 @@ void WantedListModel::copy(const QList<WantedEntry*>& entries)
             return;
         }
 
-    job_->run(items, destination).then(this, [this, copied] {
+    job_->run(items, destination).then(appContext(), whileAlive(this, [this, copied] {
         if (!job_->errors().isEmpty())
             return;
         // Only what went into the run; an entry removed meanwhile is gone.
@@ -325,7 +326,7 @@ void WantedListModel::copy(const QList<WantedEntry*>& entries)
             }
         if (any)
             save();
-    });
+    }));
 }
 
 void WantedListModel::dismissBanner()

@@ -1,6 +1,7 @@
 #include "InspectorLoader.h"
 
 #include "InspectorSource.h"
+#include "WhileAlive.h"
 
 #include <QPointer>
 
@@ -34,11 +35,11 @@ void InspectorLoader::after(QFuture<T> future, F step)
 {
     const uint64_t generation = generation_;
     QPointer<InspectorLoader> self(this);
-    future.then(this, [self, generation, step = std::move(step)](QFuture<T> answered) mutable {
+    future.then(appContext(), whileAlive(this, [self, generation, step = std::move(step)](QFuture<T> answered) mutable {
         if (!self || self->generation_ != generation)
             return;
         step(answered);
-    });
+    }));
 }
 
 void InspectorLoader::show(const CatalogRow& row)

@@ -8,6 +8,7 @@
 #include "ScanConfigStyle.h"
 #include "ScanCoordinator.h"
 #include "ThemeTints.h"
+#include "WhileAlive.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -161,8 +162,8 @@ void DeviceCaptureCoverage::load()
         if (!self)
             return;
         store->itemsMissing(CaptureSignal::wanted(opts), id, opts.contentExtensions, opts.ocrAllImages)
-            .then(self.data(), [missingLanded](int64_t n) { missingLanded(n); })
-            .onFailed(self.data(), [missingLanded] { missingLanded(0); });
+            .then(appContext(), whileAlive(self.data(), [missingLanded](int64_t n) { missingLanded(n); }))
+            .onFailed(appContext(), whileAlive(self.data(), [missingLanded] { missingLanded(0); }));
     };
     auto rowsLanded = [self, askMissing](const QList<CatalogStore::SignalCoverage>& rows) {
         if (!self)
@@ -172,8 +173,9 @@ void DeviceCaptureCoverage::load()
         askMissing();
     };
     store->captureCoverage(id, opts.contentExtensions, opts.ocrAllImages)
-        .then(this, [rowsLanded](const QList<CatalogStore::SignalCoverage>& rows) { rowsLanded(rows); })
-        .onFailed(this, [rowsLanded] { rowsLanded({}); });
+        .then(appContext(),
+            whileAlive(this, [rowsLanded](const QList<CatalogStore::SignalCoverage>& rows) { rowsLanded(rows); }))
+        .onFailed(appContext(), whileAlive(this, [rowsLanded] { rowsLanded({}); }));
 }
 
 void DeviceCaptureCoverage::showRows()

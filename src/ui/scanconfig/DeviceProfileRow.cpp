@@ -8,6 +8,7 @@
 #include "Device.h"
 #include "DeviceScanRules.h"
 #include "ScanConfigStyle.h"
+#include "WhileAlive.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -124,8 +125,8 @@ void DeviceProfileRow::loadMix()
     };
     app_.store()
         .scanMix(device_->idText())
-        .then(this, [landed](const ScanCostModel::Mix& m) { landed(m); })
-        .onFailed(this, [landed] { landed(std::nullopt); });
+        .then(appContext(), whileAlive(this, [landed](const ScanCostModel::Mix& m) { landed(m); }))
+        .onFailed(appContext(), whileAlive(this, [landed] { landed(std::nullopt); }));
 }
 
 void DeviceProfileRow::changeEvent(QEvent* event)

@@ -9,6 +9,7 @@
 #include "ScanOptionsBinding.h"
 #include "ThemeTints.h"
 #include "TintedCaption.h"
+#include "WhileAlive.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -259,15 +260,16 @@ void ScanOptionsSheet::loadMix()
     QPointer<ScanOptionsSheet> self(this);
     app_.store()
         .scanMix(device->idText())
-        .then(this,
-              [self](const ScanCostModel::Mix& mix) {
-                  if (!self || self->ended_ || mix.files + mix.folders <= 0)
-                      return;
-                  self->mix_ = mix;
-                  self->form_->setMix(mix);
-                  emit self->mixLoaded();
-              })
-        .onFailed(this, [] {});
+        .then(appContext(),
+            whileAlive(this,
+                [self](const ScanCostModel::Mix& mix) {
+                    if (!self || self->ended_ || mix.files + mix.folders <= 0)
+                        return;
+                    self->mix_ = mix;
+                    self->form_->setMix(mix);
+                    emit self->mixLoaded();
+                }))
+        .onFailed(appContext(), whileAlive(this, [] {}));
 }
 
 void ScanOptionsSheet::saveAsDefault()

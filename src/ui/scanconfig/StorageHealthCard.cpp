@@ -7,6 +7,7 @@
 #include "ScaledFont.h"
 #include "SymbolIcons.h"
 #include "ThemeTints.h"
+#include "WhileAlive.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -112,11 +113,12 @@ StorageHealthCard::StorageHealthCard(AppState& app, FreeSpace freeSpace, QWidget
 void StorageHealthCard::measure()
 {
     CatalogStore* store = &app_.store();
-    QtConcurrent::run([store] { return store->footprint(); })
-        .then(this, [this](const CatalogFootprint& f) {
-            display(f);
-            emit measured();
-        });
+    QtConcurrent::run([store] {
+        return store->footprint();
+    }).then(appContext(), whileAlive(this, [this](const CatalogFootprint& f) {
+        display(f);
+        emit measured();
+    }));
 }
 
 void StorageHealthCard::display(const CatalogFootprint& f)

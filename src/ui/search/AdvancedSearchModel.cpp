@@ -13,6 +13,7 @@
 #include "Scheduler.h"
 #include "SearchQueryBuilder.h"
 #include "SearchRequest.h"
+#include "WhileAlive.h"
 
 #include <QLocale>
 
@@ -178,23 +179,24 @@ void AdvancedSearchModel::scheduleCount()
         QPointer<AdvancedSearchModel> self(this);
         app_.catalogSearch()
             .countMatchesAsync(countRequest(q))
-            .then(this,
-                  [self, generation](int64_t n) {
-                      if (!self)
-                          return;
-                      if (generation == self->generation_)
-                          self->setCount(n, false);
-                      else
-                          emit self->countDropped();
-                  })
-            .onFailed(this, [self, generation] {
+            .then(appContext(),
+                whileAlive(this,
+                    [self, generation](int64_t n) {
+                        if (!self)
+                            return;
+                        if (generation == self->generation_)
+                            self->setCount(n, false);
+                        else
+                            emit self->countDropped();
+                    }))
+            .onFailed(appContext(), whileAlive(this, [self, generation] {
                 if (!self)
                     return;
                 if (generation == self->generation_)
                     self->setCount(std::nullopt, false);
                 else
                     emit self->countDropped();
-            });
+            }));
     });
 }
 

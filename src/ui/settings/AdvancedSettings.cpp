@@ -10,6 +10,7 @@
 #include "SettingsLinks.h"
 #include "SymbolIcons.h"
 #include "TintedCaption.h"
+#include "WhileAlive.h"
 
 #include <QFuture>
 #include <QHBoxLayout>
@@ -132,10 +133,10 @@ AdvancedSettings::AdvancedSettings(AppState& app, QWidget* parent)
                                            "-LoadSampleData YES to load them at startup.")));
     connect(load, &QPushButton::clicked, this, [this] {
         // The status follows whatever the run achieved, a failed one too.
-        app_.loadSampleData().then(this, [this](QFuture<void>) {
+        app_.loadSampleData().then(appContext(), whileAlive(this, [this](QFuture<void>) {
             setStatus(QStringLiteral("Sample devices created."));
             emit sampleDataDone();
-        });
+        }));
     });
     connect(remove, &QPushButton::clicked, this, [this] {
         app_.removeSampleData();

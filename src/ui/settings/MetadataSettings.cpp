@@ -10,6 +10,7 @@
 #include "ScanOptionsBinding.h"
 #include "ThumbnailStore.h"
 #include "TintedCaption.h"
+#include "WhileAlive.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -141,14 +142,15 @@ void MetadataSettings::measure()
     const uint64_t ticket = ++measurement_;
     const QString folder = app_.store().thumbnails().directory();
     QPointer<MetadataSettings> self(this);
-    QtConcurrent::run([folder] { return FileSizes::directorySize(folder); })
-        .then(this, [self, ticket](int64_t bytes) {
-            if (!self || ticket != self->measurement_)
-                return;
-            self->thumbBytes_ = bytes;
-            self->refresh();
-            emit self->measured();
-        });
+    QtConcurrent::run([folder] {
+        return FileSizes::directorySize(folder);
+    }).then(appContext(), whileAlive(this, [self, ticket](int64_t bytes) {
+        if (!self || ticket != self->measurement_)
+            return;
+        self->thumbBytes_ = bytes;
+        self->refresh();
+        emit self->measured();
+    }));
 }
 
 void MetadataSettings::confirmClearThumbnails()

@@ -12,6 +12,7 @@
 #include "FoundationModelAssist.h"
 #include "RegistryStore.h"
 #include "SymbolIcons.h"
+#include "WhileAlive.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -452,7 +453,7 @@ void SearchSettingsPane::confirmDelete()
                               this, [this] {
                                   // The revision moves when the clear ends, which loads again; the
                                   // explicit load afterwards is the one that sees an empty index.
-                                  app_.clearSemanticIndex().then(this, [this] { refresh(); });
+                                  app_.clearSemanticIndex().then(appContext(), whileAlive(this, [this] { refresh(); }));
                               });
 }
 
@@ -495,7 +496,7 @@ void SearchSettingsPane::refresh()
     });
     loads_.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
     loads_.append(QFuture<void>(load));
-    load.then(this, [this, number](const Loaded& figures) {
+    load.then(appContext(), whileAlive(this, [this, number](const Loaded& figures) {
         if (number < newestApplied_)
             return;
         newestApplied_ = number;
@@ -505,7 +506,7 @@ void SearchSettingsPane::refresh()
         ++loadsApplied_;
         updateRows();
         emit loaded();
-    });
+    }));
 }
 
 void SearchSettingsPane::showEvent(QShowEvent* event)
