@@ -3,6 +3,7 @@
 #include "CatalogAction.h"
 #include "Desktop.h"
 #include "NotificationService.h"
+#include "WhileAlive.h"
 
 #include <QPointer>
 
@@ -32,9 +33,14 @@ void run(ActionHost& host, Desktop& desktop, NotificationService& notifier, cons
         notifier.post(title, QString::fromUtf8(e.what()));
         return;
     }
-    running.then(&notifier, [target, title](const ActionResult& r) { target->post(title, r.dialog); })
-        .onFailed(&notifier, [target, title](const std::exception& e) { target->post(title, QString::fromUtf8(e.what())); })
-        .onFailed(&notifier, [target, title] { target->post(title, QStringLiteral("The action failed.")); });
+    running
+        .then(appContext(),
+            whileAlive(&notifier, [target, title](const ActionResult& r) { target->post(title, r.dialog); }))
+        .onFailed(appContext(),
+            whileAlive(&notifier,
+                [target, title](const std::exception& e) { target->post(title, QString::fromUtf8(e.what())); }))
+        .onFailed(appContext(),
+            whileAlive(&notifier, [target, title] { target->post(title, QStringLiteral("The action failed.")); }));
 }
 
 } // namespace qm::DesktopActionRun

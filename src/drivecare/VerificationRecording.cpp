@@ -4,6 +4,7 @@
 #include "Device.h"
 #include "RegistryStore.h"
 #include "VerifyReport.h"
+#include "WhileAlive.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,20 +24,19 @@ QFuture<void> record(CatalogStore& store, Device& device, const VerifyReport& re
     const QString id = device.idText();
     QPointer<Device> target(&device);
     return QtConcurrent::run([&store, id, at, summary] {
-               try {
-                   store.recordVerification(id, at, summary);
-               } catch (const std::exception&) {
-                   // The registry below still keeps the result.
-               }
-           })
-        .then(&device, [target, at, summary] {
-            if (!target)
-                return;
-            target->setLastVerified(at);
-            target->setVerifySummary(summary);
-            if (RegistryStore* registry = target->store())
-                registry->save(); // a failure is signalled by the store itself
-        });
+        try {
+            store.recordVerification(id, at, summary);
+        } catch (const std::exception&) {
+            // The registry below still keeps the result.
+        }
+    }).then(appContext(), whileAlive(&device, [target, at, summary] {
+        if (!target)
+            return;
+        target->setLastVerified(at);
+        target->setVerifySummary(summary);
+        if (RegistryStore* registry = target->store())
+            registry->save(); // a failure is signalled by the store itself
+    }));
 }
 
 } // namespace qm::VerificationRecording
