@@ -272,30 +272,40 @@ std::optional<QImage> load(const QString& path, int maxPixel)
 
 namespace {
 
-std::optional<QSize> readStoredSize(const QString& path)
+// What the header tells, and whether any of Qt's readers recognised the
+// content at all.
+struct StoredSize {
+    std::optional<QSize> size;
+    bool recognised = true;
+};
+
+StoredSize readStoredSize(const QString& path)
 {
     if (isCameraRaw(path)) {
         auto raw = std::make_unique<LibRaw>();
         const QByteArray native = FileNames::toNative(path);
         if (raw->open_file(native.constData()) != LIBRAW_SUCCESS)
-            return std::nullopt;
+            return {};
         const QSize size(raw->imgdata.sizes.width, raw->imgdata.sizes.height);
-        return size.isValid() && !size.isEmpty() ? std::optional<QSize>(size) : std::nullopt;
+        return {size.isValid() && !size.isEmpty() ? std::optional<QSize>(size) : std::nullopt};
     }
     NativeFile::ImageReader opened(path);
     QImageReader& reader = opened.reader();
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (size.isValid() && !size.isEmpty())
-        return size;
+        return {size};
+    StoredSize stored;
+    stored.recognised = reader.error() != QImageReader::UnsupportedFormatError;
     if (isHeif(path)) {
         HeifContext heif;
         if (!heif.open(path))
-            return std::nullopt;
+            return stored;
         const QSize ispe(heif_image_handle_get_ispe_width(heif.handle), heif_image_handle_get_ispe_height(heif.handle));
-        return ispe.isValid() && !ispe.isEmpty() ? std::optional<QSize>(ispe) : std::nullopt;
+        if (ispe.isValid() && !ispe.isEmpty())
+            stored.size = ispe;
     }
-    return std::nullopt;
+    return stored;
 }
 
 // One capture asks for an image's size several times (its properties,
@@ -305,7 +315,7 @@ std::optional<QSize> readStoredSize(const QString& path)
 struct SizeMemo {
     QString path;
     struct stat st {};
-    std::optional<QSize> size;
+    StoredSize stored;
 };
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -331,18 +341,32 @@ SizeMemoScope::~SizeMemoScope()
         memo.reset();
 }
 
-std::optional<QSize> storedSize(const QString& path)
+namespace {
+
+StoredSize memoStoredSize(const QString& path)
 {
     struct stat st {};
     if (::stat(FileNames::toNative(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
+        return {};
     if (memoScopes == 0)
         return readStoredSize(path);
     if (memo && memo->path == path && sameFile(memo->st, st))
-        return memo->size;
-    std::optional<QSize> size = readStoredSize(path);
-    memo = SizeMemo{path, st, size};
-    return size;
+        return memo->stored;
+    StoredSize stored = readStoredSize(path);
+    memo = SizeMemo{path, st, stored};
+    return stored;
+}
+
+} // namespace
+
+std::optional<QSize> storedSize(const QString& path)
+{
+    return memoStoredSize(path).size;
+}
+
+bool qtRecognises(const QString& path)
+{
+    return memoStoredSize(path).recognised;
 }
 
 HeaderFacts headerFacts(const QString& path)

@@ -25,9 +25,16 @@ std::optional<QImage> load(const QString& path, int maxPixel);
 // Pixel width and height as stored, before any orientation is applied.
 std::optional<QSize> storedSize(const QString& path);
 
-// While one lives on a thread, storedSize answers a second question about
+// Whether any of Qt's image readers recognises the file's content. When
+// none does, none of them decodes it under any name (its extension's reader
+// included), so a caller that reads only through Qt can leave it alone. A
+// file that cannot be opened counts as recognised: its reader says why.
+bool qtRecognises(const QString& path);
+
+// While one lives on a thread, storedSize and qtRecognises answer a second question about
 // the same unchanged file without reading it again (one capture asks more
-// than once, and every read takes a lock that all threads share).
+// than once, and every reader Qt makes is made under a lock that all
+// threads share).
 class SizeMemoScope {
 public:
     SizeMemoScope();

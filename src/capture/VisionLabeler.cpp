@@ -1,5 +1,6 @@
 #include "VisionLabeler.h"
 
+#include "ImageLoader.h"
 #include "NativeFile.h"
 #include "ObjectDetector.h"
 
@@ -42,6 +43,11 @@ QStringList select(const std::vector<std::pair<QString, float>>& pairs, int maxL
 
 QStringList labels(const QString& path, int maxLabels, float minConfidence)
 {
+    // A capture has read the size already and answers from its memo: a
+    // file that no reader recognises would cost a reader of its own (made
+    // under Qt's lock that every thread shares) only to fail.
+    if (!ImageLoader::qtRecognises(path))
+        return {};
     NativeFile::ImageReader opened(path);
     QImageReader& reader = opened.reader();
     reader.setAutoTransform(true);

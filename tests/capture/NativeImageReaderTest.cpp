@@ -4,6 +4,7 @@
 // suffix), same pixels, same errors, for every format Qt reads here and for
 // the files that trip decoders up.
 #include "CaptureFixtures.h"
+#include "ImageLoader.h"
 #include "NativeFile.h"
 #include "TempDir.h"
 
@@ -171,6 +172,32 @@ TEST_P(NativeImageReaderTest, AnswersAsAReaderOverTheFile)
         EXPECT_TRUE(got.image == expected.image) << "the decoded pixels differ";
         EXPECT_EQ(got.error, expected.error);
     }
+}
+
+// A file none of Qt's readers recognises by its content is left alone by the
+// callers that read only through Qt: it must be one that no reader decodes,
+// by content or by its suffix, and every file some reader decodes must be
+// recognised. Asked with and without the capture's memo.
+TEST_P(NativeImageReaderTest, OnlyFilesNoReaderDecodesAreUnrecognised)
+{
+    const Case& c = GetParam();
+    const QByteArray bytes = c.bytes();
+    if (bytes.isEmpty() && QByteArray(c.name) != "empty.png")
+        GTEST_SKIP() << "Qt cannot write the format of " << c.name << " here";
+    const QString path = dir.file(QString::fromUtf8(c.name));
+    test::writeFile(path, bytes);
+    const bool recognised = ImageLoader::qtRecognises(path);
+    {
+        const ImageLoader::SizeMemoScope memo;
+        EXPECT_EQ(ImageLoader::storedSize(path), ImageLoader::storedSize(path));
+        EXPECT_EQ(ImageLoader::qtRecognises(path), recognised);
+    }
+    const bool decoded = !askFile(path, Ask::labelThumbBySuffix).image.isNull()
+                         || !askFile(path, Ask::thumbnailByContent).image.isNull();
+    if (decoded)
+        EXPECT_TRUE(recognised);
+    const bool text = QByteArray(c.name).startsWith("notes") || QByteArray(c.name) == "empty.png";
+    EXPECT_EQ(recognised, !text) << "only the files of text are unknown to every reader";
 }
 
 QByteArray rotatedJpeg()
