@@ -38,7 +38,7 @@ void CatalogStore::writeTags(int64_t id, const QStringList& tags, SQLiteConnecti
     }
 }
 
-void CatalogStore::refreshFTSTags(int64_t id, SQLiteConnection& c)
+QString CatalogStore::fullTextTags(int64_t id, SQLiteConnection& c)
 {
     QStringList parts;
     c.query(QStringLiteral("SELECT tag FROM item_tags WHERE item_id=?"), {id},
@@ -52,8 +52,14 @@ void CatalogStore::refreshFTSTags(int64_t id, SQLiteConnection& c)
     });
     // The note always closes the text, so an item without one ends in a space.
     parts << note;
+    return parts.join(QLatin1Char(' '));
+}
+
+void CatalogStore::refreshFTSTags(int64_t id, SQLiteConnection& c)
+{
+    const QString tags = fullTextTags(id, c);
     unstageFullTextRow(id, c);
-    c.run(QStringLiteral("UPDATE items_fts SET tags=? WHERE rowid=?"), {parts.join(QLatin1Char(' ')), id});
+    c.run(QStringLiteral("UPDATE items_fts SET tags=? WHERE rowid=?"), {tags, id});
 }
 
 void CatalogStore::writeSignals(int64_t id, const ItemSignals& s, SQLiteConnection& c)

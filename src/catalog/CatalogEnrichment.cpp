@@ -40,7 +40,10 @@ void mergeSignals(int64_t id, const ItemSignals& d, SQLiteConnection& c)
           {id, d.lat, d.lon, d.place, d.labels, d.ocr, hashValue(d.dhash), hashValue(d.phash)});
 }
 
-void rebuildMeta(int64_t id, const ExtractionResult& result, bool metadata, SQLiteConnection& c)
+// The item's full-text meta column (and, when the capture read the
+// attribute groups, its tags column), rebuilt from what is now stored, in
+// one update of its row.
+void rebuildFullText(int64_t id, const ExtractionResult& result, bool metadata, SQLiteConnection& c)
 {
     ItemSignals stored;
     c.query(QStringLiteral("SELECT place,labels,ocr FROM item_signals WHERE item_id=?"), {id},
@@ -54,7 +57,12 @@ void rebuildMeta(int64_t id, const ExtractionResult& result, bool metadata, SQLi
     c.query(QStringLiteral("SELECT meta FROM items_fts WHERE rowid=?"), {id},
             [&](SQLiteConnection::Statement& row) { meta = row.text(0); });
     const QString base = metadata ? JSONCoding::searchText(result.groups) : baseOf(meta);
-    c.run(QStringLiteral("UPDATE items_fts SET meta=? WHERE rowid=?"), {ItemSignals::combine(base, stored), id});
+    const QString combined = ItemSignals::combine(base, stored);
+    if (metadata)
+        c.run(QStringLiteral("UPDATE items_fts SET meta=?, tags=? WHERE rowid=?"),
+              {combined, CatalogStore::fullTextTags(id, c), id});
+    else
+        c.run(QStringLiteral("UPDATE items_fts SET meta=? WHERE rowid=?"), {combined, id});
 }
 
 } // namespace
@@ -67,6 +75,14 @@ void CatalogStore::writeEnrichment(const QList<Enrichment>& items, int64_t scanN
         inWriteTransaction(c, [&] {
             for (const Enrichment& e : items)
                 enrich(e, c, scanNo, t, thumbs);
+            // The full-text rows go after every other write of the batch.
+            // A statement that may write several rows (a tag delete, a
+            // signals upsert) runs under a savepoint, and at each one the
+            // full-text index flushes the terms it holds into a new segment
+            // and merges segments: between every item's full-text updates,
+            // that was four fifths of the writer's time.
+            for (const Enrichment& e : items)
+                enrichFullText(e, c);
         });
     });
     CatalogChange change;
@@ -132,11 +148,15 @@ void CatalogStore::enrich(const Enrichment& e, SQLiteConnection& c, int64_t scan
         clearTranscript(e.id, c);
         writeTranscript(e.id, d.transcript, c);
     }
-    if (metadata || d.place || d.labels || d.ocr) {
-        rebuildMeta(e.id, r, metadata, c);
-        if (metadata)
-            refreshFTSTags(e.id, c);
-    }
+}
+
+void CatalogStore::enrichFullText(const Enrichment& e, SQLiteConnection& c)
+{
+    const ExtractionResult& r = e.result;
+    const ItemSignals& d = r.derived;
+    const bool metadata = r.captured.contains(CaptureSignal(CaptureSignal::metadata));
+    if (metadata || d.place || d.labels || d.ocr)
+        rebuildFullText(e.id, r, metadata, c);
 }
 
 void CatalogStore::recordVersions(const QList<VersionInput>& versions)

@@ -361,6 +361,8 @@ public:
     // writer connection.
     static void writeContent(int64_t id, const std::optional<QString>& text, SQLiteConnection& c);
     static void writeTags(int64_t id, const QStringList& tags, SQLiteConnection& c);
+    // The full-text tags column of an item: its tags, then its note.
+    static QString fullTextTags(int64_t id, SQLiteConnection& c);
     static void refreshFTSTags(int64_t id, SQLiteConnection& c);
     static void writeSignals(int64_t id, const ItemSignals& s, SQLiteConnection& c);
     static void clearSignals(int64_t id, SQLiteConnection& c);
@@ -398,7 +400,9 @@ private:
                           ThumbnailStore& thumbs, QList<int64_t>& staleThumbs, const EncodedInserts* encoded);
     static void update(int64_t id, const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
                        ThumbnailStore& thumbs);
+    // An enrichment's writes but its full-text row's, then that row's.
     static void enrich(const Enrichment& e, SQLiteConnection& c, int64_t scanNo, double now, ThumbnailStore& thumbs);
+    static void enrichFullText(const Enrichment& e, SQLiteConnection& c);
     // deleteSubtree's statements inside the caller's transaction; gives the
     // ids whose preview files go once it has committed.
     // `removed`, when given, receives the ids of the deleted rows.

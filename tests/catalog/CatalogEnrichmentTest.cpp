@@ -163,6 +163,43 @@ TEST_F(CatalogEnrichment, ThumbnailsAndContent)
     EXPECT_EQ(row("content_state"), "2");
 }
 
+// A list of enrichments writes each item's full-text row from that item's
+// own stored values, whichever of them come after it in the list, and
+// leaves the full-text index consistent.
+TEST_F(CatalogEnrichment, EveryItemOfAListGetsItsOwnFullTextRow)
+{
+    QList<ItemRecord> others;
+    for (int i = 0; i < 40; ++i)
+        others << fileRecord(QString("p/other %1.jpg").arg(i));
+    insertAll(others);
+    QList<CatalogStore::Enrichment> list{enrichment(CaptureSignal::imageLabels)};
+    list[0].result.derived.labels = "dog";
+    for (int i = 0; i < 40; ++i) {
+        CatalogStore::Enrichment e = enrichment(
+            i % 2 ? CaptureSignal::metadata | CaptureSignal::imageLabels : int64_t(CaptureSignal::imageLabels));
+        e.id = idOf(QString("p/other %1.jpg").arg(i));
+        e.result.groups["File"]["Kind"] = QString("kind%1").arg(i);
+        e.result.tags = {QString("tag%1").arg(i)};
+        e.result.derived.labels = QString("label%1").arg(i);
+        list << e;
+    }
+    store->writeEnrichment(list, 3, at(300));
+
+    EXPECT_EQ(text("SELECT meta || '|' || tags FROM items_fts WHERE rowid=?", {id}),
+              "Canon" + sep + "dog EXIT|auto mine note");
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        const int64_t other = idOf(QString("p/other %1.jpg").arg(i));
+        const std::string label = "label" + std::to_string(i);
+        EXPECT_EQ(text("SELECT meta || '|' || tags FROM items_fts WHERE rowid=?", {other}),
+                  i % 2 ? "kind" + std::to_string(i) + sep + label + "|tag" + std::to_string(i) + " "
+                        : sep + label + "|");
+        EXPECT_EQ(text("SELECT group_concat(rowid) FROM items_fts WHERE items_fts MATCH ?", {QString::fromStdString(label)}),
+                  std::to_string(other));
+    }
+    onWriter([](SQLiteConnection& c) { c.exec("INSERT INTO items_fts(items_fts, rank) VALUES('integrity-check', 1)"); });
+}
+
 TEST_F(CatalogEnrichment, AFailureRollsBackTheWholeList)
 {
     ItemRecord other = fileRecord("p/other.jpg");
