@@ -27,9 +27,8 @@ inline QObject* appContext()
 
 namespace detail {
 
-template <typename F, typename Call> struct AliveCall;
-
-template <typename F, typename R, typename C, typename... A> struct AliveCall<F, R (C::*)(A...) const> {
+template <typename F, typename R, typename... A>
+struct AliveCall {
     QPointer<QObject> context;
     F f;
     R operator()(A... a)
@@ -40,23 +39,31 @@ template <typename F, typename R, typename C, typename... A> struct AliveCall<F,
     }
 };
 
-template <typename F, typename R, typename C, typename... A> struct AliveCall<F, R (C::*)(A...)> {
-    QPointer<QObject> context;
-    F f;
-    R operator()(A... a)
-    {
-        if (!context)
-            return R();
-        return f(std::forward<A>(a)...);
-    }
+// The call of a lambda, mutable or not, with its result and arguments as
+// they are: QFuture tells from them what the continuation takes.
+template <typename Call>
+struct CallShape;
+
+template <typename R, typename C, typename... A>
+struct CallShape<R (C::*)(A...) const> {
+    template <typename F>
+    using Alive = AliveCall<F, R, A...>;
+};
+
+template <typename R, typename C, typename... A>
+struct CallShape<R (C::*)(A...)> {
+    template <typename F>
+    using Alive = AliveCall<F, R, A...>;
 };
 
 } // namespace detail
 
-template <typename F> auto whileAlive(QObject* context, F f)
+template <typename F>
+auto whileAlive(QObject* context, F f)
 {
     Q_ASSERT(context && context->thread() == QCoreApplication::instance()->thread());
-    return detail::AliveCall<F, decltype(&F::operator())>{ QPointer<QObject>(context), std::move(f) };
+    using Alive = typename detail::CallShape<decltype(&F::operator())>::template Alive<F>;
+    return Alive{QPointer<QObject>(context), std::move(f)};
 }
 
 } // namespace qm

@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <random>
 
 using namespace qm;
@@ -147,16 +148,27 @@ struct Case {
 class NativeImageReaderTest : public ::testing::TestWithParam<Case> {
 protected:
     test::TempDir dir;
+
+    // The case's file, or nothing where Qt cannot write its format here.
+    std::optional<QString> written(const Case& c, QByteArray& bytes)
+    {
+        bytes = c.bytes();
+        if (bytes.isEmpty() && QByteArray(c.name) != "empty.png")
+            return std::nullopt;
+        const QString path = dir.file(QString::fromUtf8(c.name));
+        test::writeFile(path, bytes);
+        return path;
+    }
 };
 
 TEST_P(NativeImageReaderTest, AnswersAsAReaderOverTheFile)
 {
     const Case& c = GetParam();
-    const QByteArray bytes = c.bytes();
-    if (bytes.isEmpty() && QByteArray(c.name) != "empty.png")
+    QByteArray bytes;
+    const std::optional<QString> file = written(c, bytes);
+    if (!file)
         GTEST_SKIP() << "Qt cannot write the format of " << c.name << " here";
-    const QString path = dir.file(QString::fromUtf8(c.name));
-    test::writeFile(path, bytes);
+    const QString& path = *file;
     // Both ways of reading must be covered, or the comparison proves nothing.
     EXPECT_EQ(bytes.size() > NativeFile::inMemoryBytes, c.large) << bytes.size() << " bytes";
 
@@ -181,11 +193,11 @@ TEST_P(NativeImageReaderTest, AnswersAsAReaderOverTheFile)
 TEST_P(NativeImageReaderTest, OnlyFilesNoReaderDecodesAreUnrecognised)
 {
     const Case& c = GetParam();
-    const QByteArray bytes = c.bytes();
-    if (bytes.isEmpty() && QByteArray(c.name) != "empty.png")
+    QByteArray bytes;
+    const std::optional<QString> file = written(c, bytes);
+    if (!file)
         GTEST_SKIP() << "Qt cannot write the format of " << c.name << " here";
-    const QString path = dir.file(QString::fromUtf8(c.name));
-    test::writeFile(path, bytes);
+    const QString& path = *file;
     const bool recognised = ImageLoader::qtRecognises(path);
     {
         const ImageLoader::SizeMemoScope memo;
