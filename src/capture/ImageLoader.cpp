@@ -328,21 +328,6 @@ bool sameFile(const struct stat& a, const struct stat& b)
 thread_local int memoScopes = 0;
 thread_local std::optional<SizeMemo> memo;
 
-} // namespace
-
-SizeMemoScope::SizeMemoScope()
-{
-    ++memoScopes;
-}
-
-SizeMemoScope::~SizeMemoScope()
-{
-    if (--memoScopes == 0)
-        memo.reset();
-}
-
-namespace {
-
 StoredSize memoStoredSize(const QString& path)
 {
     struct stat st {};
@@ -358,6 +343,17 @@ StoredSize memoStoredSize(const QString& path)
 }
 
 } // namespace
+
+SizeMemoScope::SizeMemoScope()
+{
+    ++memoScopes;
+}
+
+SizeMemoScope::~SizeMemoScope()
+{
+    if (--memoScopes == 0)
+        memo.reset();
+}
 
 std::optional<QSize> storedSize(const QString& path)
 {

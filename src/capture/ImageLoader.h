@@ -31,10 +31,10 @@ std::optional<QSize> storedSize(const QString& path);
 // file that cannot be opened counts as recognised: its reader says why.
 bool qtRecognises(const QString& path);
 
-// While one lives on a thread, storedSize and qtRecognises answer a second question about
-// the same unchanged file without reading it again (one capture asks more
-// than once, and every reader Qt makes is made under a lock that all
-// threads share).
+// While one lives on a thread, storedSize and qtRecognises answer a second
+// question about the same unchanged file without reading it again (one
+// capture asks more than once, and every reader Qt makes is made under a
+// lock that all threads share).
 class SizeMemoScope {
 public:
     SizeMemoScope();

@@ -400,7 +400,8 @@ private:
                           ThumbnailStore& thumbs, QList<int64_t>& staleThumbs, const EncodedInserts* encoded);
     static void update(int64_t id, const ItemRecord& r, SQLiteConnection& c, int64_t scanNo, double now,
                        ThumbnailStore& thumbs);
-    // An enrichment's writes but its full-text row's, then that row's.
+    // enrich writes all of an enrichment but its full-text row, which
+    // enrichFullText writes once the whole batch's other writes are done.
     static void enrich(const Enrichment& e, SQLiteConnection& c, int64_t scanNo, double now, ThumbnailStore& thumbs);
     static void enrichFullText(const Enrichment& e, SQLiteConnection& c);
     // deleteSubtree's statements inside the caller's transaction; gives the

@@ -20,7 +20,6 @@
 
 #include <fcntl.h>
 #include <functional>
-#include <optional>
 #include <random>
 
 using namespace qm;
@@ -148,27 +147,23 @@ struct Case {
 class NativeImageReaderTest : public ::testing::TestWithParam<Case> {
 protected:
     test::TempDir dir;
+    QByteArray bytes;
+    QString path; // the case's file, written with its bytes
 
-    // The case's file, or nothing where Qt cannot write its format here.
-    std::optional<QString> written(const Case& c, QByteArray& bytes)
+    void SetUp() override
     {
+        const Case& c = GetParam();
         bytes = c.bytes();
         if (bytes.isEmpty() && QByteArray(c.name) != "empty.png")
-            return std::nullopt;
-        const QString path = dir.file(QString::fromUtf8(c.name));
+            GTEST_SKIP() << "Qt cannot write the format of " << c.name << " here";
+        path = dir.file(QString::fromUtf8(c.name));
         test::writeFile(path, bytes);
-        return path;
     }
 };
 
 TEST_P(NativeImageReaderTest, AnswersAsAReaderOverTheFile)
 {
     const Case& c = GetParam();
-    QByteArray bytes;
-    const std::optional<QString> file = written(c, bytes);
-    if (!file)
-        GTEST_SKIP() << "Qt cannot write the format of " << c.name << " here";
-    const QString& path = *file;
     // Both ways of reading must be covered, or the comparison proves nothing.
     EXPECT_EQ(bytes.size() > NativeFile::inMemoryBytes, c.large) << bytes.size() << " bytes";
 
@@ -193,11 +188,6 @@ TEST_P(NativeImageReaderTest, AnswersAsAReaderOverTheFile)
 TEST_P(NativeImageReaderTest, OnlyFilesNoReaderDecodesAreUnrecognised)
 {
     const Case& c = GetParam();
-    QByteArray bytes;
-    const std::optional<QString> file = written(c, bytes);
-    if (!file)
-        GTEST_SKIP() << "Qt cannot write the format of " << c.name << " here";
-    const QString& path = *file;
     const bool recognised = ImageLoader::qtRecognises(path);
     {
         const ImageLoader::SizeMemoScope memo;

@@ -269,7 +269,7 @@ void ScanOptionsSheet::loadMix()
                     self->form_->setMix(mix);
                     emit self->mixLoaded();
                 }))
-        .onFailed(appContext(), whileAlive(this, [] {}));
+        .onFailed([] {});
 }
 
 void ScanOptionsSheet::saveAsDefault()
