@@ -4,11 +4,30 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace qm {
+
+namespace {
+
+int pageSizeOf(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    int size = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        size = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return size > 0 ? size : 4096;
+}
+
+} // namespace
 
 WalCheckpointer::WalCheckpointer(const QString& path, sqlite3* writer)
     : writer_(writer), conn_(std::make_unique<SQLiteConnection>(path))
 {
+    const int pageSize = pageSizeOf(writer_);
+    requestPages_ = int(std::max<int64_t>(1, requestBytes / pageSize));
+    inlinePages_ = int(std::max<int64_t>(1, inlineBytes / pageSize));
     // The copy is the database's own durability step: keep it as careful as
     // the writer's commits.
     conn_->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -22,7 +41,7 @@ void WalCheckpointer::detach()
 {
     if (!writer_)
         return;
-    sqlite3_wal_autocheckpoint(writer_, requestPages);
+    sqlite3_wal_autocheckpoint(writer_, requestPages_);
     writer_ = nullptr;
 }
 
@@ -47,13 +66,13 @@ int WalCheckpointer::completed() const
 int WalCheckpointer::onCommit(void* self, sqlite3* db, const char* schema, int pages)
 {
     auto* me = static_cast<WalCheckpointer*>(self);
-    if (pages >= inlinePages) {
+    if (pages >= me->inlinePages_) {
         // What SQLite's automatic checkpoint does; its outcome is no
         // concern of the commit that just succeeded.
         sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return SQLITE_OK;
     }
-    if (pages >= requestPages) {
+    if (pages >= me->requestPages_) {
         {
             std::lock_guard lock(me->mutex_);
             me->requested_ = true;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,13 +19,14 @@ class SQLiteConnection;
 
 class WalCheckpointer {
 public:
-    // Log size (pages) at which a checkpoint is asked for: SQLite's own
-    // automatic threshold.
-    static constexpr int requestPages = 1000;
+    // Log size at which a checkpoint is asked for: SQLite's own automatic
+    // threshold (1000 pages) at its default page size. It is kept in bytes,
+    // so a file of larger pages keeps as small a log.
+    static constexpr int64_t requestBytes = 1000 * 4096;
     // Log size at which the writer no longer waits for this thread and
     // checkpoints itself, so the log stays bounded when this thread cannot
     // keep up.
-    static constexpr int inlinePages = 16 * requestPages;
+    static constexpr int64_t inlineBytes = 16 * requestBytes;
 
     // Opens a connection of its own on `path` and takes over the automatic
     // checkpoints of `writer` (an open connection on the same file).
@@ -45,6 +47,9 @@ private:
     void loop();
 
     sqlite3* writer_ = nullptr;
+    // The limits above in the writer's pages.
+    int requestPages_ = 0;
+    int inlinePages_ = 0;
     std::unique_ptr<SQLiteConnection> conn_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
