@@ -121,6 +121,12 @@ bool launchesInBackground(const QStringList& arguments)
     return !args.isEmpty() && args.front() == QLatin1String("--background");
 }
 
+bool capturesFiles(const QStringList& arguments)
+{
+    const QStringList args = commandWords(arguments);
+    return !args.isEmpty() && args.front() == QLatin1String("scan");
+}
+
 bool launchesHeadless(const QStringList& arguments)
 {
     const QStringList args = commandWords(arguments);

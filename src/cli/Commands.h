@@ -24,6 +24,10 @@ bool launchesApplication(const QStringList& arguments);
 bool launchesHeadless(const QStringList& arguments);
 // "--background": the application without showing a window.
 bool launchesInBackground(const QStringList& arguments);
+// Whether the command captures files ("scan"): decoding an image may lay out
+// text with the font database, which needs a graphical application object
+// even where nothing is shown.
+bool capturesFiles(const QStringList& arguments);
 // "[--headless] [URL|PATH ...]", after the launch settings.
 int runApplicationLaunch(const QStringList& arguments, const WindowFactory& openWindow = {});
 

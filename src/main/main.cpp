@@ -1,5 +1,6 @@
 // quillmarsh: sets up the process and hands the arguments to the command
-// line. A command runs on a plain application object. Without one the
+// line. A command runs on a plain application object, a scan on a graphical
+// one on the offscreen platform (its captures may need fonts). Without one the
 // application opens its window, which needs a display; --headless runs it
 // without a window on the offscreen platform, and --background without
 // showing one (offscreen only when there is no display; with one, its
@@ -13,11 +14,22 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+QStringList& startupMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -52,9 +64,24 @@ int main(int argc, char** argv)
             openWindow = qm::openMainWindow;
             qm::setWindowDesktop([] { return std::make_shared<qm::WindowDesktop>(); });
         }
+    } else if (qm::cli::capturesFiles(arguments)) {
+        // Qt's SVG reader lays out an image's text through the font
+        // database, which ends the process outright under a bare core
+        // application; nothing is shown, so no display is needed. What the
+        // platform says while it starts (a runtime folder not set, say) goes
+        // to the debug log with every other library message, once it exists.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                startupMessages() << text;
+            });
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        qInstallMessageHandler(previous);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     qm::prepareProcess();
+    for (const QString& text : startupMessages())
+        qInfo().noquote() << text;
     return qm::cli::run(QCoreApplication::arguments().mid(1), openWindow);
 }

@@ -114,5 +114,23 @@ TEST_F(ScanCommandTest, libraryMessagesGoToTheDebugLog)
     EXPECT_TRUE(verbose.err.contains("libpng")) << verbose.err.toStdString();
 }
 
+// An SVG image with text in it: Qt's reader lays the text out with the
+// font database, which ends the process when there is no GUI application.
+TEST_F(ScanCommandTest, anImageWithTextIsCapturedWithoutAWindowSystem)
+{
+    QFile f(tree.file("label.svg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"40\">"
+            "<text x=\"4\" y=\"24\" font-size=\"16\">Shelf 12</text></svg>");
+    f.close();
+
+    const CommandResult r = quillmarsh({"scan", tree.path(), "--profile", "standard"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Scan completed: 1 new")) << r.out.toStdString();
+    const CommandResult found = quillmarsh({"search", "label"});
+    EXPECT_EQ(found.code, 0) << found.err.toStdString();
+    EXPECT_TRUE(found.out.contains("label.svg")) << found.out.toStdString();
+}
+
 } // namespace
 } // namespace qm::test
