@@ -31,15 +31,18 @@ QDateTime AppState::currentTime() const
 QFuture<std::pair<int64_t, int64_t>> AppState::importCatalogFile(const QString& path)
 {
     QPointer<AppState> self(this);
+    // The counts are the caller's whether or not the state still lives, so
+    // the continuation checks its pointer itself (on the main thread, where
+    // the state is destroyed) rather than going through whileAlive.
     return neighbours_.importer->importJSON(path, *this)
-        .then(appContext(), whileAlive(this, [self](const std::pair<int64_t, int64_t>& counts) {
+        .then(appContext(), [self](const std::pair<int64_t, int64_t>& counts) {
             if (self) {
                 self->mutateCatalogRevision([](qint64& n) { ++n; });
                 self->refreshDeviceCache();
                 self->refreshTags();
             }
             return counts;
-        }));
+        });
 }
 
 std::optional<QString> AppState::scanDevice(Device& device)

@@ -92,17 +92,18 @@ void AppState::removeDevice(Device* d)
 QFuture<void> AppState::loadSampleData()
 {
     QPointer<AppState> self(this);
+    // A state gone meanwhile still gives a finished future, not a default
+    // one, so this checks its own pointer on the main thread.
     return neighbours_.importer->generateSampleData(*this)
         .then(appContext(),
-            whileAlive(this,
-                [self] {
-                    if (!self)
-                        return QtFuture::makeReadyFuture();
-                    self->mutateCatalogRevision([](qint64& n) { ++n; });
-                    self->refreshDeviceCache();
-                    self->startSemanticIndexing();
-                    return self->refreshTags();
-                }))
+            [self] {
+                if (!self)
+                    return QtFuture::makeReadyFuture();
+                self->mutateCatalogRevision([](qint64& n) { ++n; });
+                self->refreshDeviceCache();
+                self->startSemanticIndexing();
+                return self->refreshTags();
+            })
         .unwrap();
 }
 
@@ -116,24 +117,21 @@ void AppState::importCatalog()
     const std::optional<QStringList> chosen = desktop_->choose(chooser);
     if (!chosen || chosen->isEmpty())
         return;
-    QPointer<AppState> self(this);
     neighbours_.importer->importJSON(chosen->front(), *this)
-        .then(appContext(), whileAlive(this, [self](QFuture<std::pair<int64_t, int64_t>> done) {
-            if (!self)
-                return;
+        .then(appContext(), whileAlive(this, [this](QFuture<std::pair<int64_t, int64_t>> done) {
             std::pair<int64_t, int64_t> counts;
             try {
                 counts = done.result();
             } catch (const std::exception& e) {
-                self->setAlert(AlertInfo(QStringLiteral("Import failed"), QString::fromUtf8(e.what())));
+                setAlert(AlertInfo(QStringLiteral("Import failed"), QString::fromUtf8(e.what())));
                 return;
             }
             // The device count stays plain; only the item count is grouped.
-            self->setAlert(AlertInfo(QStringLiteral("Import finished"),
+            setAlert(AlertInfo(QStringLiteral("Import finished"),
                                      QStringLiteral("Imported ") + QString::number(counts.first)
                                          + QStringLiteral(" device(s) and ") + QLocale().toString(qlonglong(counts.second))
                                          + QStringLiteral(" items. Devices that already exist were skipped.")));
-            self->refreshTags();
+            refreshTags();
         }));
 }
 

@@ -8,24 +8,11 @@
 
 namespace qm {
 
-namespace {
-
-int pageSizeOf(sqlite3* db)
-{
-    sqlite3_stmt* st = nullptr;
-    int size = 0;
-    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        size = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    return size > 0 ? size : 4096;
-}
-
-} // namespace
-
 WalCheckpointer::WalCheckpointer(const QString& path, sqlite3* writer)
     : writer_(writer), conn_(std::make_unique<SQLiteConnection>(path))
 {
-    const int pageSize = pageSizeOf(writer_);
+    // The file's page size, which every connection on it reads alike.
+    const int64_t pageSize = std::max<int64_t>(1, conn_->scalarInt(QStringLiteral("PRAGMA page_size")));
     requestPages_ = int(std::max<int64_t>(1, requestBytes / pageSize));
     inlinePages_ = int(std::max<int64_t>(1, inlineBytes / pageSize));
     // The copy is the database's own durability step: keep it as careful as

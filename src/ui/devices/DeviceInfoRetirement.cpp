@@ -122,12 +122,9 @@ void DeviceInfoSheet::runRetirementCheck()
     const QList<PackDestination> destinations = DeviceInfoTexts::retirementDestinations(candidates, id);
     isCheckingRetirement_ = true;
     refreshRetirement();
-    QPointer<DeviceInfoSheet> self(this);
     DriveCare(app_.store())
         .retirementReport(id, destinations)
-        .then(appContext(), whileAlive(this, [this, self](QFuture<DriveRetirementReport> f) {
-            if (!self)
-                return;
+        .then(appContext(), whileAlive(this, [this](QFuture<DriveRetirementReport> f) {
             // A failure clears an earlier result and says nothing.
             try {
                 retirement_ = f.result();

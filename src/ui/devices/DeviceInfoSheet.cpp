@@ -697,10 +697,9 @@ void DeviceInfoSheet::load()
     tags_->setText(tagsText_);
     const uint64_t pass = ++loadPass_;
     const QString id = device_->idText();
-    QPointer<DeviceInfoSheet> self(this);
     app_.store().kindBreakdown(id).then(
-        appContext(), whileAlive(this, [this, self, pass, id](QFuture<QList<KindStat>> f) {
-            if (!self || pass != loadPass_)
+        appContext(), whileAlive(this, [this, pass, id](QFuture<QList<KindStat>> f) {
+            if (pass != loadPass_)
                 return;
             try {
                 kinds_ = f.result();
@@ -709,8 +708,8 @@ void DeviceInfoSheet::load()
             }
             refreshContent();
             app_.store().snapshots(id).then(
-                appContext(), whileAlive(this, [this, self, pass](QFuture<QList<SnapshotInfo>> s) {
-                    if (!self || pass != loadPass_)
+                appContext(), whileAlive(this, [this, pass](QFuture<QList<SnapshotInfo>> s) {
+                    if (pass != loadPass_)
                         return;
                     try {
                         snapshots_ = s.result();

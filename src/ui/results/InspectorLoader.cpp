@@ -3,7 +3,6 @@
 #include "InspectorSource.h"
 #include "WhileAlive.h"
 
-#include <QPointer>
 
 #include <exception>
 #include <stdexcept>
@@ -34,9 +33,8 @@ template <class T, class F>
 void InspectorLoader::after(QFuture<T> future, F step)
 {
     const uint64_t generation = generation_;
-    QPointer<InspectorLoader> self(this);
-    future.then(appContext(), whileAlive(this, [self, generation, step = std::move(step)](QFuture<T> answered) mutable {
-        if (!self || self->generation_ != generation)
+    future.then(appContext(), whileAlive(this, [this, generation, step = std::move(step)](QFuture<T> answered) mutable {
+        if (generation_ != generation)
             return;
         step(answered);
     }));

@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -257,17 +256,16 @@ void ScanOptionsSheet::loadMix()
         return;
     // A device never scanned counts nothing, and the line then speaks of a
     // typical drive; a failed count is not worth a message either.
-    QPointer<ScanOptionsSheet> self(this);
     app_.store()
         .scanMix(device->idText())
         .then(appContext(),
             whileAlive(this,
-                [self](const ScanCostModel::Mix& mix) {
-                    if (!self || self->ended_ || mix.files + mix.folders <= 0)
+                [this](const ScanCostModel::Mix& mix) {
+                    if (ended_ || mix.files + mix.folders <= 0)
                         return;
-                    self->mix_ = mix;
-                    self->form_->setMix(mix);
-                    emit self->mixLoaded();
+                    mix_ = mix;
+                    form_->setMix(mix);
+                    emit mixLoaded();
                 }))
         .onFailed([] {});
 }

@@ -176,26 +176,21 @@ void AdvancedSearchModel::scheduleCount()
         if (generation != generation_)
             return;
         setCount(count_, true);
-        QPointer<AdvancedSearchModel> self(this);
         app_.catalogSearch()
             .countMatchesAsync(countRequest(q))
             .then(appContext(),
                 whileAlive(this,
-                    [self, generation](int64_t n) {
-                        if (!self)
-                            return;
-                        if (generation == self->generation_)
-                            self->setCount(n, false);
+                    [this, generation](int64_t n) {
+                        if (generation == generation_)
+                            setCount(n, false);
                         else
-                            emit self->countDropped();
+                            emit countDropped();
                     }))
-            .onFailed(appContext(), whileAlive(this, [self, generation] {
-                if (!self)
-                    return;
-                if (generation == self->generation_)
-                    self->setCount(std::nullopt, false);
+            .onFailed(appContext(), whileAlive(this, [this, generation] {
+                if (generation == generation_)
+                    setCount(std::nullopt, false);
                 else
-                    emit self->countDropped();
+                    emit countDropped();
             }));
     });
 }

@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -141,15 +140,14 @@ void MetadataSettings::measure()
 {
     const uint64_t ticket = ++measurement_;
     const QString folder = app_.store().thumbnails().directory();
-    QPointer<MetadataSettings> self(this);
     QtConcurrent::run([folder] {
         return FileSizes::directorySize(folder);
-    }).then(appContext(), whileAlive(this, [self, ticket](int64_t bytes) {
-        if (!self || ticket != self->measurement_)
+    }).then(appContext(), whileAlive(this, [this, ticket](int64_t bytes) {
+        if (ticket != measurement_)
             return;
-        self->thumbBytes_ = bytes;
-        self->refresh();
-        emit self->measured();
+        thumbBytes_ = bytes;
+        refresh();
+        emit measured();
     }));
 }
 
