@@ -263,6 +263,14 @@ int main(int argc, char** argv)
                     with.capture == env.capture ? int(capture->calls - before) : runner.captureCount(),
                     runner.flushCount(), writerCPU, cpu, (long long)s.newCount, (long long)s.changedCount,
                     (long long)s.removedCount);
+        // A figure of a scan that did not complete, or met problems, is not
+        // the figure of the whole tree.
+        if (s.status != ScanStatus::completed || s.errorCount > 0) {
+            std::printf("    %s with %lld problems\n", ScanStatuses::toRaw(s.status).toUtf8().constData(),
+                        (long long)s.errorCount);
+            for (qsizetype i = 0; i < std::min<qsizetype>(s.errors.size(), 5); ++i)
+                std::printf("    %s\n", s.errors[i].toUtf8().constData());
+        }
         std::fflush(stdout);
     };
 
