@@ -32,6 +32,18 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// Sends the key releases asked for on `c` and waits until the server has
+// carried them out: a flush only writes them out, and the server may still
+// answer another program's grab of the key before it reads them.
+void ungrabNow(xcb_connection_t* c, xcb_window_t root, quint8 keycode, const quint16* modifiers, int count)
+{
+    for (int i = 0; i < count; ++i)
+        xcb_ungrab_key(c, keycode, root, modifiers[i]);
+    // Any request with a reply: the server answers it only after the ones
+    // sent before it on the same connection.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 // The first key code whose unshifted symbol is `keysym`; 0 when none is.
 quint8 keycodeOf(xcb_connection_t* c, quint32 keysym)
 {
@@ -93,11 +105,8 @@ void GlobalHotkey::stop()
         local_ = false;
     }
     if (grabbed_) {
-        if (xcb_connection_t* c = x11Connection()) {
-            for (quint16 m : grabbedModifiers)
-                xcb_ungrab_key(c, keycode_, root_, m);
-            xcb_flush(c);
-        }
+        if (xcb_connection_t* c = x11Connection())
+            ungrabNow(c, root_, keycode_, grabbedModifiers, int(std::size(grabbedModifiers)));
         grabbed_ = false;
     }
 }
@@ -129,9 +138,7 @@ void GlobalHotkey::installGlobal()
         ++done;
     }
     if (done < int(std::size(grabbedModifiers))) {
-        for (int i = 0; i < done; ++i)
-            xcb_ungrab_key(c, keycode, screen->root, grabbedModifiers[i]);
-        xcb_flush(c);
+        ungrabNow(c, screen->root, keycode, grabbedModifiers, done);
         return;
     }
     root_ = screen->root;
