@@ -89,6 +89,9 @@ protected:
         QSignalSpy loaded(sheet.get(), &DeviceInfoSheet::loaded);
         sheet->show();
         EXPECT_TRUE(settleUntil([&] { return !loaded.isEmpty(); }));
+        // What the reads rebuilt is laid out before a test looks at it or
+        // clicks it: a button still waiting for its height takes no click.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         return *sheet;
     }
 
