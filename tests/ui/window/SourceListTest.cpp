@@ -174,14 +174,17 @@ TEST_F(SidebarModelTest, TheListRecountsBadgesWhenShownAndAfterEveryRevision)
     SidebarView view(app(), &feed);
     QAbstractItemModelTester tester(view.model());
     QSignalSpy badges(&app(), &AppState::smartFolderBadgesChanged);
+    // A count that ends before its continuation is attached assigns at
+    // once, so the change may be in before the spy starts waiting.
+    const auto changed = [&] { return !badges.isEmpty() || badges.wait(5000); };
     view.show();
-    ASSERT_TRUE(badges.wait(5000));
+    ASSERT_TRUE(changed());
     const QModelIndex row = view.model()->indexOf(SidebarItem::savedSearch(s->id()));
     EXPECT_EQ(row.data(SidebarModel::BadgeRole).toLongLong(), 2);
     write({"c.jpg"});
     badges.clear();
     app().mutateCatalogRevision([](qint64& r) { ++r; });
-    ASSERT_TRUE(badges.wait(5000));
+    ASSERT_TRUE(changed());
     EXPECT_EQ(view.model()->indexOf(SidebarItem::savedSearch(s->id())).data(SidebarModel::BadgeRole).toLongLong(), 3);
 }
 
