@@ -128,9 +128,9 @@ void AppState::importCatalog()
             }
             // The device count stays plain; only the item count is grouped.
             setAlert(AlertInfo(QStringLiteral("Import finished"),
-                                     QStringLiteral("Imported ") + QString::number(counts.first)
-                                         + QStringLiteral(" device(s) and ") + QLocale().toString(qlonglong(counts.second))
-                                         + QStringLiteral(" items. Devices that already exist were skipped.")));
+                               QStringLiteral("Imported ") + QString::number(counts.first)
+                                   + QStringLiteral(" device(s) and ") + QLocale().toString(qlonglong(counts.second))
+                                   + QStringLiteral(" items. Devices that already exist were skipped.")));
             refreshTags();
         }));
 }

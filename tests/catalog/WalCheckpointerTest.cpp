@@ -31,7 +31,8 @@ struct WalFixture {
     }
     // The checkpointer's limits in this file's pages.
     int requestPages() const { return int(WalCheckpointer::requestBytes / pageSize); }
-    // Rows of 3,500 bytes that fill about one page.
+    // Rows of 3,500 bytes, each filling about 4 KiB: how many make one of
+    // this file's pages.
     int rowsPerPage() const { return pageSize / 4096; }
     // One commit of `pages` pages of new rows (roughly).
     void commit(int pages)
@@ -77,7 +78,8 @@ TEST_P(WalCheckpointerTest, ACommitPastTheLimitIsCopiedBackOnItsThreadAndTheLogS
         f.commit(f.requestPages() / 100);
     EXPECT_EQ(f.walBytes(), grown);
     SQLiteConnection reader(f.path);
-    EXPECT_EQ(reader.scalarInt("SELECT count(*) FROM t"), (f.requestPages() * 3 / 2 + 40 * (f.requestPages() / 100)) * f.rowsPerPage());
+    const int pagesWritten = f.requestPages() * 3 / 2 + 40 * (f.requestPages() / 100);
+    EXPECT_EQ(reader.scalarInt("SELECT count(*) FROM t"), pagesWritten * f.rowsPerPage());
     EXPECT_EQ(reader.scalarInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check='ok'"), 1);
 }
 

@@ -3,7 +3,6 @@
 #include "InspectorSource.h"
 #include "WhileAlive.h"
 
-
 #include <exception>
 #include <stdexcept>
 
