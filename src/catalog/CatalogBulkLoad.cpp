@@ -2,15 +2,18 @@
 // carries an entry in every index of the items table, and keeping seven of
 // them up to date row by row costs more than building them once from the
 // finished table; the scan runner decides when that pays. The same scan
-// keeps its new items' full-text rows in a staging table and hands them to
-// the full-text index in one go at the end: the index takes rows at about
-// twice the rate then, as it merges its segments once instead of after
-// every batch. The staging table is an ordinary one, written in each
-// batch's transaction, so a killed scan leaves nothing half done: the next
-// opening loads what it finds there.
+// writes its new items' full-text rows in one go at the end: the index
+// takes rows at about twice the rate then, as it merges its segments once
+// instead of after every batch. A row that holds only what its item row
+// holds (name, path, extension and kind, as a scan that captures nothing
+// gives them) is made from that row then, so the batches write nothing for
+// it. The stage itself is one row of a small table, written before the
+// first batch: a killed scan leaves it behind, and the next opening makes
+// the rows it finds missing.
 #include "CatalogStore.h"
 
 #include "CatalogSearchIndexes.h"
+#include "ItemKind.h"
 #include "WriteTransaction.h"
 
 #include <sqlite3.h>
@@ -52,37 +55,73 @@ void noteKeptRow(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 } // namespace
 
-QString fullTextRowsInsert(bool staged, qsizetype rows)
+QString fullTextRowsInsert(qsizetype rows)
 {
-    QString sql = staged ? QStringLiteral("INSERT INTO items_fts_pending(rowid,name,path,ext,kind,meta,tags) VALUES")
-                         : QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) VALUES");
+    QString sql = QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) VALUES");
     for (qsizetype k = 0; k < rows; ++k)
         sql += k ? QLatin1String(",(?,?,?,?,?,?,?)") : QLatin1String("(?,?,?,?,?,?,?)");
     return sql;
 }
 
-void unstageFullTextRow(int64_t id, SQLiteConnection& c)
+bool derivesFullTextRow(const ItemRecord& r, const SQLiteConnection& c)
 {
-    if (!c.fullTextStage)
-        return;
-    if (c.run(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) "
-                             "SELECT rowid,name,path,ext,kind,meta,tags FROM items_fts_pending WHERE rowid=?"),
-              {id}) > 0)
-        c.run(QStringLiteral("DELETE FROM items_fts_pending WHERE rowid=?"), {id});
+    return c.fullTextStage && c.fullTextStage->device == r.deviceID && c.fullTextStage->volume == r.volumeID &&
+           r.tags.isEmpty() && r.metaText.isEmpty() && r.derived.searchText().isEmpty();
 }
 
-QList<int64_t> loadStagedFullText(SQLiteConnection& c)
+namespace {
+
+// The full-text row of a staged item, from its item row: the kind's display
+// name as writeFTSRow writes it, and no metadata or tags (the rows that
+// have them are written as always).
+QString derivedFullTextSelect()
 {
-    QList<int64_t> ids;
-    c.fullTextStage.reset();
-    if (c.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND "
-                                   "name='items_fts_pending'")) == 0)
-        return ids;
-    // Rows of items deleted since they were staged stay behind: ids are
-    // never reused, so the item join is all it takes. The rows taken are
-    // noted as the statement passes them (qm_kept), which spares a second
-    // pass over the staging table and its joins; the function lives only as
-    // long as this statement.
+    QString kind = QStringLiteral("CASE kind");
+    for (ItemKind k : ItemKinds::allCases())
+        kind += QStringLiteral(" WHEN '%1' THEN '%2'").arg(ItemKinds::toRaw(k), ItemKinds::displayName(k));
+    kind += QStringLiteral(" END");
+    return QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) SELECT id,name,path,ext,") +
+           kind + QStringLiteral(",'','' FROM items NOT INDEXED ");
+}
+
+bool hasTable(SQLiteConnection& c, const char* name)
+{
+    return c.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"),
+                       {QString::fromLatin1(name)}) > 0;
+}
+
+// The item ids from `first` on that have a full-text row already, ascending.
+std::vector<int64_t> fullTextRowsFrom(int64_t first, SQLiteConnection& c)
+{
+    std::vector<int64_t> ids;
+    c.query(QStringLiteral("SELECT rowid FROM items_fts WHERE rowid>=? ORDER BY rowid"), {first},
+            [&](SQLiteConnection::Statement& row) { ids.push_back(row.int64(0)); });
+    return ids;
+}
+
+// qm_derive(id): whether the staged item `id` still lacks its full-text
+// row, noting it in the load's list when it does.
+struct DeriveLoad {
+    std::vector<int64_t> written; // ids with a row of their own, ascending
+    QList<int64_t>* ids;
+};
+
+void deriveRow(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* load = static_cast<DeriveLoad*>(sqlite3_user_data(ctx));
+    const int64_t id = sqlite3_value_int64(argv[0]);
+    const bool derive = !std::binary_search(load->written.begin(), load->written.end(), id);
+    if (derive)
+        load->ids->append(id);
+    sqlite3_result_int(ctx, derive ? 1 : 0);
+}
+
+// The rows of an earlier release's staging table, which held each staged
+// row whole: loaded, where their item is still there, and dropped. Rows of
+// items deleted since they were staged stay behind there; ids are never
+// reused, so the item join is all it takes.
+void loadStagingTable(SQLiteConnection& c, QList<int64_t>& ids)
+{
     struct KeptFunction {
         SQLiteConnection& c;
         KeptFunction(SQLiteConnection& c, QList<int64_t>* ids) : c(c)
@@ -96,22 +135,72 @@ QList<int64_t> loadStagedFullText(SQLiteConnection& c)
                                        nullptr);
         }
     } kept(c, &ids);
-    SQLiteConnection::StatementPtr st =
-        c.prepare(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) "
-                                 "SELECT p.rowid,p.name,p.path,p.ext,p.kind,p.meta,p.tags "
-                                 "FROM items_fts_pending p "
-                                 "WHERE qm_kept(p.rowid, EXISTS (SELECT 1 FROM items i WHERE i.id=p.rowid)) "
-                                 "ORDER BY p.rowid"),
-                  false);
-    {
+    c.exec(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) "
+                          "SELECT p.rowid,p.name,p.path,p.ext,p.kind,p.meta,p.tags "
+                          "FROM items_fts_pending p "
+                          "WHERE qm_kept(p.rowid, EXISTS (SELECT 1 FROM items i WHERE i.id=p.rowid)) "
+                          "ORDER BY p.rowid"));
+    c.exec(QStringLiteral("DROP TABLE items_fts_pending"));
+}
+
+} // namespace
+
+void unstageFullTextRow(int64_t id, SQLiteConnection& c)
+{
+    const std::optional<SQLiteConnection::FullTextStage>& stage = c.fullTextStage;
+    if (!stage || id < stage->firstID)
+        return;
+    static const QString one = derivedFullTextSelect() +
+                               QStringLiteral("WHERE id=? AND device_id=? AND volume_id=? AND "
+                                              "NOT EXISTS (SELECT 1 FROM items_fts WHERE rowid=?)");
+    c.run(one, {id, stage->device, stage->volume, id});
+}
+
+QList<int64_t> loadStagedFullText(SQLiteConnection& c)
+{
+    QList<int64_t> ids;
+    c.fullTextStage.reset();
+    if (hasTable(c, "items_fts_pending"))
+        loadStagingTable(c, ids);
+    if (!hasTable(c, "items_fts_stage")) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    std::vector<SQLiteConnection::FullTextStage> stages;
+    c.query(QStringLiteral("SELECT device_id,volume_id,first_id FROM items_fts_stage"), {},
+            [&](SQLiteConnection::Statement& row) { stages.push_back({row.text(0), row.text(1), row.int64(2)}); });
+    // The function lives only as long as the load's statements.
+    DeriveLoad load{{}, &ids};
+    struct DeriveFunction {
+        SQLiteConnection& c;
+        DeriveFunction(SQLiteConnection& c, DeriveLoad* load) : c(c)
+        {
+            sqlite3_create_function_v2(c.handle(), "qm_derive", 1, SQLITE_UTF8, load, deriveRow, nullptr, nullptr,
+                                       nullptr);
+        }
+        ~DeriveFunction()
+        {
+            sqlite3_create_function_v2(c.handle(), "qm_derive", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr);
+        }
+    } derive(c, &load);
+    for (const SQLiteConnection::FullTextStage& stage : stages) {
+        // Items deleted meanwhile are simply not there; the few that were
+        // given a row of their own meanwhile keep it.
+        load.written = fullTextRowsFrom(stage.firstID, c);
+        SQLiteConnection::StatementPtr st = c.prepare(
+            derivedFullTextSelect() +
+                QStringLiteral("WHERE id>=? AND device_id=? AND volume_id=? AND qm_derive(id) ORDER BY id"),
+            false);
+        st->bind({stage.firstID, stage.device, stage.volume});
         detail::StatementGuard guard(*st);
         const int rc = st->step();
         if (!detail::isDone(rc))
             detail::raiseStepError(c, rc);
     }
-    st.reset();
     std::sort(ids.begin(), ids.end());
-    c.exec(QStringLiteral("DROP TABLE items_fts_pending"));
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    c.exec(QStringLiteral("DROP TABLE items_fts_stage"));
     return ids;
 }
 
@@ -152,9 +241,18 @@ void CatalogStore::suspendSearchIndexes(bool keepPartial)
 void CatalogStore::stageFullText(const QString& device, const QString& volume)
 {
     writer().sync([&](SQLiteConnection& c) {
-        c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS items_fts_pending(rowid INTEGER PRIMARY KEY,name,path,"
-                              "ext,kind,meta,tags)"));
-        c.fullTextStage = SQLiteConnection::FullTextStage{device, volume};
+        // Ids only grow, so the volume's new items are the ones from the
+        // next id on.
+        int64_t first = 0;
+        inWriteTransaction(c, [&] {
+            first = c.scalarInt(QStringLiteral("SELECT IFNULL((SELECT seq FROM sqlite_sequence WHERE name='items'),"
+                                               "0)")) +
+                    1;
+            c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS items_fts_stage("
+                                  "device_id TEXT NOT NULL, volume_id TEXT NOT NULL, first_id INTEGER NOT NULL)"));
+            c.run(QStringLiteral("INSERT INTO items_fts_stage VALUES(?,?,?)"), {device, volume, first});
+        });
+        c.fullTextStage = SQLiteConnection::FullTextStage{device, volume, first};
     });
 }
 

@@ -2,6 +2,7 @@
 // The indexes of the items table that only searches and listings read, which
 // a first scan may drop while it inserts, and its staged full-text rows
 // (CatalogBulkLoad.cpp).
+#include "ItemRecord.h"
 #include "SQLiteConnection.h"
 
 namespace qm {
@@ -12,17 +13,20 @@ void dropSearchIndexes(SQLiteConnection& c, bool keepPartial);
 void createSearchIndexes(SQLiteConnection& c);
 
 // The INSERT of `rows` full-text rows, each bound as the item id and then
-// the row's six columns in order, into the full-text index or (`staged`) the
-// table where a first scan stages them instead of writing them one batch at
-// a time (the full-text index takes them at twice the rate in one go).
-QString fullTextRowsInsert(bool staged, qsizetype rows);
-// Moves one item's staged row into the full-text index, so code about to
-// read or change that row finds it where it always is. Nothing when the
-// item has no staged row.
+// the row's six columns in order.
+QString fullTextRowsInsert(qsizetype rows);
+// Whether a new row of this record has its full-text row made from its item
+// row when the scan ends, instead of written with it (the full-text index
+// takes rows at twice the rate in one go): a row of the staged volume with
+// nothing but its name, path, extension and kind to index.
+bool derivesFullTextRow(const ItemRecord& r, const SQLiteConnection& c);
+// Writes one staged item's full-text row now, so code about to read or
+// change that row finds it where it always is. Nothing when the item has
+// no row to come.
 void unstageFullTextRow(int64_t id, SQLiteConnection& c);
-// Moves every staged row of an item the catalog still holds into the
-// full-text index and drops the staging table; the ids moved, ascending.
-// Nothing when there is no staging table.
+// Writes the full-text row of every staged item the catalog still holds
+// that has none yet and ends the stage; the ids written, ascending. Nothing
+// when no stage is left.
 QList<int64_t> loadStagedFullText(SQLiteConnection& c);
 
 } // namespace qm

@@ -305,8 +305,9 @@ public:
     // they cost its inserts nothing, and building them would cost a pass
     // over the whole table each.
     void suspendSearchIndexes(bool keepPartial = false);
-    // New items of this volume keep their full-text rows in a staging table
-    // until restoreSearchIndexes() loads them; they are found by name until
+    // New items of this volume that have nothing but their name, path,
+    // extension and kind to index get their full-text rows from their item
+    // rows when restoreSearchIndexes() runs; they are found by name until
     // then, and by every word once it ends.
     void stageFullText(const QString& device, const QString& volume);
     void restoreSearchIndexes();

@@ -25,24 +25,15 @@ void appendFullTextValues(Values& values, int64_t id, const ItemRecord& r)
            << ItemSignals::combine(r.metaText, r.derived) << r.tags.join(QLatin1Char(' '));
 }
 
-// Whether a new row of this record has its full-text row staged.
-bool stagesFullText(const ItemRecord& r, const SQLiteConnection& c)
-{
-    return c.fullTextStage && c.fullTextStage->device == r.deviceID && c.fullTextStage->volume == r.volumeID;
-}
-
 // `fresh`: the id was just made by the insert (ids are never reused), so no
 // full-text row can exist for it and the delete would only cost a lookup.
 void writeFTSRow(int64_t id, const ItemRecord& r, SQLiteConnection& c, bool fresh)
 {
+    if (fresh && derivesFullTextRow(r, c))
+        return;
     SQLiteConnection::Params values;
     appendFullTextValues(values, id, r);
-    static const QString stageOne = fullTextRowsInsert(true, 1);
-    static const QString insertOne = fullTextRowsInsert(false, 1);
-    if (fresh && stagesFullText(r, c)) {
-        c.run(stageOne, values);
-        return;
-    }
+    static const QString insertOne = fullTextRowsInsert(1);
     if (!fresh) {
         unstageFullTextRow(id, c);
         c.run(QStringLiteral("DELETE FROM items_fts WHERE rowid=?"), {id});
@@ -324,8 +315,7 @@ void CatalogStore::insertAll(const QList<ItemRecord>& records, SQLiteConnection&
     // largest ever given), so the run's rows hold the ids just below and
     // up to the last one, in the records' order.
     static const QString runInsert = itemInsert("INSERT ", kRowsPerInsert);
-    static const QString stageRun = fullTextRowsInsert(true, kRowsPerInsert);
-    static const QString insertOne = fullTextRowsInsert(false, 1);
+    static const QString insertOne = fullTextRowsInsert(1);
     const qsizetype runs = records.size() / kRowsPerInsert;
     std::optional<EncodedInserts> here;
     if (!encoded || encoded->scanNo != scanNo || qsizetype(encoded->items.size()) != runs) {
@@ -348,23 +338,20 @@ void CatalogStore::insertAll(const QList<ItemRecord>& records, SQLiteConnection&
     const auto completeWritten = [&] {
         for (const Written& w : written) {
             const qsizetype k = w.run * kRowsPerInsert;
-            SQLiteConnection::EncodedParams fullText = encoded->fullText[size_t(w.run)];
-            qsizetype staged = 0;
+            qsizetype derived = 0;
             for (qsizetype j = 0; j < kRowsPerInsert; ++j) {
                 const ItemRecord& r = records[k + j];
                 writeCompanions(w.first + j, r, c, thumbs);
                 writeTags(w.first + j, r.tags, c);
-                fullText.setInt(j * kFullTextColumns, w.first + j);
-                staged += stagesFullText(r, c) ? 1 : 0;
+                derived += derivesFullTextRow(r, c) ? 1 : 0;
             }
-            // A staging table is an ordinary one: the run's staged rows
-            // share one statement.
-            if (staged == kRowsPerInsert) {
-                c.run(stageRun, fullText);
-            } else if (staged == 0) {
-                for (qsizetype j = 0; j < kRowsPerInsert; ++j)
+            if (derived == 0) {
+                SQLiteConnection::EncodedParams fullText = encoded->fullText[size_t(w.run)];
+                for (qsizetype j = 0; j < kRowsPerInsert; ++j) {
+                    fullText.setInt(j * kFullTextColumns, w.first + j);
                     c.run(insertOne, fullText.slice(j * kFullTextColumns, kFullTextColumns));
-            } else {
+                }
+            } else if (derived < kRowsPerInsert) {
                 for (qsizetype j = 0; j < kRowsPerInsert; ++j)
                     writeFTSRow(w.first + j, records[k + j], c, true);
             }

@@ -73,12 +73,14 @@ public:
     int64_t lastInsertRowId() const;
     int64_t changes() const;
 
-    // The volume whose new items keep their full-text rows in the staging
-    // table for now (set on the catalog's writer connection only, by the
-    // catalog layer; see CatalogBulkLoad.cpp).
+    // The volume whose new items, from `firstID` on, have their full-text
+    // rows made from their item rows at the end of the scan (set on the
+    // catalog's writer connection only, by the catalog layer; see
+    // CatalogBulkLoad.cpp).
     struct FullTextStage {
         QString device;
         QString volume;
+        int64_t firstID = 0;
     };
     std::optional<FullTextStage> fullTextStage;
 

@@ -88,36 +88,54 @@ struct Meanwhile {
     std::function<void(CatalogFixture&)> act;
 };
 
-ItemRecord photo(const QString& path, int64_t size = 10)
+// An image as a scan that captures nothing finds it: its full-text row holds
+// only what its item row does, so a staged scan makes it at the end.
+ItemRecord picture(const QString& path, int64_t size = 10)
 {
     ItemRecord r = fileRecord(path, size);
     r.kind = ItemKind::image;
+    return r;
+}
+
+// An image with metadata and tags, whose full-text row is always written
+// with its item row.
+ItemRecord photo(const QString& path, int64_t size = 10)
+{
+    ItemRecord r = picture(path, size);
     r.metaText = "Canon";
     r.tags = {"zeta", "alpha"};
     return r;
 }
 
-// The catalog after a first scan's writes, `act` and a later batch, with the
-// new volume's full-text rows staged or written batch by batch.
+const QString kOtherVolume = "33333333-3333-3333-3333-333333333333";
+
+// A first scan's new items, two batches of the staged volume and another
+// volume's between them.
+void writeFirstScan(CatalogFixture& f, const std::function<void()>& meanwhile)
+{
+    f.insertAll({picture("d/a.jpg"), picture("d/b.jpg"), photo("d/p.jpg"), picture("c.jpg")});
+    f.insertAll({fileRecord("late.txt", 1, kOtherVolume)});
+    meanwhile();
+    f.insertAll({picture("e.jpg"), photo("f.jpg")});
+}
+
+// The catalog after a first scan's writes with `act` between its batches,
+// with the new volume's full-text rows staged or written batch by batch.
 CatalogDump firstScan(const Meanwhile& m, bool staged, CatalogFixture& f)
 {
-    f.insertAll({fileRecord("other.txt", 1, "33333333-3333-3333-3333-333333333333")});
+    f.insertAll({fileRecord("other.txt", 1, kOtherVolume)});
     if (staged) {
         f.store->suspendSearchIndexes();
         f.store->stageFullText(kDevice, kVolume);
     }
-    f.insertAll({photo("d/a.jpg"), photo("d/b.jpg"), photo("c.jpg")});
-    if (staged) {
-        // Found by name only, until the load; another volume's new rows are
-        // written as always.
-        EXPECT_EQ(f.count("SELECT count(*) FROM items_fts"), 1);
-        f.insertAll({fileRecord("late.txt", 1, "33333333-3333-3333-3333-333333333333")});
-        EXPECT_EQ(f.count("SELECT count(*) FROM items_fts"), 2);
-    } else {
-        f.insertAll({fileRecord("late.txt", 1, "33333333-3333-3333-3333-333333333333")});
-    }
-    m.act(f);
-    f.insertAll({photo("e.jpg")});
+    writeFirstScan(f, [&] {
+        // Until the load, the new items with nothing but their names to
+        // index are found by name only; the others and another volume's
+        // new rows are written as always.
+        if (staged)
+            EXPECT_EQ(f.count("SELECT count(*) FROM items_fts"), 3);
+        m.act(f);
+    });
     if (staged)
         f.store->restoreSearchIndexes();
     return f.onWriter([](SQLiteConnection& c) { return dumpCatalog(c); });
@@ -145,7 +163,12 @@ TEST(CatalogStagedFullText, EveryChangeMeanwhileEndsAsWithoutStaging)
              r.metaText = "Nikon";
              f.store->writeBatch({}, {{f.idOf("d/a.jpg"), r}}, {}, 1, at(5000));
          }},
+        {"record changed, still with nothing but its name",
+         [](CatalogFixture& f) {
+             f.store->writeBatch({}, {{f.idOf("d/b.jpg"), picture("d/b.jpg", 99)}}, {}, 1, at(5000));
+         }},
         {"row replaced at its location", [](CatalogFixture& f) { f.insertAll({photo("c.jpg", 77)}); }},
+        {"row replaced by one to make at the end", [](CatalogFixture& f) { f.insertAll({picture("d/p.jpg", 77)}); }},
         {"folder deleted", [](CatalogFixture& f) { f.store->deleteSubtree(kDevice, kVolume, "d"); }},
         {"device deleted", [](CatalogFixture& f) { f.store->deleteDevice(kDevice); }},
     };
@@ -193,14 +216,42 @@ TEST(CatalogStagedFullText, OpeningTheStoreLoadsRowsAKilledScanLeftStaged)
     const CatalogDump expected = firstScan(nothing, false, plain);
 
     CatalogFixture f;
-    f.insertAll({fileRecord("other.txt", 1, "33333333-3333-3333-3333-333333333333")});
+    f.insertAll({fileRecord("other.txt", 1, kOtherVolume)});
     f.store->suspendSearchIndexes();
     f.store->stageFullText(kDevice, kVolume);
-    f.insertAll({photo("d/a.jpg"), photo("d/b.jpg"), photo("c.jpg")});
-    f.insertAll({fileRecord("late.txt", 1, "33333333-3333-3333-3333-333333333333")});
-    f.insertAll({photo("e.jpg")});
+    writeFirstScan(f, [] {});
     f.store.reset();
     f.store = std::make_unique<CatalogStore>(f.dir.path());
     EXPECT_EQ(lines(dumpDifferences(expected, f.onWriter([](SQLiteConnection& c) { return dumpCatalog(c); }))), "");
+    EXPECT_EQ(f.count("SELECT count(*) FROM sqlite_master WHERE name='items_fts_stage'"), 0);
+    EXPECT_EQ(f.text("PRAGMA integrity_check"), "ok");
+}
+
+// A catalog an earlier release left with its staged rows whole in a table
+// of their own.
+TEST(CatalogStagedFullText, OpeningTheStoreLoadsAnEarlierReleasesStagingTable)
+{
+    CatalogFixture f;
+    f.insertAll({photo("a.jpg"), picture("b.jpg"), fileRecord("gone.txt")});
+    const int64_t gone = f.idOf("gone.txt");
+    f.onWriter([&](SQLiteConnection& c) { c.run("DELETE FROM items WHERE id=?", {gone}); });
+    const CatalogDump expected = f.onWriter([](SQLiteConnection& c) {
+        c.run("DELETE FROM items_fts WHERE rowid NOT IN (SELECT id FROM items)");
+        return dumpCatalog(c);
+    });
+    f.store.reset();
+    {
+        SQLiteConnection c(f.dir.path() + "/catalog.sqlite");
+        c.exec("CREATE TABLE items_fts_pending(rowid INTEGER PRIMARY KEY,name,path,ext,kind,meta,tags)");
+        c.exec("INSERT INTO items_fts_pending(rowid,name,path,ext,kind,meta,tags) "
+               "SELECT rowid,name,path,ext,kind,meta,tags FROM items_fts");
+        c.run("INSERT INTO items_fts_pending(rowid,name,path,ext,kind,meta,tags) VALUES(?,'gone.txt','gone.txt',"
+              "'txt','Text','','')",
+              {gone});
+        c.exec("DELETE FROM items_fts");
+    }
+    f.store = std::make_unique<CatalogStore>(f.dir.path());
+    EXPECT_EQ(lines(dumpDifferences(expected, f.onWriter([](SQLiteConnection& c) { return dumpCatalog(c); }))), "");
+    EXPECT_EQ(f.count("SELECT count(*) FROM sqlite_master WHERE name='items_fts_pending'"), 0);
     EXPECT_EQ(f.text("PRAGMA integrity_check"), "ok");
 }
