@@ -43,6 +43,24 @@ const SearchIndex kSearchIndexes[] = {
     {"items_taken", "CREATE INDEX IF NOT EXISTS items_taken ON items(taken) WHERE taken IS NOT NULL", true},
 };
 
+// A function of the connection that lives only as long as the statements
+// that call it.
+struct ScopedFunction {
+    SQLiteConnection& c;
+    const char* name;
+    int args;
+    ScopedFunction(SQLiteConnection& c, const char* name, int args, void* data,
+                   void (*fn)(sqlite3_context*, int, sqlite3_value**))
+        : c(c), name(name), args(args)
+    {
+        sqlite3_create_function_v2(c.handle(), name, args, SQLITE_UTF8, data, fn, nullptr, nullptr, nullptr);
+    }
+    ~ScopedFunction()
+    {
+        sqlite3_create_function_v2(c.handle(), name, args, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+};
+
 // qm_kept(id, kept): `kept`, noting `id` in the list the function was
 // registered with when it is true.
 void noteKeptRow(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -122,19 +140,7 @@ void deriveRow(sqlite3_context* ctx, int, sqlite3_value** argv)
 // reused, so the item join is all it takes.
 void loadStagingTable(SQLiteConnection& c, QList<int64_t>& ids)
 {
-    struct KeptFunction {
-        SQLiteConnection& c;
-        KeptFunction(SQLiteConnection& c, QList<int64_t>* ids) : c(c)
-        {
-            sqlite3_create_function_v2(c.handle(), "qm_kept", 2, SQLITE_UTF8, ids, noteKeptRow, nullptr, nullptr,
-                                       nullptr);
-        }
-        ~KeptFunction()
-        {
-            sqlite3_create_function_v2(c.handle(), "qm_kept", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr);
-        }
-    } kept(c, &ids);
+    const ScopedFunction kept(c, "qm_kept", 2, &ids, noteKeptRow);
     c.exec(QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) "
                           "SELECT p.rowid,p.name,p.path,p.ext,p.kind,p.meta,p.tags "
                           "FROM items_fts_pending p "
@@ -169,21 +175,8 @@ QList<int64_t> loadStagedFullText(SQLiteConnection& c)
     std::vector<SQLiteConnection::FullTextStage> stages;
     c.query(QStringLiteral("SELECT device_id,volume_id,first_id FROM items_fts_stage"), {},
             [&](SQLiteConnection::Statement& row) { stages.push_back({row.text(0), row.text(1), row.int64(2)}); });
-    // The function lives only as long as the load's statements.
     DeriveLoad load{{}, &ids};
-    struct DeriveFunction {
-        SQLiteConnection& c;
-        DeriveFunction(SQLiteConnection& c, DeriveLoad* load) : c(c)
-        {
-            sqlite3_create_function_v2(c.handle(), "qm_derive", 1, SQLITE_UTF8, load, deriveRow, nullptr, nullptr,
-                                       nullptr);
-        }
-        ~DeriveFunction()
-        {
-            sqlite3_create_function_v2(c.handle(), "qm_derive", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr);
-        }
-    } derive(c, &load);
+    const ScopedFunction derive(c, "qm_derive", 1, &load, deriveRow);
     for (const SQLiteConnection::FullTextStage& stage : stages) {
         // Items deleted meanwhile are simply not there; the few that were
         // given a row of their own meanwhile keep it.
