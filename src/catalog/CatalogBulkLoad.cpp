@@ -91,15 +91,18 @@ namespace {
 
 // The full-text row of a staged item, from its item row: the kind's display
 // name as writeFTSRow writes it, and no metadata or tags (the rows that
-// have them are written as always).
-QString derivedFullTextSelect()
+// have them are written as always). The conditions follow.
+const QString& derivedFullTextSelect()
 {
-    QString kind = QStringLiteral("CASE kind");
-    for (ItemKind k : ItemKinds::allCases())
-        kind += QStringLiteral(" WHEN '%1' THEN '%2'").arg(ItemKinds::toRaw(k), ItemKinds::displayName(k));
-    kind += QStringLiteral(" END");
-    return QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) SELECT id,name,path,ext,") +
-           kind + QStringLiteral(",'','' FROM items NOT INDEXED ");
+    static const QString sql = [] {
+        QString kind = QStringLiteral("CASE kind");
+        for (ItemKind k : ItemKinds::allCases())
+            kind += QStringLiteral(" WHEN '%1' THEN '%2'").arg(ItemKinds::toRaw(k), ItemKinds::displayName(k));
+        kind += QStringLiteral(" END");
+        return QStringLiteral("INSERT INTO items_fts(rowid,name,path,ext,kind,meta,tags) SELECT id,name,path,ext,") +
+               kind + QStringLiteral(",'','' FROM items NOT INDEXED ");
+    }();
+    return sql;
 }
 
 bool hasTable(SQLiteConnection& c, const char* name)
@@ -149,29 +152,9 @@ void loadStagingTable(SQLiteConnection& c, QList<int64_t>& ids)
     c.exec(QStringLiteral("DROP TABLE items_fts_pending"));
 }
 
-} // namespace
-
-void unstageFullTextRow(int64_t id, SQLiteConnection& c)
+// The rows still missing of every stage left: made, and the stages ended.
+void loadStages(SQLiteConnection& c, QList<int64_t>& ids)
 {
-    const std::optional<SQLiteConnection::FullTextStage>& stage = c.fullTextStage;
-    if (!stage || id < stage->firstID)
-        return;
-    static const QString one = derivedFullTextSelect() +
-                               QStringLiteral("WHERE id=? AND device_id=? AND volume_id=? AND "
-                                              "NOT EXISTS (SELECT 1 FROM items_fts WHERE rowid=?)");
-    c.run(one, {id, stage->device, stage->volume, id});
-}
-
-QList<int64_t> loadStagedFullText(SQLiteConnection& c)
-{
-    QList<int64_t> ids;
-    c.fullTextStage.reset();
-    if (hasTable(c, "items_fts_pending"))
-        loadStagingTable(c, ids);
-    if (!hasTable(c, "items_fts_stage")) {
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
     std::vector<SQLiteConnection::FullTextStage> stages;
     c.query(QStringLiteral("SELECT device_id,volume_id,first_id FROM items_fts_stage"), {},
             [&](SQLiteConnection::Statement& row) { stages.push_back({row.text(0), row.text(1), row.int64(2)}); });
@@ -191,9 +174,31 @@ QList<int64_t> loadStagedFullText(SQLiteConnection& c)
         if (!detail::isDone(rc))
             detail::raiseStepError(c, rc);
     }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     c.exec(QStringLiteral("DROP TABLE items_fts_stage"));
+}
+
+} // namespace
+
+void unstageFullTextRow(int64_t id, SQLiteConnection& c)
+{
+    const std::optional<SQLiteConnection::FullTextStage>& stage = c.fullTextStage;
+    if (!stage || id < stage->firstID)
+        return;
+    static const QString one = derivedFullTextSelect() +
+                               QStringLiteral("WHERE id=? AND device_id=? AND volume_id=? AND "
+                                              "NOT EXISTS (SELECT 1 FROM items_fts WHERE rowid=?)");
+    c.run(one, {id, stage->device, stage->volume, id});
+}
+
+QList<int64_t> loadStagedFullText(SQLiteConnection& c)
+{
+    QList<int64_t> ids;
+    c.fullTextStage.reset();
+    if (hasTable(c, "items_fts_pending"))
+        loadStagingTable(c, ids);
+    if (hasTable(c, "items_fts_stage"))
+        loadStages(c, ids);
+    std::sort(ids.begin(), ids.end());
     return ids;
 }
 

@@ -57,9 +57,10 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath)
         // with them written batch by batch; made from the item rows at the
         // end instead, with nothing written for them meanwhile, it took 8%
         // less time at 1,000,000 files (the median of 5 alternating pairs;
-        // at 200,000 the difference was within the noise). A scan that captures leaves its writer idle for half the
-        // walk, where those rows cost it nothing, and staging only added the
-        // load to its end (12% slower).
+        // at 200,000 the difference was within the noise). A scan that
+        // captures leaves its writer idle for half the walk, where those
+        // rows cost it nothing, and staging only added the load to its end
+        // (12% slower).
         if (capturesNothing)
             scan_.store.stageFullText(job.deviceID, job.volumeID);
     } catch (const std::exception&) {
