@@ -5,13 +5,17 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace qm::DirectoryReader {
 
@@ -39,12 +43,41 @@ int openFolder(const QByteArray& path, bool followLast)
 std::optional<QDateTime> toDate(const struct statx_timestamp& t)
 {
     const qint64 ms = qint64(t.tv_sec) * 1000 + qint64(t.tv_nsec / 1000000);
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+    // QTimeZone::utc() makes a new zone on every call; every entry has two
+    // dates, so the zone is made once and shared.
+    static const QTimeZone utc = QTimeZone::utc();
+    return QDateTime::fromMSecsSinceEpoch(ms, utc);
+}
+
+// Entries a thread takes at least when a listing is read on several.
+constexpr qsizetype kEntriesPerThread = 1024;
+
+// The name and details of one listed entry, read relative to the open folder.
+void readDetails(int fd, DirEntry& e)
+{
+    const char* n = e.nativeName.constData();
+    e.name = FileNames::fromNative(n, size_t(e.nativeName.size()));
+    struct statx sx {};
+    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO;
+    if (::statx(fd, n, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) == 0) {
+        e.statOK = true;
+        e.isSymlink = S_ISLNK(sx.stx_mode);
+        e.isDir = S_ISDIR(sx.stx_mode);
+        e.size = (sx.stx_mask & STATX_SIZE) ? int64_t(sx.stx_size) : 0;
+        if (sx.stx_mask & STATX_MTIME)
+            e.modified = toDate(sx.stx_mtime);
+        if (sx.stx_mask & STATX_BTIME)
+            e.created = toDate(sx.stx_btime);
+        e.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        e.ino = sx.stx_ino;
+    } else {
+        e.statError = errno;
+    }
 }
 
 } // namespace
 
-DirListing list(const QByteArray& nativePath, bool includeHidden, bool followLast)
+DirListing list(const QByteArray& nativePath, bool includeHidden, bool followLast, int threads)
 {
     DirListing out;
     const int fd = openFolder(nativePath, followLast);
@@ -75,27 +108,30 @@ DirListing list(const QByteArray& nativePath, bool includeHidden, bool followLas
         if (n[0] == '.' && !includeHidden)
             continue;
         DirEntry e;
-        const size_t len = std::strlen(n);
-        e.nativeName = QByteArray(n, qsizetype(len));
-        e.name = FileNames::fromNative(n, len);
-        struct statx sx {};
-        const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO;
-        if (::statx(fd, n, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) == 0) {
-            e.statOK = true;
-            e.isSymlink = S_ISLNK(sx.stx_mode);
-            e.isDir = S_ISDIR(sx.stx_mode);
-            e.size = (sx.stx_mask & STATX_SIZE) ? int64_t(sx.stx_size) : 0;
-            if (sx.stx_mask & STATX_MTIME)
-                e.modified = toDate(sx.stx_mtime);
-            if (sx.stx_mask & STATX_BTIME)
-                e.created = toDate(sx.stx_btime);
-            e.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-            e.ino = sx.stx_ino;
-        } else {
-            e.statError = errno;
-        }
+        e.nativeName = QByteArray(n, qsizetype(std::strlen(n)));
         out.entries.append(std::move(e));
     }
+    // The details of a large folder's entries are read in slices on several
+    // threads: a folder of tens of thousands of files would otherwise hold
+    // up the whole walk while one thread reads them.
+    const qsizetype count = out.entries.size();
+    const int workers = int(std::clamp<qsizetype>(count / kEntriesPerThread, 1, std::max(1, threads)));
+    DirEntry* const entries = out.entries.data();
+    const auto readSlice = [&](int k) {
+        for (qsizetype i = count * k / workers; i < count * (k + 1) / workers; ++i)
+            readDetails(fd, entries[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < workers; ++k) {
+        try {
+            helpers.emplace_back(readSlice, k);
+        } catch (const std::system_error&) {
+            readSlice(k); // no thread to be had: this one reads the slice
+        }
+    }
+    readSlice(0);
+    for (std::thread& t : helpers)
+        t.join();
     ::closedir(dir);
     return out;
 }

@@ -46,8 +46,9 @@ namespace DirectoryReader {
 
 // Lists `nativePath` in the kernel's order, leaving out "." and "..", and
 // names starting with "." unless `includeHidden`. `followLast` opens a final
-// symbolic link (only the scan's own start folder is opened that way).
-DirListing list(const QByteArray& nativePath, bool includeHidden, bool followLast);
+// symbolic link (only the scan's own start folder is opened that way). The
+// entries' details of a large folder are read on up to `threads` threads.
+DirListing list(const QByteArray& nativePath, bool includeHidden, bool followLast, int threads = 1);
 
 // The text of an errno as the system words it ("Permission denied").
 QString errorText(int error);

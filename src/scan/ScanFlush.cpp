@@ -150,7 +150,12 @@ void BatchFlusher::writeOldestInBackground()
     collect();
     scan_.waitForDiskSpace();
     CatalogStore& store = scan_.store;
-    inFlight_ = std::async(std::launch::async, [&store, w = std::move(w)]() mutable { return write(store, *w); });
+    // The batch just written is freed once the next one is on its way: its
+    // records are thousands of small allocations, and the writer would sit
+    // idle while they were freed.
+    const std::unique_ptr<Write> written = std::exchange(writing_, std::move(w));
+    Write* const next = writing_.get();
+    inFlight_ = std::async(std::launch::async, [&store, next] { return write(store, *next); });
 }
 
 void BatchFlusher::collect()
@@ -265,7 +270,9 @@ std::unique_ptr<BatchFlusher::Stage> BatchFlusher::take()
 
 std::unique_ptr<BatchFlusher::Write> BatchFlusher::prepare(Stage& stage)
 {
-    const QList<ScanBatch::Pending>& taken = stage.taken;
+    // The stage is dropped once prepared (its captures are done by then),
+    // so its records are moved into the write rather than copied.
+    QList<ScanBatch::Pending>& taken = stage.taken;
     auto w = std::make_unique<Write>();
     w->touched = std::move(stage.touched);
     QList<int64_t>& bumps = stage.bumps;
@@ -295,7 +302,7 @@ std::unique_ptr<BatchFlusher::Write> BatchFlusher::prepare(Stage& stage)
     const CaptureSignal listing(CaptureSignal::archiveListing);
 
     for (qsizetype i = 0; i < taken.size(); ++i) {
-        const ScanBatch::Pending& item = taken[i];
+        ScanBatch::Pending& item = taken[i];
         std::optional<Out>& out = outs[size_t(i)];
         if (out && out->gone) {
             // Its stored row, if any, stays as it was and is judged by the
@@ -317,7 +324,7 @@ std::unique_ptr<BatchFlusher::Write> BatchFlusher::prepare(Stage& stage)
             enrichments << std::move(e);
             continue;
         }
-        ItemRecord record = item.record;
+        ItemRecord record = std::move(item.record);
         if (out) {
             const ExtractionResult& res = out->result;
             record.attrsJSON = std::move(out->attrsJSON);

@@ -95,6 +95,7 @@ private:
     int flushCount_ = 0;
     int captureCount_ = 0;
     std::future<Written> inFlight_;
+    std::unique_ptr<Write> writing_; // what inFlight_ writes, or last wrote
     std::deque<std::unique_ptr<Stage>> taken_; // oldest first
     std::unique_ptr<CapturePool> pool_;        // made for the first capture
 };

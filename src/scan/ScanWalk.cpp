@@ -131,7 +131,7 @@ public:
         auto job = std::make_shared<std::packaged_task<ReadAhead()>>(
             [this, native = std::move(native), rel = std::move(rel), includeHidden] {
                 ReadAhead read;
-                read.listing = DirectoryReader::list(native, includeHidden, false);
+                read.listing = DirectoryReader::list(native, includeHidden, false, ScanWalker::listingThreads);
                 if (read.listing.error == 0) {
                     try {
                         read.stored = readStored_(rel);
@@ -288,7 +288,8 @@ void ScanWalker::walk(const QByteArray& start, const QString& startRel, const st
         std::optional<ReadAhead> early = ahead ? ahead->take(frame.key) : std::nullopt;
         DirListing listing = injected != 0 ? DirListing{injected, {}}
                              : early     ? std::move(early->listing)
-                                         : DirectoryReader::list(frame.native, includeHidden, frame.followLast);
+                                         : DirectoryReader::list(frame.native, includeHidden, frame.followLast,
+                                                                 ahead ? listingThreads : 1);
         if (scan_.env.failEntryDetails) {
             for (DirEntry& e : listing.entries) {
                 const QString rel = frame.rel.isEmpty() ? e.name : frame.rel + QLatin1Char('/') + e.name;

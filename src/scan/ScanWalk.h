@@ -80,7 +80,8 @@ public:
 
     int storedChildrenReads() const { return storedChildrenReads_; }
 
-    // Threads that list folders ahead of the walk.
+    // Threads that list folders ahead of the walk, and that read the details
+    // of one large folder.
     static constexpr int listingThreads = 4;
 
 private:
