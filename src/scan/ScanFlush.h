@@ -17,7 +17,8 @@
 // waited for, built, and written on a thread of its own, so the capture
 // threads never run dry at the end of a batch and the walk lists the next
 // batch while one commits. At most one batch is being captured, one written
-// and one filled, so memory stays flat; a batch that needs no capture is
+// and one filled, and the one written before is freed once the next write
+// has started, so memory stays flat; a batch that needs no capture is
 // written as soon as those before it are. A failed background write is
 // reported by the next call of the flusher, which then throws its error like
 // a failed flush. flush() is the whole flush as one step: once it returns,
