@@ -15,7 +15,7 @@ using namespace qm;
 
 namespace {
 
-void write(const QByteArray& path, qsizetype size)
+void makeFile(const QByteArray& path, qsizetype size)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0) << path.constData();
@@ -33,12 +33,12 @@ protected:
         ASSERT_TRUE(dir.isValid());
         folder = QFile::encodeName(dir.path());
         for (int i = 0; i < 5000; ++i)
-            write(folder + "/file " + QByteArray::number(i) + ".txt", i % 7);
+            makeFile(folder + "/file " + QByteArray::number(i) + ".txt", i % 7);
         ASSERT_EQ(::mkdir(folder + "/sub folder", 0755), 0);
         ASSERT_EQ(::symlink("file 1.txt", folder + "/link"), 0);
-        write(folder + "/caf\xc3\xa9.md", 3);
-        write(folder + "/bad \xff name", 4); // not UTF-8
-        write(folder + "/.hidden", 5);
+        makeFile(folder + "/caf\xc3\xa9.md", 3);
+        makeFile(folder + "/bad \xff name", 4); // not UTF-8
+        makeFile(folder + "/.hidden", 5);
         struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
         ASSERT_EQ(::utimensat(AT_FDCWD, folder + "/file 42.txt", times, AT_SYMLINK_NOFOLLOW), 0);
     }
