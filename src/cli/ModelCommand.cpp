@@ -21,7 +21,11 @@
 #include "EmbeddingGemmaManifest.h"
 #include "EmbeddingGemmaRuntime.h"
 #include "EmbeddingGemmaStore.h"
+#include "ObjectDetector.h"
+#include "PlaceNamer.h"
+#include "WordVectorBackend.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <csignal>
@@ -87,6 +91,14 @@ int runStatus(QTextStream& out)
     out << "Meaning search uses: " << (backend ? backend->displayName() : QStringLiteral("nothing (it is off)"))
         << "\n";
     out << "Folder: " << EmbeddingGemmaStore::root() << "\n";
+    // The data the program carries: where each file was found, or that it was
+    // not (its feature is then off).
+    const auto found = [](const QString& path) {
+        return QFileInfo(path).isFile() ? QFileInfo(path).absoluteFilePath() : QStringLiteral("not found");
+    };
+    out << "Word vectors: " << found(WordVectorBackend::tablePath()) << "\n";
+    out << "Image-label model: " << found(ObjectDetector::modelDirectory() + QStringLiteral("/centernet.json")) << "\n";
+    out << "Place names: " << PlaceNamer::bundledDataPath().value_or(QStringLiteral("not found")) << "\n";
     if (EmbeddingGemmaStore::status(text) != EmbeddingGemmaStore::FileStatus::installed()) {
         if (defaults.boolean(QStringLiteral("embeddingGemmaLicenseAccepted"), false))
             out << "To install it: quillmarsh model download\n";

@@ -57,7 +57,7 @@ QByteArray entryText(const QString& executable)
         << "Name=Quillmarsh\n"
         << "Comment=Opens Quillmarsh when you log in\n"
         << "Exec=\"" << quoted << "\"\n"
-        << "Icon=drive-harddisk\n"
+        << "Icon=quillmarsh\n"
         << "Terminal=false\n"
         << "X-GNOME-Autostart-enabled=true\n";
     out.flush();

@@ -5,11 +5,18 @@
 #include "RootView.h"
 #include "SymbolIcons.h"
 
+#include <QGuiApplication>
+#include <QIcon>
+
 namespace qm {
 
 std::unique_ptr<QObject> openMainWindow(AppState& app)
 {
     SymbolIcons::useInstalledTheme();
+    // The desktop matches the window to its entry by this name; the icon is
+    // the installed theme's, else the copy the program carries.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmarsh"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillmarsh"), QIcon(QStringLiteral(":/quillmarsh.svg"))));
     auto window = std::make_unique<RootView>(app);
     MenuCommands::install(*window, app);
     window->show();
