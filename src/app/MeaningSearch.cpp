@@ -29,7 +29,8 @@ int64_t MeaningIndexing::capBytes(int64_t megabytes)
 int64_t MeaningIndexing::indexDevices(
     CatalogStore& store, const QList<Target>& devices, const EmbeddingBackend& backend, int64_t capBytes,
     bool passages, const std::function<bool()>& isCancelled,
-    const std::function<void(const Target&, const SemanticIndexer::Progress&)>& progress)
+    const std::function<void(const Target&, const SemanticIndexer::Progress&)>& progress,
+    const std::function<void(const Target&, const QString&)>& problem)
 {
     int64_t handled = 0;
     for (const Target& t : devices) {
@@ -39,6 +40,10 @@ int64_t MeaningIndexing::indexDevices(
                                         [&](const SemanticIndexer::Progress& p) {
                                             if (progress)
                                                 progress(t, p);
+                                        },
+                                        nullptr, [&](const QString& text) {
+                                            if (problem)
+                                                problem(t, text);
                                         });
     }
     return handled;

@@ -42,11 +42,12 @@ struct Target {
 };
 
 // Runs the indexer over each device in turn with `backend`, until one is
-// cancelled. `progress` hears every batch report with its device's label.
-// Gives the items handled in all.
+// cancelled. `progress` hears every batch report with its device's label,
+// `problem` every error with it. Gives the items handled in all.
 int64_t indexDevices(CatalogStore& store, const QList<Target>& devices, const EmbeddingBackend& backend,
                      int64_t capBytes, bool passages, const std::function<bool()>& isCancelled,
-                     const std::function<void(const Target&, const SemanticIndexer::Progress&)>& progress);
+                     const std::function<void(const Target&, const SemanticIndexer::Progress&)>& progress,
+                     const std::function<void(const Target&, const QString&)>& problem = {});
 
 } // namespace MeaningIndexing
 

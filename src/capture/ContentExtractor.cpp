@@ -291,6 +291,46 @@ QString collapseWhitespace(const QString& text)
     return begin == 0 && end == out.size() ? out : out.mid(begin, end - begin);
 }
 
+// Text kept in the cells themselves (inline strings, "<is><t>...</t></is>"),
+// as spreadsheet libraries write it instead of a shared-strings part.
+// Numbers, formulas and the other cell markup are left out.
+QString inlineCellText(const MiniZip& zip, int cap)
+{
+    QStringList sheets;
+    for (const QString& name : zip.names()) {
+        if (name.startsWith(u"xl/worksheets/sheet") && name.endsWith(u".xml"))
+            sheets.append(name);
+    }
+    std::sort(sheets.begin(), sheets.end(), [](const QString& a, const QString& b) {
+        const int c = compareNatural(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    QString text;
+    for (const QString& sheet : sheets) {
+        const auto bytes = zip.read(sheet, maxOfficeMemberBytes);
+        if (!bytes)
+            continue;
+        const auto xml = strictUtf8(*bytes);
+        if (!xml)
+            continue;
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype open = xml->indexOf(u"<is>", from);
+            if (open < 0)
+                break;
+            const qsizetype close = xml->indexOf(u"</is>", open);
+            if (close < 0)
+                break;
+            text.append(stripMarkup(xml->mid(open + 4, close - open - 4)));
+            text.append(u' ');
+            from = close + 5;
+            if (reachedBudget(text, cap))
+                return text;
+        }
+    }
+    return text;
+}
+
 std::optional<QString> officeText(const QString& path, const QString& lowerExt, int cap)
 {
     const auto zip = MiniZip::open(path);
@@ -327,6 +367,8 @@ std::optional<QString> officeText(const QString& path, const QString& lowerExt, 
         if (reachedBudget(text, cap))
             break;
     }
+    if (lowerExt == u"xlsx" && !reachedBudget(text, cap))
+        text.append(inlineCellText(*zip, cap - int(std::min<qsizetype>(text.size(), cap))));
     if (text.isEmpty())
         return std::nullopt;
     return text;

@@ -11,6 +11,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -38,6 +39,17 @@ const char* const kWhereFroms = "com.apple.metadata:kMDItemWhereFroms";
 const char* const kFinderComment = "com.apple.metadata:kMDItemFinderComment";
 const char* const kQuarantine = "com.apple.quarantine";
 const char* const kUserTags = "com.apple.metadata:_kMDItemUserTags";
+// Linux's own forms of the same three things, as file managers and browsers
+// write them (freedesktop common attributes): "xdg.tags" is the file's tag
+// names, comma-separated, and goes where the tag names go; "xdg.comment" is
+// the comment shown as "Finder"/"Comment"; "xdg.origin.url" (the download)
+// and "xdg.referrer.url" (the page it came from) are "Where From", in that
+// order. The other platform's forms win where a file has both.
+const char* const kXdgTags = "xdg.tags";
+const char* const kXdgComment = "xdg.comment";
+const char* const kXdgOrigin = "xdg.origin.url";
+const char* const kXdgReferrer = "xdg.referrer.url";
+constexpr int64_t kXdgAttributeMax = 65536;
 
 // Namespaces under which this system shows the attributes a user or the
 // other platform put on a file. Other namespaces (security labels, ACLs,
@@ -262,6 +274,29 @@ void extendedAttributes(const QString& path, ExtractionResult& into)
     for (const Name& name : names)
         shown.append(name.shown);
     labels.insert(QStringLiteral("Attributes"), shown.join(QStringLiteral(", ")));
+    const auto xdgText = [&](const char* attribute) -> std::optional<QString> {
+        const QByteArray full = QByteArrayLiteral("user.") + attribute;
+        const bool present = std::any_of(names.cbegin(), names.cend(), [&](const Name& n) { return n.full == full; });
+        if (!present)
+            return std::nullopt;
+        const auto bytes = attributeBytes(native, full, kXdgAttributeMax);
+        if (!bytes)
+            return std::nullopt;
+        auto text = strictUtf8(*bytes);
+        if (!text)
+            return std::nullopt;
+        *text = text->trimmed();
+        return text->isEmpty() ? std::nullopt : text;
+    };
+    QStringList xdgFroms;
+    for (const char* attribute : {kXdgOrigin, kXdgReferrer}) {
+        if (const auto url = xdgText(attribute))
+            xdgFroms.append(*url);
+    }
+    if (!xdgFroms.isEmpty())
+        labels.insert(QStringLiteral("Where From"), xdgFroms.join(QLatin1Char(' ')));
+    if (const auto comment = xdgText(kXdgComment))
+        into.groups[QStringLiteral("Finder")][QStringLiteral("Comment")] = *comment;
     for (const Name& name : names) {
         if (name.shown == QLatin1String(kWhereFroms)) {
             if (const auto bytes = attributeBytes(native, name.full, kPlistAttributeMax)) {
@@ -301,15 +336,36 @@ std::optional<QByteArray> rawValue(const QString& path, const QString& name, int
     return std::nullopt;
 }
 
+namespace {
+
+QStringList xdgTagNames(const QString& path)
+{
+    const auto bytes = rawValue(path, QString::fromLatin1(kXdgTags), kXdgAttributeMax);
+    if (!bytes)
+        return {};
+    const auto text = strictUtf8(*bytes);
+    if (!text)
+        return {};
+    QStringList names;
+    for (const QString& piece : text->split(QLatin1Char(','))) {
+        const QString name = piece.trimmed();
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+} // namespace
+
 QStringList tagNames(const QString& path)
 {
     const auto bytes = rawValue(path, QString::fromLatin1(kUserTags), kPlistAttributeMax);
     if (!bytes)
-        return {};
+        return xdgTagNames(path);
     const Plist root = parsePlist(*bytes);
     const auto entries = plistStrings(static_cast<plist_t>(root.get()));
     if (!entries)
-        return {};
+        return xdgTagNames(path);
     QStringList names;
     for (QString entry : *entries) {
         // Each entry is the tag's name, optionally a line break and its colour number.

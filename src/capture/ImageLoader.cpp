@@ -110,6 +110,37 @@ std::optional<QImage> loadHeif(const QString& path, int maxPixel)
     return scaledDown(view.copy(), maxPixel);
 }
 
+} // namespace
+
+std::optional<QByteArray> heifExif(const QString& path)
+{
+    if (!isHeif(path) || !isRegularFile(path))
+        return std::nullopt;
+    HeifContext heif;
+    if (!heif.open(path))
+        return std::nullopt;
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(heif.handle, "Exif", &id, 1) < 1)
+        return std::nullopt;
+    const size_t size = heif_image_handle_get_metadata_size(heif.handle, id);
+    // The block opens with the distance from its fifth byte to the TIFF header.
+    if (size <= 4 || size > size_t(64) * 1024 * 1024)
+        return std::nullopt;
+    QByteArray block(qsizetype(size), '\0');
+    if (heif_image_handle_get_metadata(heif.handle, id, block.data()).code != heif_error_Ok)
+        return std::nullopt;
+    const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
+    const uint64_t offset = (uint64_t(b[0]) << 24) | (uint64_t(b[1]) << 16) | (uint64_t(b[2]) << 8) | uint64_t(b[3]);
+    if (offset > size - 4 - 8)
+        return std::nullopt;
+    QByteArray tiff = block.mid(qsizetype(4 + offset));
+    if (!tiff.startsWith("II*\0") && !tiff.startsWith("MM\0*"))
+        return std::nullopt;
+    return tiff;
+}
+
+namespace {
+
 std::optional<QImage> loadRaw(const QString& path, int maxPixel)
 {
     auto raw = std::make_unique<LibRaw>();

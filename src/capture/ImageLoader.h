@@ -9,6 +9,7 @@
 //
 // Stateless and safe to call from several threads (every call has its own
 // decoder objects).
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -53,6 +54,11 @@ struct HeaderFacts {
     std::optional<double> dotsPerInch;
 };
 HeaderFacts headerFacts(const QString& path);
+
+// The Exif block of a HEIF/HEIC/AVIF file's primary image, from its TIFF
+// header on (either byte order), for the same Exif reader other formats use.
+// Nothing for other files or when the image has no readable block.
+std::optional<QByteArray> heifExif(const QString& path);
 
 // Only regular files are decoded: opening a pipe would block.
 bool isRegularFile(const QString& path);

@@ -245,6 +245,20 @@ ExivRead readExiv(const QString& path)
     } catch (...) {
         // Not a format exiv2 knows, or a damaged one: the other readers still try.
     }
+    // exiv2 finds the Exif of a HEIF file only when it is little-endian;
+    // phones write it big-endian. libheif hands over the block either way.
+    if (const auto tiff = ImageLoader::heifExif(path)) {
+        try {
+            Exiv2::ExifData exif;
+            Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(tiff->constData()),
+                                      uint32_t(tiff->size()));
+            if (!exif.empty()) {
+                read.exif = std::move(exif);
+                read.opened = true;
+            }
+        } catch (...) {
+        }
+    }
     if (read.icc.isEmpty()) {
         // TIFF keeps its profile in a tag rather than a separate block.
         if (const Exiv2::Value* v = exifValue(read.exif, "Exif.Image.InterColorProfile")) {
@@ -378,9 +392,10 @@ std::optional<QByteArray> jpegData(const QImage& image, double quality)
         return std::nullopt;
     QImage opaque;
     if (image.hasAlphaChannel()) {
-        // JPEG has no alpha: transparent parts become the black beneath.
+        // JPEG has no alpha: an icon or a cut-out is laid on white, the
+        // page it is shown on, rather than on the black of empty pixels.
         opaque = QImage(image.size(), QImage::Format_RGB32);
-        opaque.fill(Qt::black);
+        opaque.fill(Qt::white);
         QPainter painter(&opaque);
         painter.drawImage(0, 0, image);
     } else {

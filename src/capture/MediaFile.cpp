@@ -13,6 +13,7 @@ extern "C" {
 #include <QFile>
 #include <QTransform>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -282,7 +283,29 @@ QList<QPair<QString, QString>> MediaFile::metadata() const
     const AVDictionaryEntry* entry = nullptr;
     while ((entry = av_dict_get(d->format->metadata, "", entry, AV_DICT_IGNORE_SUFFIX)))
         tags.append({QString::fromUtf8(entry->key), QString::fromUtf8(entry->value)});
+    // Ogg has no container tags: FFmpeg puts the Vorbis comments of Vorbis,
+    // Opus and FLAC-in-Ogg on each stream, so those are the file's tags.
+    if (d->format->iformat && d->format->iformat->name && qstrcmp(d->format->iformat->name, "ogg") == 0) {
+        for (unsigned i = 0; i < d->format->nb_streams; ++i) {
+            entry = nullptr;
+            while ((entry = av_dict_get(d->format->streams[i]->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+                const QString key = QString::fromUtf8(entry->key);
+                const bool known = std::any_of(tags.cbegin(), tags.cend(), [&](const auto& tag) {
+                    return tag.first.compare(key, Qt::CaseInsensitive) == 0;
+                });
+                if (!known)
+                    tags.append({key, QString::fromUtf8(entry->value)});
+            }
+        }
+    }
     return tags;
+}
+
+std::optional<double> MediaFile::bitRate() const
+{
+    if (d->format->bit_rate <= 0)
+        return std::nullopt;
+    return double(d->format->bit_rate);
 }
 
 QList<MediaFile::Track> MediaFile::tracks() const
@@ -314,6 +337,10 @@ QList<MediaFile::Track> MediaFile::tracks() const
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
             track.type = Track::Type::audio;
             track.codec = audioCode(par->codec_id);
+            if (!track.codec) {
+                if (const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id); desc && desc->name)
+                    track.codecName = QString::fromLatin1(desc->name);
+            }
             track.sampleRate = par->sample_rate > 0 ? double(par->sample_rate) : 0;
             track.channels = par->ch_layout.nb_channels;
         }

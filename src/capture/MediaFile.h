@@ -33,6 +33,9 @@ public:
         // in the form the media frameworks of the other platform use
         // ("avc1", "aac ", "lpcm"); absent when it has no such code.
         std::optional<uint32_t> codec;
+        // FFmpeg's short name of an audio codec that has no such code
+        // ("vorbis"); absent otherwise.
+        std::optional<QString> codecName;
         double bitRate = 0;    // estimated, bits per second; 0 when unknown
         double width = 0;      // stored picture size, before any rotation
         double height = 0;
@@ -53,6 +56,8 @@ public:
     std::optional<double> duration() const;
     // The container's tags in their stored order: (key, value).
     QList<QPair<QString, QString>> metadata() const;
+    // The container's overall bits per second; absent when it gives none.
+    std::optional<double> bitRate() const;
     // Streams in the file's order. Cover pictures are not video tracks.
     QList<Track> tracks() const;
     bool hasVideo() const;

@@ -74,7 +74,28 @@ AVOut readMedia(const QString& path, bool isVideo, bool wantThumb, std::stop_tok
             out.group.insert(*label, value);
     }
 
-    for (const MediaFile::Track& track : media->tracks()) {
+    const QList<MediaFile::Track> tracks = media->tracks();
+    // Matroska, WebM and FLAC give no bit rate per stream, only the file's
+    // own: a stream without one takes that, less what the other streams
+    // state. The picture is most of a video, so it takes the rest even when
+    // the sound states nothing either; the sound takes it only when it is
+    // the one stream without a rate.
+    const auto fallbackRate = [&](const MediaFile::Track& lacking) -> double {
+        const std::optional<double> overall = media->bitRate();
+        if (!overall)
+            return 0;
+        double rest = *overall;
+        for (const MediaFile::Track& other : tracks) {
+            if (&other == &lacking || other.type == MediaFile::Track::Type::other)
+                continue;
+            if (other.bitRate <= 0 && lacking.type != MediaFile::Track::Type::video)
+                return 0;
+            rest -= other.bitRate;
+        }
+        return rest > 0 ? rest : 0;
+    };
+    for (const MediaFile::Track& track : tracks) {
+        const double bitRate = track.bitRate > 0 ? track.bitRate : fallbackRate(track);
         if (track.type == MediaFile::Track::Type::video) {
             if (track.codec)
                 out.group.insert(QStringLiteral("Video Codec"), fourCC(*track.codec));
@@ -84,13 +105,15 @@ AVOut readMedia(const QString& path, bool isVideo, bool wantThumb, std::stop_tok
                                                                    .arg(qlonglong(std::trunc(track.height))));
             if (track.frameRate > 0)
                 out.group.insert(QStringLiteral("Frame Rate"), fixedDecimal(track.frameRate, 2) + QStringLiteral(" fps"));
-            if (track.bitRate > 0)
-                out.group.insert(QStringLiteral("Video Bitrate"), kilobits(track.bitRate));
+            if (bitRate > 0)
+                out.group.insert(QStringLiteral("Video Bitrate"), kilobits(bitRate));
         } else if (track.type == MediaFile::Track::Type::audio) {
             if (track.codec)
                 out.group.insert(QStringLiteral("Audio Codec"), fourCC(*track.codec));
-            if (track.bitRate > 0)
-                out.group.insert(QStringLiteral("Bitrate"), kilobits(track.bitRate));
+            else if (track.codecName)
+                out.group.insert(QStringLiteral("Audio Codec"), *track.codecName);
+            if (bitRate > 0)
+                out.group.insert(QStringLiteral("Bitrate"), kilobits(bitRate));
             if (track.sampleRate > 0)
                 out.group.insert(QStringLiteral("Sample Rate"), fixedDecimal(track.sampleRate / 1000.0, 1) + QStringLiteral(" kHz"));
             if (track.channels != 0)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 
 #include <mutex>
 
@@ -77,8 +78,20 @@ std::vector<std::pair<QString, float>> classify(const QImage& image)
     if (shape.size() != 4 || shape[3] != 3)
         return {};
     const int h = shape[1], w = shape[2];
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888)
-                           .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The detector was trained on pictures kept in their proportions and
+    // padded with black to its square input, at their own scale: stretching
+    // a photo to the square turns a cat into a dog, and enlarging a small
+    // picture makes objects of its texture. So the picture keeps its aspect,
+    // is only ever made smaller, and sits in the top-left corner.
+    QImage fitted = image.convertToFormat(QImage::Format_RGB888);
+    if (fitted.width() > w || fitted.height() > h)
+        fitted = fitted.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage rgb(w, h, QImage::Format_RGB888);
+    rgb.fill(Qt::black);
+    {
+        QPainter painter(&rgb);
+        painter.drawImage(0, 0, fitted);
+    }
     Tensor input;
     input.shape = shape;
     input.data.resize(input.count());

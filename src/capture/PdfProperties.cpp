@@ -8,6 +8,8 @@
 
 #include <poppler/qt6/poppler-qt6.h>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QVariant>
 
 #include <algorithm>
@@ -51,6 +53,39 @@ std::optional<QImage> firstPage(const Poppler::Document& document)
     return image;
 }
 
+// The page count of a document poppler cannot open without its password.
+// Encryption covers strings and streams only, so the root of the page tree
+// (the page-tree node without a parent) still states its /Count in the
+// clear, unless the writer packed it into a compressed object stream, which
+// is encrypted too: then the count is not known.
+constexpr qint64 kLockedScanBytes = 64 * 1024 * 1024;
+
+std::optional<int> lockedPageCount(const QString& path)
+{
+    // A file of its own: poppler reads the other as it pleases.
+    const std::unique_ptr<QFile> file = NativeFile::open(path);
+    if (!file)
+        return std::nullopt;
+    const QByteArray bytes = file->read(kLockedScanBytes);
+    static const QRegularExpression pagesNode(QStringLiteral("/Type\\s*/Pages(?![A-Za-z0-9#])"));
+    static const QRegularExpression count(QStringLiteral("/Count\\s+(\\d{1,9})(?![0-9.])"));
+    const QString text = QString::fromLatin1(bytes);
+    for (auto it = pagesNode.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype begin = std::max<qsizetype>(0, text.lastIndexOf(QLatin1String("obj"), match.capturedStart()));
+        qsizetype end = text.indexOf(QLatin1String("endobj"), match.capturedEnd());
+        if (end < 0)
+            end = text.size();
+        const QString object = text.mid(begin, end - begin);
+        if (object.contains(QLatin1String("/Parent")))
+            continue;
+        const QRegularExpressionMatch c = count.match(object);
+        if (c.hasMatch())
+            return c.captured(1).toInt();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void pdfInfo(const QString& path, bool wantThumb, ExtractionResult& into, bool keepGroups)
@@ -69,11 +104,14 @@ void pdfInfo(const QString& path, bool wantThumb, ExtractionResult& into, bool k
         return;
 
     QMap<QString, QString> labels;
-    // A document that needs a password shows nothing but that it is
-    // encrypted: poppler builds no page tree for it, so not even the page
-    // count is known (and asking for it would crash).
+    // A document that needs a password shows nothing but its page count and
+    // that it is encrypted: poppler builds no page tree for it (asking it for
+    // the count would crash), so the count comes from the file itself.
     const bool locked = document->isLocked();
-    if (!locked) {
+    if (locked) {
+        if (const auto pages = lockedPageCount(path))
+            labels.insert(QStringLiteral("Pages"), QString::number(*pages));
+    } else {
         labels.insert(QStringLiteral("Pages"), QString::number(std::max(0, document->numPages())));
         static const char* const keys[] = {"Title", "Author", "Subject", "Creator", "Producer"};
         for (const char* key : keys) {

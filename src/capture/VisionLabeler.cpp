@@ -54,9 +54,12 @@ QStringList labels(const QString& path, int maxLabels, float minConfidence)
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
         return {};
+    // Decoded at the detector's own input size (512 pixels a side), so that
+    // it sees the photo at the scale it was trained at, not enlarged.
+    constexpr int kDetectorPixels = 512;
     const int longest = std::max(size.width(), size.height());
-    if (longest > 360)
-        reader.setScaledSize(size.scaled(360, 360, Qt::KeepAspectRatio));
+    if (longest > kDetectorPixels)
+        reader.setScaledSize(size.scaled(kDetectorPixels, kDetectorPixels, Qt::KeepAspectRatio));
     const QImage thumb = reader.read();
     if (thumb.isNull())
         return {};

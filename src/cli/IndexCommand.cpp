@@ -171,14 +171,20 @@ int runIndex(const QStringList& arguments)
 
         out << "Indexing with " << backend->displayName() << "\n";
         out.flush();
+        bool failed = false;
         const int64_t handled = MeaningIndexing::indexDevices(
             store, targets, *backend, MeaningIndexing::capBytes(capMB), passages, [] { return interrupted != 0; },
             [&](const MeaningIndexing::Target& t, const SemanticIndexer::Progress& p) {
                 out << t.label << ": " << p.done << " of " << p.total << "\n";
                 out.flush();
+            },
+            [&](const MeaningIndexing::Target& t, const QString& problem) {
+                failed = true;
+                err << "quillmarsh index: " << t.label << ": " << problem << "\n";
+                err.flush();
             });
         out << handled << (handled == 1 ? " item handled\n" : " items handled\n");
-        return interrupted ? 3 : 0;
+        return interrupted ? 3 : failed ? 1 : 0;
     } catch (const SQLiteError& e) {
         err << "quillmarsh index: " << e.description() << "\n";
     } catch (const std::exception& e) {

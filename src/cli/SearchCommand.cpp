@@ -42,9 +42,11 @@ const char* const kUsage =
     "usage: quillmarsh search QUERY [--limit N] [--online-only] [--by-meaning] [--literal] [--json] [--verbose]";
 
 const char* const kHelp =
-    "Searches the catalog with the query language: words match names, paths and captured text;\n"
-    "\"a phrase\", -word to exclude, field filters such as kind:image, size:>1MB, modified:2024,\n"
-    "device:NAME. Prints name, device, path, size and date, one item a line, then the total.\n"
+    "Searches the catalog with the query language: words match names, paths, metadata, text read\n"
+    "from images, image labels and places; document text and transcripts only with content:\n"
+    "(content:invoice, content:\"quarterly results\"). \"a phrase\", -word to exclude, field\n"
+    "filters such as kind:image, size:>1MB, modified:2024, device:NAME. Prints name, device,\n"
+    "path, size and date, one item a line, then the total.\n"
     "Put -- before a query that starts with \"--\".\n"
     "\n"
     "The answer sentence goes to stderr (and into the JSON as \"dialog\").\n"

@@ -380,9 +380,19 @@ Frag Compiler::metaFrag(const TextTerm& term) const
         for (const QString& label : *labels)
             params << label;
         params << atom.params;
+        QString condition = QStringLiteral("j.key IN (") + placeholders(int(labels->size())) + QStringLiteral(") AND ")
+                            + atom.sql;
+        if (key == QLatin1String("make")) {
+            // Photos keep their maker only as the start of "Camera" (make and
+            // model in one text); a "Make" label is what videos carry.
+            const Frag::Part start =
+                patternCondition(QStringLiteral("j.atom"), patternText(term), TextMatchMode::startsWith);
+            condition = QLatin1Char('(') + condition + QStringLiteral(") OR (j.key = ? AND ") + start.sql + QLatin1Char(')');
+            params << QStringLiteral("Camera") << start.params;
+        }
         QList<Frag::Part> parts{
-            {QStringLiteral("i.attrs IS NOT NULL AND EXISTS (SELECT 1 FROM json_tree(i.attrs) j WHERE j.key IN (")
-                 + placeholders(int(labels->size())) + QStringLiteral(") AND ") + atom.sql + QLatin1Char(')'),
+            {QStringLiteral("i.attrs IS NOT NULL AND EXISTS (SELECT 1 FROM json_tree(i.attrs) j WHERE ") + condition
+                 + QLatin1Char(')'),
              params}};
         if (std::optional<Frag::Part> exact = exactnessPart(term.plain(), SearchScope::metadata))
             parts << *exact;

@@ -104,8 +104,13 @@ BatchFlusher::~BatchFlusher()
 int BatchFlusher::captureWorkers(bool lowPriority)
 {
     const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    // Six captures at once keep a spinning disk reading ahead without
+    // thrashing it, and more threads were measured to gain nothing: the
+    // readers below are bound by the medium and by locks of their own.
+    constexpr int kMaxCaptureTasks = 6;
+    const int workers = std::min(kMaxCaptureTasks, cores);
     // A scan in the background leaves most of the machine to its user.
-    return lowPriority ? std::max(1, cores / 4) : cores;
+    return lowPriority ? std::max(1, std::min(workers, cores / 4)) : workers;
 }
 
 void BatchFlusher::flush()

@@ -5,6 +5,7 @@
 #include "ItemKind.h"
 #include "SQLiteError.h"
 #include "SemanticText.h"
+#include "WriteTransaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -271,6 +272,87 @@ QList<MeaningHit> SemanticCatalog::semanticTopK(const QString& text, const std::
         out.append(MeaningHit{h.itemID, h.score, h.locator});
     }
     return out;
+}
+
+void SemanticCatalog::discardVectorFile(const QString& device, const QString& model) const
+{
+    const QString path = vectorPath(device, model);
+    {
+        std::lock_guard lock(store_.vectorLock());
+        CatalogStore::VectorCache& cache = store_.vectorCache();
+        if (auto it = cache.find(path); it != cache.end()) {
+            if (it->second)
+                it->second->destroy();
+            cache.erase(it);
+        }
+        QFile::remove(path);
+    }
+    store_.writer().sync([&](SQLiteConnection& c) {
+        c.run(QStringLiteral("DELETE FROM embeddings WHERE device_id=? AND model=?"), {device, model});
+    });
+}
+
+std::vector<int64_t> SemanticCatalog::itemsWithoutPassages(const QString& device, const QString& model,
+                                                           int dim) const
+{
+    if (!QFileInfo::exists(vectorPath(device, model)))
+        return {};
+    // Text no longer than one passage is never cut into passages.
+    const QString sql = QStringLiteral("SELECT i.id FROM items i JOIN embeddings e ON e.item_id=i.id AND e.model=?\n"
+                                       "JOIN content_fts ct ON ct.rowid=i.id\n"
+                                       "WHERE i.device_id=? AND i.deleted=0 AND i.is_dir=0 AND i.in_archive=0\n"
+                                       "  AND i.content_state=1 AND length(ct.content) > ")
+                        + QString::number(SemanticChunker::kSize) + QStringLiteral(" ORDER BY i.id");
+    const std::vector<int64_t> marked = store_.browseQ().sync([&](SQLiteConnection& c) {
+        std::vector<int64_t> ids;
+        c.query(sql, {model, device}, [&](SQLiteConnection::Statement& s) { ids.push_back(s.int64(0)); });
+        return ids;
+    });
+    if (marked.empty())
+        return {};
+    const std::vector<int64_t> with = vectorStore(device, model, dim)->itemsWithPassages(marked);
+    const std::unordered_set<int64_t> withSet(with.begin(), with.end());
+    std::vector<int64_t> lacking;
+    for (int64_t id : marked) {
+        if (!withSet.count(id))
+            lacking.push_back(id);
+    }
+    // Only those whose text gives passages: the others would be embedded
+    // again on every run and still have none. The text is read a batch at a
+    // time, as the pending query reads it.
+    std::vector<int64_t> without;
+    const QString contentSql = QStringLiteral("SELECT substr(content, 1, ") + QString::number(kFullContent)
+                               + QStringLiteral(") FROM content_fts WHERE rowid=?");
+    for (size_t from = 0; from < lacking.size(); from += 200) {
+        const size_t to = std::min(lacking.size(), from + 200);
+        const QList<QString> texts = store_.browseQ().sync([&](SQLiteConnection& c) {
+            QList<QString> out;
+            for (size_t k = from; k < to; ++k) {
+                QString text;
+                c.query(contentSql, {qint64(lacking[k])},
+                        [&](SQLiteConnection::Statement& s) { text = s.optText(0).value_or(QString()); });
+                out.append(text);
+            }
+            return out;
+        });
+        for (size_t k = from; k < to; ++k) {
+            if (!SemanticChunker::chunks(texts[qsizetype(k - from)]).isEmpty())
+                without.push_back(lacking[k]);
+        }
+    }
+    return without;
+}
+
+void SemanticCatalog::unmark(const QString& model, const std::vector<int64_t>& ids) const
+{
+    if (ids.empty())
+        return;
+    store_.writer().sync([&](SQLiteConnection& c) {
+        inWriteTransaction(c, [&] {
+            for (int64_t id : ids)
+                c.run(QStringLiteral("DELETE FROM embeddings WHERE item_id=? AND model=?"), {qint64(id), model});
+        });
+    });
 }
 
 void SemanticCatalog::clearAllSemantic() const

@@ -101,6 +101,20 @@ public:
     QList<MeaningHit> semanticTopK(const QString& text, const std::optional<std::set<QString>>& deviceIDs, int k,
                                    float minScore) const;
 
+    // Throws away the device's vector file for the backend (a damaged one
+    // cannot be read or appended to) and its marker rows, so that every
+    // item of the device is pending again and is embedded into a new file
+    // from what the catalog holds. Raises the database's error.
+    void discardVectorFile(const QString& device, const QString& model) const;
+
+    // Of the device's items whose full text was captured and that are
+    // marked for the backend, those whose vectors hold no passages: they
+    // were embedded without them. Raises VectorStoreError or the
+    // database's error.
+    std::vector<int64_t> itemsWithoutPassages(const QString& device, const QString& model, int dim) const;
+    // Removes the markers of the items, which makes them pending again.
+    void unmark(const QString& model, const std::vector<int64_t>& ids) const;
+
     // Deletes every marker row, then every vector file (cached or not).
     // Raises the database's error of the delete, and then changes nothing.
     void clearAllSemantic() const;

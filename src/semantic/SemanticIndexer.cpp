@@ -13,12 +13,48 @@ namespace qm {
 
 int64_t SemanticIndexer::run(CatalogStore& store, const QString& device, const EmbeddingBackend& backend,
                              int64_t capBytes, bool passages, const std::function<bool()>& isCancelled,
-                             const std::function<void(const Progress&)>& progress, const Defaults* defaults)
+                             const std::function<void(const Progress&)>& progress, const Defaults* defaults,
+                             const std::function<void(const QString&)>& problem)
 {
     const SemanticCatalog semantic(store);
     const QString model = backend.id();
     const int dim = backend.dimension();
     auto cancelled = [&] { return isCancelled && isCancelled(); };
+
+    auto report = [&](const QString& text) {
+        if (problem)
+            problem(text);
+    };
+    // A damaged vector file cannot be read or appended to: left as it is,
+    // every later run would embed the same items and store nothing. It is
+    // thrown away once per run with the device's markers, and the device is
+    // embedded anew from the catalog.
+    bool rebuilt = false;
+    auto rebuild = [&](const VectorStoreError& e) {
+        if (rebuilt || e.kind() != VectorStoreError::Kind::corrupt)
+            return false;
+        rebuilt = true;
+        try {
+            semantic.discardVectorFile(device, model);
+        } catch (const std::exception& failed) {
+            report(QStringLiteral("the meaning index file is damaged (%1) and could not be removed: %2")
+                       .arg(QString::fromLocal8Bit(e.what()), QString::fromLocal8Bit(failed.what())));
+            return false;
+        }
+        report(QStringLiteral("the meaning index file was damaged (%1); it is made again")
+                   .arg(QString::fromLocal8Bit(e.what())));
+        return true;
+    };
+
+    // Asking for passages covers items embedded before without them.
+    if (passages) {
+        try {
+            semantic.unmark(model, semantic.itemsWithoutPassages(device, model, dim));
+        } catch (const VectorStoreError& e) {
+            rebuild(e);
+        } catch (...) {
+        }
+    }
 
     int64_t total = 0;
     try {
@@ -79,10 +115,33 @@ int64_t SemanticIndexer::run(CatalogStore& store, const QString& device, const E
         bool stored = true;
         try {
             semantic.storeEmbeddings(device, model, dim, entries, handled);
+        } catch (const VectorStoreError& e) {
+            stored = false;
+            if (rebuild(e)) {
+                try {
+                    semantic.storeEmbeddings(device, model, dim, entries, handled);
+                    stored = true;
+                    // Every item of the device is to be done again.
+                    try {
+                        const SemanticStats s = semantic.semanticStats(device, model).result();
+                        total = done + std::max<int64_t>(0, s.eligible - s.indexed) + int64_t(handled.size());
+                    } catch (...) {
+                    }
+                } catch (const std::exception& again) {
+                    report(QString::fromLocal8Bit(again.what()));
+                }
+            } else {
+                report(QString::fromLocal8Bit(e.what()));
+            }
+        } catch (const std::exception& e) {
+            stored = false;
+            report(QString::fromLocal8Bit(e.what()));
         } catch (...) {
             stored = false;
         }
-        done += int64_t(handled.size());
+        // Only what reached the file and the markers was handled.
+        if (stored)
+            done += int64_t(handled.size());
         if (progress)
             progress(Progress{done, total});
         std::this_thread::yield();

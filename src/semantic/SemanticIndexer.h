@@ -30,14 +30,19 @@ struct Progress {
     bool operator==(const Progress&) const = default;
 };
 
-// The number of items handled. Never fails: an error ends the run (a batch
-// whose vectors cannot be stored ends it too, since the next fetch would
-// give the same items). An item cut short by cancellation is neither marked
-// nor stored, so it is embedded whole next time. `defaults` gives the free
-// space reserve of the catalog volume.
+// The number of items handled: embedded and marked. Never fails: an error
+// ends the run (a batch whose vectors cannot be stored ends it too, since the
+// next fetch would give the same items) and is told to `problem`. A damaged
+// vector file is told there too, thrown away with the device's markers and
+// made again from the catalog in the same run. An item cut short by
+// cancellation is neither marked nor stored, so it is embedded whole next
+// time. With `passages`, items embedded earlier without their passages are
+// embedded again with them. `defaults` gives the free space reserve of the
+// catalog volume.
 int64_t run(CatalogStore& store, const QString& device, const EmbeddingBackend& backend, int64_t capBytes,
             bool passages, const std::function<bool()>& isCancelled,
-            const std::function<void(const Progress&)>& progress, const Defaults* defaults = nullptr);
+            const std::function<void(const Progress&)>& progress, const Defaults* defaults = nullptr,
+            const std::function<void(const QString&)>& problem = {});
 
 } // namespace SemanticIndexer
 

@@ -453,22 +453,32 @@ std::vector<VectorStore::Hit> VectorStore::search(std::span<const float> query, 
 
 std::vector<int64_t> VectorStore::heldItems(std::span<const int64_t> itemIDs)
 {
-    std::vector<int64_t> held;
+    return itemsWhoseLastRow(itemIDs, false);
+}
+
+std::vector<int64_t> VectorStore::itemsWithPassages(std::span<const int64_t> itemIDs)
+{
+    return itemsWhoseLastRow(itemIDs, true);
+}
+
+std::vector<int64_t> VectorStore::itemsWhoseLastRow(std::span<const int64_t> itemIDs, bool isPassage)
+{
+    std::vector<int64_t> found;
     if (itemIDs.empty())
-        return held;
+        return found;
     std::lock_guard lock(mutex_);
     refresh();
     if (!map_)
-        return held;
+        return found;
     for (int64_t id : itemIDs) {
         const int32_t r = itemLast_.find(id);
         if (r < 0 || r >= loadedRows_)
             continue;
         const float scale = get<float>(row(r) + 12);
-        if (scale > 0 && std::isfinite(scale))
-            held.push_back(id);
+        if (scale > 0 && std::isfinite(scale) && (!isPassage || get<int32_t>(row(r) + 8) >= 0))
+            found.push_back(id);
     }
-    return held;
+    return found;
 }
 
 void VectorStore::destroy()

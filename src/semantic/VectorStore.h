@@ -106,6 +106,9 @@ public:
     // Those of `itemIDs` whose newest row is a vector, not a tombstone:
     // the items a search can find now. Indexes new rows as a search does.
     std::vector<int64_t> heldItems(std::span<const int64_t> itemIDs);
+    // Those of the items whose latest rows include passages (an item's
+    // passage rows follow its own-text row).
+    std::vector<int64_t> itemsWithPassages(std::span<const int64_t> itemIDs);
 
     // Whole rows in the file now (reads only its size).
     int64_t rowCount() const;
@@ -133,6 +136,9 @@ private:
         size_t operator()(int64_t id) const { return mixBits(uint64_t(id)); }
     };
 
+    // The items whose newest row is a vector (and, with `isPassage`, a
+    // passage's).
+    std::vector<int64_t> itemsWhoseLastRow(std::span<const int64_t> itemIDs, bool isPassage);
     void writeRows(const QByteArray& rows);
     void refresh();  // mutex_ held
     void dropIndex(); // mutex_ held

@@ -305,8 +305,36 @@ TEST(JpegData, EncodesOpaqueAndTransparentImages)
     ASSERT_TRUE(bytes);
     const QImage decoded = QImage::fromData(*bytes, "JPEG");
     ASSERT_EQ(decoded.size(), QSize(10, 10));
-    EXPECT_LT(decoded.pixelColor(5, 5).value(), 10); // transparent over black
+    EXPECT_GT(decoded.pixelColor(5, 5).lightness(), 245); // transparent over white
     EXPECT_FALSE(MetadataExtractor::jpegData(QImage(), 0.7));
 }
 
 } // namespace
+
+// Icons and cut-outs keep their transparent parts white in the thumbnail,
+// as they are seen on a page, not black.
+TEST(TransparentThumbnails, TransparentPartsAreWhite)
+{
+    MetadataExtractor::initialize();
+    test::TempDir dir;
+    QImage icon(64, 64, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    for (int y = 24; y < 40; ++y)
+        for (int x = 24; x < 40; ++x)
+            icon.setPixel(x, y, qRgba(0, 0, 200, 255));
+    ASSERT_TRUE(icon.save(dir.file("icon.png")));
+    QFile svg(dir.file("icon.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+              "<rect x=\"24\" y=\"24\" width=\"16\" height=\"16\" fill=\"#0000c8\"/></svg>");
+    svg.close();
+    for (const char* name : {"icon.png", "icon.svg"}) {
+        ExtractionResult r;
+        MetadataExtractor::imageInfo(dir.file(name), true, r);
+        ASSERT_TRUE(r.thumbnail) << name;
+        const QImage thumb = QImage::fromData(*r.thumbnail, "JPEG");
+        ASSERT_FALSE(thumb.isNull()) << name;
+        EXPECT_GT(thumb.pixelColor(2, 2).lightness(), 245) << name;
+        EXPECT_GT(thumb.pixelColor(thumb.width() / 2, thumb.height() / 2).blue(), 150) << name;
+    }
+}

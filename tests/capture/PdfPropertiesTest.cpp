@@ -64,7 +64,8 @@ TEST(PdfProperties, EncryptedDocuments)
     ExtractionResult locked;
     locked.thumbnail = QByteArray("previous");
     MetadataExtractor::pdfInfo(writePdf(dir, "locked.pdf", spec), true, locked, true);
-    EXPECT_EQ(locked.groups["PDF"], (QMap<QString, QString>{{"Encrypted", "yes"}}));
+    // Poppler cannot open it, but its page count is stated in the clear.
+    EXPECT_EQ(locked.groups["PDF"], (QMap<QString, QString>{{"Encrypted", "yes"}, {"Pages", "2"}}));
     EXPECT_EQ(locked.thumbnail, QByteArray("previous"));
 
     spec = {};

@@ -185,3 +185,33 @@ TEST(PlaceNamer, BundledGazetteerKnowsRealPlaces)
     EXPECT_TRUE(oslo->endsWith(QStringLiteral(", Norway"))) << oslo->toStdString();
     EXPECT_FALSE(namer.name(-48.876667, -123.393333, 120)); // the ocean pole of inaccessibility
 }
+
+// A photo taken in the heart of a city is named after the city, with its
+// region and country, never after the quarter it was taken in.
+TEST(PlaceNamer, CityCentresAreNamedAfterTheirCity)
+{
+    const auto path = PlaceNamer::bundledDataPath();
+    if (!path)
+        GTEST_SKIP() << "no Places.tsv was built (run ./dev setup)";
+    PlaceNamer namer(*path);
+    const struct {
+        double lat, lon;
+        const char* city;
+        const char* country;
+    } centres[] = {
+        {41.9028, 12.4964, "Rome", "Italy"},          {52.3676, 4.9041, "Amsterdam", "Netherlands"},
+        {48.8566, 2.3522, "Paris", "France"},         {51.5072, -0.1276, "London", "United Kingdom"},
+        {52.5200, 13.4050, "Berlin", "Germany"},      {40.4168, -3.7038, "Madrid", "Spain"},
+        {48.2082, 16.3738, "Vienna", "Austria"},      {50.0755, 14.4378, "Prague", "Czechia"},
+        {38.7223, -9.1393, "Lisbon", "Portugal"},     {35.6762, 139.6503, "Tokyo", "Japan"},
+        {40.7128, -74.0060, "New York City", "United States"}, {-33.8688, 151.2093, "Sydney", "Australia"},
+        {41.0082, 28.9784, "Istanbul", "Turkey"},     {41.3874, 2.1686, "Barcelona", "Spain"},
+        {43.6532, -79.3832, "Toronto", "Canada"},     {19.4326, -99.1332, "Mexico City", "Mexico"},
+    };
+    for (const auto& c : centres) {
+        const auto place = namer.name(c.lat, c.lon, 120);
+        ASSERT_TRUE(place) << c.city;
+        EXPECT_TRUE(place->startsWith(QString::fromUtf8(c.city) + QStringLiteral(", "))) << place->toStdString();
+        EXPECT_TRUE(place->endsWith(QStringLiteral(", ") + QString::fromUtf8(c.country))) << place->toStdString();
+    }
+}

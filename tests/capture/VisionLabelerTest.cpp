@@ -11,11 +11,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstring>
+#include <iostream>
 
 using namespace qm;
 
@@ -242,4 +244,68 @@ TEST(VisionLabeler, FileCaptureFillsTheVisionGroupAndTheLabelSignal)
     ASSERT_TRUE(r.derived.labels.has_value());
     EXPECT_TRUE(r.derived.labels->split(", ").contains("dog")) << r.derived.labels->toStdString();
     EXPECT_EQ(r.groups.value("Vision").value("Labels"), *r.derived.labels);
+}
+
+// A small labelled set of real photos from Debian packages: each photo with
+// the classes it shows, and the classes that may be named without being
+// wrong (a saucer's spoon). Precision and recall over the whole set are
+// printed, and the gross mistakes are held one by one.
+TEST(VisionLabeler, LabelledPhotoSet)
+{
+    if (!ObjectDetector::available() || !QFileInfo::exists(photo("chelsea.png")))
+        GTEST_SKIP() << "the label model or the sample photos are missing; run ./dev setup";
+    struct Case {
+        const char* file;
+        QStringList shows;
+        QStringList mayShow;
+    } cases[] = {
+        {"chelsea.png", {"cat"}, {}},
+        {"coffee.png", {"cup"}, {"spoon", "bowl", "dining table"}},
+        {"astronaut.png", {"person"}, {}},
+        {"camera.png", {"person"}, {}},
+        {"motorcycle_left.png", {"motorcycle"}, {}},
+        {"motorcycle_right.png", {"motorcycle"}, {}},
+        {"dog.jpg", {"dog", "bicycle", "truck"}, {"car"}},
+        {"eagle.jpg", {"bird"}, {}},
+        {"giraffe.jpg", {"giraffe", "zebra"}, {}},
+        {"horses.jpg", {"horse"}, {}},
+        {"person.jpg", {"person", "horse", "dog"}, {}},
+        {"moon.png", {}, {}},
+        {"rocket.jpg", {}, {}},
+        {"grass.png", {}, {}},
+        {"brick.png", {}, {}},
+    };
+    int named = 0, right = 0, wrong = 0, shown = 0, found = 0;
+    for (const Case& c : cases) {
+        const QStringList labels = VisionLabeler::labels(photo(c.file), 6, 0.3f);
+        std::cout << "[ LABELS   ] " << c.file << ": " << labels.join(", ").toStdString() << std::endl;
+        for (const QString& label : labels) {
+            ++named;
+            if (c.shows.contains(label))
+                ++right;
+            else if (!c.mayShow.contains(label))
+                ++wrong;
+        }
+        shown += int(c.shows.size());
+        for (const QString& label : c.shows)
+            found += labels.contains(label) ? 1 : 0;
+    }
+    const double precision = right + wrong > 0 ? double(right) / double(right + wrong) : 1.0;
+    const double recall = shown > 0 ? double(found) / double(shown) : 1.0;
+    std::cout << "[ LABELS   ] precision " << precision << " (" << right << " of " << right + wrong
+              << "), recall " << recall << " (" << found << " of " << shown << ")" << std::endl;
+    EXPECT_GE(precision, 0.8);
+    EXPECT_GE(recall, 0.85);
+
+    // The gross mistake: a cat called a dog, also in a close crop.
+    const QStringList cat = VisionLabeler::labels(photo("chelsea.png"), 6, 0.3f);
+    EXPECT_TRUE(cat.contains("cat")) << cat.join(", ").toStdString();
+    EXPECT_FALSE(cat.contains("dog")) << cat.join(", ").toStdString();
+    test::TempDir dir;
+    const QImage whole(photo("chelsea.png"));
+    ASSERT_FALSE(whole.isNull());
+    ASSERT_TRUE(whole.copy((whole.width() - 300) / 2, 0, 300, 300).save(dir.file("crop.png")));
+    const QStringList crop = VisionLabeler::labels(dir.file("crop.png"), 6, 0.3f);
+    EXPECT_TRUE(crop.contains("cat")) << crop.join(", ").toStdString();
+    EXPECT_FALSE(crop.contains("dog")) << crop.join(", ").toStdString();
 }

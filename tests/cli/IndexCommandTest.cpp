@@ -70,6 +70,73 @@ TEST_F(IndexCommandTest, IndexedReceiptIsFoundByMeaning)
     EXPECT_TRUE(QDir(home.path() + "/.local/share/Quillmarsh/Vectors").entryList({"*.vec"}).isEmpty());
 }
 
+// A vector file whose header was damaged is reported, thrown away and made
+// again from the catalog; it is not counted as handled while nothing is
+// stored.
+TEST_F(IndexCommandTest, DamagedVectorFileIsReportedAndMadeAgain)
+{
+    file("Home/Documents/Paperwork/Receipt_2023-03.txt", "Total paid 42.00. Thank you for your purchase.");
+    file("Home/Projects/parser/parser.py", "def parse(tokens):\n    return tokens\n");
+    ASSERT_EQ(quillmarsh({"scan", tree.path(), "--profile", "standard"}).code, 0);
+    const CommandResult first = quillmarsh({"index"});
+    if (first.code == 1 && first.err.contains("Meaning search is off"))
+        GTEST_SKIP() << "the built-in word table is not installed";
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+
+    const QDir vectors(home.path() + "/.local/share/Quillmarsh/Vectors");
+    const QStringList files = vectors.entryList({"*.vec"});
+    ASSERT_EQ(files.size(), 1);
+    {
+        QFile vec(vectors.filePath(files[0]));
+        ASSERT_TRUE(vec.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(vec.seek(12)); // the dimension
+        char byte = 0;
+        ASSERT_TRUE(vec.getChar(&byte));
+        ASSERT_TRUE(vec.seek(12));
+        ASSERT_TRUE(vec.putChar(char(byte + 1)));
+    }
+    file("Home/Documents/Paperwork/Invoice_2023-04.txt", "Invoice for garden work, amount due 120.00.");
+    ASSERT_EQ(quillmarsh({"scan", tree.path(), "--profile", "standard"}).code, 0);
+
+    const CommandResult damaged = quillmarsh({"index"});
+    EXPECT_EQ(damaged.code, 1) << damaged.out.toStdString();
+    EXPECT_TRUE(damaged.err.contains("the meaning index file was damaged")) << damaged.err.toStdString();
+    EXPECT_TRUE(damaged.out.endsWith("3 items handled\n")) << damaged.out.toStdString();
+    EXPECT_TRUE(quillmarsh({"index", "--stats"}).out.contains(": 3 indexed, 3 eligible, "));
+
+    const CommandResult search = quillmarsh({"search", "meaning:receipt"});
+    EXPECT_TRUE(search.out.contains("Receipt_2023-03.txt\t")) << search.out.toStdString();
+    const CommandResult again = quillmarsh({"index"});
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.endsWith("0 items handled\n")) << again.out.toStdString();
+}
+
+// Asking for passages after a plain index embeds the passages of the items
+// that have none, once.
+TEST_F(IndexCommandTest, PassagesAfterAPlainIndex)
+{
+    QByteArray report;
+    for (int i = 0; i < 40; ++i)
+        report += "The harvest of the northern orchards was measured again in week " + QByteArray::number(i)
+                  + ", and the pears kept better than the apples. ";
+    file("Home/Documents/Reports/orchard report.txt", report);
+    file("Home/Documents/Reports/short note.txt", "Call the orchard keeper on Monday.");
+    ASSERT_EQ(quillmarsh({"scan", tree.path(), "--profile", "deep"}).code, 0);
+    const CommandResult plain = quillmarsh({"index"});
+    if (plain.code == 1 && plain.err.contains("Meaning search is off"))
+        GTEST_SKIP() << "the built-in word table is not installed";
+    ASSERT_EQ(plain.code, 0) << plain.err.toStdString();
+    ASSERT_TRUE(plain.out.endsWith("2 items handled\n")) << plain.out.toStdString();
+
+    // Only the report is long enough to have passages.
+    const CommandResult passages = quillmarsh({"index", "--passages"});
+    EXPECT_EQ(passages.code, 0) << passages.err.toStdString();
+    EXPECT_TRUE(passages.out.endsWith("1 item handled\n")) << passages.out.toStdString();
+    const CommandResult again = quillmarsh({"index", "--passages"});
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.endsWith("0 items handled\n")) << again.out.toStdString();
+}
+
 TEST_F(IndexCommandTest, RefusesWithoutBackendAndBadArguments)
 {
     QProcessEnvironment noTable;

@@ -604,7 +604,7 @@ TEST_F(ScanRunnerTest, moreThanFiveHundredProblemsAreCountedButNotAllKept)
     EXPECT_EQ(s.errors.size(), 500);
 }
 
-TEST_F(ScanRunnerTest, capturesRunOnePerCoreAndRecordsKeepQueueOrder)
+TEST_F(ScanRunnerTest, capturesRunSixAtMostAndRecordsKeepQueueOrder)
 {
     class SlowCapture : public CountingCapture {
     public:
@@ -633,7 +633,8 @@ TEST_F(ScanRunnerTest, capturesRunOnePerCoreAndRecordsKeepQueueOrder)
     const ScanSummary s = scan(o);
     EXPECT_EQ(s.status, ScanStatus::completed);
     EXPECT_EQ(slow->calls, 20);
-    EXPECT_EQ(slow->peak, std::min(20, BatchFlusher::captureWorkers(false)));
+    // Six at most, whatever the number of cores.
+    EXPECT_EQ(slow->peak, std::min(6, std::max(1, int(std::thread::hardware_concurrency()))));
     EXPECT_EQ(count("hash='p256:' || name"), 20);
 
     // A rescan of the unchanged files captures nothing.

@@ -13,6 +13,8 @@
 #include "VectorStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -222,15 +224,44 @@ TEST_F(SemanticIndexerTest, CapOrLowSpaceEndsTheRunBeforeAnyFetch)
     EXPECT_EQ(runIndexer(false, {}, oneBatch), 5);
 }
 
-TEST_F(SemanticIndexerTest, AFileOfAnotherDimensionMarksNothingAndEndsTheRun)
+// A file whose header does not match is damaged: it is reported, thrown
+// away with the device's markers, and made again in the same run.
+TEST_F(SemanticIndexerTest, AFileOfAnotherDimensionIsReportedAndMadeAgain)
 {
     addFiles(450);
     VectorStore(semantic().vectorPath(kDevice, backend->id()), backend->id(), 3);
-    EXPECT_EQ(runIndexer(), 200);
-    EXPECT_EQ(reports.size(), 1u);
-    EXPECT_EQ(backend->embeds.load(), 200); // the batch was not tried again
+    QStringList problems;
+    const int64_t handled = SemanticIndexer::run(
+        *store, kDevice, *backend, 1'000'000'000, false, {},
+        [&](const SemanticIndexer::Progress& p) { reports.push_back(p); }, nullptr,
+        [&](const QString& problem) { problems << problem; });
+    EXPECT_EQ(handled, 450);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("damaged")) << problems[0].toStdString();
+    EXPECT_EQ(backend->embeds.load(), 450); // the first batch was stored on the second try, not embedded again
+    EXPECT_EQ(markers(), 450);
+    EXPECT_EQ(rowsInFile(), 450);
+    EXPECT_TRUE(semantic().semanticPending(kDevice, backend->id(), 500, false).isEmpty());
+    EXPECT_EQ(runIndexer(), 0);
+}
+
+// A file that cannot be written at all is not counted as handled.
+TEST_F(SemanticIndexerTest, NothingStoredIsNothingHandled)
+{
+    addFiles(10);
+    const QString folder = QFileInfo(semantic().vectorPath(kDevice, backend->id())).absolutePath();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    QFile blocker(folder);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder of vector files goes
+    blocker.close();
+    QStringList problems;
+    const int64_t handled = SemanticIndexer::run(
+        *store, kDevice, *backend, 1'000'000'000, false, {}, {}, nullptr,
+        [&](const QString& problem) { problems << problem; });
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(problems.size(), 1);
     EXPECT_EQ(markers(), 0);
-    EXPECT_EQ(semantic().semanticPending(kDevice, backend->id(), 500, false).size(), 450);
 }
 
 TEST_F(SemanticIndexerTest, CancelBeforeTheFirstCandidateStoresNothing)
