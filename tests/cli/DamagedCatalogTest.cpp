@@ -63,25 +63,8 @@ protected:
     CommandResult quillmarsh(const QStringList& args, bool unprivileged = false)
     {
         const QStringList all = QStringList{"-catalogLocation", catalog, "-minFreeSpaceMB", "1"} + args;
-        if (!unprivileged || ::geteuid() != 0)
-            return runQuillmarsh(home.path(), all);
         // As root every permission is granted: the reader runs as nobody.
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-        env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-        env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
-        env.remove("XDG_RUNTIME_DIR");
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
-        p->setProcessEnvironment(env);
-        p->setChildProcessModifier([] {
-            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                ::_exit(120);
-        });
-        p->start(QStringLiteral(QM_APP_BINARY), all);
-        EXPECT_TRUE(p->waitForStarted(10000));
-        return finish(*p);
+        return unprivileged ? runQuillmarshAs(kNobody, home.path(), all) : runQuillmarsh(home.path(), all);
     }
 
     void scanTree()
