@@ -199,20 +199,17 @@ int run(const QStringList& arguments, const WindowFactory& openWindow)
         DebugLog::setEcho(true);
         args.removeFirst();
     }
-    if (args.isEmpty()) {
-        if (const std::optional<QString> problem = catalogLocationProblem()) {
+    const auto refusedLocation = [] {
+        const std::optional<QString> problem = catalogLocationProblem();
+        if (problem)
             QTextStream(DebugLog::terminal()) << "quillmarsh: " << *problem << "\n";
-            return 1;
-        }
-        return runApplicationLaunch(args, openWindow);
-    }
+        return problem.has_value();
+    };
+    if (args.isEmpty())
+        return refusedLocation() ? 1 : runApplicationLaunch(args, openWindow);
     const QString command = args.takeFirst();
-    if (!isHelpWord(command) && !(args.size() == 1 && isHelpOption(args.front()))) {
-        if (const std::optional<QString> problem = catalogLocationProblem()) {
-            QTextStream(DebugLog::terminal()) << "quillmarsh: " << *problem << "\n";
-            return 1;
-        }
-    }
+    if (!isHelpWord(command) && !(args.size() == 1 && isHelpOption(args.front())) && refusedLocation())
+        return 1;
     if (command == QLatin1String("info"))
         return runInfo();
     if (const Command* c = commandNamed(command))
