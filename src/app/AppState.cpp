@@ -15,6 +15,7 @@
 #include "DriveMonitor.h"
 #include "MeaningSearch.h"
 #include "NotificationService.h"
+#include "OpenStores.h"
 #include "PlaceNamer.h"
 #include "RegistryError.h"
 #include "RegistryStore.h"
@@ -86,8 +87,14 @@ AppState::AppState(Options options, QObject* parent)
 
     // One writing process per catalog folder, from before a restore swaps
     // its files until this object ends.
+    // A folder that cannot be written at all (read-only, full) is only read.
     lock_ = std::make_unique<CatalogFolderLock>(catalogFolder_);
-    if (!lock_->tryLock()) {
+    const auto writability = CatalogFolderLock::writability(catalogFolder_);
+    if (writability != CatalogFolderLock::Writability::writable) {
+        if (!options_.readOnlyBesideHolder)
+            throw AppStartError(CatalogFolderLock::unwritableText(writability, catalogFolder_));
+        lock_.reset();
+    } else if (!lock_->tryLock()) {
         const auto holder = lock_->holder();
         if (holder && options_.readOnlyBesideHolder)
             lock_.reset();
@@ -111,15 +118,13 @@ AppState::AppState(Options options, QObject* parent)
                             : lock_           ? RegistryStore::OpenMode::readWrite
                                               : RegistryStore::OpenMode::readOnly);
     } catch (const std::exception& e) {
-        throw AppStartError(QStringLiteral("Could not open the catalog database: ") + QString::fromLocal8Bit(e.what()));
+        throw AppStartError(storeOpenFailure(catalogFolder_, e, true));
     }
     try {
         store_ = std::make_unique<CatalogStore>(
             catalogFolder_, lock_ ? CatalogStore::OpenMode::readWrite : CatalogStore::OpenMode::readOnly);
-    } catch (const SQLiteError& e) {
-        throw AppStartError(QStringLiteral("Could not open the catalog store: ") + e.description());
     } catch (const std::exception& e) {
-        throw AppStartError(QStringLiteral("Could not open the catalog store: ") + QString::fromLocal8Bit(e.what()));
+        throw AppStartError(storeOpenFailure(catalogFolder_, e, false));
     }
     search_ = std::make_unique<CatalogSearch>(*store_, std::make_shared<MeaningLookup>(*store_));
     semanticIndexing_ = std::make_unique<SemanticIndexingController>(*this, *store_);

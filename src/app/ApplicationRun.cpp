@@ -142,6 +142,13 @@ int runApplication(const ApplicationLaunch& launch)
         state = std::make_unique<AppState>(std::move(options));
     } catch (const AppStartError& e) {
         err << e.message() << "\n";
+        err.flush();
+        // Started from the desktop there is no terminal to read that in: the
+        // window's start says it in an alert (a damaged catalog with the line
+        // that restores it) before the program ends.
+        if (!launch.headless && windowDesktop() && !e.holder())
+            windowDesktop()()->confirm(
+                Confirmation{QStringLiteral("Quillmarsh cannot open its catalog"), e.message(), {QStringLiteral("Quit")}});
         return 1;
     }
     AppState::setShared(state.get());

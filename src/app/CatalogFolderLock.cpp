@@ -1,13 +1,21 @@
 #include "CatalogFolderLock.h"
 
+#include "DiskSpace.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 namespace qm {
 
 namespace {
 
 constexpr int kPollMs = 200;
+// Below this the lock file and the log's shared memory (32 KiB) may not fit.
+constexpr int64_t kFullBelowBytes = 1 << 20;
 
 } // namespace
 
@@ -71,6 +79,35 @@ std::optional<qint64> CatalogFolderLock::holder() const
     if (!file_->getLockInfo(&pid, &host, &app))
         return std::nullopt;
     return pid;
+}
+
+CatalogFolderLock::Writability CatalogFolderLock::writability(const QString& catalogFolder)
+{
+    if (!QFileInfo(catalogFolder).isDir())
+        return Writability::writable;
+    if (::access(QFile::encodeName(catalogFolder).constData(), W_OK | X_OK) != 0)
+        return Writability::readOnly;
+    const std::optional<int64_t> free = DiskSpace::freeBytes(catalogFolder);
+    if (free && *free < kFullBelowBytes)
+        return Writability::full;
+    return Writability::writable;
+}
+
+QString CatalogFolderLock::unwritableText(Writability why, const QString& catalogFolder)
+{
+    switch (why) {
+    case Writability::readOnly:
+        return QStringLiteral("The catalog folder %1 is read-only: the catalog can be read, but nothing can be "
+                              "written to it.")
+            .arg(catalogFolder);
+    case Writability::full:
+        return QStringLiteral("The disk that holds the catalog folder %1 is full: the catalog can be read, but "
+                              "nothing can be written to it until some space is freed.")
+            .arg(catalogFolder);
+    case Writability::writable:
+        break;
+    }
+    return {};
 }
 
 } // namespace qm

@@ -38,6 +38,16 @@ public:
     // The process that holds the lock now, if another one does.
     std::optional<qint64> holder() const;
 
+    // Whether this process can write in the catalog folder at all. Not in a
+    // folder (or on a medium) this user may only read, nor on a disk too
+    // full for the lock and the database's log; such a catalog is still
+    // read, without the lock. A folder that does not exist yet can be made.
+    enum class Writability { writable, readOnly, full };
+    static Writability writability(const QString& catalogFolder);
+    // The plain sentence saying why nothing can be written to the catalog
+    // in that folder; empty when it can be.
+    static QString unwritableText(Writability why, const QString& catalogFolder);
+
     QString path() const { return path_; }
 
 private:

@@ -1,6 +1,7 @@
 #include "OpenStores.h"
 
 #include "AppNeighbours.h"
+#include "CatalogDamage.h"
 #include "CatalogLocation.h"
 #include "Defaults.h"
 #include "RegistryError.h"
@@ -13,6 +14,30 @@ namespace qm {
 QString defaultCatalogFolder()
 {
     return CatalogLocation::directory(Defaults::shared());
+}
+
+QString storeOpenFailure(const QString& catalogFolder, const std::exception& error, bool registry)
+{
+    QString message;
+    bool damaged = false;
+    if (const auto* r = dynamic_cast<const RegistryError*>(&error)) {
+        message = r->message();
+        damaged = CatalogDamage::isDamage(message);
+    } else if (const auto* s = dynamic_cast<const SQLiteError*>(&error)) {
+        message = s->description();
+        damaged = CatalogDamage::isDamage(s->message());
+        if (damaged)
+            message = s->message();
+    } else {
+        message = QString::fromLocal8Bit(error.what());
+    }
+    const QString prefix = registry ? QStringLiteral("Could not open the catalog database: ")
+                                    : QStringLiteral("Could not open the catalog store: ");
+    if (damaged)
+        return prefix + CatalogDamage::text(catalogFolder,
+                                            registry ? CatalogDamage::File::registry : CatalogDamage::File::catalog,
+                                            message);
+    return prefix + message;
 }
 
 namespace {
@@ -30,13 +55,10 @@ std::optional<OpenStores> openStores(OpenStores stores, bool readOnly, QString& 
         stores.store = std::make_unique<CatalogStore>(
             catalogFolder, readOnly ? CatalogStore::OpenMode::readOnly : CatalogStore::OpenMode::readWrite);
     } catch (const RegistryError& e) {
-        failure = QStringLiteral("Could not open the catalog database: ") + QString::fromLocal8Bit(e.what());
-        return std::nullopt;
-    } catch (const SQLiteError& e) {
-        failure = QStringLiteral("Could not open the catalog store: ") + e.description();
+        failure = storeOpenFailure(catalogFolder, e, true);
         return std::nullopt;
     } catch (const std::exception& e) {
-        failure = QStringLiteral("Could not open the catalog store: ") + QString::fromLocal8Bit(e.what());
+        failure = storeOpenFailure(catalogFolder, e, false);
         return std::nullopt;
     }
     return stores;
@@ -52,8 +74,11 @@ std::optional<OpenStores> openDefaultStores(QString& failure)
 std::optional<OpenStores> openDefaultStoresToRead(QString& failure)
 {
     OpenStores stores;
-    auto lock = std::make_unique<CatalogFolderLock>(defaultCatalogFolder());
-    if (lock->tryLock())
+    const QString folder = defaultCatalogFolder();
+    // A folder that cannot be written is read as it lies, without the lock
+    // (which could not be made there) and without the repairs a writer makes.
+    auto lock = std::make_unique<CatalogFolderLock>(folder);
+    if (CatalogFolderLock::writability(folder) == CatalogFolderLock::Writability::writable && lock->tryLock())
         stores.lock = std::move(lock);
     const bool readOnly = stores.lock == nullptr;
     return openStores(std::move(stores), readOnly, failure);

@@ -32,6 +32,12 @@ struct OpenStores {
 // else the default folder.
 QString defaultCatalogFolder();
 
+// The application's fatal text for a store of `catalogFolder` that would not
+// open: "Could not open the catalog database: " (the registry store) or
+// "Could not open the catalog store: " and the error; a damaged file is named
+// with the newest backup and the line that restores it.
+QString storeOpenFailure(const QString& catalogFolder, const std::exception& error, bool registry);
+
 // Both stores, or nothing with the reason in `failure`. The caller must hold
 // the catalog folder's lock, since opening for writing repairs the registry
 // and first puts a staged restore in place, as the application's start does.

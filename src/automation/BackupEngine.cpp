@@ -2,7 +2,10 @@
 
 #include "BackupError.h"
 #include "BackupPolicy.h"
+#include "CatalogDamage.h"
+#include "CatalogIntegrity.h"
 #include "CatalogStore.h"
+#include "DBQueue.h"
 #include "DiskSpace.h"
 #include "FileSizes.h"
 #include "LzfseStream.h"
@@ -230,7 +233,18 @@ BackupResult makeBackup(CatalogStore& store, const QString& destination, const Q
     const auto at = [&](const QString& name) { return folder + u'/' + name; };
 
     const QString catalogName = QStringLiteral("catalog.sqlite");
-    store.vacuumInto(at(catalogName));
+    // A damaged catalog is copied with its damage, or not at all: checked
+    // first, and the user hears of it in words, with the backup that can
+    // replace it, not in the copy's SQL.
+    try {
+        store.writer().sync([](SQLiteConnection& c) { checkCatalogIntegrity(c); });
+        store.vacuumInto(at(catalogName));
+    } catch (const SQLiteError& e) {
+        if (!CatalogDamage::isDamage(e.message()))
+            throw;
+        throw BackupError(QStringLiteral("No backup was made. ") +
+                          CatalogDamage::text(store.directory(), CatalogDamage::File::catalog, e.message(), defaults));
+    }
     verify(at(catalogName));
     QStringList databases{catalogName};
     for (const QString& extra : extraSQLiteFiles) {

@@ -4,6 +4,7 @@
 
 #include "BackupError.h"
 #include "BackupPolicy.h"
+#include "CatalogDamage.h"
 #include "DiskSpace.h"
 #include "FileSizes.h"
 #include "RegistryStore.h"
@@ -90,6 +91,20 @@ bool present(const QString& path)
     return fs::symlink_status(toPath(path), ec).type() != fs::file_type::not_found && !ec;
 }
 
+// The database's complaint about a staged file, in words that name the file
+// of the backup it came from rather than the staging copy or the SQL.
+[[noreturn]] void refuseUnreadable(const SQLiteError& e, const QString& file)
+{
+    if (e.message().contains(QLatin1String("not a database")))
+        throw BackupError(QStringLiteral("%1 is not a Quillmarsh catalog: it is not a database file.").arg(file));
+    if (CatalogDamage::isDamage(e.message()))
+        throw BackupError(QStringLiteral("%1 is damaged: it is cut short or corrupt, so it cannot be restored.").arg(file));
+    QString reason = e.message();
+    if (const qsizetype sql = reason.indexOf(QLatin1String(" preparing: ")); sql >= 0)
+        reason.truncate(sql);
+    throw BackupError(QStringLiteral("%1 could not be read (%2).").arg(file, reason));
+}
+
 } // namespace
 
 void stageRestore(const QString& source, const QString& catalogDirectory, const QDateTime& now,
@@ -140,9 +155,23 @@ void stageRestore(const QString& source, const QString& catalogDirectory, const 
         }
         if (!QFileInfo::exists(at(catalogName)))
             throw BackupError(QStringLiteral("The backup contains no catalog.sqlite."));
-        verify(at(catalogName));
-        if (QFileInfo::exists(at(registryName)))
-            checkRegistry(at(registryName));
+        const auto sourceOf = [&](const QString& name) {
+            if (!isFolder)
+                return source;
+            return source + u'/' + (names.contains(name) ? name : name + lzfseSuffix);
+        };
+        try {
+            verify(at(catalogName));
+        } catch (const SQLiteError& e) {
+            refuseUnreadable(e, sourceOf(catalogName));
+        }
+        if (QFileInfo::exists(at(registryName))) {
+            try {
+                checkRegistry(at(registryName));
+            } catch (const SQLiteError& e) {
+                refuseUnreadable(e, sourceOf(registryName));
+            }
+        }
         // A read-only check of a database in WAL mode leaves its (empty) log
         // files behind; they are not part of the backup and must not be put
         // in place beside the restored database.

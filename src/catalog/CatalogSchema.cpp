@@ -128,8 +128,17 @@ QSet<QString> columnNames(SQLiteConnection& db, const QString& table)
     return names;
 }
 
+// The meta row repeats the user version; it is written only when it says
+// something else, so that opening a current catalog writes nothing at all
+// (a catalog on a full disk or a read-only medium then opens for reading,
+// and a backup's checksum stays what it was).
 void writeSchemaVersion(SQLiteConnection& db)
 {
+    QString stored;
+    db.query(QStringLiteral("SELECT value FROM meta WHERE key='schema_version'"), {},
+             [&](SQLiteConnection::Statement& row) { stored = row.text(0); });
+    if (stored == QLatin1String("5"))
+        return;
     db.run(QStringLiteral("INSERT OR REPLACE INTO meta(key,value) VALUES('schema_version', ?)"),
            {QStringLiteral("5")});
 }

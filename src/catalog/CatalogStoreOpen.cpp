@@ -3,14 +3,19 @@
 // moves of the catalog folder are made from.
 #include "CatalogStore.h"
 
+#include "CatalogIntegrity.h"
 #include "CatalogSearchIndexes.h"
+#include "SQLiteUri.h"
 #include "WriteTransaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <stdexcept>
 
 namespace qm {
 
@@ -57,10 +62,17 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
     // The writer sets write-ahead logging once; the mode lives in the file,
     // so the readers opened afterwards run in it too. Synchronous NORMAL and
     // in-memory temporary storage concern writes and are the writer's alone.
+    // SQLite only says "disk I/O error" of a folder in the file's place.
+    if (QFileInfo(url_).isDir())
+        throw std::runtime_error(QStringLiteral("%1 is a folder, not a catalog file.").arg(url_).toStdString());
     if (readOnly_) {
         openReadOnly();
         return;
     }
+    // SQLite removes the log when the last connection closes; one left
+    // beside the file means the last process ended without closing it
+    // (killed, or the machine stopped), and such a catalog is checked.
+    const bool uncleanEnd = QFileInfo::exists(url_ + QStringLiteral("-wal"));
     // The writer's queue is its one user; the checkpointer only swaps its
     // hook while it is idle (see WalCheckpointer.h).
     auto writerConn = std::make_unique<SQLiteConnection>(url_, false, SQLiteConnection::Locking::unlocked);
@@ -72,6 +84,8 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
     writerConn->exec(QStringLiteral("PRAGMA page_size=%1").arg(kPageSize));
     execAll(*writerConn, {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA temp_store=MEMORY",
                           "PRAGMA cache_size=-65536", "PRAGMA mmap_size=268435456"});
+    if (uncleanEnd)
+        checkCatalogIntegrity(*writerConn);
     // A catalog of a newer release is refused before the base layout could
     // add anything to it; migrate() raises the newer-version error.
     if (writerConn->scalarInt(QStringLiteral("PRAGMA user_version")) > schemaVersion)
@@ -107,8 +121,10 @@ void CatalogStore::openReadOnly()
     // it can read it. The file must exist: a reader creates nothing.
     if (!QFileInfo::exists(url_))
         throw SQLiteError(QStringLiteral("there is no catalog at %1").arg(url_));
+    // A catalog nothing can be writing is read as it lies (SQLiteUri.h).
+    const bool immutable = readsAsItLies(url_);
     const auto open = [&](const char* cacheSize) {
-        auto conn = std::make_unique<SQLiteConnection>(url_);
+        auto conn = std::make_unique<SQLiteConnection>(immutable ? immutableUri(url_) : url_, immutable);
         execAll(*conn, {"PRAGMA query_only=1", cacheSize});
         return conn;
     };
@@ -125,6 +141,28 @@ void CatalogStore::openReadOnly()
                                          QueuePriority::userInitiated);
     browseQ_ = std::make_unique<DBQueue>(open("PRAGMA cache_size=-32768"), QStringLiteral("catalog.browse"),
                                          QueuePriority::userInitiated);
+}
+
+void checkCatalogIntegrity(SQLiteConnection& db)
+{
+    // The first problem, without the "*** in database main ***" heading the
+    // check puts before it.
+    QString first;
+    db.query(QStringLiteral("PRAGMA quick_check(1)"), {},
+             [&](SQLiteConnection::Statement& row) {
+                 const QStringList lines = (row.isNull(0) ? QString() : row.text(0)).split(u'\n');
+                 for (const QString& line : lines)
+                     if (first.isEmpty() && !line.startsWith(QLatin1String("***")))
+                         first = line;
+             },
+             false);
+    if (first == QLatin1String("ok"))
+        return;
+    // The log stays when this connection closes, so the next opening checks
+    // again and meets the same damage instead of a catalog that looks sound.
+    int persist = 1;
+    sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    throw SQLiteError(QStringLiteral("database disk image is malformed: ") + first);
 }
 
 CatalogStore::~CatalogStore() = default;

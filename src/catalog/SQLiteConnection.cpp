@@ -159,8 +159,11 @@ SQLiteConnection::SQLiteConnection(const QString& path, bool readOnly, Locking l
         return true;
     }();
     (void)configured;
+    // Our paths are absolute, so only a URI (SQLiteUri.h) starts "file:".
+    const bool uri = path.startsWith(QLatin1String("file:"));
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
-                      (locking == Locking::unlocked ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX);
+                      (locking == Locking::unlocked ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX) |
+                      (uri ? SQLITE_OPEN_URI : 0);
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);

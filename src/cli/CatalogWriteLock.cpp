@@ -28,7 +28,15 @@ std::unique_ptr<CatalogFolderLock> takeCatalogLock(const QString& command, const
     interrupted = 0;
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    auto lock = std::make_unique<CatalogFolderLock>(CatalogLocation::directory(Defaults::shared()));
+    const QString folder = CatalogLocation::directory(Defaults::shared());
+    const CatalogFolderLock::Writability writability = CatalogFolderLock::writability(folder);
+    if (writability != CatalogFolderLock::Writability::writable) {
+        err << "quillmarsh " << command << ": " << CatalogFolderLock::unwritableText(writability, folder) << " "
+            << QString(nothingDone.left(1).toUpper() + nothingDone.mid(1)) << ".\n";
+        code = 1;
+        return nullptr;
+    }
+    auto lock = std::make_unique<CatalogFolderLock>(folder);
     const CatalogFolderLock::Outcome locked = lock->lock(
         [&](qint64 holder) {
             out << "Waiting for process " << holder << QStringLiteral(", which is writing to the catalog, to finish\u2026\n");

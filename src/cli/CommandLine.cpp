@@ -4,12 +4,14 @@
 #include "CommandLine.h"
 #include "Commands.h"
 
+#include "CatalogLocation.h"
 #include "DebugLog.h"
 #include "Defaults.h"
 
 #include "SessionInstance.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace qm::cli {
@@ -106,6 +108,29 @@ QStringList commandWords(const QStringList& arguments)
     return args;
 }
 
+// What is wrong with the catalog location this run was given, if anything.
+// A relative one would mean another folder in every folder the command runs
+// in; one whose parent folder is missing too is taken for a mistyped path
+// rather than made whole. A missing last folder is made, as on a first start.
+std::optional<QString> catalogLocationProblem()
+{
+    const QString location = Defaults::shared().string(CatalogLocation::key).value_or(QString());
+    if (location.isEmpty())
+        return std::nullopt;
+    if (QDir::isRelativePath(location))
+        return QStringLiteral("the catalog location \"%1\" is not a full path; give it from the root folder, "
+                              "as in %2")
+            .arg(location, QDir::current().absoluteFilePath(location));
+    const QFileInfo folder(location);
+    if (folder.exists() && !folder.isDir())
+        return QStringLiteral("the catalog location %1 is a file, not a folder").arg(location);
+    const QString parent = QFileInfo(QDir::cleanPath(location)).path();
+    if (!folder.exists() && !QFileInfo(parent).isDir())
+        return QStringLiteral("the catalog location %1 does not exist, nor does the folder %2 that would hold it")
+            .arg(location, parent);
+    return std::nullopt;
+}
+
 } // namespace
 
 bool launchesApplication(const QStringList& arguments)
@@ -174,9 +199,17 @@ int run(const QStringList& arguments, const WindowFactory& openWindow)
         DebugLog::setEcho(true);
         args.removeFirst();
     }
+    const auto refusedLocation = [] {
+        const std::optional<QString> problem = catalogLocationProblem();
+        if (problem)
+            QTextStream(DebugLog::terminal()) << "quillmarsh: " << *problem << "\n";
+        return problem.has_value();
+    };
     if (args.isEmpty())
-        return runApplicationLaunch(args, openWindow);
+        return refusedLocation() ? 1 : runApplicationLaunch(args, openWindow);
     const QString command = args.takeFirst();
+    if (!isHelpWord(command) && !(args.size() == 1 && isHelpOption(args.front())) && refusedLocation())
+        return 1;
     if (command == QLatin1String("info"))
         return runInfo();
     if (const Command* c = commandNamed(command))

@@ -15,6 +15,7 @@
 #include "ByteCountFormat.h"
 #include "CatalogFolderLock.h"
 #include "DebugLog.h"
+#include "DiskSpace.h"
 #include "Device.h"
 #include "EmbeddingBackends.h"
 #include "MeaningSearch.h"
@@ -184,7 +185,24 @@ int runIndex(const QStringList& arguments)
                 err.flush();
             });
         out << handled << (handled == 1 ? " item handled\n" : " items handled\n");
-        return interrupted ? 3 : failed ? 1 : 0;
+        if (interrupted)
+            return 3;
+        // The indexer stops before a batch when the disk guard says no; with
+        // items still waiting that is an unfinished index, said as such.
+        if (const std::optional<DiskSpace::Low> low = DiskSpace::check(store.directory(), 0)) {
+            const SemanticCatalog semantic(store);
+            int64_t waiting = 0;
+            for (const MeaningIndexing::Target& t : targets) {
+                const SemanticStats s = semantic.semanticStats(t.deviceID, backend->id()).result();
+                waiting += std::max<int64_t>(0, s.eligible - s.indexed);
+            }
+            if (waiting > 0) {
+                err << "Indexing stopped with " << waiting << (waiting == 1 ? " item" : " items")
+                    << " left to index. " << low->message() << "\n";
+                return 1;
+            }
+        }
+        return failed ? 1 : 0;
     } catch (const SQLiteError& e) {
         err << "quillmarsh index: " << e.description() << "\n";
     } catch (const std::exception& e) {

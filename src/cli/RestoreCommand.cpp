@@ -2,9 +2,9 @@
 //
 // Stages a backup folder, or a single catalog file (plain or .lzfse), for a
 // restore, through the same backup manager the application uses. Nothing is
-// swapped here: the staged files go in the next time a process opens the
-// catalog (the application's start, or a command that writes), before the
-// stores open. Staging writes into the catalog folder, so it takes the
+// swapped here, and the current catalog is not opened: the staged files go
+// in the next time a process opens the catalog (the application's start, or
+// a command that writes), before the stores open. Staging writes into the catalog folder, so it takes the
 // catalog folder's lock and waits for a running Quillmarsh, scan or import.
 #include "CommandLine.h"
 #include "Commands.h"
@@ -66,10 +66,11 @@ int runRestore(const QStringList& arguments)
     std::unique_ptr<CatalogFolderLock> lock = takeCatalogLock(command, QStringLiteral("nothing was staged"), code);
     if (!lock)
         return code;
-    std::optional<OpenStores> opened = openStoresSaying(StoreAccess::write, err);
-    if (!opened)
-        return 1;
-    opened->lock = std::move(lock);
+    // Staging reads the backup and writes beside the catalog; the catalog it
+    // replaces is never opened, so a damaged one that no longer opens is
+    // replaced all the same.
+    OpenStores opened;
+    opened.lock = std::move(lock);
 
     std::optional<QString> alert;
     bool staged = false;
@@ -77,7 +78,7 @@ int runRestore(const QStringList& arguments)
     TerminalDesktop desktop(yes);
     BackupManager::Options options;
     options.relaunch = [&staged] { staged = true; };
-    BackupManager manager(std::make_unique<TerminalBackupHost>(*opened, defaultCatalogFolder(), alert), scheduler,
+    BackupManager manager(std::make_unique<TerminalBackupHost>(opened, defaultCatalogFolder(), alert), scheduler,
                           desktop, Defaults::shared(), options);
     manager.restore(path);
     if (alert) {

@@ -183,7 +183,12 @@ int runScan(const QStringList& arguments)
         return 3;
     }
     if (locked == CatalogFolderLock::Outcome::failed) {
-        err << "quillmarsh scan: could not lock the catalog folder " << lock->path() << "\n";
+        const QString folder = defaultCatalogFolder();
+        const CatalogFolderLock::Writability why = CatalogFolderLock::writability(folder);
+        if (why != CatalogFolderLock::Writability::writable)
+            err << "quillmarsh scan: " << CatalogFolderLock::unwritableText(why, folder) << " Nothing was scanned.\n";
+        else
+            err << "quillmarsh scan: could not lock the catalog folder " << lock->path() << "\n";
         return 1;
     }
 

@@ -10,7 +10,7 @@ namespace qm::cli {
 
 bool TerminalBackupHost::hasAnyDevice()
 {
-    return !stores_.registry->fetch<Device>().isEmpty();
+    return stores_.registry && !stores_.registry->fetch<Device>().isEmpty();
 }
 
 std::optional<int> TerminalDesktop::confirm(const Confirmation& question)

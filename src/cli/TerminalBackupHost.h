@@ -18,7 +18,12 @@ public:
     TerminalBackupHost(OpenStores& stores, QString catalogFolder, std::optional<QString>& alert)
         : stores_(stores), catalogFolder_(std::move(catalogFolder)), alert_(alert) {}
     CatalogStore& store() override { return *stores_.store; }
-    void saveRegistry() override { stores_.registry->save(); }
+    // A restore opens neither store: there is nothing of this process to save.
+    void saveRegistry() override
+    {
+        if (stores_.registry)
+            stores_.registry->save();
+    }
     bool hasAnyDevice() override;
     void showAlert(const QString& title, const QString& message) override { alert_ = title + QStringLiteral(": ") + message; }
     bool isTesting() const override { return false; }

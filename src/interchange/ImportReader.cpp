@@ -7,6 +7,7 @@
 #include "JSONCoding.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/filereadstream.h>
@@ -143,6 +144,10 @@ private:
                           QStringLiteral("This file cannot be imported: %1: %2.").arg(where, reason));
     }
 
+    // A device's items come as a list; anything else would import the
+    // device empty, as if it held nothing.
+    [[noreturn]] void refuseItemsNotAList() const { refuse(QStringLiteral("its \"items\" are not a list")); }
+
     // A count: a whole number from 0 to 2^63 - 1; anything else refuses the file.
     int64_t count(const Number& n, const char* what) const
     {
@@ -180,6 +185,8 @@ private:
         const std::string& k = stack_.empty() ? empty_ : key();
         switch (top()) {
         case Frame::device:
+            if (k == "items")
+                refuseItemsNotAList();
             if (k == "capacity")
                 device().capacity = count(n, "capacity");
             else if (k == "used_space")
@@ -225,6 +232,8 @@ private:
             devicesOK = false;
             break;
         case Frame::device:
+            if (key() == "items")
+                refuseItemsNotAList();
             if (s)
                 deviceString(*s);
             break;
@@ -382,6 +391,8 @@ private:
                 } else if (!object && k == "volumes") {
                     device().volumes.clear();
                     next = Frame::volumes;
+                } else if (object && k == "items") {
+                    refuseItemsNotAList();
                 } else if (!object && k == "items") {
                     ++device().itemsArray;
                     device().itemsUsable = true;
@@ -528,6 +539,10 @@ private:
 
 void parse(const QString& path, Handler& handler)
 {
+    // A folder opens as a file would and then fails every read.
+    if (QFileInfo(path).isDir())
+        throw ImportError(ImportError::Kind::unreadable,
+                          QStringLiteral("\"%1\" is a folder, not a Quillmarsh JSON export file.").arg(path));
     const QByteArray native = QFile::encodeName(path);
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(native.constData(), "rbe"), &std::fclose);
     if (!file)

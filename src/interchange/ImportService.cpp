@@ -168,8 +168,11 @@ int64_t writeAll(Job& job, CatalogStore& store, SQLiteConnection& c)
                     c.run(QStringLiteral("UPDATE items SET deleted=1,removed_at=? "
                                          "WHERE device_id=? AND volume_id=? AND path=?"),
                           {t, r.deviceID, r.volumeID, r.path});
-                ++written;
             });
+        // An export may list one path twice; the catalog keeps one row per
+        // path, and the count said is the count stored.
+        for (const NewDevice& n : job.created)
+            written += c.scalarInt(QStringLiteral("SELECT count(*) FROM items WHERE device_id=?"), {n.deviceID});
     });
     // New devices have no previews of their own, and replacing rows needs a
     // known device: nothing can be stale here.

@@ -2,6 +2,7 @@
 
 #include "RegistryTables.h"
 #include "SQLiteConnection.h"
+#include "SQLiteUri.h"
 
 #include <QCollator>
 #include <QDir>
@@ -74,7 +75,11 @@ RegistryStore::RegistryStore(const QString& catalogFolder, OpenMode mode, QObjec
     if (mode == OpenMode::readOnly && !QFile::exists(path_))
         throw RegistryError(QStringLiteral("there is no registry at %1").arg(path_));
     try {
-        db_ = std::make_unique<SQLiteConnection>(mode == OpenMode::inMemory ? QStringLiteral(":memory:") : path_);
+        // Read only, a store nothing can be writing is read as it lies (SQLiteUri.h).
+        if (mode == OpenMode::readOnly && readsAsItLies(path_))
+            db_ = std::make_unique<SQLiteConnection>(immutableUri(path_), true);
+        else
+            db_ = std::make_unique<SQLiteConnection>(mode == OpenMode::inMemory ? QStringLiteral(":memory:") : path_);
         db_->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         if (mode == OpenMode::readOnly) {
             db_->exec(QStringLiteral("PRAGMA query_only = 1"));

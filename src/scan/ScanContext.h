@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -89,6 +90,9 @@ public:
     // Entries that were listed but gone by the time their details, their
     // contents or their own listing were read; none of them is written.
     int64_t vanished = 0;
+    // Entries whose details or contents this scan may not read, by errno:
+    // each keeps what the listing (or its stored row) gave.
+    std::map<int, int64_t> unreadable;
 
 private:
     const ProgressCallback onProgress_;

@@ -365,6 +365,22 @@ void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
         return;
     }
 
+    const ExistingItem* existing = stored.find(name);
+    // Listed, but its details may not be read (a folder without search
+    // permission): a stored row keeps what an earlier scan read, and
+    // what is stored below a stored folder stays too; a new entry is
+    // written with what the listing gave, its name.
+    if (!entry.statOK && entry.statError != 0) {
+        ++scan_.unreadable[entry.statError];
+        if (live && existing) {
+            batch_.touched << existing->id;
+            if (existing->isDir)
+                protectedPrefixes_ << rel;
+            flushIfFull();
+            return;
+        }
+    }
+
     const bool isSymlink = entry.statOK && entry.isSymlink;
     const QString ext = DirectoryReader::extensionOf(name);
     const bool listedDir = entry.statOK && entry.isDir && !isSymlink;
@@ -409,7 +425,6 @@ void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
         r.snapLast = snapshot;
     }
 
-    const ExistingItem* existing = stored.find(name);
 
     if (!isDir) {
         ++scan_.progress.filesFound;
@@ -436,6 +451,15 @@ void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
             want.insert(CaptureSignal(CaptureSignal::textInImages));
         if (isArchive)
             want.insert(CaptureSignal(CaptureSignal::archiveListing));
+
+        // A file whose contents may not be read (mode 000) is stored with
+        // its details, and listed as a problem rather than captured.
+        if (live && entry.statOK && !isSymlink && !packageAsFile &&
+            !(unchanged ? want & ~CaptureSignal(existing->sigs) : want).isEmpty() &&
+            ::faccessat(AT_FDCWD, childNative.constData(), R_OK, AT_EACCESS) != 0 && errno == EACCES) {
+            ++scan_.unreadable[EACCES];
+            want = {};
+        }
 
         if (unchanged) {
             const CaptureSignal missing = want & ~CaptureSignal(existing->sigs);

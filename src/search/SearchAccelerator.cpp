@@ -5,6 +5,7 @@
 #include "Defaults.h"
 #include "FullTextTokenizer.h"
 #include "SQLiteConnection.h"
+#include "SQLiteUri.h"
 #include "SearchWorkers.h"
 
 #include <sqlite3.h>
@@ -267,6 +268,16 @@ Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const C
     return out;
 }
 
+// A read-only connection of our own. A catalog opened read-only without the
+// log's shared memory (a folder this user may only read, or a full disk)
+// is read as it lies, as the store's own readers read it.
+std::unique_ptr<SQLiteConnection> openReader(const CatalogStore& store)
+{
+    if (store.isReadOnly() && readsAsItLies(store.url()))
+        return std::make_unique<SQLiteConnection>(immutableUri(store.url()), true);
+    return std::make_unique<SQLiteConnection>(store.url(), true);
+}
+
 // False when the index can no longer keep id order.
 bool putDelta(const Delta& delta, AcceleratorIndex& index)
 {
@@ -282,7 +293,7 @@ bool putDelta(const Delta& delta, AcceleratorIndex& index)
 
 SearchAccelerator::SearchAccelerator(CatalogStore& store, Defaults* defaults) : store_(store), defaults_(defaults)
 {
-    conn_ = std::make_unique<SQLiteConnection>(store.url(), true);
+    conn_ = openReader(store);
     tokenizer_ = std::make_unique<FullTextTokenizer>(*conn_);
     queryTokenizer_ = std::make_unique<FullTextTokenizer>(*conn_);
     store_.setChangeListener([this](const CatalogChange& change) { onChange(change); });
@@ -303,7 +314,7 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
     // Opened outside the lock; the first searches pay for it once.
     try {
         while (mine.size() < slices) {
-            auto c = std::make_unique<SQLiteConnection>(store_.url(), true);
+            auto c = openReader(store_);
             c->exec(QStringLiteral("PRAGMA cache_size=-16384"));
             c->exec(QStringLiteral("PRAGMA mmap_size=268435456"));
             mine.push_back(std::move(c));

@@ -166,5 +166,25 @@ TEST_F(IndexCommandTest, RefusesWithoutBackendAndBadArguments)
     EXPECT_TRUE(help.out.startsWith("usage: quillmarsh index")) << help.out.toStdString();
 }
 
+TEST_F(IndexCommandTest, AnIndexStoppedForDiskSpaceSaysSoAndFails)
+{
+    file("Home/Documents/Paperwork/Receipt_2023-03.txt", "Total paid 42.00. Thank you for your purchase.");
+    file("Home/Projects/parser/parser.py", "def parse(tokens):\n    return tokens\n");
+    const CommandResult scan = quillmarsh({"scan", tree.path(), "--profile", "standard"});
+    ASSERT_EQ(scan.code, 0) << scan.err.toStdString() << scan.out.toStdString();
+
+    // A reserve larger than any disk: the guard refuses every batch.
+    const CommandResult index = quillmarsh({"-minFreeSpaceMB", "100000000", "index"});
+    if (index.code == 1 && index.err.contains("Meaning search is off"))
+        GTEST_SKIP() << "the built-in word table is not installed";
+    EXPECT_EQ(index.code, 1) << index.out.toStdString();
+    EXPECT_TRUE(index.err.contains("Indexing stopped with 2 items left to index. Low disk space: "))
+        << index.err.toStdString();
+    EXPECT_TRUE(index.err.contains("Free some space to continue.")) << index.err.toStdString();
+
+    const CommandResult finished = quillmarsh({"index"});
+    EXPECT_EQ(finished.code, 0) << finished.err.toStdString();
+}
+
 } // namespace
 } // namespace qm::test

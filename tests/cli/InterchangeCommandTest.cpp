@@ -7,6 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
 
 namespace qm::test {
 namespace {
@@ -56,11 +61,61 @@ TEST(InterchangeCommandTest, UsageErrorsAndFailures)
         {{"export", out.file("missing/a.json")}, 1, "No such file or directory"},
         {{"import"}, 2, "quillmarsh import: no file given"},
         {{"import", out.file("missing.json")}, 1, "Import failed: Could not read"},
+        {{"import", out.path()}, 1, "is a folder, not a Quillmarsh JSON export file"},
     };
     for (const Case& c : cases) {
         const CommandResult r = runQuillmarsh(home.path(), c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+    }
+}
+
+// An export edited by hand: its first device's items changed by `edit`.
+QString editedExport(const QString& json, const QString& to, const std::function<void(QJsonObject&)>& edit)
+{
+    QFile in(json);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(in.readAll()).object();
+    QJsonArray devices = root.value("devices").toArray();
+    QJsonObject device = devices.at(0).toObject();
+    edit(device);
+    devices.replace(0, device);
+    root.insert("devices", devices);
+    writeFile(to, QJsonDocument(root).toJson());
+    return to;
+}
+
+TEST(InterchangeCommandTest, TheCountSaidIsTheCountStoredAndItemsMustBeAList)
+{
+    TempDir home, tree, out;
+    writeFile(tree.file("a.txt"), QByteArray("a"));
+    writeFile(tree.file("b.txt"), QByteArray("b"));
+    ASSERT_EQ(runQuillmarsh(home.path(), {"scan", tree.path(), "--profile", "quick"}).code, 0);
+    const QString json = out.file("all.json");
+    ASSERT_EQ(runQuillmarsh(home.path(), {"export", json}).code, 0);
+
+    int stored = 0;
+    const QString twice = editedExport(json, out.file("twice.json"), [&](QJsonObject& device) {
+        QJsonArray items = device.value("items").toArray();
+        stored = int(items.size());
+        items.append(items.at(items.size() - 1));
+        device.insert("items", items);
+    });
+    TempDir first;
+    const CommandResult im = runQuillmarsh(first.path(), {"import", twice, "--json"});
+    ASSERT_EQ(im.code, 0) << im.err.toStdString();
+    EXPECT_EQ(im.out.trimmed(), QString("{\"devicesCreated\":1,\"itemsWritten\":%1}").arg(stored));
+    const CommandResult info = runQuillmarsh(first.path(), {"info"});
+    EXPECT_TRUE(info.out.contains(QString("Items: %1\n").arg(stored))) << info.out.toStdString();
+
+    const QJsonValue notLists[] = {QJsonObject{{"path", "a.txt"}}, QJsonValue(3), QJsonValue("a.txt"), QJsonValue()};
+    // A refused import stores nothing, so each case meets an empty catalog.
+    TempDir second;
+    for (const QJsonValue& value : notLists) {
+        const QString odd = editedExport(json, out.file("odd.json"), [&](QJsonObject& device) { device.insert("items", value); });
+        const CommandResult r = runQuillmarsh(second.path(), {"import", odd});
+        EXPECT_EQ(r.code, 1) << QJsonDocument(QJsonArray{value}).toJson().toStdString();
+        EXPECT_TRUE(r.err.contains("its \"items\" are not a list")) << r.err.toStdString();
     }
 }
 

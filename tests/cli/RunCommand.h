@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace qm::test {
 
 struct CommandResult {
@@ -17,6 +19,20 @@ struct CommandResult {
     QString out;
     QString err;
 };
+
+// The test's environment with `home` as the home folder and `extra` laid over it.
+inline QProcessEnvironment homeEnvironment(const QString& home, const QProcessEnvironment& extra = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.remove("QT_LOGGING_RULES");
+    return env;
+}
 
 // Starts the program and returns at once; the caller waits. `extra` is laid
 // over the environment; `folder` is the working folder when given.
@@ -26,19 +42,12 @@ inline std::unique_ptr<QProcess> startQuillmarsh(const QString& home, const QStr
     auto p = std::make_unique<QProcess>();
     if (!folder.isEmpty())
         p->setWorkingDirectory(folder);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : extra.keys())
-        env.insert(key, extra.value(key));
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.remove("QT_LOGGING_RULES");
-    p->setProcessEnvironment(env);
+    p->setProcessEnvironment(homeEnvironment(home, extra));
     p->start(QStringLiteral(QM_APP_BINARY), args);
     EXPECT_TRUE(p->waitForStarted(10000));
     return p;
 }
+
 
 // Reads standard output until it holds `text` (true) or `ms` have passed;
 // what was read is appended to `seen`.
@@ -65,6 +74,30 @@ inline CommandResult runQuillmarsh(const QString& home, const QStringList& args,
                                    const QProcessEnvironment& extra = {})
 {
     return finish(*startQuillmarsh(home, args, extra));
+}
+
+// Exit code of a program that could not become the user it was to run as.
+inline constexpr int kCouldNotDropPrivileges = 120;
+
+// Runs the program to its end as the user `uid` (with the group of the same
+// number) when the test runs as root, who may read and write anything; as
+// the test's own user otherwise. Root's session bus and runtime folder are
+// not that user's, so neither is handed on.
+inline CommandResult runQuillmarshAs(uid_t uid, const QString& home, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = homeEnvironment(home);
+    env.remove("XDG_RUNTIME_DIR");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    p.setProcessEnvironment(env);
+    if (::geteuid() == 0)
+        p.setChildProcessModifier([uid] {
+            if (::setgid(uid) != 0 || ::setuid(uid) != 0)
+                ::_exit(kCouldNotDropPrivileges);
+        });
+    p.start(QStringLiteral(QM_APP_BINARY), args);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    return finish(p);
 }
 
 } // namespace qm::test

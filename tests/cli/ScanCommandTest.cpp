@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <unistd.h>
+
 namespace qm::test {
 namespace {
 
@@ -130,6 +132,55 @@ TEST_F(ScanCommandTest, anImageWithTextIsCapturedWithoutAWindowSystem)
     const CommandResult found = quillmarsh({"search", "label"});
     EXPECT_EQ(found.code, 0) << found.err.toStdString();
     EXPECT_TRUE(found.out.contains("label.svg")) << found.out.toStdString();
+}
+
+// Gives a folder and everything under it to the user `uid`.
+void giveTo(const QString& path, uid_t uid)
+{
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid, uid), 0);
+    for (const QFileInfo& e : QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (e.isDir() && !e.isSymLink())
+            giveTo(e.filePath(), uid);
+        else
+            ASSERT_EQ(::lchown(QFile::encodeName(e.filePath()).constData(), uid, uid), 0);
+    }
+}
+
+// What a user meets scanning files that are not theirs to read: root may
+// read anything, so the scans run as nobody there.
+TEST_F(ScanCommandTest, filesThisUserMayNotReadAreProblemsAndKeepWhatWasRead)
+{
+    constexpr uid_t nobody = 65534;
+    ASSERT_TRUE(QDir(tree.path()).mkpath("locked"));
+    file("locked/kept.txt");
+    file("open.txt");
+    file("secret.txt");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        giveTo(home.path(), nobody);
+        giveTo(tree.path(), nobody);
+    }
+    const auto scanAs = [&](const QString& profile) {
+        return runQuillmarshAs(nobody, home.path(), {"scan", tree.path(), "--profile", profile});
+    };
+    const CommandResult first = scanAs("quick");
+    if (first.code == kCouldNotDropPrivileges || first.err.contains("Permission denied"))
+        GTEST_SKIP() << "an unprivileged user cannot reach " << qPrintable(tree.path()) << ": "
+                     << first.err.toStdString();
+    ASSERT_EQ(first.code, 0) << first.err.toStdString() << first.out.toStdString();
+
+    ASSERT_EQ(::chmod(QFile::encodeName(tree.file("locked")).constData(), 0644), 0); // no search permission
+    ASSERT_EQ(::chmod(QFile::encodeName(tree.file("secret.txt")).constData(), 0), 0);
+    const CommandResult second = scanAs("deep");
+    ::chmod(QFile::encodeName(tree.file("locked")).constData(), 0755);
+    EXPECT_EQ(second.code, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains("  2 items could not be read (permission denied)\n")) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains(", 0 removed")) << second.out.toStdString();
+
+    // The file behind the folder keeps the size the first scan read.
+    const CommandResult kept = quillmarsh({"search", "kept"});
+    EXPECT_TRUE(kept.out.contains("kept.txt\t")) << kept.out.toStdString();
+    EXPECT_TRUE(kept.out.contains("\t7 bytes\t")) << kept.out.toStdString();
 }
 
 } // namespace

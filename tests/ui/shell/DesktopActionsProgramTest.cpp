@@ -12,6 +12,7 @@
 #include "TempDir.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,34 @@ TEST_F(DesktopActionsProgram, TheChecklistStaysOnTheClipboardOfTheApplication)
     ASSERT_EQ(kept.code, 0) << kept.err.toStdString();
     EXPECT_EQ(kept.out, copied.out);
     EXPECT_EQ(clipboard->text(), QStringLiteral("mine"));
+}
+
+TEST_F(DesktopActionsProgram, ACatalogThatCannotBeOpenedIsSaidInAnAlertWhenTheWindowStarts)
+{
+    writeFile(home.file("tree/alpha.txt"), QByteArray("a"));
+    ASSERT_EQ(quillmarsh({"scan", home.file("tree"), "--profile", "quick"}).code, 0);
+    const CommandResult backup = quillmarsh({"backup"});
+    ASSERT_EQ(backup.code, 0) << backup.err.toStdString();
+    {
+        QFile catalog(home.file(".local/share/Quillmarsh/catalog.sqlite"));
+        ASSERT_TRUE(catalog.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(catalog.resize(catalog.size() / 2));
+    }
+
+    // Started as from the desktop: no command, the window's own start. The
+    // alert is the one window it shows.
+    auto app = startQuillmarsh(home.path(), {}, env);
+    OtherClient x;
+    const QString name = QStringLiteral("Quillmarsh");
+    ASSERT_TRUE(waitUntil([&] { return !x.shownTitled(name, true).isEmpty(); }, 20000))
+        << app->readAllStandardError().toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running);
+    for (xcb_window_t w : x.shownTitled(name, true))
+        x.askToClose(w);
+    const CommandResult ended = finish(*app);
+    EXPECT_EQ(ended.code, 1);
+    EXPECT_TRUE(ended.err.contains("is damaged")) << ended.err.toStdString();
+    EXPECT_TRUE(ended.err.contains("restore " + backup.out.trimmed())) << ended.err.toStdString();
 }
 
 } // namespace

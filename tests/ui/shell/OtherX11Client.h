@@ -32,9 +32,12 @@ public:
         }
         return granted;
     }
-    // The top-level windows titled `title`.
-    QList<xcb_window_t> windowsTitled(const QString& title)
+    // The top-level windows titled `title`: by their WM_NAME, or by the
+    // desktop's _NET_WM_NAME, which alone carries the application's name on
+    // a window without a title of its own (an alert).
+    QList<xcb_window_t> windowsTitled(const QString& title, bool netName = false)
     {
+        const xcb_atom_t property = netName ? atom("_NET_WM_NAME") : xcb_atom_t(XCB_ATOM_WM_NAME);
         QList<xcb_window_t> out;
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root()), nullptr);
         if (!tree)
@@ -42,7 +45,7 @@ public:
         const xcb_window_t* children = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
             xcb_get_property_reply_t* name = xcb_get_property_reply(
-                c_, xcb_get_property(c_, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+                c_, xcb_get_property(c_, 0, children[i], property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
             if (name && QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name)),
                                           xcb_get_property_value_length(name)) == title)
                 out << children[i];
@@ -60,10 +63,10 @@ public:
         return shown;
     }
     // The shown top-level windows titled `title`.
-    QList<xcb_window_t> shownTitled(const QString& title)
+    QList<xcb_window_t> shownTitled(const QString& title, bool netName = false)
     {
         QList<xcb_window_t> out;
-        for (xcb_window_t w : windowsTitled(title))
+        for (xcb_window_t w : windowsTitled(title, netName))
             if (viewable(w))
                 out << w;
         return out;
