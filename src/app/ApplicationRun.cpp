@@ -8,6 +8,7 @@
 #include "Desktop.h"
 #include "Device.h"
 #include "EmbeddingGemmaInference.h"
+#include "InstanceRequests.h"
 #include "LaunchQueue.h"
 #include "Relaunch.h"
 #include "ScanStatus.h"
@@ -34,6 +35,12 @@ std::function<std::shared_ptr<Desktop>()>& windowDesktop()
 {
     static std::function<std::shared_ptr<Desktop>()> make;
     return make;
+}
+
+QString& noDisplayMessage()
+{
+    static QString message;
+    return message;
 }
 
 void onQuitSignal(int)
@@ -105,6 +112,11 @@ void setWindowDesktop(std::function<std::shared_ptr<Desktop>()> make)
     windowDesktop() = std::move(make);
 }
 
+void setNoDisplay(const QString& message)
+{
+    noDisplayMessage() = message;
+}
+
 int runApplication(const ApplicationLaunch& launch)
 {
     QTextStream out(stdout);
@@ -126,6 +138,11 @@ int runApplication(const ApplicationLaunch& launch)
         }
         err << "Could not reach the running Quillmarsh: " << failure << "\n";
         return 1;
+    }
+    // Nobody to hand over to, and no display to open the window on.
+    if (!noDisplayMessage().isEmpty()) {
+        err << noDisplayMessage() << "\n";
+        return 2;
     }
 
     LaunchQueue queue;
@@ -152,8 +169,11 @@ int runApplication(const ApplicationLaunch& launch)
     actions->setDesktopRunner([core](const CatalogAction& action, const QVariantMap& arguments) {
         DesktopActionRun::run(*core, core->desktop(), core->notifier(), action, arguments);
     });
-    if (bus.isConnected())
+    auto requests = std::make_unique<InstanceRequests>(*state, bus);
+    if (bus.isConnected()) {
         actions->publish();
+        requests->publish();
+    }
     // Headless, the search field's results as a results pane would show them.
     std::unique_ptr<SearchFieldResults> results;
     if (launch.headless) {
@@ -186,6 +206,7 @@ int runApplication(const ApplicationLaunch& launch)
     window.reset();
     AppState::setShared(nullptr);
     actions.reset();
+    requests.reset();
     results.reset();
     state.reset();
     return code;

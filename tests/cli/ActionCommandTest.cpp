@@ -182,6 +182,25 @@ TEST_F(ActionForwardingTest, WritesRunInTheApplicationAndReadsBesideIt)
     EXPECT_TRUE(json(items).value("value").toArray().isEmpty());
 }
 
+// A scanned folder's drive is mounted: the item entities say so, as the
+// drive entities and list-drives do.
+TEST_F(ActionForwardingTest, ItemsOfAMountedDriveAreOnline)
+{
+    writeFile(other.file("docs/entity-needle.txt"), QByteArray("x"));
+    ASSERT_EQ(runQuillmarsh(home.path(), {"scan", other.path(), "--profile", "quick"}, env).code, 0);
+    const QJsonArray drives = json(runQuillmarsh(home.path(), {"entities", "drive", "--json"}, env)).value("value").toArray();
+    ASSERT_EQ(drives.size(), 1);
+    EXPECT_TRUE(drives[0].toObject().value("isOnline").toBool());
+    const QJsonArray items =
+        json(runQuillmarsh(home.path(), {"entities", "item", "--matching", "entity-needle", "--json"}, env))
+            .value("value")
+            .toArray();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_TRUE(items[0].toObject().value("isOnline").toBool());
+    EXPECT_TRUE(items[0].toObject().value("subtitle").toString().contains("[Online]"))
+        << items[0].toObject().value("subtitle").toString().toStdString();
+}
+
 TEST_F(ActionForwardingTest, BackgroundRunsTheApplicationWithoutADisplay)
 {
     QProcessEnvironment bare = env;
