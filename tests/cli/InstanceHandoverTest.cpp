@@ -6,6 +6,7 @@
 // a link is handed over without a display of the command's own.
 #include "PrivateBus.h"
 #include "RunCommand.h"
+#include "SQLiteConnection.h"
 #include "TempDir.h"
 
 #include <QDBusConnectionInterface>
@@ -203,6 +204,33 @@ TEST_F(InstanceHandoverTest, BackupAndRestoreRunInTheInstanceAndNeverHang)
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(catalog + "/pending-restore.json"); }, 10000));
     const CommandResult found = command({"search", "alpha"});
     EXPECT_TRUE(found.out.contains("alpha-one.txt")) << found.out.toStdString() << found.err.toStdString();
+}
+
+// A device whose rules turn scanning off is not scanned by the command,
+// with or without an instance: the same refusal, exit 1.
+TEST_F(InstanceHandoverTest, ADeviceWhoseRulesSayNeverScanIsRefusedEitherWay)
+{
+    ASSERT_EQ(command({"scan", tree.file("A"), "--profile", "quick"}).code, 0);
+    {
+        SQLiteConnection registry(home.path() + "/.local/share/Quillmarsh/Catalog.store");
+        registry.exec(QStringLiteral(
+            R"(UPDATE "Device" SET rulesJSON = '{"ignored":false,"allowScanning":false,"onConnect":"inherit",)"
+            R"("scheduleMode":"inherit","customTimes":[],"customWeekdays":[],"excludePatterns":[]}')"));
+    }
+    writeFile(tree.file("A/alpha-two.txt"), QByteArray("a2"));
+    const CommandResult alone = command({"scan", tree.file("A")});
+    EXPECT_EQ(alone.code, 1) << alone.out.toStdString();
+    EXPECT_TRUE(alone.err.startsWith("quillmarsh scan: Scanning is turned off for this device (")) << alone.err.toStdString();
+    EXPECT_FALSE(alone.out.contains("Scan completed")) << alone.out.toStdString();
+
+    startInstance();
+    const CommandResult handed = command({"scan", tree.file("A")});
+    EXPECT_EQ(handed.code, 1) << handed.out.toStdString();
+    EXPECT_EQ(handed.err, alone.err);
+    waitForOutput(*app, seen, "scan end", 300);
+    EXPECT_FALSE(seen.contains("scan end")) << seen.toStdString();
+    const CommandResult found = command({"search", "alpha-two"});
+    EXPECT_TRUE(found.out.endsWith("Total: 0\n")) << found.out.toStdString();
 }
 
 // Only a launch that would open the window itself needs a display: a link
