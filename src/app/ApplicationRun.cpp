@@ -94,6 +94,19 @@ void reportEvents(AppState& state, LaunchQueue& queue, SearchFieldResults& resul
             },
             Qt::QueuedConnection);
     });
+    QObject::connect(&state, &AppState::ejectReportChanged, &state, [&state, line] {
+        const std::optional<EjectBusyReport>& r = state.ejectReport();
+        if (!r)
+            return;
+        QStringList holders;
+        for (const OpenFileHolder& h : r->holders)
+            holders << (h.command.isEmpty() ? QStringLiteral("process %1").arg(h.pid)
+                                            : QStringLiteral("%1 (process %2)").arg(h.command).arg(h.pid));
+        line(QStringLiteral("eject busy ") + r->volumeName + QStringLiteral(" at ") + r->mountPath
+             + QStringLiteral(": ")
+             + (!holders.isEmpty() ? QStringLiteral("in use by ") + holders.join(QStringLiteral(", "))
+                                   : r->dissenter.value_or(QStringLiteral("in use"))));
+    });
     QObject::connect(&queue, &LaunchQueue::routed, &state, [line](const QString& item) {
         line(item.isEmpty() ? QStringLiteral("received reopen") : QStringLiteral("received ") + item);
     });

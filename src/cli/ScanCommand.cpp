@@ -284,6 +284,18 @@ int runScan(const QStringList& arguments)
         out.flush();
         QCoreApplication::exit(exitCode);
     });
+    // Once the scan's totals are in the registry, the catalog's copy of it
+    // is brought up to date; nothing later in this process would.
+    coordinator.onFinished = [&](ActiveScan*, const ScanSummary&) {
+        QList<DeviceInfoRow> rows;
+        for (const Device* d : opened->registry->fetch<Device>([](const Device& d) { return !d.isDeleted(); }))
+            rows.append(d->infoRow());
+        try {
+            opened->store->replaceDeviceInfo(rows);
+        } catch (const std::exception&) {
+            // The previous copy stays until the next write succeeds.
+        }
+    };
 
     // From here Ctrl+C cancels the scan; the coordinator then ends it as
     // cancelled.
