@@ -40,6 +40,8 @@ QString describe(const std::exception& e)
     return QString::fromLocal8Bit(e.what());
 }
 
+const char* const backupBeingWrittenText = "A backup is being written. Try again when it has finished.";
+
 // What the backup thread hands back; nothing crosses the thread as an
 // exception.
 struct Outcome {
@@ -357,20 +359,11 @@ void BackupManager::chooseAndRestore()
     restore(chosen->front());
 }
 
-bool BackupManager::refuseRestoreWhileRunning()
-{
-    if (!isRunning_)
-        return false;
-    // The relaunch would end the process in the middle of the backup.
-    host_->showAlert(QStringLiteral("Could not restore"),
-                     QStringLiteral("A backup is being written. Try again when it has finished."));
-    return true;
-}
-
 std::optional<QString> BackupManager::stageRestoreForCommand(const QString& path)
 {
+    // The relaunch would end the process in the middle of the backup.
     if (isRunning_)
-        return QStringLiteral("A backup is being written. Try again when it has finished.");
+        return QString::fromLatin1(backupBeingWrittenText);
     host_->saveRegistry();
     try {
         BackupEngine::stageRestore(path, host_->catalogFolder(), scheduler_.now(), defaults_);
@@ -384,7 +377,13 @@ std::optional<QString> BackupManager::stageRestoreForCommand(const QString& path
 
 void BackupManager::restore(const QString& path)
 {
-    const auto refuseWhileRunning = [this] { return refuseRestoreWhileRunning(); };
+    const auto refuseWhileRunning = [this] {
+        if (!isRunning_)
+            return false;
+        // The relaunch would end the process in the middle of the backup.
+        host_->showAlert(QStringLiteral("Could not restore"), QString::fromLatin1(backupBeingWrittenText));
+        return true;
+    };
     if (refuseWhileRunning())
         return;
     const std::optional<int> answer = desktop_.confirm(Confirmation{

@@ -109,8 +109,6 @@ private:
     };
     Destination openDestination() const;
     QFuture<BackupReport> write(bool manual, bool reveal);
-    // Whether a backup is being written now, with the alert saying so.
-    bool refuseRestoreWhileRunning();
     void setStatus(const BackupStatus& value);
     void setRunning(bool value);
     void setExisting(const QStringList& value);

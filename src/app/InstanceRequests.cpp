@@ -150,9 +150,12 @@ bool InstanceRequests::ping(const QDBusConnection& bus, QString& failure)
         const bool notYet = name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject")
                             || name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")
                             || name == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface");
+        const bool silent = name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+                            || name == QLatin1String("org.freedesktop.DBus.Error.Timeout");
         if (!notYet || deadline.remainingTime() < 100) {
-            failure = notYet ? QStringLiteral("it did not answer within %1 seconds").arg(answerTimeoutMs / 1000)
-                             : reply.errorMessage();
+            failure = notYet || silent
+                          ? QStringLiteral("no answer within %1 seconds").arg(answerTimeoutMs / 1000)
+                          : reply.errorMessage();
             return false;
         }
         QThread::msleep(100);
