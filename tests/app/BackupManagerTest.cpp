@@ -305,14 +305,18 @@ TEST_F(BackupManagerTest, ChosenDestinationsCountOnlyOnTheirOwnVolume)
     m.backUpNow(true);
     settle();
     EXPECT_EQ(backupsIn(drive), 1);
-    QDir(drive).removeRecursively();
+    // The folder is gone again; an automatic backup must not make it.
+    const auto refusedAsAbsent = [&] {
+        QDir(drive).removeRecursively();
+        scheduler->advance(5000);
+        m.backUpNow(false);
+        settle();
+        EXPECT_EQ(m.status().lastError,
+                  "Backup destination is not available: " + drive + " (the drive it is on is not mounted)");
+        EXPECT_FALSE(QFileInfo::exists(drive));
+    };
     volumeKeys = QStringList{"uuid:system"};
-    scheduler->advance(5000);
-    m.backUpNow(false);
-    settle();
-    EXPECT_EQ(m.status().lastError,
-              "Backup destination is not available: " + drive + " (the drive it is on is not mounted)");
-    EXPECT_FALSE(QFileInfo::exists(drive));
+    refusedAsAbsent();
 
     // A bookmark from another system cannot be checked: a folder that is
     // there is used, a missing one made unless its drive is known absent.
@@ -325,14 +329,8 @@ TEST_F(BackupManagerTest, ChosenDestinationsCountOnlyOnTheirOwnVolume)
     settle();
     EXPECT_EQ(backupsIn(drive), 1);
     EXPECT_FALSE(m.status().lastError);
-    QDir(drive).removeRecursively();
     absentDrives << drive;
-    scheduler->advance(5000);
-    m.backUpNow(false);
-    settle();
-    EXPECT_EQ(m.status().lastError,
-              "Backup destination is not available: " + drive + " (the drive it is on is not mounted)");
-    EXPECT_FALSE(QFileInfo::exists(drive));
+    refusedAsAbsent();
 
     m.useDefaultDestination();
     EXPECT_EQ(m.destinationDescription(), "Default (next to the catalog)");

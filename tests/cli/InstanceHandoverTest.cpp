@@ -155,7 +155,8 @@ TEST_F(InstanceHandoverTest, RequestsForAVolumeBeingScannedJoinOrQueueAndSaySo)
 TEST_F(InstanceHandoverTest, BackupAndRestoreRunInTheInstanceAndNeverHang)
 {
     ASSERT_EQ(command({"scan", tree.file("A"), "--profile", "quick"}).code, 0);
-    startInstance();
+    // Copies are made whatever the test machine's disk holds.
+    startInstance({"-minFreeSpaceMB", "1"});
     QElapsedTimer clock;
     clock.start();
     const CommandResult backup = command({"backup"});
