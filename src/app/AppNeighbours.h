@@ -33,6 +33,13 @@ public:
     virtual void deviceConnected(Device&) {}
 };
 
+// What a backup asked for from outside the window came to: the new folder,
+// or the reason there is none.
+struct BackupReport {
+    QString folder;
+    QString error;
+};
+
 // Catalog backups.
 class BackupPort {
 public:
@@ -42,6 +49,18 @@ public:
     // Finishes once the outcome is recorded.
     virtual QFuture<void> backUpNow(bool /*manual*/) { return QtFuture::makeReadyFuture(); }
     virtual void chooseAndRestore() {}
+    // A backup the command line asked for: recorded as one made by hand, but
+    // nothing is revealed; while one is being written, that one's outcome.
+    virtual QFuture<BackupReport> backUpForCommand()
+    {
+        return QtFuture::makeReadyFuture(BackupReport{{}, QStringLiteral("Backups are not available here")});
+    }
+    // Stages the backup at `path` without asking (the command line asked)
+    // and relaunches; the reason when nothing was staged.
+    virtual std::optional<QString> stageRestoreForCommand(const QString& /*path*/)
+    {
+        return QStringLiteral("Backups are not available here");
+    }
 };
 
 // The real services (BackupManager.cpp).

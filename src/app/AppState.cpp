@@ -25,6 +25,7 @@
 #include "WhileAlive.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -64,6 +65,14 @@ AppState::AppState(Options options, QObject* parent)
 
     // 1. The services that need no store.
     monitor_ = options_.makeMonitor ? options_.makeMonitor() : std::make_unique<DriveMonitor>();
+    // Coming back to the window probes again the volumes whose probe timed
+    // out or was refused (a permission granted meanwhile, say).
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                monitor_->applicationBecameActive();
+        });
+    }
     notifier_ = options_.notificationBus ? std::make_unique<NotificationService>(*options_.notificationBus)
                                          : std::make_unique<NotificationService>();
     display_ = std::make_unique<DisplayPrefs>(*defaults_);
@@ -156,6 +165,11 @@ AppState::~AppState()
 {
     if (sharedState == this)
         sharedState = nullptr;
+    // A command's write ends with its process: the copy it asked for is
+    // made now rather than lost with the timer. Only the writing process
+    // holds the lock; a reader beside another never writes the copy.
+    if (deviceInfoSyncTask_ != 0 && lock_ && store_ && !options_.readOnlyBesideHolder)
+        writeDeviceInfoNow();
     scheduler_->cancel(deviceInfoSyncTask_);
     // Changes whose save failed get one more try; its failure can no longer
     // be shown.

@@ -280,7 +280,7 @@ void AppState::handleConnect(const DetectedVolume& v)
         return;
     }
     if (defaults_->boolean(QStringLiteral("notifyEveryConnect")) == true)
-        notifier_->post(d->label() + QStringLiteral(" connected"), QStringLiteral("Quillmarshed device is online."));
+        notifier_->post(d->label() + QStringLiteral(" connected"), QStringLiteral("Catalogued device is online."));
 }
 
 void AppState::handleDisconnect(const DetectedVolume& v)

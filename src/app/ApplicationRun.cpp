@@ -8,6 +8,7 @@
 #include "Desktop.h"
 #include "Device.h"
 #include "EmbeddingGemmaInference.h"
+#include "InstanceRequests.h"
 #include "LaunchQueue.h"
 #include "Relaunch.h"
 #include "ScanStatus.h"
@@ -34,6 +35,12 @@ std::function<std::shared_ptr<Desktop>()>& windowDesktop()
 {
     static std::function<std::shared_ptr<Desktop>()> make;
     return make;
+}
+
+QString& noDisplayMessage()
+{
+    static QString message;
+    return message;
 }
 
 void onQuitSignal(int)
@@ -87,6 +94,19 @@ void reportEvents(AppState& state, LaunchQueue& queue, SearchFieldResults& resul
             },
             Qt::QueuedConnection);
     });
+    QObject::connect(&state, &AppState::ejectReportChanged, &state, [&state, line] {
+        const std::optional<EjectBusyReport>& r = state.ejectReport();
+        if (!r)
+            return;
+        QStringList holders;
+        for (const OpenFileHolder& h : r->holders)
+            holders << (h.command.isEmpty() ? QStringLiteral("process %1").arg(h.pid)
+                                            : QStringLiteral("%1 (process %2)").arg(h.command).arg(h.pid));
+        line(QStringLiteral("eject busy ") + r->volumeName + QStringLiteral(" at ") + r->mountPath
+             + QStringLiteral(": ")
+             + (!holders.isEmpty() ? QStringLiteral("in use by ") + holders.join(QStringLiteral(", "))
+                                   : r->dissenter.value_or(QStringLiteral("in use"))));
+    });
     QObject::connect(&queue, &LaunchQueue::routed, &state, [line](const QString& item) {
         line(item.isEmpty() ? QStringLiteral("received reopen") : QStringLiteral("received ") + item);
     });
@@ -103,6 +123,11 @@ void reportEvents(AppState& state, LaunchQueue& queue, SearchFieldResults& resul
 void setWindowDesktop(std::function<std::shared_ptr<Desktop>()> make)
 {
     windowDesktop() = std::move(make);
+}
+
+void setNoDisplay(const QString& message)
+{
+    noDisplayMessage() = message;
 }
 
 int runApplication(const ApplicationLaunch& launch)
@@ -126,6 +151,11 @@ int runApplication(const ApplicationLaunch& launch)
         }
         err << "Could not reach the running Quillmarsh: " << failure << "\n";
         return 1;
+    }
+    // Nobody to hand over to, and no display to open the window on.
+    if (!noDisplayMessage().isEmpty()) {
+        err << noDisplayMessage() << "\n";
+        return 2;
     }
 
     LaunchQueue queue;
@@ -159,8 +189,11 @@ int runApplication(const ApplicationLaunch& launch)
     actions->setDesktopRunner([core](const CatalogAction& action, const QVariantMap& arguments) {
         DesktopActionRun::run(*core, core->desktop(), core->notifier(), action, arguments);
     });
-    if (bus.isConnected())
+    auto requests = std::make_unique<InstanceRequests>(*state, bus);
+    if (bus.isConnected()) {
         actions->publish();
+        requests->publish();
+    }
     // Headless, the search field's results as a results pane would show them.
     std::unique_ptr<SearchFieldResults> results;
     if (launch.headless) {
@@ -193,6 +226,7 @@ int runApplication(const ApplicationLaunch& launch)
     window.reset();
     AppState::setShared(nullptr);
     actions.reset();
+    requests.reset();
     results.reset();
     state.reset();
     return code;

@@ -34,6 +34,10 @@ struct ApplicationLaunch {
 // and headless, the system's own serves.
 void setWindowDesktop(std::function<std::shared_ptr<Desktop>()> make);
 
+// Without a display the launch can only hand its items to a running
+// instance; when none runs it ends with `message` on stderr, exit 2.
+void setNoDisplay(const QString& message);
+
 // Needs the application object; returns the exit code.
 int runApplication(const ApplicationLaunch& launch);
 

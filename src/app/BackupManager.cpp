@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qm {
@@ -38,6 +39,8 @@ QString describe(const std::exception& e)
     }
     return QString::fromLocal8Bit(e.what());
 }
+
+const char* const backupBeingWrittenText = "A backup is being written. Try again when it has finished.";
 
 // What the backup thread hands back; nothing crosses the thread as an
 // exception.
@@ -82,6 +85,8 @@ BackupManager::BackupManager(std::unique_ptr<BackupHost> host, Scheduler& schedu
         options_.volumeKeys = VolumeBookmark::keysOfVolumeHolding;
     if (!options_.relaunch)
         options_.relaunch = [] { BackupManager::relaunch(); };
+    if (!options_.onAbsentDrive)
+        options_.onAbsentDrive = [](const QString& folder) { return VolumeBookmark::liesOnAbsentDrive(folder); };
 }
 
 BackupManager::BackupManager(std::unique_ptr<BackupHost> host, Scheduler& scheduler, Desktop& desktop,
@@ -144,16 +149,32 @@ QString BackupManager::destinationDescription() const
 BackupManager::Destination BackupManager::openDestination() const
 {
     if (settings_.destinationPath.isEmpty())
-        return {destination(), true, true};
+        return {destination(), true, true, {}};
     const QString path = settings_.destinationPath;
-    // With a bookmark of ours, only the volume it was chosen on counts;
-    // without one (none could be made, or another system made it), the
-    // folder must at least be there: it is never created.
-    if (settings_.destinationBookmark) {
-        if (const auto bookmark = VolumeBookmark::fromData(*settings_.destinationBookmark))
-            return {path, false, bookmark->path == path && bookmark->resolve(options_.volumeKeys).has_value()};
+    std::optional<VolumeBookmark> bookmark;
+    if (settings_.destinationBookmark)
+        bookmark = VolumeBookmark::fromData(*settings_.destinationBookmark);
+    if (bookmark && bookmark->path != path)
+        bookmark.reset();
+    // There: with a bookmark of ours, only on the volume it was chosen on.
+    if (QFileInfo(path).isDir())
+        return {path, false, !bookmark || bookmark->resolve(options_.volumeKeys).has_value(), {}};
+    // Missing: made, unless its drive is not mounted. With a bookmark, the
+    // nearest folder that is there must be on the volume it was chosen on.
+    const QString absent = QStringLiteral(" (the drive it is on is not mounted)");
+    if (options_.onAbsentDrive(path))
+        return {path, false, false, absent};
+    if (bookmark) {
+        QString nearest = QFileInfo(path).absolutePath();
+        while (!QFileInfo(nearest).isDir() && nearest != QLatin1String("/"))
+            nearest = QFileInfo(nearest).absolutePath();
+        const std::optional<QStringList> keys = options_.volumeKeys(nearest);
+        const bool sameVolume =
+            keys && std::any_of(keys->cbegin(), keys->cend(), [&](const QString& k) { return bookmark->identityKeys.contains(k); });
+        if (!sameVolume)
+            return {path, false, false, absent};
     }
-    return {path, false, QFileInfo(path).isDir()};
+    return {path, true, true, {}};
 }
 
 void BackupManager::start()
@@ -220,6 +241,19 @@ QFuture<void> BackupManager::backUpNow(bool manual)
 {
     if (isRunning_)
         return QtFuture::makeReadyFuture();
+    return QFuture<void>(write(manual, manual));
+}
+
+QFuture<BackupReport> BackupManager::backUpForCommand()
+{
+    // The backup being written is the one asked for: its folder is the answer.
+    if (isRunning_)
+        return report_;
+    return write(true, false);
+}
+
+QFuture<BackupReport> BackupManager::write(bool manual, bool reveal)
+{
     setRunning(true);
     host_->saveRegistry();
 
@@ -232,8 +266,8 @@ QFuture<void> BackupManager::backUpNow(bool manual)
     QFuture<Outcome> work = QtConcurrent::run([store, settings, dest, catalogFolder, date, defaults]() -> Outcome {
         try {
             if (!dest.available)
-                throw BackupError(QStringLiteral("Backup destination is not available: ") + dest.path);
-            if (dest.isDefault)
+                throw BackupError(QStringLiteral("Backup destination is not available: ") + dest.path + dest.reason);
+            if (dest.create)
                 std::filesystem::create_directories(QFile::encodeName(dest.path).toStdString()); // raises
             const QDir folder(catalogFolder);
             const QString thumbnails = folder.filePath(QStringLiteral("Thumbnails"));
@@ -250,7 +284,7 @@ QFuture<void> BackupManager::backUpNow(bool manual)
         }
     });
     writing_ = QFuture<void>(work);
-    return work.then(appContext(), whileAlive(this, [this, manual, dest](const Outcome& outcome) {
+    report_ = work.then(appContext(), whileAlive(this, [this, manual, reveal, dest](const Outcome& outcome) {
         const QDateTime now = scheduler_.now();
         BackupStatus s = status_;
         if (outcome.result) {
@@ -263,13 +297,15 @@ QFuture<void> BackupManager::backUpNow(bool manual)
         }
         setStatus(s);
         status_.save(defaults_);
-        if (outcome.result && manual)
+        if (outcome.result && reveal)
             desktop_.reveal({outcome.result->folder});
         if (!outcome.result && manual)
             host_->showAlert(QStringLiteral("Backup failed"), outcome.error);
         setExisting(BackupEngine::listBackups(dest.path));
         setRunning(false);
+        return outcome.result ? BackupReport{outcome.result->folder, {}} : BackupReport{{}, outcome.error};
     }));
+    return report_;
 }
 
 void BackupManager::refreshExisting()
@@ -323,14 +359,29 @@ void BackupManager::chooseAndRestore()
     restore(chosen->front());
 }
 
+std::optional<QString> BackupManager::stageRestoreForCommand(const QString& path)
+{
+    // The relaunch would end the process in the middle of the backup.
+    if (isRunning_)
+        return QString::fromLatin1(backupBeingWrittenText);
+    host_->saveRegistry();
+    try {
+        BackupEngine::stageRestore(path, host_->catalogFolder(), scheduler_.now(), defaults_);
+    } catch (const std::exception& e) {
+        host_->showAlert(QStringLiteral("Could not restore"), describe(e));
+        return describe(e);
+    }
+    options_.relaunch();
+    return std::nullopt;
+}
+
 void BackupManager::restore(const QString& path)
 {
     const auto refuseWhileRunning = [this] {
         if (!isRunning_)
             return false;
         // The relaunch would end the process in the middle of the backup.
-        host_->showAlert(QStringLiteral("Could not restore"),
-                         QStringLiteral("A backup is being written. Try again when it has finished."));
+        host_->showAlert(QStringLiteral("Could not restore"), QString::fromLatin1(backupBeingWrittenText));
         return true;
     };
     if (refuseWhileRunning())

@@ -6,10 +6,13 @@
 // backups of the destination, changes the destination, and drives a restore
 // (chooser, confirmation, staging, relaunch).
 //
-// Only the default "Backups" folder of the catalog folder is ever created: a
-// chosen folder that is missing, or that is now on another volume than the
-// one it was chosen on, fails the backup instead, so that backups never fill
-// the system disk under the empty mount point of an unplugged drive.
+// A missing destination is created with its missing parents, unless it
+// lies under the mount point of a drive that is not mounted now (the folder
+// it was chosen on is not where it was, or a mount point of the system's
+// table or a removable drive's folder is empty): then, and when a chosen
+// folder is now on another volume than the one it was chosen on, the backup
+// fails instead, so that backups never fill the system disk under the empty
+// mount point of an unplugged drive.
 //
 // Its observable fields notify only real changes. Timers run on the
 // application's scheduler, dialogs and reveal go through its desktop; the
@@ -50,6 +53,9 @@ public:
         // What a successful staging ends with; unset, relaunch() ends the
         // process.
         std::function<void()> relaunch;
+        // Whether a missing folder lies on a drive that is not mounted;
+        // unset, VolumeBookmark::liesOnAbsentDrive.
+        std::function<bool(const QString&)> onAbsentDrive;
     };
 
     BackupManager(std::unique_ptr<BackupHost> host, Scheduler& scheduler, Desktop& desktop, Defaults& defaults,
@@ -77,6 +83,8 @@ public:
     void useDefaultDestination();
     void chooseAndRestore() override;
     void restore(const QString& path);
+    QFuture<BackupReport> backUpForCommand() override;
+    std::optional<QString> stageRestoreForCommand(const QString& path) override;
 
     // Whether an automatic backup is due at `now`, by frequency and trigger.
     static bool isDue(const BackupSettings& settings, const BackupStatus& status, BackupTrigger trigger,
@@ -95,10 +103,12 @@ signals:
 private:
     struct Destination {
         QString path;
-        bool isDefault = false;
+        bool create = false; // missing, and to be made with its parents
         bool available = false;
+        QString reason; // why it is not available, when more than its path
     };
     Destination openDestination() const;
+    QFuture<BackupReport> write(bool manual, bool reveal);
     void setStatus(const BackupStatus& value);
     void setRunning(bool value);
     void setExisting(const QStringList& value);
@@ -117,6 +127,8 @@ private:
     // The backup being written, waited for at the end: it reads the
     // catalog store, which ends after this object.
     QFuture<void> writing_; // main thread only
+    // The outcome of the backup being written, for a request that meets it.
+    QFuture<BackupReport> report_; // main thread only
     Scheduler::TaskID checkTask_ = 0;
     Scheduler::TaskID launchTask_ = 0;
 };

@@ -33,4 +33,11 @@ ScanOptions scanOptionsFor(const Device& device, std::optional<ScanProfile> prof
     return options;
 }
 
+QString scanningTurnedOffText(const QString& deviceLabel)
+{
+    return QStringLiteral("Scanning is turned off for this device (%1). Change this in Settings > Devices, or in the "
+                          "device's Get Info window.")
+        .arg(deviceLabel);
+}
+
 } // namespace qm

@@ -28,4 +28,8 @@ std::optional<FolderVolume> volumeHoldingFolder(const QString& canonicalFolder);
 
 ScanOptions scanOptionsFor(const Device& device, std::optional<ScanProfile> profile);
 
+// Why a folder of a device whose rules turn scanning off is not scanned,
+// in one line, whether the command scans it or the running application.
+QString scanningTurnedOffText(const QString& deviceLabel);
+
 } // namespace qm

@@ -1,11 +1,15 @@
 #include "VolumeBookmark.h"
 
 #include "FolderScan.h"
+#include "MountTable.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace qm {
 
@@ -66,6 +70,48 @@ std::optional<QString> VolumeBookmark::resolve(const VolumeKeys& keys) const
         if (identityKeys.contains(key))
             return path;
     return std::nullopt;
+}
+
+bool VolumeBookmark::liesOnAbsentDrive(const QString& folder, const QStringList& mountedPoints,
+                                       const QStringList& tableMountPoints)
+{
+    const QString path = QDir::cleanPath(folder);
+    const auto under = [&](const QString& point) { return path == point || path.startsWith(point + u'/'); };
+    for (const QString& point : tableMountPoints)
+        if (point != QLatin1String("/") && under(point) && !mountedPoints.contains(point))
+            return true;
+    // Removable drives are mounted at /media/USER/LABEL or /run/media/USER/LABEL.
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    qsizetype depth = 0;
+    if (parts.size() >= 3 && parts[0] == QLatin1String("media"))
+        depth = 3;
+    else if (parts.size() >= 4 && parts[0] == QLatin1String("run") && parts[1] == QLatin1String("media"))
+        depth = 4;
+    if (depth == 0)
+        return false;
+    const QString drive = u'/' + parts.mid(0, depth).join(u'/');
+    return !mountedPoints.contains(drive);
+}
+
+bool VolumeBookmark::liesOnAbsentDrive(const QString& folder)
+{
+    QStringList mounted;
+    for (const MountEntry& e : ProcMountTable().read())
+        mounted << e.mountPoint;
+    QStringList table;
+    QFile fstab(QStringLiteral("/etc/fstab"));
+    if (fstab.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!fstab.atEnd()) {
+            const QString line = QString::fromLocal8Bit(fstab.readLine()).trimmed();
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            // Octal escapes stand for blanks in the table's fields.
+            if (fields.size() >= 2 && fields[1].startsWith(u'/'))
+                table << QDir::cleanPath(QString(fields[1]).replace(QStringLiteral("\\040"), QStringLiteral(" ")));
+        }
+    }
+    return liesOnAbsentDrive(folder, mounted, table);
 }
 
 } // namespace qm

@@ -35,6 +35,14 @@ struct VolumeBookmark {
 
     // The folder, when it is there on a volume sharing one of the keys.
     std::optional<QString> resolve(const VolumeKeys& keys = keysOfVolumeHolding) const;
+
+    // Whether a folder that does not exist lies under the mount point of a
+    // drive that is not mounted now: a mount point of the file-system table,
+    // or a drive's folder under /media/USER or /run/media/USER. Creating it
+    // would write onto the system disk instead of the drive.
+    static bool liesOnAbsentDrive(const QString& folder);
+    static bool liesOnAbsentDrive(const QString& folder, const QStringList& mountedPoints,
+                                  const QStringList& tableMountPoints);
 };
 
 } // namespace qm

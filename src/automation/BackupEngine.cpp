@@ -30,6 +30,9 @@ namespace qm::BackupEngine {
 
 namespace {
 
+// Backups of one second beyond this many are refused rather than searched for a name.
+constexpr int maxNamesPerSecond = 9;
+
 fs::path toPath(const QString& path)
 {
     return fs::path(QFile::encodeName(path).toStdString());
@@ -211,10 +214,12 @@ BackupResult makeBackup(CatalogStore& store, const QString& destination, const Q
     std::error_code ec;
     if (destination.isEmpty() || !fs::is_directory(into, ec))
         throw BackupError(QStringLiteral("Backup destination is not available: ") + destination);
-    const fs::path finalPath = into / toPath(BackupPolicy::timestampedName(date));
-    if (fs::symlink_status(finalPath, ec).type() != fs::file_type::not_found)
-        throw fs::filesystem_error("A backup of that name already exists", finalPath,
-                                   std::make_error_code(std::errc::file_exists));
+    // Two backups in one second (a manual one meeting an automatic one) are
+    // both kept: the later one takes the next free numbered name.
+    const QString baseName = BackupPolicy::timestampedName(date);
+    const auto nameAt = [&](int n) {
+        return into / toPath(n == 1 ? baseName : baseName + QStringLiteral("-%1").arg(n));
+    };
 
     int64_t estimate = FileSizes::fileSize(store.url());
     if (exists(thumbnailsDirectory))
@@ -270,8 +275,13 @@ BackupResult makeBackup(CatalogStore& store, const QString& destination, const Q
     syncTree(partial.path());
     if (beforeRename)
         beforeRename(folder);
-    if (::renameat2(AT_FDCWD, partial.path().c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) != 0)
-        raiseErrno("Could not move the backup into place", finalPath);
+    fs::path finalPath = nameAt(1);
+    for (int n = 1;; finalPath = nameAt(++n)) {
+        if (::renameat2(AT_FDCWD, partial.path().c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) == 0)
+            break;
+        if (errno != EEXIST || n >= maxNamesPerSecond)
+            raiseErrno("Could not move the backup into place", finalPath);
+    }
     partial.release();
     // The new name lives in the destination folder; a failed sync of it
     // cannot undo the backup, and the folder itself is complete.

@@ -8,6 +8,7 @@
 #include "CatalogFolderLock.h"
 #include "DebugLog.h"
 #include "DriveMonitor.h"
+#include "InstanceRequests.h"
 #include "SessionInstance.h"
 #include "VolumeProbe.h"
 
@@ -88,6 +89,16 @@ ActionOutcome forward(const QDBusConnection& bus, const CatalogAction& action, c
     ActionOutcome o;
     ActionReply reply;
     QString failure;
+    // The action's own answer may take minutes; an application that does
+    // not answer at all is named at once instead.
+    if (!InstanceRequests::ping(bus, failure)) {
+        o.code = 1;
+        o.error = QStringLiteral("The running Quillmarsh (process %1) does not answer on the session bus (%2); "
+                                 "nothing was done.")
+                      .arg(SessionInstance::ownerProcess(bus).value_or(0))
+                      .arg(failure);
+        return o;
+    }
     if (!ActionBus::call(bus, action.declaration.commandName, absoluteFiles(action.declaration, arguments), reply,
                          failure)) {
         o.code = 1;

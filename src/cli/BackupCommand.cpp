@@ -3,18 +3,22 @@
 // Makes one backup now, with the saved backup settings, through the same
 // backup manager the application uses, and prints the new folder. The
 // backup reads the catalog under the catalog folder's lock, so it waits for
-// a scan or an import; Ctrl+C gives up waiting (exit 3).
+// a scan or an import; Ctrl+C gives up waiting (exit 3). While the
+// application runs, its own backup manager makes the backup.
 #include "CommandLine.h"
 #include "Commands.h"
 
 #include "BackupManager.h"
 #include "CatalogWriteLock.h"
 #include "DebugLog.h"
+#include "InstanceHandover.h"
+#include "InstanceRequests.h"
 #include "Defaults.h"
 #include "OpenStores.h"
 #include "TerminalBackupHost.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFutureWatcher>
 #include <QTextStream>
 
@@ -48,6 +52,24 @@ int runBackup(const QStringList& arguments)
         } else {
             return usageError(command, QStringLiteral("takes no arguments, not \"%1\"").arg(a), usage);
         }
+    }
+
+    // The running application holds the catalog: its backup manager makes
+    // the backup, as its own menu command would.
+    if (const std::optional<qint64> pid = runningInstance()) {
+        if (!instanceAnswers(command, *pid, QStringLiteral("no backup was made"), err))
+            return 1;
+        err << "Backing up in the running Quillmarsh (process " << *pid << QStringLiteral(")\u2026\n");
+        err.flush();
+        InstanceAnswer answer;
+        QString failure;
+        if (!InstanceRequests::call(QDBusConnection::sessionBus(), QStringLiteral("BackUp"), {}, -1, answer,
+                                    failure)) {
+            err << "quillmarsh backup: the running Quillmarsh did not answer: " << failure << "\n";
+            return 1;
+        }
+        (answer.code == 0 ? out : err) << answer.message << "\n";
+        return answer.code == 0 ? 0 : 1;
     }
 
     int code = 0;

@@ -3,6 +3,7 @@
 #include "CatalogLocation.h"
 #include "DebugLog.h"
 #include "Defaults.h"
+#include "InstanceHandover.h"
 
 #include <QTextStream>
 
@@ -37,6 +38,15 @@ std::unique_ptr<CatalogFolderLock> takeCatalogLock(const QString& command, const
         return nullptr;
     }
     auto lock = std::make_unique<CatalogFolderLock>(folder);
+    // An application holds the lock for as long as it runs: one that could
+    // not be asked here (on another session bus, say) is never waited for.
+    if (!lock->tryLock()) {
+        if (const std::optional<qint64> holder = lock->holder(); holder && isApplicationProcess(*holder)) {
+            err << unreachableHolderText(command, *holder, nothingDone) << "\n";
+            code = 1;
+            return nullptr;
+        }
+    }
     const CatalogFolderLock::Outcome locked = lock->lock(
         [&](qint64 holder) {
             out << "Waiting for process " << holder << QStringLiteral(", which is writing to the catalog, to finish\u2026\n");

@@ -4,18 +4,23 @@
 // restore, through the same backup manager the application uses. Nothing is
 // swapped here, and the current catalog is not opened: the staged files go
 // in the next time a process opens the catalog (the application's start, or
-// a command that writes), before the stores open. Staging writes into the catalog folder, so it takes the
-// catalog folder's lock and waits for a running Quillmarsh, scan or import.
+// a command that writes), before the stores open. Staging writes into the
+// catalog folder, so it takes the catalog folder's lock and waits for a scan
+// or import; a running Quillmarsh is asked to stage the restore and relaunch
+// instead.
 #include "CommandLine.h"
 #include "Commands.h"
 
 #include "BackupManager.h"
 #include "CatalogWriteLock.h"
 #include "DebugLog.h"
+#include "InstanceHandover.h"
+#include "InstanceRequests.h"
 #include "Defaults.h"
 #include "OpenStores.h"
 #include "TerminalBackupHost.h"
 
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -31,6 +36,39 @@ const char* const kHelp =
     "the catalog; the replaced files are kept in Backups/Quillmarsh-PreRestore-....\n"
     "\n"
     "  --yes   do not ask first\n";
+
+// The running application holds the catalog: it stages the restore and
+// relaunches to apply it, as its own menu command does.
+int restoreInRunningInstance(const QString& path, bool yes, qint64 pid)
+{
+    QTextStream out(stdout);
+    QTextStream err(DebugLog::terminal());
+    const QString command = QStringLiteral("restore");
+    if (!instanceAnswers(command, pid, QStringLiteral("nothing was staged"), err))
+        return 1;
+    if (!yes) {
+        out << "Restore the catalog from this backup?\n"
+            << "The running Quillmarsh (process " << pid
+            << ") quits and relaunches to apply it; the current catalog is then kept in the Backups folder as "
+               "\"Quillmarsh-PreRestore-...\".\n"
+            << "Restore? [y/N] ";
+        out.flush();
+        const QString answer = QTextStream(stdin).readLine().trimmed().toLower();
+        if (answer != QLatin1String("y") && answer != QLatin1String("yes")) {
+            out << "Nothing was staged.\n";
+            return 3;
+        }
+    }
+    InstanceAnswer answer;
+    QString failure;
+    if (!InstanceRequests::call(QDBusConnection::sessionBus(), QStringLiteral("StageRestore"), {path}, -1, answer,
+                                failure)) {
+        err << "quillmarsh restore: the running Quillmarsh did not answer: " << failure << "\n";
+        return 1;
+    }
+    (answer.code == 0 ? out : err) << answer.message << "\n";
+    return answer.code == 0 ? 0 : 1;
+}
 
 } // namespace
 
@@ -61,6 +99,8 @@ int runRestore(const QStringList& arguments)
     if (path.isEmpty())
         return usageError(command, QStringLiteral("no backup given"), usage);
     path = QFileInfo(path).absoluteFilePath();
+    if (const std::optional<qint64> pid = runningInstance())
+        return restoreInRunningInstance(path, yes, *pid);
 
     int code = 0;
     std::unique_ptr<CatalogFolderLock> lock = takeCatalogLock(command, QStringLiteral("nothing was staged"), code);

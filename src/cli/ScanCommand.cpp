@@ -15,10 +15,12 @@
 #include "CatalogFolderLock.h"
 #include "Device.h"
 #include "DeviceRegistration.h"
+#include "DeviceScanRules.h"
 #include "FolderScan.h"
+#include "InstanceHandover.h"
+#include "InstanceRequests.h"
 #include "OpenStores.h"
 #include "ScanCoordinator.h"
-#include "SessionInstance.h"
 
 #include <QDBusConnection>
 #include <QCoreApplication>
@@ -34,6 +36,10 @@
 namespace qm::cli {
 
 namespace {
+
+// Registering the folder's volume and queueing its scan; the walk itself
+// is not waited for.
+constexpr int handOverTimeoutMs = 30000;
 
 int interruptPipe[2] = {-1, -1};
 volatile std::sig_atomic_t interrupted = 0;
@@ -157,18 +163,32 @@ int runScan(const QStringList& arguments)
     std::signal(SIGTERM, onInterrupt);
 
     // One writer per catalog folder. A running Quillmarsh holds it for as
-    // long as it runs, so the folder goes to it, as if dropped on it; another
-    // scan command gives the lock up when it ends, so that one is waited for.
+    // long as it runs, so the folder goes to it with the options asked for,
+    // and the command says what it made of them; another scan command gives
+    // the lock up when it ends, so that one is waited for.
     auto lock = std::make_unique<CatalogFolderLock>(defaultCatalogFolder());
     if (!lock->tryLock()) {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (const std::optional<qint64> owner = SessionInstance::ownerProcess(bus)) {
+        if (const std::optional<qint64> owner = runningInstance()) {
+            if (!instanceAnswers(command, *owner, QStringLiteral("nothing was scanned"), err))
+                return 1;
+            InstanceAnswer answer;
             QString failure;
-            if (SessionInstance::forward(bus, {path}, failure)) {
-                out << "Handed to the running Quillmarsh (process " << *owner << ").\n";
-                return 0;
+            if (!InstanceRequests::call(QDBusConnection::sessionBus(), QStringLiteral("ScanFolder"),
+                                        {path, profile ? ScanProfiles::toRaw(*profile) : QString()},
+                                        handOverTimeoutMs, answer, failure)) {
+                err << "quillmarsh scan: the running Quillmarsh (process " << *owner
+                    << ") did not answer: " << failure << "\n";
+                return 1;
             }
-            err << "quillmarsh scan: could not reach the running Quillmarsh: " << failure << "\n";
+            if (answer.code != 0) {
+                err << "quillmarsh scan: " << answer.message << "\n";
+                return 1;
+            }
+            out << answer.message << "\n";
+            return 0;
+        }
+        if (const std::optional<qint64> holder = lock->holder(); holder && isApplicationProcess(*holder)) {
+            err << unreachableHolderText(command, *holder, QStringLiteral("nothing was scanned")) << "\n";
             return 1;
         }
     }
@@ -200,6 +220,10 @@ int runScan(const QStringList& arguments)
     const std::optional<RegisteredVolume> target = registerVolume(*opened->registry, where->volume, failure);
     if (!target) {
         err << "quillmarsh scan: " << failure << "\n";
+        return 1;
+    }
+    if (!DeviceScanRules::fromJson(target->device->rulesJSON()).allowScanning) {
+        err << "quillmarsh scan: " << scanningTurnedOffText(target->device->label()) << "\n";
         return 1;
     }
     const ScanOptions options = scanOptionsFor(*target->device, profile);
@@ -265,6 +289,18 @@ int runScan(const QStringList& arguments)
         out.flush();
         QCoreApplication::exit(exitCode);
     });
+    // Once the scan's totals are in the registry, the catalog's copy of it
+    // is brought up to date; nothing later in this process would.
+    coordinator.onFinished = [&](ActiveScan*, const ScanSummary&) {
+        QList<DeviceInfoRow> rows;
+        for (const Device* d : opened->registry->fetch<Device>([](const Device& d) { return !d.isDeleted(); }))
+            rows.append(d->infoRow());
+        try {
+            opened->store->replaceDeviceInfo(rows);
+        } catch (const std::exception&) {
+            // The previous copy stays until the next write succeeds.
+        }
+    };
 
     // From here Ctrl+C cancels the scan; the coordinator then ends it as
     // cancelled.

@@ -17,6 +17,9 @@ namespace {
 
 QFuture<QList<CatalogItemEntity>> itemsOf(ActionHost& host, const SearchRequest& request, int limit)
 {
+    // Each item says whether its drive is online: what is mounted now, as
+    // the drive entities read it.
+    host.refreshOnlineState();
     return host.search(request, limit, 0)
         .then(QCoreApplication::instance(),
               [&host](const SearchOutcome& outcome) {

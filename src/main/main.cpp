@@ -55,14 +55,18 @@ int main(int argc, char** argv)
             }
         } else {
             if (const std::optional<QString> missing = qm::missingDisplay()) {
-                QTextStream(stderr) << "quillmarsh: " << *missing
-                                    << "; run a command such as \"quillmarsh info\", or \"quillmarsh --headless\" "
-                                       "for the application without its window\n";
-                return 2;
+                // A running instance takes the URLs and paths without any
+                // display here; only a launch that would open the window
+                // itself needs one.
+                app = std::make_unique<QCoreApplication>(argc, argv);
+                qm::setNoDisplay(QStringLiteral("quillmarsh: ") + *missing
+                                 + QStringLiteral("; run a command such as \"quillmarsh info\", or \"quillmarsh "
+                                                  "--headless\" for the application without its window"));
+            } else {
+                app = std::make_unique<QApplication>(argc, argv);
+                openWindow = qm::openMainWindow;
+                qm::setWindowDesktop([] { return std::make_shared<qm::WindowDesktop>(); });
             }
-            app = std::make_unique<QApplication>(argc, argv);
-            openWindow = qm::openMainWindow;
-            qm::setWindowDesktop([] { return std::make_shared<qm::WindowDesktop>(); });
         }
     } else if (qm::cli::capturesFiles(arguments)) {
         // Qt's SVG reader lays out an image's text through the font

@@ -53,7 +53,7 @@ ActiveScan* ScanCoordinator::enqueue(const Device& device, const VolumeRecord& v
                                      const QString& subpath, const ScanOptions& options, bool automatic,
                                      std::function<void()> cleanup)
 {
-    if (ActiveScan* live = joinableScanOf(volume.id())) {
+    if (ActiveScan* live = joinableScanOf(volume.id(), subpath, options)) {
         live->addCleanup(std::move(cleanup));
         return live;
     }
@@ -286,11 +286,26 @@ ActiveScan* ScanCoordinator::scanWithID(const QUuid& id) const
     return nullptr;
 }
 
-ActiveScan* ScanCoordinator::joinableScanOf(const QUuid& volumeID) const
+ActiveScan* ScanCoordinator::joinableScanOf(const QUuid& volumeID, const QString& subpath,
+                                            const ScanOptions& options) const
 {
     for (ActiveScan* s : scans_)
-        if (s->volumeID() == volumeID && s->state().isLive() && !s->control()->cancelled())
+        if (s->volumeID() == volumeID && s->subpath() == subpath && s->options() == options && s->state().isLive()
+            && !s->control()->cancelled())
             return s;
+    return nullptr;
+}
+
+ActiveScan* ScanCoordinator::scanAhead(const ActiveScan* scan) const
+{
+    if (!scan || scan->state().kind != ActiveScan::State::Case::queued)
+        return nullptr;
+    for (ActiveScan* s : scans_) {
+        if (s == scan)
+            return nullptr;
+        if (s->volumeID() == scan->volumeID() && s->state().isLive())
+            return s;
+    }
     return nullptr;
 }
 

@@ -9,10 +9,11 @@
 // views.
 //
 // A volume is never scanned twice at once: two walks of one volume would
-// each mark the other's rows removed. A request for a volume whose scan is
-// queued or running joins that scan (its clean-up runs when that scan
-// ends); one for a volume whose scan was told to stop but is still winding
-// down is queued and starts once that scan has ended.
+// each mark the other's rows removed. A request identical to a queued or
+// running scan (same volume, subpath and options) joins that scan (its
+// clean-up runs when that scan ends); any other request for the volume, and
+// one for a volume whose scan was told to stop but is still winding down,
+// is queued and starts once the scans of that volume ahead of it have ended.
 //
 // Main thread only. Destroying the coordinator cancels the scans still
 // running and waits for their threads.
@@ -50,13 +51,14 @@ public:
     const QList<ActiveScan*>& scans() const { return scans_; }
     int64_t runningCount() const { return runningCount_; }
 
-    // The new scan, or the live scan of the same volume that this request
-    // joined.
+    // The new scan, or the live scan that this identical request joined.
     ActiveScan* enqueue(const Device& device, const VolumeRecord& volume, const QString& mountPath,
                         const QString& subpath, const ScanOptions& options, bool automatic,
                         std::function<void()> cleanup = {});
     // The first running or paused scan.
     ActiveScan* current() const;
+    // The live scan of the same volume that a queued scan waits for, if any.
+    ActiveScan* scanAhead(const ActiveScan* scan) const;
     void clearFinished();
     void cancel(ActiveScan* scan);
     void pause(ActiveScan* scan);
@@ -80,9 +82,10 @@ private:
     void endOfRun();
     void progressHop(const QUuid& scanID, const ScanProgress& progress);
     ActiveScan* scanWithID(const QUuid& id) const;
-    // The queued, running or paused scan of a volume that has not been told
-    // to stop, which a new request joins.
-    ActiveScan* joinableScanOf(const QUuid& volumeID) const;
+    // The queued, running or paused scan of a volume, of that subpath and
+    // with those options, that has not been told to stop: a new request
+    // like it joins it.
+    ActiveScan* joinableScanOf(const QUuid& volumeID, const QString& subpath, const ScanOptions& options) const;
     // Whether a scan of the volume has been started and not yet ended.
     bool volumeBusy(const QUuid& volumeID) const;
     Device* fetchDevice(const QUuid& id) const;

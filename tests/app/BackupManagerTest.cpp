@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qm {
 namespace {
 
@@ -69,6 +71,11 @@ protected:
         BackupManager::Options o;
         o.volumeKeys = [this](const QString&) { return volumeKeys; };
         o.relaunch = [this] { ++relaunches; };
+        o.onAbsentDrive = [this](const QString& folder) {
+            return std::any_of(absentDrives.cbegin(), absentDrives.cend(), [&](const QString& drive) {
+                return folder == drive || folder.startsWith(drive + u'/');
+            });
+        };
         manager = std::make_unique<BackupManager>(std::move(h), *scheduler, *desktop, defaults, o);
         return *manager;
     }
@@ -92,6 +99,7 @@ protected:
     std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
     std::shared_ptr<test::FakeDesktop> desktop = std::make_shared<test::FakeDesktop>();
     std::optional<QStringList> volumeKeys = QStringList{"uuid:drive"};
+    QStringList absentDrives; // mount points whose drive is not mounted
     FakeHost* host = nullptr;
     std::unique_ptr<BackupManager> manager;
     int relaunches = 0;
@@ -135,7 +143,8 @@ TEST_F(BackupManagerTest, ChecksRunAtTwentySecondsAndEveryFifteenMinutesAndAFail
 {
     addItems(3);
     BackupSettings s;
-    s.destinationPath = dir.file("Unplugged"); // not there: every attempt fails
+    s.destinationPath = dir.file("Unplugged/Backups"); // its drive is not mounted: every attempt fails
+    absentDrives << dir.file("Unplugged");
     BackupManager& m = make(s);
     m.start();
     m.start(); // nothing twice
@@ -147,7 +156,8 @@ TEST_F(BackupManagerTest, ChecksRunAtTwentySecondsAndEveryFifteenMinutesAndAFail
     scheduler->advance(1'000);
     settle();
     ASSERT_TRUE(m.status().lastError);
-    EXPECT_EQ(*m.status().lastError, "Backup destination is not available: " + dir.file("Unplugged"));
+    EXPECT_EQ(*m.status().lastError, "Backup destination is not available: " + dir.file("Unplugged/Backups")
+                                         + " (the drive it is on is not mounted)");
     EXPECT_FALSE(m.status().lastDate);
     EXPECT_TRUE(host->alerts.isEmpty()); // automatic: recorded only
     EXPECT_TRUE(desktop->revealed.isEmpty());
@@ -287,8 +297,29 @@ TEST_F(BackupManagerTest, ChosenDestinationsCountOnlyOnTheirOwnVolume)
     EXPECT_EQ(backupsIn(drive), 1);
     EXPECT_EQ(QDir(drive).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
 
-    // A bookmark from another system cannot be checked: the folder must
-    // then at least be there, and is never created.
+    // Plugged in again with the folder deleted: the folder is made again on
+    // the volume it was chosen on, never on another.
+    volumeKeys = QStringList{"uuid:drive"};
+    QDir(drive).removeRecursively();
+    scheduler->advance(5000);
+    m.backUpNow(true);
+    settle();
+    EXPECT_EQ(backupsIn(drive), 1);
+    // The folder is gone again; an automatic backup must not make it.
+    const auto refusedAsAbsent = [&] {
+        QDir(drive).removeRecursively();
+        scheduler->advance(5000);
+        m.backUpNow(false);
+        settle();
+        EXPECT_EQ(m.status().lastError,
+                  "Backup destination is not available: " + drive + " (the drive it is on is not mounted)");
+        EXPECT_FALSE(QFileInfo::exists(drive));
+    };
+    volumeKeys = QStringList{"uuid:system"};
+    refusedAsAbsent();
+
+    // A bookmark from another system cannot be checked: a folder that is
+    // there is used, a missing one made unless its drive is known absent.
     BackupSettings foreign = m.settings();
     foreign.destinationBookmark = QByteArray("book\0mark", 9);
     m.setSettings(foreign);
@@ -296,13 +327,10 @@ TEST_F(BackupManagerTest, ChosenDestinationsCountOnlyOnTheirOwnVolume)
     scheduler->advance(5000);
     m.backUpNow(false);
     settle();
-    EXPECT_EQ(backupsIn(drive), 2);
-    QDir(drive).removeRecursively();
-    scheduler->advance(5000);
-    m.backUpNow(false);
-    settle();
-    EXPECT_EQ(m.status().lastError, "Backup destination is not available: " + drive);
-    EXPECT_FALSE(QFileInfo::exists(drive));
+    EXPECT_EQ(backupsIn(drive), 1);
+    EXPECT_FALSE(m.status().lastError);
+    absentDrives << drive;
+    refusedAsAbsent();
 
     m.useDefaultDestination();
     EXPECT_EQ(m.destinationDescription(), "Default (next to the catalog)");
@@ -310,6 +338,57 @@ TEST_F(BackupManagerTest, ChosenDestinationsCountOnlyOnTheirOwnVolume)
     EXPECT_EQ(m.destination(), defaultFolder());
     EXPECT_EQ(m.existing(), BackupEngine::listBackups(defaultFolder()));
     EXPECT_EQ(BackupSettings::load(defaults), m.settings());
+}
+
+// Two backups in the same second, a manual one meeting an automatic one or
+// two asked for in a row, are both made and no error is recorded.
+TEST_F(BackupManagerTest, TwoBackupsInOneSecondAreBothKept)
+{
+    addItems(2);
+    BackupSettings s;
+    s.keep = 10;
+    BackupManager& m = make(s);
+    m.backUpNow(true);
+    settle();
+    m.backUpNow(false);
+    settle();
+    QString folder;
+    m.backUpForCommand().then([&](const BackupReport& r) { folder = r.folder + r.error; });
+    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return !folder.isEmpty(); }, 5000));
+    EXPECT_FALSE(m.status().lastError) << m.status().lastError->toStdString();
+    const QStringList made = BackupEngine::listBackups(defaultFolder());
+    ASSERT_EQ(made.size(), 3);
+    EXPECT_TRUE(made.contains(folder)) << folder.toStdString();
+    EXPECT_EQ(m.status().lastPath, folder);
+    for (const QString& backup : made)
+        EXPECT_TRUE(QFileInfo(backup + "/catalog.sqlite").isFile()) << backup.toStdString();
+    EXPECT_EQ(desktop->revealed.size(), 1); // only the window's own manual backup
+}
+
+// A folder that is missing counts as on an absent drive under a mount point
+// of the system's table that is not mounted, or under a removable drive's
+// folder that is not mounted; elsewhere it may be made.
+TEST(VolumeBookmarkTest, AMissingFolderLiesOnAnAbsentDriveOnlyUnderAnUnmountedMountPoint)
+{
+    const QStringList table{"/", "/mnt/backup", "/srv/data"};
+    const QStringList mounted{"/", "/srv/data", "/media/ann/Stick"};
+    struct Case {
+        const char* folder;
+        bool absent;
+    } cases[] = {
+        {"/mnt/backup/Quillmarsh", true},
+        {"/mnt/backup", true},
+        {"/mnt/backupx/Quillmarsh", false},
+        {"/srv/data/Backups", false},
+        {"/media/ann/Drive/Backups", true},
+        {"/run/media/ann/Drive/Backups", true},
+        {"/media/ann/Stick/Backups", false},
+        {"/home/ann/Backups/new", false},
+        {"/media/ann", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VolumeBookmark::liesOnAbsentDrive(c.folder, mounted, table), c.absent) << c.folder;
 }
 
 TEST_F(BackupManagerTest, RestoreAsksThenStagesAndRelaunches)

@@ -143,7 +143,7 @@ TEST_F(ConnectTest, WatchesWantedItemsAndTheEveryConnectNotice)
              defaults.set(QStringLiteral("notifyWantedOnConnect"), false);
              defaults.set(QStringLiteral("notifyEveryConnect"), true);
          },
-         {{QStringLiteral("Photos connected"), QStringLiteral("Quillmarshed device is online.")}}, 0, false},
+         {{QStringLiteral("Photos connected"), QStringLiteral("Catalogued device is online.")}}, 0, false},
         {"wanted notices not a Boolean count as on", [this] {
              want(false);
              defaults.set(QStringLiteral("notifyWantedOnConnect"), QStringLiteral("maybe"));

@@ -161,13 +161,23 @@ TEST_F(BackupEngineTest, AMissingDestinationIsNeverCreated)
     EXPECT_FALSE(QFileInfo::exists(dir_.file("mnt")));
 }
 
-TEST_F(BackupEngineTest, ANameAlreadyTakenFailsAndThatFolderIsUntouched)
+// A second backup in the same second is made under the next numbered name;
+// the folder that had the name is left as it was.
+TEST_F(BackupEngineTest, ANameAlreadyTakenGetsTheNextNumberAndThatFolderIsUntouched)
 {
     const QString taken = destination() + "/" + BackupPolicy::timestampedName(kMarch);
     test::writeFile(taken + "/catalog.sqlite", QByteArray("earlier backup"));
-    EXPECT_THROW(backUp(destination(), false, false), std::filesystem::filesystem_error);
-    EXPECT_EQ(entries(destination()), QStringList{QFileInfo(taken).fileName()});
+    const BackupResult second = backUp(destination(), false, false);
+    EXPECT_EQ(second.folder, taken + "-2");
+    const BackupResult third = backUp(destination(), false, false);
+    EXPECT_EQ(third.folder, taken + "-3");
+    const QString name = QFileInfo(taken).fileName();
+    EXPECT_EQ(entries(destination()), (QStringList{name, name + "-2", name + "-3"}));
     EXPECT_EQ(entries(taken), QStringList{"catalog.sqlite"});
+    QFile earlier(taken + "/catalog.sqlite");
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier backup"));
+    EXPECT_EQ(BackupEngine::listBackups(destination()).value(0), third.folder);
 }
 
 TEST_F(BackupEngineTest, AFailureBeforeTheRenameLeavesNoBackupBehind)

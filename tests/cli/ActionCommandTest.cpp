@@ -2,6 +2,7 @@
 // they run: reading beside a running application, writing in it over the
 // session bus, and holding the catalog themselves once it has gone.
 #include "RunCommand.h"
+#include "SQLiteConnection.h"
 #include "TempDir.h"
 
 #include <QDBusConnection>
@@ -180,6 +181,48 @@ TEST_F(ActionForwardingTest, WritesRunInTheApplicationAndReadsBesideIt)
     EXPECT_EQ(none.value("dialog").toString(), "No cataloged drives matched that filter.");
     const CommandResult items = runQuillmarsh(home.path(), {"entities", "item", "--json"}, env);
     EXPECT_TRUE(json(items).value("value").toArray().isEmpty());
+}
+
+// A scanned folder's drive is mounted: the item entities say so, as the
+// drive entities and list-drives do.
+TEST_F(ActionForwardingTest, ItemsOfAMountedDriveAreOnline)
+{
+    writeFile(other.file("docs/entity-needle.txt"), QByteArray("x"));
+    ASSERT_EQ(runQuillmarsh(home.path(), {"scan", other.path(), "--profile", "quick"}, env).code, 0);
+    const QJsonArray drives = json(runQuillmarsh(home.path(), {"entities", "drive", "--json"}, env)).value("value").toArray();
+    ASSERT_EQ(drives.size(), 1);
+    EXPECT_TRUE(drives[0].toObject().value("isOnline").toBool());
+    const QJsonArray items =
+        json(runQuillmarsh(home.path(), {"entities", "item", "--matching", "entity-needle", "--json"}, env))
+            .value("value")
+            .toArray();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_TRUE(items[0].toObject().value("isOnline").toBool());
+    EXPECT_TRUE(items[0].toObject().value("subtitle").toString().contains("[Online]"))
+        << items[0].toObject().value("subtitle").toString().toStdString();
+}
+
+// The catalog's copy of the registry follows each command's own write: a
+// folder scan, and a verification recorded on the device.
+TEST_F(ActionForwardingTest, TheDeviceInfoCopyFollowsEachCommandsWrite)
+{
+    writeFile(other.file("docs/mirror-one.txt"), QByteArray("x"));
+    writeFile(other.file("docs/mirror-two.txt"), QByteArray("y"));
+    const QString catalog = home.path() + "/.local/share/Quillmarsh/catalog.sqlite";
+    const auto copied = [&](const QString& sql) {
+        SQLiteConnection db(catalog, true);
+        return db.scalarInt(sql);
+    };
+    ASSERT_EQ(runQuillmarsh(home.path(), {"scan", other.path(), "--profile", "quick"}, env).code, 0);
+    EXPECT_EQ(copied("SELECT count(*) FROM device_info"), 1);
+    EXPECT_GE(copied("SELECT item_count FROM device_info"), 2);
+    EXPECT_EQ(copied("SELECT count(*) FROM device_info WHERE last_verified IS NOT NULL"), 0);
+    const QJsonArray drives = json(runQuillmarsh(home.path(), {"entities", "drive", "--json"}, env)).value("value").toArray();
+    ASSERT_EQ(drives.size(), 1);
+    const CommandResult verified =
+        runQuillmarsh(home.path(), {"verify", drives[0].toObject().value("id").toString()}, env);
+    ASSERT_EQ(verified.code, 0) << verified.err.toStdString() << verified.out.toStdString();
+    EXPECT_EQ(copied("SELECT count(*) FROM device_info WHERE last_verified IS NOT NULL"), 1);
 }
 
 TEST_F(ActionForwardingTest, BackgroundRunsTheApplicationWithoutADisplay)

@@ -88,7 +88,7 @@ TEST_F(ApplicationTest, ASecondLaunchHandsOverAndCommandsWorkBesideTheRunningIns
     // A scan goes to the instance, which scans the folder.
     const CommandResult handed = runQuillmarsh(home.path(), {"scan", tree.path()}, env);
     EXPECT_EQ(handed.code, 0) << handed.err.toStdString();
-    EXPECT_EQ(handed.out.trimmed(), QStringLiteral("Handed to the running Quillmarsh (process %1).").arg(app->processId()))
+    EXPECT_TRUE(handed.out.contains(QStringLiteral(") in the running Quillmarsh (process %1).").arg(app->processId())))
         << handed.out.toStdString();
     EXPECT_TRUE(waitForOutput(*app, seen, "scan end completed: ")) << seen.toStdString();
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace qm::test {
@@ -73,12 +75,43 @@ TEST_F(BackupCommandTest, ARestoredBackupBringsBackOnlyTheRowsItHeld)
     EXPECT_TRUE(rescan.out.contains("Device: ")) << rescan.out.toStdString();
 }
 
+// A chosen folder that is not there yet is made with its parents; two
+// backups in a row (in one second) are both made and no error is recorded.
+TEST_F(BackupCommandTest, AMissingFolderIsMadeAndBackupsInARowAreAllKept)
+{
+    writeFile(tree.file("alpha.txt"), QByteArray("a"));
+    ASSERT_EQ(quillmarsh({"scan", tree.path(), "--profile", "quick"}).code, 0);
+    const QString chosen = home.file("not yet/made/Backups");
+    const QString settings = R"({"enabled":true,"frequency":"weekly","destinationPath":")" + chosen
+                             + R"(","keep":5,"compress":false,"includeThumbnails":false})";
+    QStringList folders;
+    for (int i = 0; i < 3; ++i) {
+        const CommandResult r = quillmarsh({"-backupSettings", settings, "backup"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        folders << r.out.trimmed();
+    }
+    folders.removeDuplicates();
+    EXPECT_EQ(folders.size(), 3) << folders.join(' ').toStdString();
+    for (const QString& folder : folders) {
+        EXPECT_TRUE(folder.startsWith(chosen + "/Quillmarsh-Backup-")) << folder.toStdString();
+        EXPECT_TRUE(QFileInfo(folder + "/catalog.sqlite").isFile()) << folder.toStdString();
+    }
+    // The stored outcome of the last backup holds no error.
+    QFile conf(home.file(".config/Quillmarsh/Quillmarsh.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    const QByteArray stored = conf.readAll();
+    EXPECT_TRUE(stored.contains("backupStatus")) << stored.toStdString();
+    EXPECT_FALSE(stored.contains("lastError")) << stored.toStdString();
+}
+
 TEST_F(BackupCommandTest, RefusalsAndUsageErrors)
 {
     writeFile(tree.file("alpha.txt"), QByteArray("a"));
     writeFile(home.file("empty/readme.txt"), QByteArray("r"));
     ASSERT_EQ(quillmarsh({"scan", tree.path(), "--profile", "quick"}).code, 0);
-    const QString unplugged = R"({"enabled":true,"frequency":"weekly","destinationPath":")" + home.file("gone")
+    // A folder on a removable drive that is not plugged in: its mount point is not there.
+    const QString gone = QStringLiteral("/media/quillmarsh-test-%1/Drive/Backups").arg(QCoreApplication::applicationPid());
+    const QString unplugged = R"({"enabled":true,"frequency":"weekly","destinationPath":")" + gone
                               + R"(","keep":5,"compress":false,"includeThumbnails":false})";
     struct Case {
         QStringList args;
@@ -90,7 +123,7 @@ TEST_F(BackupCommandTest, RefusalsAndUsageErrors)
         {{"restore"}, 2, "quillmarsh restore: no backup given"},
         {{"restore", "a", "--force"}, 2, "quillmarsh restore: unknown option \"--force\""},
         {{"-backupSettings", unplugged, "backup"}, 1,
-         "Backup failed: Backup destination is not available: " + home.file("gone")},
+         "Backup failed: Backup destination is not available: " + gone + " (the drive it is on is not mounted)"},
         {{"restore", home.file("empty"), "--yes"}, 1, "Could not restore: The backup contains no catalog.sqlite."},
         {{"restore", home.file("missing"), "--yes"}, 1, "Could not restore: The backup does not exist."},
         {{"restore", catalog, "--yes"}, 1,
@@ -101,7 +134,7 @@ TEST_F(BackupCommandTest, RefusalsAndUsageErrors)
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
     }
-    EXPECT_FALSE(QFileInfo::exists(home.file("gone")));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(gone).path()));
 
     // Without --yes the terminal is asked; anything but yes stages nothing.
     const CommandResult made = quillmarsh({"backup"});

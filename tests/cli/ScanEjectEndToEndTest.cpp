@@ -1,7 +1,8 @@
 // Scan Connected Drives and Eject Cataloged Drive as a user runs them, on a
 // bus of the test's own: an ext4 image mounted through a loop device is
 // catalogued by a folder scan, then `scan` starts its scan in the headless
-// application, which completes it, and `eject` unmounts it. With no
+// application, which completes it, and `eject` unmounts it once a program
+// that kept it busy (and that the log named) has ended. With no
 // application running, `scan` starts one. Needs root, loop devices and
 // ext4; skips without them.
 #include "LoopMount.h"
@@ -54,6 +55,21 @@ TEST(ScanEjectEndToEnd, ScanThenEjectALoopMountedDriveInTheApplication)
     EXPECT_EQ(scan.code, 0) << scan.err.toStdString();
     EXPECT_EQ(scan.out.toStdString(), "Started read-only scan for 1 connected drive: QMSCANEJ.\n") << scan.err.toStdString();
     EXPECT_TRUE(waitForOutput(*app, seen, "scan end completed: QMSCANEJ", 30000)) << seen.toStdString();
+
+    // A program working in the volume keeps it busy: the log names it.
+    QProcess holder;
+    holder.setWorkingDirectory(mountPoint + "/notes");
+    holder.start("sleep", {"60"});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    const CommandResult busy = runQuillmarsh(home.path(), {"eject", "qmscanej"}, env);
+    EXPECT_EQ(busy.code, 0) << busy.err.toStdString();
+    EXPECT_TRUE(waitForOutput(*app, seen, "eject busy QMSCANEJ at " + mountPoint + ": in use by ", 30000))
+        << seen.toStdString();
+    EXPECT_TRUE(waitForOutput(*app, seen, QStringLiteral("sleep (process %1)").arg(holder.processId()), 5000))
+        << seen.toStdString();
+    EXPECT_TRUE(isMountedAt(mountPoint));
+    holder.kill();
+    holder.waitForFinished(5000);
 
     const CommandResult eject = runQuillmarsh(home.path(), {"eject", "qmscanej"}, env);
     EXPECT_EQ(eject.code, 0) << eject.err.toStdString();

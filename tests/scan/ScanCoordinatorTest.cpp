@@ -219,6 +219,61 @@ TEST_F(ScanCoordinatorTest, aSecondRequestForTheSameVolumeJoinsTheScanThatRuns)
     EXPECT_EQ(records().size(), 3);
 }
 
+// Only a request identical to the live scan (volume, subpath and options)
+// joins it. Any other request for the volume, a folder of it or the whole of
+// it with other options, is a scan of its own, queued behind the live one:
+// it gets its own record and never runs beside another scan of the volume.
+TEST_F(ScanCoordinatorTest, anotherRequestForABusyVolumeQueuesBehindItsScan)
+{
+    for (const QString folder : {QStringLiteral("sub"), QStringLiteral("other")}) {
+        makeDir(folder);
+        makeFile(folder + QStringLiteral("/inner"));
+    }
+    ScanOptions deep = quick();
+    deep.apply(ScanProfile::deep);
+    ScanOptions slow = quick();
+    slow.lowPriority = !slow.lowPriority;
+    struct Row {
+        const char* name;
+        QString firstSubpath;
+        QString secondSubpath;
+        ScanOptions secondOptions;
+    };
+    const Row rows[] = {
+        {"another folder", QStringLiteral("sub"), QStringLiteral("other"), quick()},
+        {"the whole volume during a folder", QStringLiteral("sub"), QString(), quick()},
+        {"a deep scan during a quick one", QString(), QString(), deep},
+        {"other options", QString(), QString(), slow},
+    };
+    coordinator->maxConcurrent = [] { return int64_t(3); };
+    int64_t expectedRecords = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ActiveScan* first = coordinator->enqueue(*device, *volume, root, row.firstSubpath, quick(), false);
+        ASSERT_EQ(first->state().kind, Case::running);
+        EXPECT_EQ(coordinator->enqueue(*device, *volume, root, row.firstSubpath, quick(), false), first);
+        ActiveScan* second =
+            coordinator->enqueue(*device, *volume, root, row.secondSubpath, row.secondOptions, false);
+        ASSERT_NE(second, first);
+        EXPECT_EQ(second->state().kind, Case::queued);
+        EXPECT_EQ(coordinator->scanAhead(second), first);
+        EXPECT_EQ(coordinator->scanAhead(first), nullptr);
+        bool overlapped = false;
+        QObject::connect(second, &ActiveScan::changed, [&] {
+            if (second->state().kind == Case::running && !first->state().isEnded())
+                overlapped = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return allEnded(); }, 20000));
+        EXPECT_FALSE(overlapped);
+        EXPECT_EQ(first->state(), ActiveScan::State::finished(ScanStatus::completed));
+        EXPECT_EQ(second->state(), ActiveScan::State::finished(ScanStatus::completed));
+        EXPECT_EQ(second->options(), row.secondOptions);
+        EXPECT_EQ(second->subpath(), row.secondSubpath);
+        expectedRecords += 2;
+        EXPECT_EQ(records().size(), expectedRecords);
+    }
+}
+
 // A scan that was told to stop is still walking until its runner returns; a
 // new request for its volume waits for that instead of joining a scan that
 // is ending or running beside it.

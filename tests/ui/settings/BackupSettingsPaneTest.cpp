@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
@@ -143,7 +144,9 @@ TEST_F(BackupPaneTest, EveryControlSavesTheWholeRecordAndListsTheFolderAgain)
 
 TEST_F(BackupPaneTest, AFailedBackupStaysOrangeUntilOneSucceeds)
 {
+    // A file where the folder should be: the folder cannot be made.
     const QString destination = dir.file(QStringLiteral("Shelf drive"));
+    writeFile(destination, QByteArray("in the way"));
     BackupSettings s = manager().settings();
     s.destinationPath = destination;
     manager().setSettings(s);
@@ -152,12 +155,14 @@ TEST_F(BackupPaneTest, AFailedBackupStaysOrangeUntilOneSucceeds)
 
     backUpAndWait();
     EXPECT_TRUE(shown("failureRow"));
-    EXPECT_EQ(text("failure"), "Last attempt failed: Backup destination is not available: " + destination);
+    EXPECT_TRUE(text("failure").startsWith("Last attempt failed: ")) << text("failure").toStdString();
+    EXPECT_TRUE(text("failure").contains(destination)) << text("failure").toStdString();
     EXPECT_EQ(text("lastBackup"), "Never");
     ASSERT_TRUE(app().alert());
     EXPECT_EQ(app().alert()->title, "Backup failed");
 
     // The next success clears it.
+    ASSERT_TRUE(QFile::remove(destination));
     ASSERT_TRUE(QDir().mkpath(destination));
     backUpAndWait();
     EXPECT_FALSE(shown("failureRow"));
