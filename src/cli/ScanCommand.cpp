@@ -106,7 +106,7 @@ int runScan(const QStringList& arguments)
                 "the one drive given, and the command answers at once.\n"
                 "\n"
                 "  --drive DRIVE the drive's label or identifier\n"
-                "  --json        print {\"value\": ..., \"dialog\": ...}\n"));
+                "  --json        print {\"value\": ..., \"dialog\": ...}\n"), true);
         if (!option) {
             if (!folder.isEmpty())
                 return usageError(command, QStringLiteral("one folder at a time, not also \"%1\"").arg(a), usage);
