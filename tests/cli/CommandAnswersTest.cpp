@@ -8,7 +8,13 @@
 #include "TempDir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +224,82 @@ TEST_F(CommandAnswersTest, NestedQueriesKeepTheirMeaningUpToTheNestingLimit)
     };
     for (const Case& c : cases)
         check(c);
+}
+
+// Runs `script` in /bin/sh with the program as $0 and `folder` as $1, in
+// the test's home: printf in the script makes the bytes that are not
+// UTF-8, which no QString argument can carry.
+CommandResult shell(const QString& home, const QString& script, const QString& folder)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QProcessEnvironment extra = alone();
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    p.setProcessEnvironment(env);
+    p.start("/bin/sh", {"-c", script, QStringLiteral(QM_APP_BINARY), folder});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(CommandAnswersBytes, PathsThatAreNotUTF8AreTakenAsTheShellGaveThem)
+{
+    TempDir home;
+    TempDir tree;
+    const QByteArray folder = QFile::encodeName(tree.path()) + "/latin1_\xe9t\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray note = folder + "/note.txt";
+    FILE* f = std::fopen(note.constData(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("n", f);
+    std::fclose(f);
+    const QString latin1 = QStringLiteral("\"$1/$(printf 'latin1_\\351t\\351')\"");
+
+    const CommandResult byName = shell(home.path(), "exec \"$0\" scan " + latin1 + " --profile quick", tree.path());
+    EXPECT_EQ(byName.code, 0) << byName.err.toStdString() << byName.out.toStdString();
+    EXPECT_TRUE(byName.out.contains("Scan completed: 1 new")) << byName.out.toStdString();
+    EXPECT_FALSE(byName.err.contains("not a folder")) << byName.err.toStdString();
+
+    const CommandResult here = shell(home.path(), "cd " + latin1 + " && exec \"$0\" scan . --profile quick", tree.path());
+    EXPECT_EQ(here.code, 0) << here.err.toStdString() << here.out.toStdString();
+    EXPECT_TRUE(here.out.contains("Scan completed: 0 new, 0 changed, 0 removed")) << here.out.toStdString();
+    EXPECT_FALSE(here.err.contains("No such file")) << here.err.toStdString();
+
+    const CommandResult search = runQuillmarsh(home.path(), {"search", "note"}, alone());
+    EXPECT_TRUE(search.out.contains("latin1_\\xe9t\\xe9/note.txt")) << search.out.toStdString();
+
+    const CommandResult exported =
+        shell(home.path(), "cd \"$1\" && exec \"$0\" export \"$(printf '\\377.json')\"", tree.path());
+    EXPECT_EQ(exported.code, 0) << exported.err.toStdString();
+    struct stat st {};
+    EXPECT_EQ(::stat((QFile::encodeName(tree.path()) + "/\xff.json").constData(), &st), 0);
+    EXPECT_NE(::stat((QFile::encodeName(tree.path()) + "/\xef\xbf\xbd.json").constData(), &st), 0)
+        << "written under U+FFFD";
+
+    // Names Qt cannot spell, so the temporary folder could not remove them.
+    ::unlink((QFile::encodeName(tree.path()) + "/\xff.json").constData());
+    ::unlink(note.constData());
+    ::rmdir(folder.constData());
+}
+
+TEST(CommandAnswersOutput, CancellingAPausedScanSaysOnlyThatItWasCancelled)
+{
+    TempDir home;
+    TempDir tree;
+    writeFile(tree.file("a/one.txt"), QByteArray("1"));
+    // A reserve no disk has: the scan pauses before it writes anything.
+    const auto p = startQuillmarsh(home.path(), {"-minFreeSpaceMB", "1000000000", "scan", tree.path()}, alone());
+    QString seen;
+    ASSERT_TRUE(waitForOutput(*p, seen, "Paused: ")) << seen.toStdString();
+    ::kill(pid_t(p->processId()), SIGINT);
+    const CommandResult r = finish(*p, seen);
+    EXPECT_EQ(r.code, 3) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Scan cancelled")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("Resumed")) << r.out.toStdString();
 }
 
 } // namespace
