@@ -68,6 +68,9 @@ protected:
         ASSERT_EQ(scan.code, 0) << scan.err.toStdString() << scan.out.toStdString();
         const CommandResult sample = runQuillmarsh(home_->path(), {"sample-data", "load"}, alone());
         ASSERT_EQ(sample.code, 0) << sample.err.toStdString();
+        // Meaning search for --by-meaning.
+        const CommandResult index = runQuillmarsh(home_->path(), {"index"}, alone());
+        ASSERT_EQ(index.code, 0) << index.err.toStdString();
     }
     static void TearDownTestSuite()
     {
@@ -203,6 +206,19 @@ TEST_F(CommandAnswersTest, ThePageHoldsAtMostTheLimitAndTheTotalDoesNotDependOnI
     for (int limit : {1, 3, 5, 7, 100}) {
         const CommandResult r = runQuillmarsh(home_->path(), {"search", "zeta", "--limit", QString::number(limit)}, alone());
         EXPECT_EQ(r.out.count(u'\n') - 1, std::min(limit, 9)) << r.out.toStdString();
+    }
+    // Meaning hits the words miss join the first page by their rank, within the limit.
+    QString total;
+    for (int limit : {5, 50}) {
+        const CommandResult r =
+            runQuillmarsh(home_->path(), {"search", "--by-meaning", "invoice", "--limit", QString::number(limit)}, alone());
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.count(u'\n') - 1, limit) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral(" (showing %1)").arg(limit))) << r.out.toStdString();
+        const QString last = r.out.trimmed().section(u'\n', -1);
+        if (total.isEmpty())
+            total = last.section(u' ', 1, 1);
+        EXPECT_EQ(last.section(u' ', 1, 1), total) << "the total does not depend on the limit";
     }
 }
 
