@@ -21,16 +21,6 @@
 namespace qm::test {
 namespace {
 
-// No application to find: every command runs here.
-QProcessEnvironment alone()
-{
-    QProcessEnvironment env;
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qm-no-bus");
-    env.insert("LC_ALL", "en_US.UTF-8");
-    env.insert("TZ", "UTC");
-    return env;
-}
-
 // "a OR b (c OR d (...))" with `groups` nested groups whose operators
 // alternate; with x as the innermost word every level is absorbed into x.
 QString alternating(int groups, const QString& x, const QString& y)
@@ -248,15 +238,7 @@ TEST_F(CommandAnswersTest, NestedQueriesKeepTheirMeaningUpToTheNestingLimit)
 CommandResult shell(const QString& home, const QString& script, const QString& folder)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QProcessEnvironment extra = alone();
-    for (const QString& key : extra.keys())
-        env.insert(key, extra.value(key));
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(userEnvironment(home, alone()));
     p.start("/bin/sh", {"-c", script, QStringLiteral(QM_APP_BINARY), folder});
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};

@@ -21,15 +21,6 @@
 namespace qm::test {
 namespace {
 
-// No application to find: every command runs here.
-QProcessEnvironment alone()
-{
-    QProcessEnvironment env;
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qm-no-bus");
-    env.insert("LC_ALL", "en_US.UTF-8");
-    return env;
-}
-
 TEST(DriveCareCommands, HelpAndUsageErrors)
 {
     TempDir home;

@@ -18,14 +18,9 @@ struct CommandResult {
     QString err;
 };
 
-// Starts the program and returns at once; the caller waits. `extra` is laid
-// over the environment; `folder` is the working folder when given.
-inline std::unique_ptr<QProcess> startQuillmarsh(const QString& home, const QStringList& args,
-                                                 const QProcessEnvironment& extra = {}, const QString& folder = {})
+// The environment of a run in the private home, with `extra` laid over it.
+inline QProcessEnvironment userEnvironment(const QString& home, const QProcessEnvironment& extra = {})
 {
-    auto p = std::make_unique<QProcess>();
-    if (!folder.isEmpty())
-        p->setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& key : extra.keys())
         env.insert(key, extra.value(key));
@@ -34,7 +29,29 @@ inline std::unique_ptr<QProcess> startQuillmarsh(const QString& home, const QStr
     env.insert("XDG_DATA_HOME", home + "/.local/share");
     env.insert("XDG_CACHE_HOME", home + "/.cache");
     env.remove("QT_LOGGING_RULES");
-    p->setProcessEnvironment(env);
+    return env;
+}
+
+// No application to find on a session bus, and a pinned locale and zone:
+// every command runs in its own process.
+inline QProcessEnvironment alone()
+{
+    QProcessEnvironment env;
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qm-no-bus");
+    env.insert("LC_ALL", "en_US.UTF-8");
+    env.insert("TZ", "UTC");
+    return env;
+}
+
+// Starts the program and returns at once; the caller waits. `extra` is laid
+// over the environment; `folder` is the working folder when given.
+inline std::unique_ptr<QProcess> startQuillmarsh(const QString& home, const QStringList& args,
+                                                 const QProcessEnvironment& extra = {}, const QString& folder = {})
+{
+    auto p = std::make_unique<QProcess>();
+    if (!folder.isEmpty())
+        p->setWorkingDirectory(folder);
+    p->setProcessEnvironment(userEnvironment(home, extra));
     p->start(QStringLiteral(QM_APP_BINARY), args);
     EXPECT_TRUE(p->waitForStarted(10000));
     return p;

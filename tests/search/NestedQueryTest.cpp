@@ -25,19 +25,29 @@ const QString kTooDeep = QStringLiteral("Parentheses are nested too deeply; the 
 // Three-letter words, so that none is the prefix of another.
 const QStringList kWords = {"kaa", "kab", "kac", "kad", "kae", "kaf"};
 
+// The words of item `bits`: those whose bit is set.
+QStringList wordsOf(int bits)
+{
+    QStringList name{QStringLiteral("f%1").arg(bits)};
+    for (int k = 0; k < kWords.size(); ++k)
+        if (bits & (1 << k))
+            name << kWords[k];
+    return name;
+}
+
+QString pathOf(int bits)
+{
+    return QStringLiteral("N/") + wordsOf(bits).join(u' ') + QStringLiteral(".txt");
+}
+
 class NestedQueryTest : public ::testing::Test, public SearchFixture {
 protected:
     void SetUp() override
     {
         // One item for every set of the six words.
         QList<ItemRecord> records;
-        for (int bits = 0; bits < 64; ++bits) {
-            QStringList name{QStringLiteral("f%1").arg(bits)};
-            for (int k = 0; k < kWords.size(); ++k)
-                if (bits & (1 << k))
-                    name << kWords[k];
-            records.append(fileRecord(QStringLiteral("N/") + name.join(u' ') + QStringLiteral(".txt")));
-        }
+        for (int bits = 0; bits < 64; ++bits)
+            records.append(fileRecord(pathOf(bits)));
         insert(records);
     }
 
@@ -56,10 +66,7 @@ protected:
     {
         QSet<QString> out;
         for (int bits = 0; bits < 64; ++bits) {
-            QStringList name{QStringLiteral("f%1").arg(bits)};
-            for (int k = 0; k < kWords.size(); ++k)
-                if (bits & (1 << k))
-                    name << kWords[k];
+            const QStringList name = wordsOf(bits);
             const std::function<bool(const QueryNode&)> holds = [&](const QueryNode& n) -> bool {
                 switch (n.kind()) {
                 case QueryNode::Kind::text: return name.contains(n.term().text);
@@ -73,7 +80,7 @@ protected:
                 return false;
             };
             if (holds(root))
-                out.insert(QStringLiteral("N/") + name.join(u' ') + QStringLiteral(".txt"));
+                out.insert(pathOf(bits));
         }
         return out;
     }
