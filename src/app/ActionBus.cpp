@@ -16,11 +16,14 @@ namespace qm {
 
 namespace {
 
-QString jsonText(const QJsonValue& value)
+QString jsonText(const ActionResult& r)
 {
     // A document holds an object or an array, never a lone text: the value
-    // travels as the one member of an object.
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("value"), value}}).toJson(QJsonDocument::Compact));
+    // travels as a member of an object, with a verification's findings.
+    QJsonObject o{{QStringLiteral("value"), r.value.toJson()}};
+    if (r.findings)
+        o.insert(QStringLiteral("findings"), *r.findings);
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -66,7 +69,7 @@ int ActionBus::Run(const QString& name, const QVariantMap& arguments, QString& v
     running
         .then(appContext(),
             whileAlive(
-                this, [answer](const ActionResult& r) { answer(0, jsonText(r.value.toJson()), r.dialog, QString()); }))
+                this, [answer](const ActionResult& r) { answer(0, jsonText(r), r.dialog, QString()); }))
         .onFailed(appContext(),
             whileAlive(this,
                 [answer](const std::exception& e) { answer(1, QString(), QString(), QString::fromUtf8(e.what())); }))

@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "FileNames.h"
+
 #include <QFileInfo>
 
 #include <atomic>
@@ -32,7 +34,7 @@ AtomicFile::AtomicFile(const QString& destination) : destination_(destination)
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary_ = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                      QStringLiteral(".%1-%2.tmp").arg(::getpid()).arg(counter.fetch_add(1));
-        nativeTemporary_ = QFile::encodeName(temporary_);
+        nativeTemporary_ = FileNames::toNative(temporary_);
         fd_ = ::open(nativeTemporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0 || errno != EEXIST)
             break;
@@ -114,12 +116,12 @@ void AtomicFile::commit()
     fd_ = -1;
     if (::close(fd) != 0)
         fail("write", errno);
-    if (::rename(nativeTemporary_.constData(), QFile::encodeName(destination_).constData()) != 0)
+    if (::rename(nativeTemporary_.constData(), FileNames::toNative(destination_).constData()) != 0)
         fail("replace", errno);
     committed_ = true;
     // The rename itself reaches the disk with the folder's next sync; a
     // failure here cannot undo a file that is already complete in place.
-    const int dir = ::open(QFile::encodeName(QFileInfo(destination_).absolutePath()).constData(),
+    const int dir = ::open(FileNames::toNative(QFileInfo(destination_).absolutePath()).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

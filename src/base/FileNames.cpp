@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include <cstdlib>
+#include <sys/stat.h>
+
 namespace qm::FileNames {
 
 namespace {
@@ -155,6 +158,21 @@ bool hasEscapes(const QString& text)
             return true;
     }
     return false;
+}
+
+QString canonicalFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    char* resolved = ::realpath(toNative(path).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QByteArray native(resolved);
+    std::free(resolved);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return fromNative(native);
 }
 
 } // namespace qm::FileNames

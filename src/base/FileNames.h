@@ -35,4 +35,9 @@ QByteArray toNative(const QString& text);
 // give the name's real bytes.
 bool hasEscapes(const QString& text);
 
+// The absolute path without links, "." or ".." of a folder given as text
+// made by fromNative (such as a command-line argument); empty when it names
+// no folder. Unlike QFileInfo it keeps bytes that are not UTF-8.
+QString canonicalFolder(const QString& path);
+
 } // namespace qm::FileNames

@@ -5,6 +5,7 @@
 #include "ActionRunner.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "DriveNames.h"
 
 #include "ActionEntities.h"
 #include "ActionHost.h"
@@ -32,6 +33,15 @@ int runCatalogAction(const QString& name, const QStringList& arguments)
     bool json = false;
     if (const std::optional<int> code = readActionArguments(action->declaration, words, values, json, desktop))
         return *code;
+    // A drive the catalog does not know is an error here, before anything
+    // runs (and before an application is started for it): the actions would
+    // answer as if the drive were only offline or had nothing at risk.
+    if (const QString drive = values.value(QStringLiteral("device")).toString(); !drive.isEmpty()) {
+        if (const std::optional<QString> unknown = unknownDrive(drive)) {
+            QTextStream(DebugLog::terminal()) << "quillmarsh " << name << ": " << *unknown << "\n";
+            return 1;
+        }
+    }
     if (desktop)
         return runOnDesktop(*action, values);
     return printOutcome(runAction(*action, values), json);

@@ -2,6 +2,7 @@
 
 #include "CatalogWriteLock.h"
 #include "CommandLine.h"
+#include "LineText.h"
 
 #include "ActionBus.h"
 #include "AppState.h"
@@ -106,7 +107,10 @@ ActionOutcome forward(const QDBusConnection& bus, const CatalogAction& action, c
         return o;
     }
     o.code = reply.code == 0 ? 0 : 1;
-    o.value = QJsonDocument::fromJson(reply.valueJSON.toUtf8()).object().value(QStringLiteral("value"));
+    const QJsonObject answer = QJsonDocument::fromJson(reply.valueJSON.toUtf8()).object();
+    o.value = answer.value(QStringLiteral("value"));
+    if (answer.contains(QStringLiteral("findings")))
+        o.findings = answer.value(QStringLiteral("findings")).toArray();
     o.dialog = reply.dialog;
     o.error = reply.error;
     return o;
@@ -160,6 +164,7 @@ ActionOutcome runHere(const CatalogAction& action, const QVariantMap& arguments,
     }
     o.value = r->value.toJson();
     o.dialog = r->dialog;
+    o.findings = r->findings;
     o.local = std::move(r);
     return o;
 }
@@ -187,23 +192,40 @@ QString actionHelp(const ActionDeclaration& d)
     QString summary = d.summary;
     for (const ActionParameter& p : d.parameters)
         summary.replace(QStringLiteral("${") + p.name + u'}', placeholder(p));
-    QString help = d.title + QStringLiteral(": ") + summary + u'\n';
-    for (const QString& name : d.summaryBeneath)
-        if (const ActionParameter* p = d.parameter(name))
-            help += QStringLiteral("  ") + p->title + u'\n';
-    help += u'\n';
+    // One column for every argument and option, whatever its length.
+    const auto line = [](const QString& word, const QString& text) {
+        const QString start = QStringLiteral("  ") + word;
+        // A long word ("--filter all|onlineOnly|...") has its text below it.
+        if (start.size() > 20)
+            return start + u'\n' + QString(21, u' ') + text + u'\n';
+        return start.leftJustified(20) + u' ' + text + u'\n';
+    };
+    const QString indent(21, u' ');
+    QString help = d.title + QStringLiteral(": ") + summary + QStringLiteral("\n\n");
     for (const ActionParameter& p : d.parameters) {
-        QString line = QStringLiteral("  ") + (p.positional ? placeholder(p) : optionWord(p));
-        line = line.leftJustified(18) + u' ' + p.title;
+        if (p.type == ActionParameterType::boolean) {
+            // The option says what giving it does ("--no-clipboard" turns
+            // a default of true off), never the default it changes.
+            help += line(optionWord(p), p.description.isEmpty() ? p.title : p.description);
+            continue;
+        }
+        QString text = p.title;
         if (p.defaultValue.isValid() && !p.defaultValue.toString().isEmpty())
-            line += QStringLiteral(" (default ") + p.defaultValue.toString() + u')';
-        help += line + u'\n';
+            text += QStringLiteral(" (default ") + p.defaultValue.toString() + u')';
+        help += line(p.positional ? placeholder(p) : optionWord(p) + u' ' + placeholder(p), text);
         if (!p.description.isEmpty())
-            help += QString(20, u' ') + p.description + u'\n';
+            help += indent + p.description + u'\n';
     }
-    help += QStringLiteral("  --json             print {\"value\": ..., \"dialog\": ...}\n");
-    help += QStringLiteral("  --desktop          run it in the application as the desktop entry does: what is\n"
-                           "                     missing is asked for, the answer shown as a notification\n");
+    help += line(QStringLiteral("--json"), QStringLiteral("print {\"value\": ..., \"dialog\": ...}"));
+    help += line(QStringLiteral("--desktop"), QStringLiteral("run it in the application as the desktop entry does: what"));
+    help += indent + QStringLiteral("is missing is asked for, the answer shown as a notification\n");
+    help += QStringLiteral("\nExit codes: 0 answered, 1 failed");
+    if (d.parameter(QStringLiteral("device")))
+        help += QStringLiteral(" or the drive matches no catalogued drive");
+    help += QStringLiteral(", 2 usage error.\n");
+    if (d.commandName == QLatin1String("verify"))
+        help += QStringLiteral("It also exits 1 when the verification found problems: each is one line after the\n"
+                               "summary (kind, tab, path), and \"findings\" lists them in the JSON.\n");
     return help;
 }
 
@@ -251,8 +273,10 @@ std::optional<int> readActionArguments(const ActionDeclaration& d, const QString
         if (p->type == ActionParameterType::integer) {
             bool ok = false;
             const int n = value.toInt(&ok);
-            if (!ok)
-                return usageError(d.commandName, QStringLiteral("%1 takes a whole number").arg(optionWord(*p)), usage);
+            // Every count an action takes is a number of rows or items.
+            if (!ok || n < 1)
+                return usageError(d.commandName, QStringLiteral("%1 takes a whole number above 0").arg(optionWord(*p)),
+                                  usage);
             arguments.insert(p->name, n);
         } else if (p->type == ActionParameterType::number) {
             bool ok = false;
@@ -260,6 +284,9 @@ std::optional<int> readActionArguments(const ActionDeclaration& d, const QString
             if (!ok)
                 return usageError(d.commandName, QStringLiteral("%1 takes a number").arg(optionWord(*p)), usage);
             arguments.insert(p->name, n);
+        } else if (value.trimmed().isEmpty()) {
+            // An empty drive or query would stand for any drive or any item.
+            return usageError(d.commandName, QStringLiteral("%1 needs a value").arg(optionWord(*p)), usage);
         } else if (!p->values.isEmpty() && !p->values.contains(value)) {
             return usageError(d.commandName,
                               QStringLiteral("\"%1\" is not one of %2").arg(value, p->values.join(QStringLiteral(", "))),
@@ -275,12 +302,13 @@ std::optional<int> readActionArguments(const ActionDeclaration& d, const QString
     if (positional.isEmpty() && !free.isEmpty())
         return usageError(d.commandName, QStringLiteral("unexpected \"%1\"").arg(free.front()), usage);
     if (!positional.isEmpty() && !(free.isEmpty() && (missingAllowed || positional.front()->defaultValue.isValid()))) {
-        if (free.isEmpty())
-            return usageError(d.commandName, QStringLiteral("no %1 given").arg(positional.front()->title.toLower()),
-                              usage);
         // One positional parameter takes every free word (a query of several words).
         const ActionParameter& p = *positional.front();
         const QString value = free.join(u' ');
+        // A blank word ("") is no value either, unless blank is the default
+        // (a summary's blank query asks for the inventory).
+        if (value.trimmed().isEmpty() && !p.defaultValue.isValid())
+            return usageError(d.commandName, QStringLiteral("no %1 given").arg(p.title.toLower()), usage);
         if (!p.values.isEmpty() && !p.values.contains(value))
             return usageError(d.commandName,
                               QStringLiteral("\"%1\" is not one of %2").arg(value, p.values.join(QStringLiteral(", "))),
@@ -337,10 +365,14 @@ int printOutcome(const ActionOutcome& o, bool json)
         err << (o.error.isEmpty() ? QStringLiteral("The action failed.") : o.error) << "\n";
         return o.code;
     }
+    // Problems a verification found are what a script asks it for.
+    const int code = o.findings && !o.findings->isEmpty() ? 1 : 0;
     if (json) {
-        out << QJsonDocument(QJsonObject{{QStringLiteral("value"), o.value}, {QStringLiteral("dialog"), o.dialog}})
-                   .toJson(QJsonDocument::Indented);
-        return 0;
+        QJsonObject answer{{QStringLiteral("value"), o.value}, {QStringLiteral("dialog"), o.dialog}};
+        if (o.findings)
+            answer.insert(QStringLiteral("findings"), *o.findings);
+        out << QJsonDocument(answer).toJson(QJsonDocument::Indented);
+        return code;
     }
     QString text;
     if (o.value.isArray()) {
@@ -353,12 +385,18 @@ int printOutcome(const ActionOutcome& o, bool json)
         text = o.value.toString();
         out << text << '\n';
     }
+    for (const QJsonValue& f : o.findings.value_or(QJsonArray())) {
+        out << f[QStringLiteral("kind")].toString() << '\t' << lineField(f[QStringLiteral("path")].toString());
+        if (const QString note = f[QStringLiteral("copyNote")].toString(); !note.isEmpty())
+            out << '\t' << note;
+        out << '\n';
+    }
     out.flush();
     // A dialog that is the value or one of its lines (where-is answers with
     // its first numbered line) is on stdout already.
     if (!o.dialog.isEmpty() && o.dialog != text && !text.split(u'\n').contains(o.dialog))
         err << o.dialog << "\n";
-    return 0;
+    return code;
 }
 
 int withHeadlessApp(bool write, const std::function<int(ActionHost&)>& body)

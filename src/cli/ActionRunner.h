@@ -12,6 +12,7 @@
 
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,8 @@ struct ActionOutcome {
     QJsonValue value;
     QString dialog;
     QString error;
+    // A verification's problem files, once one ran; any makes the exit code 1.
+    std::optional<QJsonArray> findings;
     // Set when the action ran in this process.
     std::optional<ActionResult> local;
 };
@@ -51,8 +54,11 @@ int runOnDesktop(const CatalogAction& action, const QVariantMap& arguments);
 ActionOutcome runAction(const CatalogAction& action, const QVariantMap& arguments);
 
 // The value on stdout (a text as it is, entities one a line: title, tab,
-// subtitle), the dialog on stderr unless it is the value or one of its lines;
-// or, with json, {"value": ..., "dialog": ...}. Returns the exit code.
+// subtitle), then a verification's problem files one a line (kind, tab,
+// path, and for bit rot a tab and the copy note), the dialog on stderr
+// unless it is the value or one of its lines; or, with json, {"value": ...,
+// "dialog": ...} with "findings" after a verification. Returns the exit
+// code: 1 when a verification found problems.
 int printOutcome(const ActionOutcome& outcome, bool json);
 
 // For commands of their own: a headless application state over the

@@ -46,7 +46,7 @@ int runBackup(const QStringList& arguments)
         if (!optionsEnded && a == QLatin1String("--")) {
             optionsEnded = true;
         } else if (!optionsEnded && isHelpOption(a)) {
-            return printHelp(usage, QString::fromLatin1(kHelp));
+            return printHelp(usage, QString::fromLatin1(kHelp), true);
         } else if (!optionsEnded && a.startsWith(QLatin1String("--"))) {
             return usageError(command, QStringLiteral("unknown option \"%1\"").arg(a), usage);
         } else {

@@ -7,6 +7,7 @@
 #include "CatalogLocation.h"
 #include "DebugLog.h"
 #include "Defaults.h"
+#include "DiskSpace.h"
 
 #include "SessionInstance.h"
 
@@ -59,15 +60,35 @@ const char* const kHelp =
     "An application that does not answer within a few seconds is named, not waited for.\n"
     "Messages of the file readers and other libraries go to a debug log in the cache folder;\n"
     "--verbose shows them too.\n"
-    "Settings for one run go before the command, e.g. -catalogLocation DIR.\n";
+    "Settings for one run go before the command, e.g. -catalogLocation DIR.\n"
+    "Exit codes: 0 done, 1 failed (also for a drive the catalog does not know, and when verify\n"
+    "found problems), 2 usage error, 3 cancelled. quillmarsh help COMMAND says more.\n";
 
-// The commands that take arguments (and so "--help"), by name; "info" takes
-// none and prints the report.
+const char* const kInfoUsage = "usage: quillmarsh info";
+const char* const kInfoHelp =
+    "Prints where the catalog is, its schema version and how many items it holds; an empty\n"
+    "catalog ends with how to fill it. Takes no arguments.\n"
+    "\n"
+    "Exit codes: 0 printed, 1 the catalog could not be opened or read, 2 usage error.\n";
+
+// "info": no arguments but "--help".
+int runInfoCommand(const QStringList& arguments)
+{
+    const QString usage = QString::fromLatin1(kInfoUsage);
+    if (!arguments.isEmpty() && isHelpOption(arguments.front()))
+        return printHelp(usage, QString::fromLatin1(kInfoHelp));
+    if (!arguments.isEmpty())
+        return usageError(QStringLiteral("info"), QStringLiteral("unexpected \"%1\"").arg(arguments.front()), usage);
+    return runInfo();
+}
+
+// The commands that take arguments (and so "--help"), by name.
 struct Command {
     const char* name;
     int (*run)(const QStringList& arguments);
 };
 const Command kCommands[] = {
+    {"info", runInfoCommand},
     {"scan", runScan},     {"search", runSearch},   {"export", runExport}, {"import", runImport},
     {"backup", runBackup}, {"restore", runRestore}, {"index", runIndex},
     {"model", runModel},
@@ -95,7 +116,7 @@ bool isHelpWord(const QString& word)
 // slash, or a file that exists; other words are unknown commands.
 bool isApplicationItem(const QString& word)
 {
-    if (commandNamed(word) || word == QLatin1String("info") || isHelpWord(word))
+    if (commandNamed(word) || isHelpWord(word))
         return false;
     return SessionInstance::isURL(word) || word.contains(u'/') || QFileInfo::exists(word);
 }
@@ -184,15 +205,41 @@ int usageError(const QString& command, const QString& problem, const QString& us
     return 2;
 }
 
-int printHelp(const QString& usage, const QString& description)
+int printHelp(const QString& usage, const QString& description, bool cancellable)
 {
-    QTextStream(stdout) << usage << "\n\n" << description;
+    QTextStream out(stdout);
+    out << usage << "\n\n" << description;
+    if (!description.contains(QLatin1String("Exit codes:")))
+        out << "\nExit codes: 0 done, 1 failed, 2 usage error" << (cancellable ? ", 3 cancelled (Ctrl+C)" : "")
+            << ".\n";
     return 0;
+}
+
+// A launch setting whose value would be misread: the free-space reserve is
+// a whole number of MiB, and below 1 it would silently stand for the default.
+std::optional<QString> badSetting(const QStringList& settings)
+{
+    for (qsizetype i = 0; i + 1 < settings.size(); i += 2) {
+        if (settings[i].mid(1) != DiskSpace::reserveKey)
+            continue;
+        bool ok = false;
+        const qlonglong mb = settings[i + 1].toLongLong(&ok);
+        if (!ok)
+            return settings[i] + QStringLiteral(" takes a whole number of MiB, not \"%1\"").arg(settings[i + 1]);
+        if (mb < 1)
+            return settings[i] + QStringLiteral(" must be 1 or more: the free space kept on the catalog's volume "
+                                                "cannot be turned off");
+    }
+    return std::nullopt;
 }
 
 int run(const QStringList& arguments, const WindowFactory& openWindow)
 {
     LaunchArguments split = splitLaunchArguments(arguments);
+    if (const std::optional<QString> bad = badSetting(split.settings)) {
+        QTextStream(DebugLog::terminal()) << "quillmarsh: " << *bad << " (see quillmarsh --help)\n";
+        return 2;
+    }
     Defaults::shared().setArguments(QStringList{QCoreApplication::applicationFilePath()} + split.settings);
 
     QStringList& args = split.command;
@@ -211,14 +258,17 @@ int run(const QStringList& arguments, const WindowFactory& openWindow)
     const QString command = args.takeFirst();
     if (!isHelpWord(command) && !(args.size() == 1 && isHelpOption(args.front())) && refusedLocation())
         return 1;
-    if (command == QLatin1String("info"))
-        return runInfo();
     if (const Command* c = commandNamed(command))
         return c->run(args);
     if (isHelpWord(command)) {
-        if (const Command* c = commandNamed(args.value(0)))
+        if (args.isEmpty() || (args.size() == 1 && isHelpWord(args.front())))
+            return printHelp(QString::fromLatin1(kUsage), QString::fromLatin1(kHelp));
+        if (const Command* c = commandNamed(args.front()); c && args.size() == 1)
             return c->run({QStringLiteral("--help")});
-        return printHelp(QString::fromLatin1(kUsage), QString::fromLatin1(kHelp));
+        const QString problem = commandNamed(args.front())
+                                    ? QStringLiteral("unexpected \"%1\"").arg(args.value(1))
+                                    : QStringLiteral("no command \"%1\"").arg(args.front());
+        return usageError(command, problem, QStringLiteral("usage: quillmarsh help [COMMAND]"));
     }
     if (command == QLatin1String("--headless") || command == QLatin1String("--background")
         || isApplicationItem(command))

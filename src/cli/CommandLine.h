@@ -26,8 +26,10 @@ bool isHelpOption(const QString& argument);
 // Writes "quillmarsh COMMAND: PROBLEM (usage: ...)" and returns 2.
 int usageError(const QString& command, const QString& problem, const QString& usage);
 
-// The command's help: its usage line, then the description.
-int printHelp(const QString& usage, const QString& description);
+// The command's help: its usage line, then the description, then its exit
+// codes (0 done, 1 failed, 2 usage error, and 3 for a command that Ctrl+C
+// cancels) unless the description says them itself.
+int printHelp(const QString& usage, const QString& description, bool cancellable = false);
 
 enum class StoreAccess { read, write };
 

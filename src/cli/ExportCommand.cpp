@@ -7,6 +7,7 @@
 // appears only once complete, and a failure leaves an earlier file as it was.
 #include "CommandLine.h"
 #include "Commands.h"
+#include "DriveNames.h"
 
 #include "AtomicFile.h"
 #include "DebugLog.h"
@@ -106,7 +107,11 @@ int runExport(const QStringList& arguments)
                 if (!match && d->label() == name)
                     match = d;
             if (!match) {
-                err << "quillmarsh export: no device \"" << name << "\" in the catalog\n";
+                QStringList labels;
+                for (const Device* d : all)
+                    labels << d->label();
+                err << "quillmarsh export: no device \"" << name << "\" in the catalog"
+                    << closestDrivesText(name, labels) << "\n";
                 return 1;
             }
             if (!picked.contains(match))

@@ -61,7 +61,7 @@ int runImport(const QStringList& arguments)
         } else if (a == QLatin1String("--")) {
             optionsEnded = true;
         } else if (isHelpOption(a)) {
-            return printHelp(usage, QString::fromLatin1(kHelp));
+            return printHelp(usage, QString::fromLatin1(kHelp), true);
         } else if (a == QLatin1String("--json")) {
             json = true;
         } else {

@@ -11,6 +11,7 @@
 #include "CatalogWriteLock.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "DriveNames.h"
 
 #include "ByteCountFormat.h"
 #include "CatalogFolderLock.h"
@@ -79,7 +80,7 @@ int runIndex(const QStringList& arguments)
             continue;
         }
         if (isHelpOption(a))
-            return printHelp(usage, QString::fromLatin1(kHelp));
+            return printHelp(usage, QString::fromLatin1(kHelp), true);
         auto valueOf = [&](const QString& name, QString& value) {
             if (a == name) {
                 if (i + 1 >= arguments.size())
@@ -156,7 +157,11 @@ int runIndex(const QStringList& arguments)
                 targets.append(MeaningIndexing::Target{d->idText(), d->label()});
         }
         if (deviceName && targets.isEmpty()) {
-            err << "quillmarsh index: no device named \"" << *deviceName << "\"\n";
+            QStringList labels;
+            for (const Device* d : opened->registry->devicesByLabel())
+                labels << d->label();
+            err << "quillmarsh index: no device named \"" << *deviceName << "\"" << closestDrivesText(*deviceName, labels)
+                << "\n";
             return 1;
         }
 

@@ -9,6 +9,7 @@
 // is marked removed).
 #include "CommandLine.h"
 #include "Commands.h"
+#include "LineText.h"
 
 #include "ByteCountFormat.h"
 #include "DebugLog.h"
@@ -16,6 +17,7 @@
 #include "Device.h"
 #include "DeviceRegistration.h"
 #include "DeviceScanRules.h"
+#include "FileNames.h"
 #include "FolderScan.h"
 #include "InstanceHandover.h"
 #include "InstanceRequests.h"
@@ -112,7 +114,7 @@ int runScan(const QStringList& arguments)
                 "the one drive given, and the command answers at once.\n"
                 "\n"
                 "  --drive DRIVE the drive's label or identifier\n"
-                "  --json        print {\"value\": ..., \"dialog\": ...}\n"));
+                "  --json        print {\"value\": ..., \"dialog\": ...}\n"), true);
         if (!option) {
             if (!folder.isEmpty())
                 return usageError(command, QStringLiteral("one folder at a time, not also \"%1\"").arg(a), usage);
@@ -140,10 +142,10 @@ int runScan(const QStringList& arguments)
     }
     if (folder.isEmpty())
         return usageError(command, QStringLiteral("no folder given"), usage);
-    const QFileInfo info(folder);
-    const QString path = info.canonicalFilePath();
-    if (path.isEmpty() || !info.isDir()) {
-        err << "quillmarsh scan: not a folder: " << folder << "\n";
+    // The folder's own bytes, also where they are not UTF-8.
+    const QString path = FileNames::canonicalFolder(folder);
+    if (path.isEmpty()) {
+        err << "quillmarsh scan: not a folder: " << lineField(folder) << "\n";
         return 1;
     }
 
@@ -241,6 +243,7 @@ int runScan(const QStringList& arguments)
     auto lastLine = std::chrono::steady_clock::now() - std::chrono::hours(1);
     bool wasPausedForSpace = false;
     bool wasPaused = false;
+    bool cancelling = false;
     int exitCode = 0;
     ActiveScan* scan = coordinator.enqueue(*target->device, *target->volume, where->volume.mountPath,
                                            where->subpath, options, false);
@@ -253,9 +256,13 @@ int runScan(const QStringList& arguments)
                 out << "\r\x1b[K" << progressLine(p);
                 out.flush();
             } else if (p.pausedForSpace != wasPausedForSpace || paused != wasPaused) {
-                out << (p.pausedForSpace ? p.phase : paused ? QStringLiteral("Paused") : QStringLiteral("Resumed"))
-                    << "\n";
-                out.flush();
+                // A paused scan that is cancelled leaves its pause only to
+                // end: that is no resume.
+                if (p.pausedForSpace || paused || !cancelling) {
+                    out << (p.pausedForSpace ? p.phase : paused ? QStringLiteral("Paused") : QStringLiteral("Resumed"))
+                        << "\n";
+                    out.flush();
+                }
             } else if (const auto now = std::chrono::steady_clock::now(); now - lastLine >= std::chrono::seconds(10)) {
                 lastLine = now;
                 out << progressLine(p) << "\n";
@@ -308,10 +315,13 @@ int runScan(const QStringList& arguments)
     QObject::connect(notifier, &QSocketNotifier::activated, [&] {
         char byte;
         [[maybe_unused]] const auto n = ::read(interruptPipe[0], &byte, 1);
+        cancelling = true;
         coordinator.cancel(scan);
     });
-    if (interrupted)
+    if (interrupted) {
+        cancelling = true;
         coordinator.cancel(scan);
+    }
     return QCoreApplication::exec();
 }
 

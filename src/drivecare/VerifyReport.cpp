@@ -9,13 +9,17 @@ namespace {
 struct OutcomeRow {
     VerifyOutcome outcome;
     const char* raw;
+    const char* label;
 };
 
 const OutcomeRow kOutcomes[] = {
-    {VerifyOutcome::verified, "verified"},     {VerifyOutcome::bitRot, "bitRot"},
-    {VerifyOutcome::modified, "modified"},     {VerifyOutcome::missing, "missing"},
-    {VerifyOutcome::unreadable, "unreadable"}, {VerifyOutcome::noBaseline, "noBaseline"},
-    {VerifyOutcome::skipped, "skipped"},
+    {VerifyOutcome::verified, "verified", "Verified"},
+    {VerifyOutcome::bitRot, "bitRot", "Possible bit rot"},
+    {VerifyOutcome::modified, "modified", "Changed since scan"},
+    {VerifyOutcome::missing, "missing", "Missing"},
+    {VerifyOutcome::unreadable, "unreadable", "Unreadable"},
+    {VerifyOutcome::noBaseline, "noBaseline", "No stored hash"},
+    {VerifyOutcome::skipped, "skipped", "Skipped"},
 };
 
 } // namespace
@@ -33,9 +37,27 @@ QString VerifyOutcomes::toRaw(VerifyOutcome outcome)
     return QStringLiteral("verified");
 }
 
+QString VerifyOutcomes::label(VerifyOutcome outcome)
+{
+    for (const OutcomeRow& row : kOutcomes)
+        if (row.outcome == outcome)
+            return QLatin1String(row.label);
+    return {};
+}
+
 std::optional<VerifyOutcome> VerifyOutcomes::fromRaw(const QString& raw)
 {
     return RawValueTable::fromRaw(kOutcomes, &OutcomeRow::outcome, &OutcomeRow::raw, raw);
+}
+
+std::optional<QString> VerifyFinding::copyNote() const
+{
+    if (outcome != VerifyOutcome::bitRot)
+        return std::nullopt;
+    if (healthyCopyDevices.isEmpty())
+        return QStringLiteral("(no other copy)");
+    return QStringLiteral("(copy on ") + QString::number(healthyCopyDevices.size()) +
+           QStringLiteral(" other device(s))");
 }
 
 int VerifyReport::count(VerifyOutcome outcome) const

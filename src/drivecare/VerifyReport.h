@@ -19,6 +19,8 @@ enum class VerifyOutcome { verified, bitRot, modified, missing, unreadable, noBa
 namespace VerifyOutcomes {
 QList<VerifyOutcome> allCases();
 QString toRaw(VerifyOutcome outcome);
+// How a finding's kind reads to the user ("Possible bit rot", "Missing").
+QString label(VerifyOutcome outcome);
 // Exact, case-sensitive match of a raw value; anything else gives no value.
 std::optional<VerifyOutcome> fromRaw(const QString& raw);
 } // namespace VerifyOutcomes
@@ -60,6 +62,8 @@ struct VerifyFinding {
     std::optional<QString> expectedHash;
     std::optional<QString> actualHash;
     QStringList healthyCopyDevices; // bit rot only: devices holding the stored fingerprint elsewhere
+    // Bit rot only: "(copy on 2 other device(s))" or "(no other copy)".
+    std::optional<QString> copyNote() const;
     bool operator==(const VerifyFinding&) const = default;
 };
 

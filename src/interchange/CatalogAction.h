@@ -10,6 +10,7 @@
 #include "SearchOutcome.h"
 
 #include <QFuture>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -75,6 +76,10 @@ struct ActionResult {
     // A search action's whole outcome, for callers in the same process.
     std::optional<SearchOutcome> outcome;
     QString searchedText; // the text that search ran with
+    // Once a verification ran, its problem files in the order found: "path",
+    // "outcome" (its raw value), "kind" (how it reads) and, for bit rot,
+    // "copyNote".
+    std::optional<QJsonArray> findings;
 };
 
 struct CatalogAction {

@@ -170,7 +170,8 @@ QList<CatalogAction> makeActions()
         ActionDeclaration d;
         d.commandName = QStringLiteral("where-is");
         d.title = QStringLiteral("Where Is File in Catalog");
-        ActionParameter text = positional(parameter("descriptionText", "File or Topic", ActionParameterType::text));
+        ActionParameter text =
+            positional(parameter("descriptionText", "File or Topic", ActionParameterType::text), "TEXT");
         text.description = QStringLiteral("What you are looking for, such as 'the signed studio lease from 2021' or "
                                           "'wedding highlights video'.");
         d.parameters = {text};

@@ -10,9 +10,11 @@
 #include "ByteCountFormat.h"
 #include "CatalogSummary.h"
 #include "Device.h"
+#include "VerifyReport.h"
 #include "WantedEntry.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QLocale>
 
 #include <algorithm>
@@ -86,7 +88,16 @@ QFuture<ActionResult> verifyDrive(ActionHost& host, const QVariantMap& args)
         .then(QCoreApplication::instance(),
               [&host, id, label](const VerifyReport& report) {
                   const QString text = label + QStringLiteral(": ") + report.summaryLine();
-                  const ActionResult answer = textResult(text, text);
+                  ActionResult answer = textResult(text, text);
+                  answer.findings.emplace();
+                  for (const VerifyFinding& f : report.findings) {
+                      QJsonObject finding{{QStringLiteral("path"), f.path},
+                                          {QStringLiteral("outcome"), VerifyOutcomes::toRaw(f.outcome)},
+                                          {QStringLiteral("kind"), VerifyOutcomes::label(f.outcome)}};
+                      if (const std::optional<QString> note = f.copyNote())
+                          finding.insert(QStringLiteral("copyNote"), *note);
+                      answer.findings->append(finding);
+                  }
                   Device* again = host.device(id);
                   if (!again)
                       return QtFuture::makeReadyFuture(answer);

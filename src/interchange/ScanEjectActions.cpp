@@ -83,6 +83,7 @@ ActionParameter driveParameter(const char* title)
     p.name = QStringLiteral("device");
     p.title = QString::fromLatin1(title);
     p.type = ActionParameterType::text;
+    p.placeholder = QStringLiteral("DRIVE");
     return p;
 }
 

@@ -8,6 +8,7 @@
 #include "ApplicationRun.h"
 #include "Commands.h"
 #include "DisplayCheck.h"
+#include "FileNames.h"
 #include "MainWindowLaunch.h"
 #include "ProcessSetup.h"
 #include "WindowDesktop.h"
@@ -33,9 +34,16 @@ QStringList& startupMessages()
 
 int main(int argc, char** argv)
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // Arguments are kept as the bytes the shell gave: a path that is not
+    // valid UTF-8 keeps its bytes as escape characters, as catalogued names
+    // do (Qt's own decoding of them would replace those bytes).
+    const auto argumentsOf = [](int count, char** words) {
+        QStringList list;
+        for (int i = 1; i < count; ++i)
+            list << qm::FileNames::fromNative(QByteArray(words[i]));
+        return list;
+    };
+    const QStringList arguments = argumentsOf(argc, argv);
     std::unique_ptr<QCoreApplication> app;
     qm::WindowFactory openWindow;
     if (qm::cli::launchesApplication(arguments)) {
@@ -87,5 +95,6 @@ int main(int argc, char** argv)
     qm::prepareProcess();
     for (const QString& text : startupMessages())
         qInfo().noquote() << text;
-    return qm::cli::run(QCoreApplication::arguments().mid(1), openWindow);
+    // The application object has taken out the options that were its own.
+    return qm::cli::run(argumentsOf(argc, argv), openWindow);
 }

@@ -79,6 +79,42 @@ bool hasNul(const QString& s)
     return s.contains(QChar(u'\0'));
 }
 
+// How many AND, OR and NOT levels the node holds.
+int nesting(const QueryNode& node)
+{
+    int deepest = 0;
+    if (node.kind() == QueryNode::Kind::not_)
+        return 1 + nesting(node.operand());
+    for (const QueryNode& child : node.children())
+        deepest = std::max(deepest, nesting(child));
+    return node.children().empty() ? 0 : 1 + deepest;
+}
+
+// The children of an AND or OR in the order they are compiled. SQLite's
+// parsers (the statement's and FTS5's) keep every operator and "(" that
+// waits for its right-hand side on a stack of about a hundred entries, so a
+// deep group written last, as in "a OR (b (c OR (d ...)))", overflows it
+// within forty levels, while one written first is reduced before its
+// neighbours are read and costs a "(" per level. A deep child therefore goes
+// first; shallow queries keep the order they were typed in.
+std::vector<const QueryNode*> compileOrder(const QueryNode& node)
+{
+    constexpr int deepChild = 4;
+    std::vector<const QueryNode*> order;
+    for (const QueryNode& child : node.children())
+        order.push_back(&child);
+    auto deepest = order.begin();
+    int most = -1;
+    for (auto it = order.begin(); it != order.end(); ++it)
+        if (const int n = nesting(**it); n > most) {
+            most = n;
+            deepest = it;
+        }
+    if (most >= deepChild && deepest != order.begin())
+        std::rotate(order.begin(), deepest, deepest + 1);
+    return order;
+}
+
 } // namespace
 
 Compiler::Compiler(SearchOptions options, SearchContext context, CompileEnvironment env)
@@ -96,16 +132,20 @@ Frag Compiler::compile(const QueryNode& node) const
     case QueryNode::Kind::and_: {
         QStringList fts, neg;
         Frag out;
-        for (const QueryNode& child : node.children()) {
-            const Frag f = compile(child);
+        for (const QueryNode* child : compileOrder(node)) {
+            const Frag f = compile(*child);
             if (f.fts)
                 fts << *f.fts;
             if (f.neg)
                 neg << *f.neg;
             out.parts << f.parts;
         }
+        // FTS5 reads AND before OR, and every OR comes in its own
+        // parentheses, so an AND over groups needs none: each "(" more would
+        // be a level of FTS5's parser stack. An AND of words keeps its pair,
+        // the shape the search accelerator answers.
         if (!fts.isEmpty())
-            out.fts = joinWrapped(fts, QStringLiteral(" AND "));
+            out.fts = nesting(node) > 1 ? fts.join(QStringLiteral(" AND ")) : joinWrapped(fts, QStringLiteral(" AND "));
         // The item must match no negative expression at all.
         if (!neg.isEmpty())
             out.neg = joinWrapped(neg, QStringLiteral(" OR "));
@@ -116,8 +156,8 @@ Frag Compiler::compile(const QueryNode& node) const
         if (node.children().empty())
             return {std::nullopt, std::nullopt, {{QStringLiteral("0"), {}}}};
         QList<Frag> children;
-        for (const QueryNode& child : node.children())
-            children << compile(child);
+        for (const QueryNode* child : compileOrder(node))
+            children << compile(*child);
         const bool allFullText =
             std::all_of(children.begin(), children.end(), [](const Frag& f) { return f.isPureFullText(); });
         if (allFullText) {
@@ -129,8 +169,9 @@ Frag Compiler::compile(const QueryNode& node) const
         QStringList sql;
         QList<SQLValue> params;
         for (const Frag& f : children) {
+            // Conditions are safe to join with AND, and AND binds before OR.
             const Frag::Part p = f.asSQL();
-            sql << QLatin1Char('(') + p.sql + QLatin1Char(')');
+            sql << p.sql;
             params << p.params;
         }
         return {std::nullopt, std::nullopt,
@@ -141,7 +182,7 @@ Frag Compiler::compile(const QueryNode& node) const
         if (child.isPureFullText())
             return {std::nullopt, child.fts, {}};
         const Frag::Part p = child.asSQL();
-        return {std::nullopt, std::nullopt, {{QStringLiteral("NOT (") + p.sql + QLatin1Char(')'), p.params}}};
+        return {std::nullopt, std::nullopt, {{QStringLiteral("NOT ") + Frag::grouped(p.sql), p.params}}};
     }
     }
     return {};

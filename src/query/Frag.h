@@ -37,6 +37,11 @@ struct Frag {
     // The whole fragment as one condition; "1" when it holds nothing.
     Part asSQL() const;
 
+    // The condition in parentheses, unless it is one parenthesised group
+    // already, or NOT and one: every "(" more is a level of SQLite's parser
+    // stack.
+    static QString grouped(const QString& sql);
+
     bool operator==(const Frag&) const = default;
 };
 

@@ -19,15 +19,11 @@ namespace qm::QueryParser {
 constexpr int inputLimit = 4000;
 
 // A "(" or NOT met at a depth greater than this is not descended into, so at
-// most six groups or negations nest. The limit comes from what SQLite can
-// read back: every level of the text, and the top level, can add an OR and
-// an AND level to the tree, and each such pair nests the compiled condition
-// about three parentheses deeper. With the heaviest filters (the copy
-// condition under a negated value group) the count statement of eight such
-// pairs already ends in SQLite's "parser stack overflow" (3.40, measured),
-// while the seven this limit allows still compile. Text nested deeper is
-// flattened with a warning, so no query fails in SQLite's parser.
-constexpr int nestingLimit = 5;
+// most 48 groups or negations nest; text nested deeper is flattened with a
+// warning. The compiler writes the deepest group of every AND and OR first
+// and no "(" it does not need, so even the deepest tree this lets through
+// stays within SQLite's parser stacks.
+constexpr int nestingLimit = 47;
 
 // A query keeps at most this many distinct text terms; terms past them are
 // dropped with a warning. Every term adds a full-text phrase, a LIKE of the

@@ -26,7 +26,7 @@ constexpr int kExplicitHits = 400;  // meaning hits for meaning terms; candidate
 constexpr int kOptionHits = 200;    // meaning hits for the meaning option
 constexpr float kMinScore = 0.3f;
 constexpr int kMostExtraRows = 60;
-constexpr int kFallbackPageMost = 39;
+constexpr int kFallbackPageMost = 39; // the most word hits that still fall back to substrings
 constexpr int kFallbackRows = 300;
 
 QList<CatalogRow> readRows(SQLiteConnection& c, const QString& sql, const QList<SQLValue>& params)
@@ -417,7 +417,9 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
                 extra.clear();
             }
         }
-        out.rows = hybridSort(page.rows + extra, scores, terms);
+        // The merged order decides which rows make the page; the page never
+        // holds more than was asked for.
+        out.rows = hybridSort(page.rows + extra, scores, terms).mid(0, limit);
         out.total = page.total + extra.size();
         out.semanticMatches = scores.size();
         return finish();
@@ -426,12 +428,13 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
     // Plain words that found very little: add items whose names merely
     // contain them. Matching case, accents or typos would make a
     // case-insensitive substring match wrong, so those never fall back.
-    // A page cut by the limit says nothing about how much the words found,
-    // so only a page shorter than the limit may fall back; then the page
-    // holds every word hit, and the total is those plus the new names.
+    // Whether it runs depends on how many items the words found, never on
+    // how many rows the page may hold, so the total is the same whatever the
+    // limit: the word hits plus the new names. The page is then filled up to
+    // the limit.
     const SearchOptions& options = query.options;
-    if (page.rows.size() <= kFallbackPageMost && page.rows.size() < limit && !built.fallbackTerms.isEmpty()
-        && !options.fuzzy && !options.matchCase && !options.diacriticSensitive) {
+    if (page.total <= kFallbackPageMost && !built.fallbackTerms.isEmpty() && !options.fuzzy && !options.matchCase
+        && !options.diacriticSensitive) {
         const BuiltQuery bare = filtersOnly(query, request, env);
         QStringList conditions;
         QList<SQLValue> params = bare.params;
@@ -452,7 +455,11 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
             };
             const std::optional<QList<int64_t>> fastIDs =
                 accel ? accel->fallback(bare, built.fallbackTerms, kFallbackRows, filter) : std::nullopt;
-            const QSet<int64_t> onPage = idsOf(page.rows);
+            // Every word hit is left out of the new names, also those a small
+            // limit kept off the page.
+            const QSet<int64_t> onPage = page.rows.size() < page.total
+                                             ? idsOf(runBuilt(built, kFallbackPageMost, 0, ticket).rows)
+                                             : idsOf(page.rows);
             QList<CatalogRow> added;
             int64_t fresh = 0;
             if (fastIDs) {

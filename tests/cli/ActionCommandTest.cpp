@@ -25,7 +25,7 @@ TEST(ActionCommandTest, HelpAndUsageErrors)
     EXPECT_TRUE(help.out.contains("List Cataloged Drives: List all|onlineOnly|offlineOnly|needsAttention cataloged drives"))
         << help.out.toStdString();
     const CommandResult whereHelp = runQuillmarsh(home.path(), {"help", "where-is"});
-    EXPECT_TRUE(whereHelp.out.contains("Where Is File in Catalog: Where is DESCRIPTIONTEXT in the catalog?"))
+    EXPECT_TRUE(whereHelp.out.contains("Where Is File in Catalog: Where is TEXT in the catalog?"))
         << whereHelp.out.toStdString();
     EXPECT_TRUE(whereHelp.out.contains("File or Topic"));
     const CommandResult all = runQuillmarsh(home.path(), {"help"});

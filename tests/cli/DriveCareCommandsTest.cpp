@@ -21,15 +21,6 @@
 namespace qm::test {
 namespace {
 
-// No application to find: every command runs here.
-QProcessEnvironment alone()
-{
-    QProcessEnvironment env;
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qm-no-bus");
-    env.insert("LC_ALL", "en_US.UTF-8");
-    return env;
-}
-
 TEST(DriveCareCommands, HelpAndUsageErrors)
 {
     TempDir home;
@@ -84,10 +75,11 @@ TEST(DriveCareCommands, TheTextGoesToStdoutAndTheSentenceToStderr)
     EXPECT_TRUE(table.out.startsWith("| Name | Drive | Location | Online | Size | Path |\n|---|---|---|---|---|---|\n"));
     EXPECT_EQ(table.err.trimmed(), "Exported 2 matching items.");
 
-    const CommandResult risk = runQuillmarsh(home.path(), {"risk", "no such drive"}, env);
+    const CommandResult risk = runQuillmarsh(home.path(), {"risk", "Sample - Wedding DVD"}, env);
     ASSERT_EQ(risk.code, 0) << risk.err.toStdString();
-    EXPECT_EQ(risk.out.trimmed(), "\"no such drive\" has 0 unique files at risk. Every cataloged file on this drive "
-                                  "has at least one copy on another device.");
+    EXPECT_TRUE(risk.out.trimmed().startsWith("\"Sample - Wedding DVD\" has 0 unique files at risk. ")
+                || risk.out.startsWith("If \"Sample - Wedding DVD\" failed today, "))
+        << risk.out.toStdString();
     EXPECT_TRUE(risk.err.isEmpty()) << risk.err.toStdString();
 
     const CommandResult empty = runQuillmarsh(home.path(), {"checklist", "--no-clipboard"}, env);
@@ -123,6 +115,9 @@ TEST(DriveCareCommands, VerifyReadsTheMountedVolumeAndNeverALeftoverFolder)
     const CommandResult clean = runQuillmarsh(home.path(), {"verify", "QMVERIFY"}, env);
     ASSERT_EQ(clean.code, 0) << clean.err.toStdString();
     EXPECT_EQ(clean.out.trimmed(), "QMVERIFY: 2 checked (2 verified)");
+    const CommandResult cleanJSON = runQuillmarsh(home.path(), {"verify", "QMVERIFY", "--json"}, env);
+    EXPECT_EQ(cleanJSON.code, 0) << cleanJSON.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(cleanJSON.out.toUtf8()).object()["findings"], QJsonArray());
 
     // New content of the same size, with its old modification time: rot.
     const QString rotten = mountPoint + "/b.txt";
@@ -134,9 +129,26 @@ TEST(DriveCareCommands, VerifyReadsTheMountedVolumeAndNeverALeftoverFolder)
         ASSERT_TRUE(f.flush());
         ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
     }
+    // The rotten file is named, with its kind, and the verification fails.
+    QFile::remove(mountPoint + "/notes/a.txt");
     const CommandResult rot = runQuillmarsh(home.path(), {"verify", "QMVERIFY", "--max-gb", "0.5"}, env);
-    ASSERT_EQ(rot.code, 0) << rot.err.toStdString();
-    EXPECT_EQ(rot.out.trimmed(), "QMVERIFY: 1 issue(s): 1 bit rot, 0 missing, 0 unreadable");
+    EXPECT_EQ(rot.code, 1) << rot.err.toStdString();
+    QStringList lines = rot.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << rot.out.toStdString();
+    EXPECT_EQ(lines.takeFirst(), "QMVERIFY: 2 issue(s): 1 bit rot, 1 missing, 0 unreadable");
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"", "Missing\tnotes/a.txt", "Possible bit rot\tb.txt\t(no other copy)"}));
+    const CommandResult rotJSON = runQuillmarsh(home.path(), {"verify", "QMVERIFY", "--json"}, env);
+    EXPECT_EQ(rotJSON.code, 1) << rotJSON.err.toStdString();
+    const QJsonObject answer = QJsonDocument::fromJson(rotJSON.out.toUtf8()).object();
+    EXPECT_EQ(answer["value"].toString(), "QMVERIFY: 2 issue(s): 1 bit rot, 1 missing, 0 unreadable");
+    const QJsonArray findings = answer["findings"].toArray();
+    ASSERT_EQ(findings.size(), 2) << rotJSON.out.toStdString();
+    QStringList seen;
+    for (const QJsonValue& f : findings)
+        seen << f["path"].toString() + u' ' + f["outcome"].toString() + u' ' + f["kind"].toString();
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"b.txt bitRot Possible bit rot", "notes/a.txt missing Missing"}));
 
     // Gone, with its mount point left behind: nothing is read and nothing kept.
     QString error;
@@ -149,7 +161,7 @@ TEST(DriveCareCommands, VerifyReadsTheMountedVolumeAndNeverALeftoverFolder)
     const CommandResult inventory = runQuillmarsh(home.path(), {"summary"}, env);
     const QJsonArray drives = QJsonDocument::fromJson(inventory.out.toUtf8()).array();
     ASSERT_EQ(drives.size(), 1) << inventory.out.toStdString();
-    EXPECT_EQ(drives[0]["lastVerifiedSummary"].toString(), "1 issue(s): 1 bit rot, 0 missing, 0 unreadable");
+    EXPECT_EQ(drives[0]["lastVerifiedSummary"].toString(), "2 issue(s): 1 bit rot, 1 missing, 0 unreadable");
 }
 
 } // namespace

@@ -34,6 +34,17 @@ inline QProcessEnvironment homeEnvironment(const QString& home, const QProcessEn
     return env;
 }
 
+// No application to find on a session bus, and a pinned locale and zone:
+// every command runs in its own process.
+inline QProcessEnvironment alone()
+{
+    QProcessEnvironment env;
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qm-no-bus");
+    env.insert("LC_ALL", "en_US.UTF-8");
+    env.insert("TZ", "UTC");
+    return env;
+}
+
 // Starts the program and returns at once; the caller waits. `extra` is laid
 // over the environment; `folder` is the working folder when given.
 inline std::unique_ptr<QProcess> startQuillmarsh(const QString& home, const QStringList& args,

@@ -81,10 +81,10 @@ TEST(CompilerTest, RenderingAndCombination)
     const Frag orFilter = compileText(QStringLiteral("a OR folder:yes"), o);
     ASSERT_EQ(orFilter.parts.size(), 1);
     EXPECT_FALSE(orFilter.fts);
-    EXPECT_EQ(orFilter.parts[0].sql,
-              "((i.id IN (SELECT rowid FROM items_fts WHERE items_fts MATCH ?)) OR ((i.is_dir=1)))");
+    // No "(" more than the operators need: each is a level of SQLite's parser stack.
+    EXPECT_EQ(orFilter.parts[0].sql, "(i.id IN (SELECT rowid FROM items_fts WHERE items_fts MATCH ?) OR (i.is_dir=1))");
     const Frag negated = compileText(QStringLiteral("-(a OR folder:yes)"), o);
-    EXPECT_EQ(negated.parts[0].sql, "NOT ((" + orFilter.parts[0].sql + "))");
+    EXPECT_EQ(negated.parts[0].sql, "NOT " + orFilter.parts[0].sql);
     EXPECT_EQ(negated.parts[0].params, orFilter.parts[0].params);
 }
 

@@ -176,10 +176,13 @@ TEST_F(CatalogSearchTest, AShortLimitBoundsTheFallbackAndTheTotalCountsEachRowOn
         bool fallback;
     };
     const Case cases[] = {
-        // A page cut by the limit never falls back: the total is the count.
-        {"xz", 5, 5, 6, false},
-        {"xz", 6, 6, 6, false},
-        {"qv", 2, 2, 2, false},
+        // Few word hits fall back whatever the limit, so the total is the
+        // same for every limit: a page the word hits fill has no room for
+        // the names, and the total still counts them.
+        {"xz", 5, 5, 10, true},
+        {"xz", 6, 6, 10, true},
+        {"qv", 1, 1, 5, true},
+        {"qv", 2, 2, 5, true},
         // A page shorter than the limit is filled up to the limit; the total
         // holds every new name once.
         {"qv", 3, 3, 5, true},
@@ -364,7 +367,12 @@ TEST_F(MeaningSearchTest, TheMeaningOptionAddsMissingHitsToTheFirstPageOnly)
                       {idOf("M/sunset list.txt"), 0.5f, 0}, {idOf("M/tax form.pdf"), 0.99f, 0}};
     const SearchOutcome first = run("sunset", meaning, 2, 0);
     EXPECT_EQ(semantic->lastK, 200);
-    EXPECT_EQ(first.rows.size(), 4) << "two page rows and two rows only meaning found";
+    // The merged order of the two page rows and the two rows only meaning
+    // found, cut to the limit.
+    EXPECT_EQ(first.rows.size(), 2);
+    const SearchOutcome all = run("sunset", meaning, 1000, 0);
+    EXPECT_EQ(all.rows.size(), 5);
+    EXPECT_EQ(all.total, first.total);
     EXPECT_EQ(first.total, 3 + 2);
     EXPECT_EQ(first.semanticMatches, 4);
     EXPECT_FALSE(paths(first.rows).contains("M/tax form.pdf"));

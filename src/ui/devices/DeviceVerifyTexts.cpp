@@ -8,16 +8,7 @@ namespace qm::DeviceInfoTexts {
 
 QString outcomeLabel(VerifyOutcome outcome)
 {
-    switch (outcome) {
-    case VerifyOutcome::verified: return QStringLiteral("Verified");
-    case VerifyOutcome::bitRot: return QStringLiteral("Possible bit rot");
-    case VerifyOutcome::modified: return QStringLiteral("Changed since scan");
-    case VerifyOutcome::missing: return QStringLiteral("Missing");
-    case VerifyOutcome::unreadable: return QStringLiteral("Unreadable");
-    case VerifyOutcome::noBaseline: return QStringLiteral("No stored hash");
-    case VerifyOutcome::skipped: return QStringLiteral("Skipped");
-    }
-    return {};
+    return VerifyOutcomes::label(outcome);
 }
 
 QString verifyResultLine(const VerifyReport& r)
@@ -40,12 +31,7 @@ Tint verifyResultTint(const VerifyReport& r)
 
 std::optional<QString> copyNote(const VerifyFinding& f)
 {
-    if (f.outcome != VerifyOutcome::bitRot)
-        return std::nullopt;
-    if (f.healthyCopyDevices.isEmpty())
-        return QStringLiteral("(no other copy)");
-    return QStringLiteral("(copy on ") + QString::number(f.healthyCopyDevices.size()) +
-           QStringLiteral(" other device(s))");
+    return f.copyNote();
 }
 
 } // namespace qm::DeviceInfoTexts
