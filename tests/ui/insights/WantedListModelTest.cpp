@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPromise>
 
 #include <gtest/gtest.h>
@@ -185,6 +186,34 @@ TEST_F(WantedListModelTest, TheChecklistGoesToTheClipboard)
     ASSERT_EQ(fake().copied.size(), 1);
     EXPECT_EQ(fake().copied[0], plan.renderChecklist({{7, "a.txt"}}));
     EXPECT_TRUE(fake().copied[0].contains("       - a.txt"));
+}
+
+// A wanted folder's row shows what the plan says its files weigh, not the
+// folder row's own size of nothing.
+TEST_F(WantedListModelTest, AFolderRowShowsItsFilesTotal)
+{
+    auto* folder = new WantedEntry(41, photos->id(), record->idText(), "Trip", "Trip", 0, true);
+    app().container().insert(folder);
+    ASSERT_TRUE(app().container().save());
+    WantedListView view(app(), &model());
+    view.show();
+    ASSERT_FALSE(pending.isEmpty());
+    RetrievalPlan plan;
+    plan.steps << RetrievalStep{photos->idText(), "Photos", "", true, 1, 2'500'000, {41}, {}};
+    plan.totalItems = 1;
+    plan.totalBytes = 2'500'000;
+    plan.itemBytes = {{41, 2'500'000}};
+    pending.last()->addResult(plan);
+    pending.last()->finish();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model().bytes(*folder), 2'500'000);
+    QWidget* row = view.content()->findChild<QWidget*>("entry:" + folder->idText());
+    ASSERT_TRUE(row);
+    QStringList texts;
+    for (const QLabel* l : row->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("2.5 MB")) << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.contains("Zero KB"));
 }
 
 TEST_F(WantedListModelTest, ADeletedFileDisablesRevealAndCopyAndAConnectTurnsTheHeader)
