@@ -85,8 +85,9 @@ void AppState::catalogFolder(const QString& path)
         requestScan(*record->device(), record, subpath, true);
         return;
     }
-    setNewVolumePrompt(*found);
+    // The folder first: the sheet the prompt opens reads it for its title.
     setPendingFolderSubpath(subpath);
+    setNewVolumePrompt(*found);
 }
 
 void AppState::chooseDiskImageToCatalog()

@@ -39,6 +39,8 @@ struct RetrievalPlan {
     QList<RetrievalStep> steps; // online first, then more items, then more bytes
     int64_t totalItems = 0;
     int64_t totalBytes = 0;
+    // The bytes of each item in the plan; a folder's are those of its files.
+    QHash<int64_t, int64_t> itemBytes;
     bool operator==(const RetrievalPlan&) const = default;
 
     // Lines joined by "\n", none after the last. Byte amounts are always

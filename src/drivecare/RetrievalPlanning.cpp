@@ -47,18 +47,35 @@ RetrievalPlan DriveCare::retrievalPlanOn(SQLiteConnection& c, const QList<int64_
     for (const int64_t id : itemIDs)
         ids.append(qint64(id));
     QList<Hit> hits;
-    c.query(QStringLiteral("SELECT i.id, i.device_id, i.size, i.hash FROM items i\n"
+    QList<std::pair<qsizetype, std::pair<QString, QString>>> folders; // hit, (volume, path)
+    c.query(QStringLiteral("SELECT i.id, i.device_id, i.size, i.hash, i.is_dir, i.volume_id, i.path FROM items i\n"
                            "WHERE i.id IN (SELECT value FROM json_each(?)) AND i.deleted=0"),
             {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))},
             [&](SQLiteConnection::Statement& r) {
+                if (r.int64(4) != 0)
+                    folders.append({hits.size(), {r.text(5), r.text(6)}});
                 hits.append({r.int64(0), r.text(1), r.int64(2), r.optText(3)});
             });
+    // A folder is fetched with everything in it: its bytes are those of the
+    // present files below it (archive members take no room of their own);
+    // one with nothing catalogued below keeps its own figure.
+    for (const auto& [at, where] : folders) {
+        c.query(QStringLiteral("SELECT COALESCE(SUM(size),0) FROM items\n"
+                               "WHERE device_id=? AND volume_id=? AND path>? AND path<? AND deleted=0 AND is_dir=0 "
+                               "AND in_archive=0"),
+                {hits[at].device, where.first, where.second + QLatin1Char('/'), where.second + QLatin1Char('0')},
+                [&](SQLiteConnection::Statement& r) {
+                    if (r.int64(0) > 0)
+                        hits[at].size = r.int64(0);
+                });
+    }
     // By id, so the steps and the names a long stop lists come out the same
     // from one run to the next.
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.id < b.id; });
 
     QList<RetrievalStep> steps;
     QHash<QString, qsizetype> stepAt;
+    QHash<int64_t, int64_t> itemBytes;
     QList<QStringList> labelsMet; // per step, before sorting
     for (const Hit& h : hits) {
         auto at = stepAt.constFind(h.device);
@@ -76,6 +93,7 @@ RetrievalPlan DriveCare::retrievalPlanOn(SQLiteConnection& c, const QList<int64_
         RetrievalStep& s = steps[*at];
         ++s.itemCount;
         s.totalBytes += h.size;
+        itemBytes.insert(h.id, h.size);
         s.itemIDs.append(h.id);
         if (!h.hash || h.hash->isEmpty())
             continue;
@@ -97,6 +115,7 @@ RetrievalPlan DriveCare::retrievalPlanOn(SQLiteConnection& c, const QList<int64_
     });
     RetrievalPlan plan;
     plan.steps = std::move(steps);
+    plan.itemBytes = std::move(itemBytes);
     for (const RetrievalStep& s : plan.steps) {
         plan.totalItems += s.itemCount;
         plan.totalBytes += s.totalBytes;

@@ -193,4 +193,19 @@ bool isGone(const QByteArray& nativePath)
     return ::lstat(nativePath.constData(), &st) != 0 && isGoneError(errno);
 }
 
+DirEntry entry(const QByteArray& folderNativePath, const QByteArray& nativeName)
+{
+    DirEntry e;
+    e.nativeName = nativeName;
+    const int fd = openFolder(folderNativePath.isEmpty() ? QByteArray("/") : folderNativePath, true);
+    if (fd < 0) {
+        e.name = FileNames::fromNative(nativeName.constData(), size_t(nativeName.size()));
+        e.statError = errno;
+        return e;
+    }
+    readDetails(fd, e);
+    ::close(fd);
+    return e;
+}
+
 } // namespace qm::DirectoryReader

@@ -73,6 +73,11 @@ bool isGoneError(int error);
 // Whether the entry itself (a link is not followed) is no longer there.
 bool isGone(const QByteArray& nativePath);
 
+// One entry of a folder, read as a listing reads it (the entry itself is
+// not followed; the folder may be reached through links). An empty folder
+// path is the file system root.
+DirEntry entry(const QByteArray& folderNativePath, const QByteArray& nativeName);
+
 } // namespace DirectoryReader
 
 } // namespace qm

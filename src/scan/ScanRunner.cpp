@@ -107,6 +107,8 @@ ScanSummary ScanRunner::run()
 
     try {
         startFastFirstScan(rootPath);
+        if (!job.subpath.isEmpty())
+            recordFoldersAbove(rootPath == QLatin1String("/") ? QByteArray() : rootNative);
         walker_.walk(start, job.subpath, std::nullopt);
         flusher_.flush();
         endFastFirstScan();
@@ -156,6 +158,60 @@ ScanSummary ScanRunner::run()
         summary.status == ScanStatus::completed ? QStringLiteral("Finished") : QStringLiteral("Stopped");
     scan_.report();
     return summary;
+}
+
+// A scan of one folder also writes the folders on the way to it from the
+// volume root, the folder itself included, wherever the catalog holds no
+// present folder row for them: without those rows the volume's root lists
+// nothing and the scanned rows are out of the browser's reach. Rows that
+// are there are left as they are, and nothing outside the scanned folder is
+// judged: removal marking stays below it. They are written at once, beside
+// the batches, so the scan's counts keep to what lies below the folder. The
+// folders above it were not read: their rows carry no dates, and a scan
+// that reads them fills those in.
+void ScanRunner::recordFoldersAbove(const QByteArray& rootNative)
+{
+    const ScanJob& job = scan_.job;
+    QList<ItemRecord> inserts;
+    QList<std::pair<int64_t, ItemRecord>> updates;
+    QString parent;
+    QByteArray folderNative = rootNative;
+    const QStringList pieces = job.subpath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString& name = pieces[i];
+        const QString rel = parent.isEmpty() ? name : parent + QLatin1Char('/') + name;
+        const QByteArray nativeName = FileNames::toNative(name);
+        const QHash<QString, ExistingItem> stored = scan_.store.existingChildren(job.deviceID, job.volumeID, parent);
+        const auto existing = stored.constFind(name);
+        if (existing == stored.cend() || !existing->isDir || existing->deleted) {
+            const DirEntry entry = DirectoryReader::entry(folderNative, nativeName);
+            // The walk reports a start folder it cannot read.
+            if (!entry.statOK || !(entry.isDir || entry.isSymlink))
+                break;
+            ItemRecord r;
+            r.deviceID = job.deviceID;
+            r.volumeID = job.volumeID;
+            r.parent = parent;
+            r.path = rel;
+            r.name = name;
+            r.ext = DirectoryReader::extensionOf(name);
+            r.isDir = true;
+            r.kind = ItemKinds::classify(r.ext, true, false);
+            if (i == pieces.size() - 1) {
+                r.created = entry.created;
+                r.modified = entry.modified;
+                r.inode = int64_t(entry.ino);
+            }
+            if (existing == stored.cend())
+                inserts.append(std::move(r));
+            else
+                updates.append({existing->id, std::move(r)});
+        }
+        parent = rel;
+        folderNative += '/' + nativeName;
+    }
+    if (!inserts.isEmpty() || !updates.isEmpty())
+        scan_.store.writeBatch(inserts, updates, {}, job.scanNo, QDateTime::currentDateTimeUtc());
 }
 
 // A failure of the final flush is passed on, so run() ends the scan as

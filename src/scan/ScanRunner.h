@@ -81,6 +81,8 @@ public:
 
 private:
     void finish(bool partial);
+    // A one-folder scan: the folder rows from the volume root down to it.
+    void recordFoldersAbove(const QByteArray& rootNative);
     // The first-scan fast path: taken before the live walk where it pays;
     // ended (the indexes built again) once that walk is written, and after
     // a cancel or failure.

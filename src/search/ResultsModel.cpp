@@ -84,6 +84,12 @@ void ResultsModel::run(SearchHost& host, const QString& text, const SearchFilter
     pendingGeneration_ = generation_;
     pendingArgs_ = RunArgs{&host, text, filters, scope, extraWhere, extraParams, useFolderScope};
     pending_.start(debounce ? debounceMs : 0);
+    // Loading from the start of the pause: until the answer comes, nothing
+    // said about the rows held (no results, the last run's timing) is true.
+    if (!isLoading_) {
+        assign(isLoading_, true);
+        notify();
+    }
 }
 
 void ResultsModel::execute(const RunArgs& args, uint64_t generation)

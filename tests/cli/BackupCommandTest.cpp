@@ -162,7 +162,9 @@ TEST_F(BackupCommandTest, RefusalsAndUsageErrors)
     EXPECT_TRUE(info.err.contains("The staged restore could not be applied: Could not create " + catalog + "/Backups/"))
         << info.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(catalog + "/pending-restore.json"));
-    EXPECT_TRUE(info.out.contains("Items: 1")) << info.out.toStdString();
+    // alpha.txt, and the folders from the volume root down to the scanned one.
+    const auto onTheWay = QDir(tree.path()).canonicalPath().count(QLatin1Char('/'));
+    EXPECT_TRUE(info.out.contains("Items: " + QString::number(1 + onTheWay))) << info.out.toStdString();
 }
 
 } // namespace

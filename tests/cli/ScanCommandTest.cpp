@@ -64,7 +64,9 @@ TEST_F(ScanCommandTest, secondScanOfAnUnchangedFolderReportsNothingNew)
 
     const CommandResult info = quillmarsh({"info"});
     EXPECT_EQ(info.code, 0);
-    EXPECT_TRUE(info.out.contains("Items: 5")) << info.out.toStdString();
+    // The five, and the folders from the volume root down to the scanned one.
+    const auto onTheWay = QDir(tree.path()).canonicalPath().count(QLatin1Char('/'));
+    EXPECT_TRUE(info.out.contains("Items: " + QString::number(5 + onTheWay))) << info.out.toStdString();
 }
 
 TEST_F(ScanCommandTest, badArgumentsAreRefused)

@@ -58,6 +58,25 @@ TEST_F(RetrievalPlanTest, foundItemsAreGroupedByDrive)
     EXPECT_EQ(p.totalBytes, 357);
 }
 
+// A wanted folder weighs what its files do: the present ones below it, not
+// those of a folder named like it, removed ones or archive members.
+TEST_F(RetrievalPlanTest, aFolderWeighsItsFiles)
+{
+    ItemRecord member = file(kDevice, "Trip/photos.zip/inside.jpg", 5000);
+    member.inArchive = true;
+    insert({itemRecord(kDevice, kVolume, "Trip", ItemKind::folder, 0), file(kDevice, "Trip/a.jpg", 300),
+            itemRecord(kDevice, kVolume, "Trip/day 2", ItemKind::folder, 0), file(kDevice, "Trip/day 2/b.jpg", 200),
+            file(kDevice, "Trip/gone.jpg", 1000), member, file(kDevice, "Trip 2/c.jpg", 4000),
+            file(kDevice, "Trips/d.jpg", 8000), file(kDevice, "other.jpg", 10)});
+    markRemoved("Trip/gone.jpg");
+    const int64_t trip = idOf("Trip"), other = idOf("other.jpg");
+    const RetrievalPlan p = plan({trip, other});
+    ASSERT_EQ(p.steps.size(), 1);
+    EXPECT_EQ(p.steps[0].totalBytes, 510);
+    EXPECT_EQ(p.itemBytes, (QHash<int64_t, int64_t>{{trip, 500}, {other, 10}}));
+    EXPECT_EQ(p.totalBytes, 510);
+}
+
 TEST_F(RetrievalPlanTest, stopsComeOnlineFirstThenByItemsThenByBytes)
 {
     constexpr int64_t GB = 1'000'000'000;

@@ -266,6 +266,63 @@ TEST_F(ScanRunnerTest, aFolderScanJudgesOnlyRowsInsideThatFolder)
     EXPECT_EQ(count("deleted=1"), 2);
 }
 
+// A folder scanned alone is reached from the volume root: the scan writes
+// the folders on the way to it where the catalog has none, leaves the rows
+// of an earlier scan as they are, and judges nothing outside the folder.
+TEST_F(ScanRunnerTest, aFolderScanWritesTheFoldersAboveIt)
+{
+    for (const char* d : {"a", "a/b", "a/b/c", "a/x"})
+        makeDir(d);
+    for (const char* f : {"a/b/c/report.txt", "a/x/y.txt", "top.txt"})
+        makeFile(f);
+    const auto parentOf = [&](const QString& path) {
+        return store->writer().sync([&](SQLiteConnection& c) {
+            QString parent = QStringLiteral("(none)");
+            c.query(QStringLiteral("SELECT parent,is_dir,kind FROM items WHERE path=?"), {path},
+                    [&](SQLiteConnection::Statement& r) {
+                        parent = r.text(0) + (r.int64(1) ? QStringLiteral(" dir ") : QStringLiteral(" file ")) +
+                                 r.text(2);
+                    });
+            return parent;
+        });
+    };
+
+    // Into an empty catalog: the three folders and the file, nothing beside them.
+    ScanSummary s = scan(quick(), "a/b/c");
+    EXPECT_EQ(s.status, ScanStatus::completed);
+    EXPECT_EQ(s.newCount, 1) << "the counts keep to what lies below the folder";
+    EXPECT_EQ(QStringList(rows().keys()), QStringList({"a", "a/b", "a/b/c", "a/b/c/report.txt"}));
+    EXPECT_EQ(parentOf("a"), " dir folder");
+    EXPECT_EQ(parentOf("a/b"), "a dir folder");
+    EXPECT_EQ(parentOf("a/b/c"), "a/b dir folder");
+    EXPECT_EQ(parentOf("a/b/c/report.txt"), "a/b/c file text");
+    // Once there, they are not written again, and those above the folder
+    // are not even touched.
+    const QMap<QString, QString> first = rows();
+    s = scan(quick(), "a/b/c");
+    EXPECT_EQ(s.newCount + s.changedCount, 0);
+    EXPECT_EQ(QStringList(rows().keys()), QStringList(first.keys()));
+    for (const char* above : {"a", "a/b", "a/b/c"})
+        EXPECT_EQ(rows().value(above), first.value(above)) << above;
+    EXPECT_EQ(rows().value("a/b/c/report.txt").section('|', 0, 1), first.value("a/b/c/report.txt").section('|', 0, 1));
+
+    // After a whole scan, a folder scan leaves every row above and beside it alone.
+    scan(quick());
+    const QMap<QString, QString> whole = rows();
+    ASSERT_EQ(whole.size(), 7);
+    ASSERT_EQ(::unlink(native("a/x/y.txt").constData()), 0);
+    s = scan(quick(), "a/b/c");
+    EXPECT_EQ(s.removedCount, 0);
+    EXPECT_EQ(count("deleted=1"), 0);
+    for (const char* kept : {"a", "a/b", "a/x", "a/x/y.txt", "top.txt"})
+        EXPECT_EQ(rows().value(kept), whole.value(kept)) << kept;
+
+    // A folder on the way that the catalog holds as removed is present again.
+    store->writer().sync([](SQLiteConnection& c) { c.run("UPDATE items SET deleted=1 WHERE path='a/b'"); });
+    scan(quick(), "a/b/c");
+    EXPECT_EQ(rows().value("a/b").section('|', 0, 1), whole.value("a/b").section('|', 0, 0) + "|0");
+}
+
 TEST_F(ScanRunnerTest, fourThousandFiveHundredFilesGiveThreeBatches)
 {
     makeDir("big");
@@ -464,7 +521,9 @@ TEST_F(ScanRunnerTest, newAndChangedCountOnlyWhatWasWritten)
         });
 
         EXPECT_NE(s.status, ScanStatus::completed);
-        const int64_t inserted = count("first_scan=?", {lastScanNo});
+        // The scanned folder's own row is written beside the batches and
+        // not counted.
+        const int64_t inserted = count("first_scan=? AND path<>?", {lastScanNo, dir});
         const int64_t rewritten = count("first_scan<>? AND last_scan=? AND is_dir=0", {lastScanNo, lastScanNo});
         EXPECT_LT(inserted + rewritten, 4500); // a batch was lost
         EXPECT_EQ(s.newCount, inserted);

@@ -77,6 +77,7 @@ void BreadcrumbBar::setState(const Device& device, const std::optional<QString>&
             sep->setPixmap(SymbolIcons::tinted(QStringLiteral("chevron.right"), sepSide,
                                                palette().color(QPalette::PlaceholderText)));
             row_->addWidget(sep);
+            sep->show();
         }
         // A link-styled crumb: text in the link colour, no frame.
         auto* b = new QToolButton(strip_);
@@ -96,6 +97,9 @@ void BreadcrumbBar::setState(const Device& device, const std::optional<QString>&
             break;
         }
         row_->addWidget(b);
+        // A widget added to a strip already on screen stays hidden until
+        // shown, and hidden crumbs would give the strip no height.
+        b->show();
         buttons_.append(b);
     }
     row_->addStretch(1);

@@ -21,6 +21,7 @@
 #include "VolumeChooser.h"
 #include "VolumeRecord.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -95,6 +96,13 @@ DeviceBrowserView::DeviceBrowserView(AppState& app, const QUuid& deviceID, QWidg
         refreshHeader();
         refreshContent();
     });
+    // The platform's keys for the enclosing folder, wherever the focus is
+    // inside the browser.
+    auto* up = new QAction(QStringLiteral("Enclosing Folder"), this);
+    up->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Up), QKeySequence(Qt::Key_Backspace)});
+    up->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(up, &QAction::triggered, this, &DeviceBrowserView::goUp);
+    addAction(up);
     watchScans();
     setUp();
 }
@@ -128,7 +136,10 @@ QList<BrowserRow> DeviceBrowserView::visibleRows() const
 
 void DeviceBrowserView::setUp()
 {
+    // Nothing of the device shown before stays selected or inspected.
     setSelection({});
+    revealID_.reset();
+    app_.setInspectedItem(std::nullopt);
     model_.setExpanded({});
     model_.setCurrentPath(QString());
     const Device* d = device();
@@ -149,6 +160,7 @@ void DeviceBrowserView::consumeTarget()
     model_.setExpanded({});
     // The item is shown although its folder is still loading.
     selection_ = {target->id};
+    revealID_ = target->id;
     app_.setInspectedItem(*target);
     restoreOutlineState();
 }
@@ -170,6 +182,18 @@ void DeviceBrowserView::requestReload()
 
 void DeviceBrowserView::rowsArrived()
 {
+    // A new listing keeps of the selection only the rows it lists, so the
+    // inspector never shows an item that is not on screen.
+    if (!selection_.isEmpty()) {
+        QSet<int64_t> kept;
+        for (const BrowserRow& r : model_.rows())
+            if (selection_.contains(r.row.id))
+                kept.insert(r.row.id);
+        if (kept != selection_) {
+            selection_ = kept;
+            app_.setInspectedItem(DeviceBrowserRules::firstSelected(model_.rows(), selection_));
+        }
+    }
     if (tree_ && outline_) {
         const int scroll = outline_->verticalScrollBar()->value();
         restoring_ = true;
@@ -177,8 +201,19 @@ void DeviceBrowserView::rowsArrived()
         restoring_ = false;
         restoreOutlineState();
         outline_->verticalScrollBar()->setValue(scroll);
+        revealTarget();
     }
     refreshContent();
+}
+
+void DeviceBrowserView::revealTarget()
+{
+    if (!revealID_ || !tree_ || !outline_)
+        return;
+    if (const QModelIndex target = tree_->indexOfId(*revealID_); target.isValid()) {
+        outline_->scrollTo(target, QAbstractItemView::PositionAtCenter);
+        revealID_.reset();
+    }
 }
 
 void DeviceBrowserView::restoreOutlineState()
@@ -273,6 +308,16 @@ void DeviceBrowserView::goTo(const QString& path)
 {
     model_.setCurrentPath(path);
     model_.setExpanded({});
+}
+
+void DeviceBrowserView::goUp()
+{
+    const QString path = model_.currentPath();
+    const QStringList pieces = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!pieces.isEmpty())
+        goTo(pieces.mid(0, pieces.size() - 1).join(QLatin1Char('/')));
+    else if (const Device* d = device(); d && model_.volumeID() && !DeviceBrowserRules::singleVolumeID(*d))
+        goToRoot();
 }
 
 void DeviceBrowserView::showMenu(const QPoint& pos)
@@ -638,6 +683,7 @@ QWidget* DeviceBrowserView::buildOutline()
     outline->installEventFilter(this);
     outline->viewport()->installEventFilter(this);
     restoreOutlineState();
+    revealTarget();
     return outline;
 }
 

@@ -79,6 +79,9 @@ public:
     void goToRoot();
     void goToVolume();
     void goTo(const QString& path);
+    // One level up (Alt+Up, Backspace): the enclosing folder, from a
+    // volume's root the volume chooser of a device with several.
+    void goUp();
 
     // Parts, for the tests and the window.
     QWidget* contentWidget() const;
@@ -116,6 +119,7 @@ private:
     void requestReload();
     void rowsArrived();
     void restoreOutlineState();
+    void revealTarget();
     void outlineSelectionChanged();
     void showMenu(const QPoint& pos);
     void watchScans();
@@ -129,6 +133,7 @@ private:
     bool reloadPosted_ = false;
     bool restoring_ = false;
     bool sorted_ = false; // a header click chose the sort: the indicator shows it
+    std::optional<int64_t> revealID_; // a browse target to scroll to once its folder is listed
     DeviceBrowserRules::Content shown_ = DeviceBrowserRules::Content::notFound;
     int64_t shownRevision_ = -1;
     BrowserMode shownMode_ = BrowserMode::outline;

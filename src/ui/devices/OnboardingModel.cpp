@@ -30,6 +30,7 @@ void OnboardingModel::preselect()
         if (startsTicked(v))
             ticked.insert(v.mountPath);
     selected_ = ticked;
+    touched_ = false;
     if (!volumes_.isEmpty())
         emit dataChanged(index(0), index(int(volumes_.size()) - 1), {Qt::CheckStateRole});
     emit selectionChanged();
@@ -39,6 +40,7 @@ void OnboardingModel::setTicked(const QString& mountPath, bool ticked)
 {
     if (ticked == selected_.contains(mountPath))
         return;
+    touched_ = true;
     if (ticked)
         selected_.insert(mountPath);
     else
@@ -54,6 +56,21 @@ void OnboardingModel::follow()
     beginResetModel();
     volumes_ = app_.unknownVolumes();
     endResetModel();
+    if (touched_)
+        return;
+    // The listed volumes take the first-view rule; ticks of volumes gone
+    // from the list stay for their return.
+    QSet<QString> ticked = selected_;
+    for (const DetectedVolume& v : volumes_) {
+        if (startsTicked(v))
+            ticked.insert(v.mountPath);
+        else
+            ticked.remove(v.mountPath);
+    }
+    if (ticked == selected_)
+        return;
+    selected_ = ticked;
+    emit selectionChanged();
 }
 
 int OnboardingModel::rowCount(const QModelIndex& parent) const

@@ -2,8 +2,11 @@
 // The first-run window's volume list: the uncatalogued volumes of the core,
 // live, each with a check state. The ticked set is kept by mount path, so a
 // volume that leaves the list keeps its tick and a returning one finds it
-// again; only preselect() replaces the set (each time the window comes
-// into view), leaving out the computer's own internal drives.
+// again; preselect() replaces the set (each time the window comes into
+// view), leaving out the computer's own internal drives. Until the user
+// ticks or unticks a box, every change of the list applies the same rule
+// to the volumes listed: at the first start the volumes and their facts
+// arrive after the window is shown.
 #include "DetectedVolume.h"
 
 #include <QAbstractListModel>
@@ -44,6 +47,7 @@ private:
     AppState& app_;
     QList<DetectedVolume> volumes_;
     QSet<QString> selected_;
+    bool touched_ = false; // the user changed a tick since the last preselect()
 };
 
 } // namespace qm

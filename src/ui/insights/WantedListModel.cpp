@@ -13,10 +13,13 @@
 #include "WhileAlive.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
+
+#include <sys/statvfs.h>
 
 namespace qm {
 
@@ -33,7 +36,12 @@ WantedListModel::WantedListModel(AppState& app, PlanLoader loader, QObject* pare
             emit changed();
         }
     });
-    connect(&app_, &AppState::onlineDeviceIDsChanged, this, &WantedListModel::changed);
+    // The plan names the drives online: it is asked again when they change
+    // (at start they are found after the list may already show).
+    connect(&app_, &AppState::onlineDeviceIDsChanged, this, [this] {
+        refreshPlan(true);
+        emit changed();
+    });
     connect(&app_, &AppState::deviceBriefsChanged, this, &WantedListModel::changed);
     for (auto signal : {&CopyJob::isRunningChanged, &CopyJob::finishedChanged, &CopyJob::doneChanged,
                         &CopyJob::currentChanged, &CopyJob::errorsChanged, &CopyJob::totalChanged})
@@ -94,6 +102,25 @@ bool WantedListModel::isInside(const QString& folder, const QString& mount)
         return QDir::cleanPath(c.isEmpty() ? QDir(p).absolutePath() : c);
     };
     return pathIsWithin(canonical(folder), canonical(mount));
+}
+
+bool WantedListModel::refusesDestination(const QString& destination, const QStringList& sources,
+                                         const QStringList& sourceDrives)
+{
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(destination).constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+        return true;
+    for (const QString& folder : sources)
+        if (isInside(destination, folder))
+            return true;
+    for (const QString& mount : sourceDrives) {
+        // A drive mounted at the root holds every folder: it is the computer's own.
+        if (QDir::cleanPath(mount) == QLatin1String("/"))
+            continue;
+        if (isInside(destination, mount))
+            return true;
+    }
+    return false;
 }
 
 QList<WantedEntry*> WantedListModel::entries() const
@@ -213,6 +240,13 @@ void WantedListModel::refreshPlan(bool force)
     }));
 }
 
+int64_t WantedListModel::bytes(const WantedEntry& entry) const
+{
+    if (entry.isDirectory() && plan_)
+        return plan_->itemBytes.value(entry.itemID(), entry.size());
+    return entry.size();
+}
+
 QString WantedListModel::checklist() const
 {
     if (!plan_)
@@ -285,13 +319,19 @@ void WantedListModel::copy(const QList<WantedEntry*>& entries)
         return;
     QList<CopyJob::Item> items;
     QList<QUuid> copied;
-    QStringList mounts;
+    QStringList sources, mounts;
     for (const WantedEntry* e : entries) {
         const std::optional<QString> location = reachable(*e);
         if (!location)
             continue;
         items << CopyJob::Item{*location, e->name()};
         copied << e->id();
+        sources << *location;
+        // The computer's own drive is where the user works and keeps what
+        // is retrieved; only the other drives are never written.
+        const Device* d = app_.device(e->deviceID());
+        if (d && d->kind() == DeviceKind::internalDrive)
+            continue;
         if (const std::optional<QString> mount = app_.localURL(e->volumeID(), QString()))
             mounts << *mount;
     }
@@ -308,11 +348,10 @@ void WantedListModel::copy(const QList<WantedEntry*>& entries)
     if (!chosen || chosen->isEmpty() || chosen->first().isEmpty())
         return;
     const QString destination = chosen->first();
-    for (const QString& mount : mounts)
-        if (isInside(destination, mount)) {
-            app_.setAlert(AlertInfo(refusedDestination, QString()));
-            return;
-        }
+    if (refusesDestination(destination, sources, mounts)) {
+        app_.setAlert(AlertInfo(refusedDestination, QString()));
+        return;
+    }
 
     job_->run(items, destination).then(appContext(), whileAlive(this, [this, copied] {
         if (!job_->errors().isEmpty())

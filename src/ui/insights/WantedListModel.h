@@ -60,6 +60,11 @@ public:
     static QString bannerText(const CopyJob& job);
     // Whether `folder` is `mount` or lies inside it (both made canonical).
     static bool isInside(const QString& folder, const QString& mount);
+    // Whether a copy may not go to `destination`: a read-only medium, a
+    // folder inside one of the `sources` copied (whole path components), or
+    // one of the `sourceDrives` (mount points) it copies from.
+    static bool refusesDestination(const QString& destination, const QStringList& sources,
+                                   const QStringList& sourceDrives);
 
     // ---- state ----
     QList<WantedEntry*> entries() const; // oldest first
@@ -67,6 +72,9 @@ public:
     QList<WantedEntry*> done() const;
     QList<Group> groups() const;
     const std::optional<RetrievalPlan>& plan() const { return plan_; }
+    // An entry's bytes: a folder's are its files' total once the plan has
+    // them (its stored size is the folder row's, 0).
+    int64_t bytes(const WantedEntry& entry) const;
     CopyJob& copyJob() const { return *job_; }
     bool copyRunning() const;
     bool bannerShown() const;

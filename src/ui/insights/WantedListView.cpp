@@ -307,7 +307,7 @@ QWidget* WantedListView::entryRow(WantedEntry* entry, QWidget* parent)
     path->setToolTip(full);
     lines->addWidget(path);
     row->addLayout(lines, 1);
-    row->addWidget(text(ByteCountFormat::format(entry->size()), rowWidget, -2, Tint::Secondary));
+    row->addWidget(text(ByteCountFormat::format(model_->bytes(*entry)), rowWidget, -2, Tint::Secondary));
     const bool available = model_->reachable(*entry).has_value();
     auto* reveal = smallButton(QStringLiteral("Reveal"), QStringLiteral("reveal"), rowWidget);
     reveal->setEnabled(available);

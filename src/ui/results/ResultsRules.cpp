@@ -71,7 +71,8 @@ QString summary(const SummaryInput& in)
         return QStringLiteral("No results");
     const QLocale locale;
     QString timing;
-    if (in.scope != ResultsScope::recents && in.elapsed > 0)
+    // A run under way has no timing yet; the one shown would be the last run's.
+    if (in.scope != ResultsScope::recents && in.elapsed > 0 && !in.loading)
         timing = QStringLiteral(" in %1 ms").arg(std::max(in.elapsed * 1000, 1.0), 0, 'f', 0);
     const QString fallback = in.fallback ? QStringLiteral(" - includes partial-word matches") : QString();
     if (in.rowCount < in.total) {

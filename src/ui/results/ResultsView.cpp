@@ -256,6 +256,20 @@ void ResultsView::modelChanged()
     header_->refresh();
     updateChips();
     updateContent(false);
+    // A result set keeps of the selection only the rows it shows, so the
+    // inspector never shows an item that is not on screen.
+    if (!model_.isLoading() && !selection_.isEmpty()) {
+        QSet<int64_t> kept;
+        for (const CatalogRow& r : std::as_const(visible_))
+            if (selection_.contains(r.id))
+                kept.insert(r.id);
+        if (kept != selection_) {
+            selection_ = kept;
+            applySelectionToView();
+            selectionChanged();
+            return;
+        }
+    }
     pathBar_->setRow(selectedRows().isEmpty() ? std::nullopt : std::optional<CatalogRow>(selectedRows().front()));
     emit updated();
 }
@@ -272,17 +286,12 @@ void ResultsView::selectionChangedByUser(QAbstractItemView* view)
 {
     if (syncing_)
         return;
+    // The selection is what the view selects: a plain click selects exactly
+    // its row.
     QSet<int64_t> ids;
     for (const QModelIndex& i : view->selectionModel()->selectedIndexes())
         if (const CatalogRow* row = ResultRowSource::rowOf(i))
             ids.insert(row->id);
-    // Selected ids that the view does not show (hidden rows) stay selected.
-    QSet<int64_t> shown;
-    for (const CatalogRow& r : visible_)
-        shown.insert(r.id);
-    for (int64_t id : std::as_const(selection_))
-        if (!shown.contains(id))
-            ids.insert(id);
     if (ids == selection_)
         return;
     selection_ = ids;

@@ -8,9 +8,9 @@
 // offline selection while the inspector is hidden, the presentation (table,
 // grouped list, icon grid or gallery) or an empty state, and the path bar.
 //
-// The selection is a set of item ids shared by every presentation; it is
-// never cleared by a new search, and its first visible row is what the
-// inspector shows. The rows are never ordered or paged here: a sort goes to
+// The selection is a set of item ids shared by every presentation; a new
+// result set keeps of it only the rows it shows, and its first visible row
+// is what the inspector shows (nothing when it is empty). The rows are never ordered or paged here: a sort goes to
 // the model and a new search, and further pages come from the model's own
 // paging. Delays (recording the search after 1.8 s, the launch option that
 // selects the first row after 2 s) go through the core's scheduler and are

@@ -88,11 +88,22 @@ ContentRouter::ContentRouter(AppState& app, QWidget* parent)
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(&app, &AppState::sidebarSelectionChanged, this, &ContentRouter::rebuild);
     connect(&app.container(), &RegistryStore::recordsChanged, this, [this](RecordType type) {
+        // Only what the folder shows counts: a pane going away saves when
+        // its folder was last viewed, which must not build it again.
         if (type == RecordType::savedSearch && app_.sidebarSelection()
-            && app_.sidebarSelection()->kind == SidebarItem::Kind::savedSearch)
+            && app_.sidebarSelection()->kind == SidebarItem::Kind::savedSearch
+            && route(app_.sidebarSelection(), app_.container().fetch<SavedSearch>()) != route_)
             rebuild();
     });
     rebuild();
+}
+
+ContentRouter::~ContentRouter()
+{
+    // The screen going with the router may still save (a smart folder
+    // records when it was viewed): nothing may route on a router half gone.
+    disconnect(&app_.container(), nullptr, this, nullptr);
+    disconnect(&app_, nullptr, this, nullptr);
 }
 
 void ContentRouter::rebuild()
@@ -103,6 +114,9 @@ void ContentRouter::rebuild()
         view_->hide();
         view_->deleteLater();
     }
+    // The inspector shows what the new screen selects, and a screen starts
+    // with nothing selected (a browse target selects its item as it is built).
+    app_.setInspectedItem(std::nullopt);
     view_ = build(route_);
     layout_->addWidget(view_);
     view_->show();

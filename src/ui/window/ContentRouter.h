@@ -70,6 +70,7 @@ public:
     static bool hasRoute(ContentRoute::Screen screen);
 
     explicit ContentRouter(AppState& app, QWidget* parent = nullptr);
+    ~ContentRouter() override;
 
     const ContentRoute& currentRoute() const { return route_; }
     QWidget* currentView() const { return view_; }

@@ -5,6 +5,7 @@
 // Writes the browser-outline and browser-columns screenshots.
 #include "BrowserFixture.h"
 
+#include "ActiveScan.h"
 #include "BreadcrumbBar.h"
 #include "BrowserOutline.h"
 #include "BrowserTreeModel.h"
@@ -12,13 +13,19 @@
 #include "ColumnChain.h"
 #include "ColumnTreeModel.h"
 #include "DeviceBrowserView.h"
+#include "DisplayPrefs.h"
+#include "ScanCoordinator.h"
 #include "Screenshots.h"
 #include "ScreenRegistry.h"
 #include "SymbolIcons.h"
 
 #include <QAbstractItemModelTester>
 #include <QColumnView>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +157,124 @@ TEST_F(BrowserScreens, OutlineAndColumnsScreenshots)
     EXPECT_EQ(app().inspectedItem()->path, "Photos/2021/beach.jpg");
     EXPECT_EQ(browser->model().currentPath(), QString());
     GuiTest::writeScreenshots(browser.get(), "browser-columns");
+}
+
+// The bar is on screen with a crumb per level: the device, then each folder.
+void expectBar(DeviceBrowserView& browser, const QStringList& folders)
+{
+    BreadcrumbBar* bar = browser.breadcrumb();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->height(), 10);
+    const QList<QWidget*> crumbs = bar->crumbButtons();
+    ASSERT_EQ(crumbs.size(), folders.size() + 1);
+    for (qsizetype i = 0; i < crumbs.size(); ++i) {
+        EXPECT_TRUE(crumbs[i]->isVisible()) << i;
+        EXPECT_GT(crumbs[i]->height(), 10) << i;
+        if (i > 0)
+            EXPECT_EQ(static_cast<QToolButton*>(crumbs[i])->text(), folders[i - 1]);
+    }
+}
+
+// A device catalogued by one folder of it (as Add Folder to Catalog does) is
+// browsed from its root down to the files of that folder, the breadcrumb
+// bar present at every level; Backspace and Alt+Up go back up, and the bar
+// follows every step.
+TEST_F(BrowserScreens, AFolderScannedAloneIsBrowsedFromTheRoot)
+{
+    const QString mountPath = dir.file("mnt/work");
+    ASSERT_TRUE(QDir().mkpath(mountPath + "/Projects/2024/Report"));
+    ASSERT_TRUE(QDir().mkpath(mountPath + "/Other"));
+    for (const char* f : {"Projects/2024/Report/summary.txt", "Projects/2024/Report/figures.csv", "Other/skip.txt"}) {
+        QFile file(mountPath + "/" + f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("text");
+    }
+    Device* work = device("Work Drive");
+    VolumeRecord* volume = work->volumes().first();
+    app().setVolumeMounts({{volume->id(), mountPath}});
+    app().setOnlineDeviceIDs({work->id()});
+    ASSERT_TRUE(app().requestScan(*work, volume, "Projects/2024/Report", false));
+    ASSERT_TRUE(turnUntil([&] {
+        const QList<ActiveScan*>& scans = app().scans().scans();
+        return !scans.isEmpty() &&
+               std::all_of(scans.cbegin(), scans.cend(), [](const ActiveScan* a) { return a->state().isEnded(); });
+    }));
+
+    browser->setDeviceID(work->id());
+    settle();
+    const QStringList levels{"Projects", "2024", "Report"};
+    for (qsizetype depth = 0; depth <= levels.size(); ++depth) {
+        SCOPED_TRACE(depth);
+        ASSERT_EQ(browser->contentState(), DeviceBrowserRules::Content::rows) << "no empty folder on the way";
+        ASSERT_NE(browser->outline(), nullptr);
+        QApplication::processEvents();
+        expectBar(*browser, levels.mid(0, depth));
+        GuiTest::writeScreenshots(browser.get(), depth == 0 ? QStringLiteral("browser-subfolder-root")
+                                                           : QStringLiteral("browser-subfolder-") + levels[depth - 1]);
+        if (depth == levels.size())
+            break;
+        ASSERT_EQ(browser->outlineModel()->rowCount(), 1) << "only the way to the scanned folder";
+        const QString path = levels.mid(0, depth + 1).join('/');
+        const QRect at = browser->outline()->visualRect(rowIndex(path));
+        QTest::mouseClick(browser->outline()->viewport(), Qt::LeftButton, {}, at.center());
+        QTest::mouseDClick(browser->outline()->viewport(), Qt::LeftButton, {}, at.center());
+        ASSERT_TRUE(turnUntil([&] { return browser->model().currentPath() == path && !browser->model().isLoading(); }));
+        settle();
+    }
+    QStringList names;
+    for (const BrowserRow& r : browser->outlineModel()->visibleRows())
+        names << r.row.name;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"figures.csv", "summary.txt"}));
+
+    // Up a level from the keyboard, the bar following.
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser.get()));
+    browser->outline()->setFocus();
+    QTest::keyClick(browser->outline(), Qt::Key_Backspace);
+    ASSERT_TRUE(turnUntil([&] { return browser->model().currentPath() == "Projects/2024" && !browser->model().isLoading(); }));
+    settle();
+    expectBar(*browser, {"Projects", "2024"});
+    QTest::keyClick(browser->outline(), Qt::Key_Up, Qt::AltModifier);
+    ASSERT_TRUE(turnUntil([&] { return browser->model().currentPath() == "Projects" && !browser->model().isLoading(); }));
+    settle();
+    expectBar(*browser, {"Projects"});
+    // The display setting hides the bar and brings it back.
+    app().display().setShowPathBar(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(browser->breadcrumb()->isVisible());
+    app().display().setShowPathBar(true);
+    QApplication::processEvents();
+    expectBar(*browser, {"Projects"});
+    // A crumb click, too.
+    QTest::mouseClick(browser->breadcrumb()->crumbButtons().front(), Qt::LeftButton);
+    ASSERT_TRUE(turnUntil([&] { return browser->model().currentPath().isEmpty() && !browser->model().isLoading(); }));
+    settle();
+    expectBar(*browser, {});
+}
+
+// Show in Device on an item far down a long folder scrolls it into view.
+TEST_F(BrowserScreens, ABrowseTargetIsScrolledIntoView)
+{
+    Device* big = device("Big Drive");
+    const QString id = big->idText(), v = volumeOf(big);
+    QList<ItemRecord> many;
+    for (int i = 0; i < 300; ++i)
+        many << item(id, v, QStringLiteral("file %1.txt").arg(i, 3, 10, QLatin1Char('0')), ItemKind::text);
+    write(many);
+    const int64_t target = app().store().existingChildren(id, v, QString()).value("file 280.txt").id;
+    ASSERT_GT(target, 0);
+    app().setPendingBrowseTarget(*app().store().item(target).result());
+    browser->setDeviceID(big->id());
+    ASSERT_TRUE(turnUntil([&] { return browser->outline() && browser->outlineModel()->rowCount() == 300; }));
+    settle();
+    QApplication::processEvents();
+    EXPECT_EQ(browser->selection(), QSet<int64_t>{target});
+    ASSERT_TRUE(app().inspectedItem());
+    EXPECT_EQ(app().inspectedItem()->id, target);
+    const QRect row = browser->outline()->visualRect(browser->outlineModel()->indexOfId(target));
+    EXPECT_TRUE(browser->outline()->viewport()->rect().contains(row.center()))
+        << "row at " << row.y() << ", viewport " << browser->outline()->viewport()->height();
 }
 
 } // namespace

@@ -7,14 +7,21 @@
 
 #include "Device.h"
 #include "EjectBusySheet.h"
+#include "MountTable.h"
 #include "NewDriveSheet.h"
 #include "OnboardingView.h"
 #include "Screenshots.h"
 #include "ScreenRegistry.h"
+#include "SheetPresenter.h"
 #include "SymbolIcons.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace qm::test {
@@ -103,6 +110,68 @@ TEST_F(DeviceSheetScreens, FirstRunWindowWithThreeVolumes)
     dialog().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
     GuiTest::writeScreenshots(&dialog(), "onboarding");
+}
+
+// File > Add Folder to Catalog on a volume the catalog does not know: the
+// window's sheet asks to add this volume, naming no new drive.
+TEST_F(DeviceSheetScreens, AFolderOnAnUnknownVolumeOpensTheAddThisVolumeSheet)
+{
+    const QString stick = QFileInfo(dir.file("Stick")).absoluteFilePath();
+    ASSERT_TRUE(QDir().mkpath(stick + "/Photos/2019"));
+    const QString canonical = QFileInfo(stick).canonicalFilePath();
+    AppState::Options o = options();
+    o.tools.mountTable = [canonical] {
+        MountEntry e;
+        e.mountPoint = canonical;
+        e.root = "/";
+        e.fsType = "vfat";
+        return QList<MountEntry>{e};
+    };
+    state = std::make_unique<AppState>(o);
+    mount({stranger("STICK", canonical)});
+    app().refreshOnlineState();
+    QWidget window;
+    window.resize(900, 600);
+    SheetPresenter presenter(app(), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    app().catalogFolder(canonical + "/Photos/2019");
+    ASSERT_EQ(presenter.shownTrigger(), std::optional(SheetPresenter::Trigger::newVolumePrompt));
+    QDialog* sheet = presenter.shownDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QStringList texts;
+    for (const QLabel* l : sheet->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("Add this volume to the catalog?")) << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.contains("New drive found - add to catalog?"));
+    EXPECT_EQ(app().pendingFolderSubpath(), QString("Photos/2019"));
+    sheet->reject();
+}
+
+// At the first start the window can come into view before the drive
+// monitor has named any volume: the volumes it finds then start ticked, so
+// "Add and Scan Selected" can be pressed.
+TEST_F(DeviceSheetScreens, FirstRunVolumesFoundAfterTheWindowOpenedStartTicked)
+{
+    new OnboardingView(app(), dialog());
+    dialog().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+    auto* add = dialog().findChild<QPushButton*>("addAndScan");
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled());
+    DetectedVolume root = mounted("Computer", "/", "root-uuid", 512'000'000'000, 200'000'000'000);
+    root.kind = DeviceKind::internalDrive;
+    root.isInternal = true;
+    mount({root, stranger("Backup", dir.file("Backup")), stranger("EOS_DIGITAL", dir.file("EOS"), DeviceKind::sdCard)});
+    app().refreshOnlineState();
+    QApplication::processEvents();
+    QStringList ticked;
+    for (const QCheckBox* box : dialog().findChildren<QCheckBox*>("volumeCheck"))
+        if (box->isChecked())
+            ticked << box->text();
+    EXPECT_EQ(ticked, QStringList({"Backup (500 GB, External HDD)", "EOS_DIGITAL (500 GB, SD Card)"}));
+    EXPECT_TRUE(add->isEnabled());
 }
 
 } // namespace

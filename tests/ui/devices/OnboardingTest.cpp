@@ -60,7 +60,9 @@ DetectedVolume startupDisk()
     return v;
 }
 
-TEST_F(OnboardingTest, TheStartupDiskStartsUntickedAndALaterVolumeToo)
+// Volumes (and their facts) that arrive while the window is open, as at the
+// first start, follow the same rule until the user ticks or unticks a box.
+TEST_F(OnboardingTest, TheStartupDiskStartsUntickedALaterVolumeTickedUntilTheUserChooses)
 {
     const DetectedVolume external = mounted("Backup", dir.file("Backup"), "u-backup", 500'000'000'000);
     present({startupDisk(), external});
@@ -73,12 +75,24 @@ TEST_F(OnboardingTest, TheStartupDiskStartsUntickedAndALaterVolumeToo)
     const DetectedVolume later = mounted("Cards", dir.file("Cards"), "u-cards");
     present({startupDisk(), external, later});
     ASSERT_EQ(view.model().rowCount(), 3);
-    EXPECT_EQ(view.model().data(view.model().index(2), Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    const QList<QCheckBox*> boxes = view.findChildren<QCheckBox*>("volumeCheck");
+    EXPECT_EQ(view.model().data(view.model().index(2), Qt::CheckStateRole).toInt(), Qt::Checked);
+    QList<QCheckBox*> boxes = view.findChildren<QCheckBox*>("volumeCheck");
     ASSERT_EQ(boxes.size(), 3);
     EXPECT_FALSE(boxes[0]->isChecked());
     EXPECT_TRUE(boxes[1]->isChecked());
-    EXPECT_FALSE(boxes[2]->isChecked());
+    EXPECT_TRUE(boxes[2]->isChecked());
+
+    // Once the user has chosen, a volume that arrives starts unticked and
+    // the choice stays.
+    boxes[1]->click();
+    const DetectedVolume stick = mounted("Stick", dir.file("Stick"), "u-stick");
+    present({startupDisk(), external, later, stick});
+    ASSERT_EQ(view.model().rowCount(), 4);
+    EXPECT_EQ(view.model().selected(), QSet<QString>{later.mountPath});
+    boxes = view.findChildren<QCheckBox*>("volumeCheck");
+    ASSERT_EQ(boxes.size(), 4);
+    EXPECT_FALSE(boxes[1]->isChecked());
+    EXPECT_FALSE(boxes[3]->isChecked());
 
     // An internal volume of another kind, and an internal-drive kind that is
     // not flagged internal, start ticked.

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPromise>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,34 @@ TEST_F(WantedListModelTest, TheChecklistGoesToTheClipboard)
     EXPECT_TRUE(fake().copied[0].contains("       - a.txt"));
 }
 
+// A wanted folder's row shows what the plan says its files weigh, not the
+// folder row's own size of nothing.
+TEST_F(WantedListModelTest, AFolderRowShowsItsFilesTotal)
+{
+    auto* folder = new WantedEntry(41, photos->id(), record->idText(), "Trip", "Trip", 0, true);
+    app().container().insert(folder);
+    ASSERT_TRUE(app().container().save());
+    WantedListView view(app(), &model());
+    view.show();
+    ASSERT_FALSE(pending.isEmpty());
+    RetrievalPlan plan;
+    plan.steps << RetrievalStep{photos->idText(), "Photos", "", true, 1, 2'500'000, {41}, {}};
+    plan.totalItems = 1;
+    plan.totalBytes = 2'500'000;
+    plan.itemBytes = {{41, 2'500'000}};
+    pending.last()->addResult(plan);
+    pending.last()->finish();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model().bytes(*folder), 2'500'000);
+    QWidget* row = view.content()->findChild<QWidget*>("entry:" + folder->idText());
+    ASSERT_TRUE(row);
+    QStringList texts;
+    for (const QLabel* l : row->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("2.5 MB")) << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.contains("Zero KB"));
+}
+
 TEST_F(WantedListModelTest, ADeletedFileDisablesRevealAndCopyAndAConnectTurnsTheHeader)
 {
     file("here.txt");
@@ -212,9 +241,14 @@ TEST_F(WantedListModelTest, ADeletedFileDisablesRevealAndCopyAndAConnectTurnsThe
     app().container().insert(r);
     r->setDevice(zeta);
     ASSERT_TRUE(app().container().save());
+    const qsizetype asked = planCalls.size();
     mount({mounted("Photos", volumePath, "U1"), mounted("Zeta", dir.file("zeta"), "Z1")});
     app().refreshOnlineState();
     EXPECT_EQ(model().groupStatus(zeta->id()), QString("Connected - ready to retrieve"));
+    // The retrieval plan is asked again with the drive online, as when the
+    // list opens before the drives are found at start.
+    ASSERT_GT(planCalls.size(), asked);
+    EXPECT_TRUE(lastMeta.value(zeta->idText()).online);
     QWidget* header = view.content()->findChild<QWidget*>("group:" + zeta->idText());
     ASSERT_TRUE(header);
     EXPECT_TRUE(header->findChild<QAbstractButton*>("copyAll"));
@@ -306,6 +340,67 @@ TEST_F(WantedListModelTest, ACancelledChooserOrADestinationOnTheSourceChangesNot
     EXPECT_TRUE(fake().revealed.isEmpty());
     model().revealAll({a, gone});
     EXPECT_EQ(fake().revealed, QStringList{QDir(volumePath).filePath("a.txt")});
+}
+
+// Copies off the computer's own drive go anywhere but into what is copied;
+// off another drive, nowhere on that drive.
+TEST_F(WantedListModelTest, ADestinationIsRefusedOnlyOnADriveCopiedFromOrInsideWhatIsCopied)
+{
+    file("album/one.jpg");
+    file("notes.txt");
+    QDir().mkpath(QDir(volumePath).filePath("restored"));
+    QDir().mkpath(QDir(volumePath).filePath("album/sub"));
+    QDir().mkpath(QDir(volumePath).filePath("album 2"));
+    // The same files as the computer's own drive sees them: mounted at "/".
+    auto [computer, computerVolume] = catalogued("Computer", {"uuid:ROOT"});
+    computer->setKindRaw(DeviceKinds::toRaw(DeviceKind::internalDrive));
+    auto [boot, bootVolume] = catalogued("Boot", {"uuid:BOOT"});
+    mount({mounted("Photos", volumePath, "U1"), mounted("Computer", dir.file("computer"), "ROOT"),
+           mounted("Boot", "/", "BOOT")});
+    app().refreshOnlineState();
+    app().setVolumeMounts({{record->id(), volumePath}, {computerVolume->id(), volumePath}, {bootVolume->id(), "/"}});
+    const QString onRoot = QDir(volumePath).filePath("album").mid(1);
+    auto entry = [&](const Device* d, const VolumeRecord* v, const QString& relative) {
+        auto* e = new WantedEntry(0, d->id(), v->idText(), relative, QFileInfo(relative).fileName(), 4, false);
+        app().container().insert(e);
+        EXPECT_TRUE(app().container().save());
+        return e;
+    };
+    struct Case {
+        const char* what;
+        WantedEntry* entry;
+        QString destination;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"another drive's file into the computer's", entry(photos, record, "notes.txt"), destination, false},
+        {"a file onto the drive it comes from", entry(photos, record, "notes.txt"),
+         QDir(volumePath).filePath("restored"), true},
+        {"an internal drive's file onto that drive", entry(computer, computerVolume, "notes.txt"),
+         QDir(volumePath).filePath("restored"), false},
+        {"a folder of a drive mounted at the root, elsewhere on it", entry(boot, bootVolume, onRoot), destination,
+         false},
+        {"a folder into itself", entry(boot, bootVolume, onRoot), QDir(volumePath).filePath("album/sub"), true},
+        {"a folder into its own folder", entry(boot, bootVolume, onRoot), QDir(volumePath).filePath("album"), true},
+        {"a folder beside one named like it", entry(boot, bootVolume, onRoot), QDir(volumePath).filePath("album 2"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app().setAlert(std::nullopt);
+        fake().chosen = QStringList{c.destination};
+        model().copy({c.entry});
+        if (c.refused) {
+            ASSERT_TRUE(app().alert());
+            EXPECT_EQ(app().alert()->title, WantedListModel::refusedDestination);
+            EXPECT_FALSE(model().copyRunning());
+        } else {
+            EXPECT_FALSE(app().alert());
+            ASSERT_TRUE(copyEnded());
+            EXPECT_TRUE(model().copyJob().errors().isEmpty()) << model().copyJob().errors().join("; ").toStdString();
+            EXPECT_TRUE(c.entry->done());
+        }
+    }
 }
 
 } // namespace

@@ -75,6 +75,9 @@ TEST(ResultsRules, SummaryTexts)
         {{true, ResultsScope::search, 5, 5, false, 0.1, false}, "Search the catalog"},
         {{false, ResultsScope::search, 0, 0, false, 0.1, false}, "No results"},
         {{false, ResultsScope::search, 0, 0, true, 0, false}, "0 items"},
+        // The last run's timing is not shown beside the spinner of the next.
+        {{false, ResultsScope::search, 0, 0, true, 0.003, false}, "0 items"},
+        {{false, ResultsScope::search, 12, 12, true, 0.003, false}, "12 items"},
         {{false, ResultsScope::search, 100001, 250, false, 0.0123, false}, "Showing 250 of 100,000+ items in 12 ms"},
         {{false, ResultsScope::search, 2500, 1000, false, 0, false}, "Showing 1,000 of 2,500 items"},
         {{false, ResultsScope::search, 1, 1, false, 0.0002, false}, "1 item in 1 ms"},

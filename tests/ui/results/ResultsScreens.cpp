@@ -6,7 +6,14 @@
 #include "ResultsFixture.h"
 
 #include "ContentRouter.h"
+#include "EmptyStateView.h"
+#include "InspectorLoader.h"
+#include "InspectorView.h"
+#include "ItemInspector.h"
 #include "ResultsTableModel.h"
+#include "SavedSearch.h"
+#include "SourceListActions.h"
+#include "VolumeRecord.h"
 #include "RootView.h"
 #include "Screenshots.h"
 #include "SheetPresenter.h"
@@ -43,7 +50,9 @@ protected:
         root.reset();
         QApplication::processEvents();
     }
-    ResultsView* results() { return root->findChild<ResultsView*>(); }
+    // The pane the content column shows (one it replaced may linger until
+    // its deferred deletion).
+    ResultsView* results() { return qobject_cast<ResultsView*>(root->router()->currentView()); }
     void type(const QString& text)
     {
         root->searchField()->setFocus();
@@ -51,8 +60,152 @@ protected:
         QTest::keyClicks(root->searchField(), text);
     }
 
+    // The name of the item the inspector column shows; empty for its
+    // "No Selection" state.
+    QString inspected()
+    {
+        QApplication::processEvents();
+        auto* column = qobject_cast<InspectorView*>(root->inspectorColumn());
+        if (!column || !column->inspector() || column->inspector()->isHidden())
+            return {};
+        EXPECT_TRUE(column->emptyState()->isHidden());
+        return column->inspector()->loader().item().name;
+    }
+    // A plain click on the row of the presentation that shows `name`.
+    void click(QAbstractItemView* view, const QString& name)
+    {
+        for (int i = 0; i < view->model()->rowCount(); ++i) {
+            const QModelIndex index = view->model()->index(i, 0);
+            const CatalogRow* row = ResultRowSource::rowOf(index);
+            if (row && row->name == name) {
+                view->scrollTo(index);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row " << name.toStdString();
+    }
+    QAbstractItemView* shown(ResultsView* pane)
+    {
+        return pane->tableView() ? static_cast<QAbstractItemView*>(pane->tableView())
+                                 : static_cast<QAbstractItemView*>(pane->gridView());
+    }
+
     std::unique_ptr<RootView> root;
 };
+
+// A click selects exactly its row and the inspector shows it; a new result
+// set drops what it does not show, in the table as in the gallery; another
+// screen starts with nothing inspected.
+TEST_F(ResultsScreens, TheInspectorShowsTheSelectionOfWhatIsOnScreen)
+{
+    for (const ResultsViewMode mode : {ResultsViewMode::table, ResultsViewMode::gallery}) {
+        SCOPED_TRACE(mode == ResultsViewMode::table ? "table" : "gallery");
+        type(QStringLiteral("harbour"));
+        ResultsView* pane = results();
+        ASSERT_TRUE(pane);
+        ASSERT_TRUE(settle(*pane));
+        pane->setViewMode(mode);
+        QApplication::processEvents();
+        click(shown(pane), QStringLiteral("harbour.jpg"));
+        EXPECT_EQ(inspected(), QStringLiteral("harbour.jpg"));
+
+        type(QStringLiteral("route"));
+        ASSERT_TRUE(settle(*pane));
+        EXPECT_TRUE(pane->selection().isEmpty()) << "the new results do not show harbour.jpg";
+        EXPECT_FALSE(app().inspectedItem());
+        EXPECT_EQ(inspected(), QString());
+        click(shown(pane), QStringLiteral("route.txt"));
+        EXPECT_EQ(pane->selection().size(), 1);
+        EXPECT_EQ(inspected(), QStringLiteral("route.txt"));
+        ASSERT_TRUE(app().inspectedItem());
+        EXPECT_EQ(app().inspectedItem()->name, QStringLiteral("route.txt"));
+
+        // Back to the first search: nothing of it is selected any more.
+        type(QStringLiteral("harbour"));
+        ASSERT_TRUE(settle(*pane));
+        EXPECT_TRUE(pane->selection().isEmpty());
+        EXPECT_TRUE(shown(pane)->selectionModel()->selectedIndexes().isEmpty());
+        EXPECT_EQ(inspected(), QString());
+        pane->setViewMode(ResultsViewMode::table);
+    }
+
+    // A row of one device's browser, then another device: nothing inspected.
+    auto* shelfVolume = new VolumeRecord(QStringLiteral("Archive A"));
+    app().container().insert(shelfVolume);
+    shelfVolume->setDevice(archive);
+    ASSERT_TRUE(app().container().save());
+    write({item(archive->idText(), shelfVolume->idText(), QStringLiteral("Scans"), ItemKind::folder, 0, QDate()),
+           item(archive->idText(), shelfVolume->idText(), QStringLiteral("receipt.pdf"), ItemKind::pdf, 10, QDate())});
+    ResultsView* pane = results();
+    click(pane->tableView(), QStringLiteral("harbour.jpg"));
+    ASSERT_EQ(inspected(), QStringLiteral("harbour.jpg"));
+    app().setSidebarSelection(SidebarItem::device(archive->id()));
+    EXPECT_EQ(inspected(), QString()) << "the browser shows none of the results";
+    QTreeView* outline = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        outline = root->router()->currentView()->findChild<QTreeView*>();
+        return outline && outline->model()->rowCount() > 0;
+    }, 5000));
+    const QModelIndex first = outline->model()->index(0, 0);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(first).center());
+    ASSERT_TRUE(app().inspectedItem());
+    const QString picked = app().inspectedItem()->name;
+    EXPECT_EQ(inspected(), picked);
+    app().setSidebarSelection(SidebarItem::device(travel->id()));
+    EXPECT_FALSE(app().inspectedItem());
+    EXPECT_EQ(inspected(), QString()) << "the other device's browser does not show " << picked.toStdString();
+}
+
+// From the first key until the search answers, the pane says it is
+// searching: no "No results", and no timing of the search before.
+TEST_F(ResultsScreens, ASearchUnderWayShowsNoStaleOutcome)
+{
+    root->searchField()->setFocus();
+    QTest::keyClick(root->searchField(), Qt::Key_H);
+    ResultsView* pane = results();
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(pane->model().isLoading()) << "the pause before the search is part of it";
+    EXPECT_NE(pane->content(), ResultsView::Content::noResults);
+    EXPECT_NE(pane->summary(), QStringLiteral("No results"));
+    ASSERT_TRUE(settle(*pane));
+    type(QStringLiteral("harbour"));
+    ASSERT_TRUE(settle(*pane));
+    ASSERT_TRUE(pane->summary().startsWith(QStringLiteral("1 item in "))) << pane->summary().toStdString();
+    type(QStringLiteral("route"));
+    EXPECT_TRUE(pane->model().isLoading());
+    EXPECT_EQ(pane->summary(), QStringLiteral("1 item")) << "no timing while the next search runs";
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_TRUE(pane->summary().startsWith(QStringLiteral("1 item in "))) << pane->summary().toStdString();
+}
+
+// The smart folder being viewed searches again with its new setting when
+// "Only Connected Devices" is toggled in its menu.
+TEST_F(ResultsScreens, OnlyConnectedDevicesRerunsTheSmartFolderShown)
+{
+    auto* folder = new SavedSearch(QStringLiteral("Reports"), QStringLiteral("report"));
+    app().container().insert(folder);
+    ASSERT_TRUE(app().container().save());
+    app().setSidebarSelection(SidebarItem::savedSearch(folder->id()));
+    auto settled = [&](int64_t expected) {
+        return waitUntil([&] {
+            QApplication::processEvents();
+            ResultsView* pane = results();
+            return pane && !pane->model().isLoading() && pane->model().total() == expected &&
+                   pane->content() == ResultsView::Content::table;
+        }, 5000);
+    };
+    ASSERT_TRUE(settled(4)) << "three reports on the shelf, one on the connected drive";
+    for (const int64_t expected : {1, 4}) {
+        SourceListActions::runSmartFolderAction(app(), *folder, SourceMenuEntry::Action::onlyConnected);
+        EXPECT_TRUE(settled(expected)) << "online only: " << folder->onlineOnly();
+        ResultsView* pane = results();
+        ASSERT_TRUE(pane);
+        EXPECT_EQ(pane->spec().presetOnlineOnly, folder->onlineOnly());
+        EXPECT_EQ(pane->tableView() ? pane->tableView()->model()->rowCount() : -1, int(expected));
+    }
+}
 
 TEST_F(ResultsScreens, TableSortingMenuAndEveryPresentation)
 {
