@@ -23,8 +23,7 @@ std::atomic<size_t> SearchAccelerator::filterCandidatesMost{20'000};
 namespace {
 
 // The statement texts the query builder writes for the shapes answered here.
-const QString kFtsFrom = QStringLiteral("items_fts JOIN items i ON i.id = items_fts.rowid");
-const QString kFtsCountFrom = QStringLiteral("items_fts CROSS JOIN items i ON i.id = items_fts.rowid");
+const QString kFtsFrom = QStringLiteral("items_fts CROSS JOIN items i ON i.id = items_fts.rowid");
 const QString kItemsFrom = QStringLiteral("items i");
 const QString kMatch = QStringLiteral("items_fts MATCH ?");
 const QString kLive = QStringLiteral("i.deleted=0");
@@ -596,13 +595,9 @@ SearchAccelerator::manyCandidates(const BuiltQuery& built, const std::function<A
     Page out;
     for (size_t k = size_t(offset); k < need; ++k)
         out.ids.append(found[k]);
-    // The same rows counted, the full-text match first: left to itself the
-    // planner may walk an index of the filter (every item of a device) and
-    // match each item's text one by one, which takes minutes.
-    BuiltQuery counted = built;
-    if (counted.from == kFtsFrom)
-        counted.from = kFtsCountFrom;
-    out.total = counter(counted);
+    // The same rows counted (the full-text match drives, as the builder
+    // writes every statement with words).
+    out.total = counter(built);
     return out;
 }
 
