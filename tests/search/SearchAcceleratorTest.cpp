@@ -201,6 +201,9 @@ protected:
         ASSERT_EQ(got.total, want.total);
         ASSERT_EQ(got.usedSubstringFallback, want.usedSubstringFallback);
         ASSERT_EQ(got.pageTotal, want.pageTotal);
+        // A smart folder's badge counts what its list finds.
+        if (offset == 0 && limit == 5)
+            ASSERT_EQ(fast->countMatches(r), search->countMatches(r));
     }
 
     void compareMany(int n)
