@@ -868,6 +868,40 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
     return out;
 }
 
+// ---- Vocabulary ----
+
+void AcceleratorIndex::vocabulary(size_t low, size_t high, const std::function<bool(std::string_view)>& wanted,
+                                  const std::function<void(std::string_view, int64_t)>& found) const
+{
+    auto codePoints = [](std::string_view t) {
+        size_t n = 0;
+        for (const char c : t)
+            n += (uint8_t(c) & 0xC0) != 0x80;
+        return n;
+    };
+    const size_t nTerms = termAt_.empty() ? 0 : termAt_.size() - 1;
+    size_t t = 0;
+    auto o = overlay_.begin();
+    // Base and overlay terms merged in byte order, each term once.
+    while (t < nTerms || o != overlay_.end()) {
+        const bool fromBase = t < nTerms && (o == overlay_.end() || termAt(t) <= std::string_view(o->first));
+        const std::string_view term = fromBase ? termAt(t) : std::string_view(o->first);
+        const bool alsoOverlay = fromBase && o != overlay_.end() && term == std::string_view(o->first);
+        const size_t base = fromBase ? t++ : SIZE_MAX;
+        const auto over = (!fromBase || alsoOverlay) ? o++ : overlay_.end();
+        const size_t length = codePoints(term);
+        if (length < low || length > high || !wanted(term))
+            continue;
+        int64_t rows = 0;
+        if (base != SIZE_MAX)
+            postingsIn(base, 0, UINT32_MAX, [&](uint32_t, uint32_t) { ++rows; });
+        if (over != overlay_.end())
+            rows += int64_t(over->second.size());
+        if (rows > 0)
+            found(term, rows);
+    }
+}
+
 // ---- Name queries ----
 
 AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& allNeedles, bool foldedForm,

@@ -39,6 +39,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -160,6 +161,13 @@ public:
     // `descending`), then id.
     Hits names(const std::vector<std::string>& needles, bool folded, bool skipRemoved, bool descending,
                size_t most, const ItemFilter* filter = nullptr) const;
+
+    // The full-text vocabulary as the index holds it, in byte order: every
+    // term of `low` to `high` code points that `wanted` asks for is handed
+    // to `found` with the number of full-text rows holding it (terms no
+    // row holds any more are left out). Only wanted terms are counted.
+    void vocabulary(size_t low, size_t high, const std::function<bool(std::string_view term)>& wanted,
+                    const std::function<void(std::string_view term, int64_t rows)>& found) const;
 
     // ASCII letters lowered, nothing else touched: what NOCASE and LIKE compare.
     static std::string lowerASCII(const QString& text);

@@ -860,6 +860,16 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
     return out;
 }
 
+bool SearchAccelerator::vocabulary(int low, int high, const std::function<bool(std::string_view)>& wanted,
+                                   const std::function<void(std::string_view, int64_t)>& found) const
+{
+    if (!isReady() || low < 0 || high < low)
+        return false;
+    std::shared_lock read(indexLock_);
+    index_->vocabulary(size_t(low), size_t(high), wanted, found);
+    return true;
+}
+
 std::optional<QList<int64_t>> SearchAccelerator::fallback(const BuiltQuery& filters, const QStringList& words,
                                                           int most, const Filter& filter) const
 {

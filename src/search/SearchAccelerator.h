@@ -116,6 +116,10 @@ public:
     // The substring fallback's ids (at most `most`, by name) for the words,
     // under `filters` (the request's filters alone, in name order), its
     // conditions other than the removed-items one through `filter`.
+    // AcceleratorIndex::vocabulary under the index's read lock; false when
+    // it is not ready (nothing was handed over).
+    bool vocabulary(int low, int high, const std::function<bool(std::string_view term)>& wanted,
+                    const std::function<void(std::string_view term, int64_t rows)>& found) const;
     std::optional<QList<int64_t>> fallback(const BuiltQuery& filters, const QStringList& words, int most,
                                            const Filter& filter = {}) const;
 

@@ -148,7 +148,10 @@ protected:
         case 8: text = word() + QStringLiteral(" ext:txt"); break; // a filter written in the query
         default: text = QLatin1Char('"') + word() + QLatin1Char('"'); break;
         }
-        SearchRequest r = request(text);
+        SearchOptions options;
+        // Typo tolerance: its alternatives come from the accelerator's terms.
+        options.fuzzy = rng() % 6 == 0;
+        SearchRequest r = request(text, options);
         r.context.devices = {DeviceSearchInfo{kDevice, QStringLiteral("Computer"), QStringLiteral("computer"), {}, {}},
                              DeviceSearchInfo{kOtherDevice, QStringLiteral("Other"), QStringLiteral("other"), {}, {}}};
         const uint32_t sort = rng() % 4;
@@ -226,7 +229,8 @@ void SearchAcceleratorTest::differential()
     generate(1200);
     // Removed rows, one of them with an exact name.
     exec("UPDATE items SET deleted=1, removed_at=1 WHERE id % 9 = 0");
-    insert({fileRecord("Root/holiday"), fileRecord("Root/HOLIDAY"), fileRecord("Root/a/b/c/d/e/f/g/h/i/j/k/l/holiday.txt")});
+    insert({fileRecord("Root/holiday"), fileRecord("Root/HOLIDAY"), fileRecord("Root/a/b/c/d/e/f/g/h/i/j/k/l/holiday.txt"),
+            fileRecord("Root/quokkaville.txt", 10, kOtherDevice), fileRecord("Root/Gräfin.txt")});
     attach();
     compareMany(220);
 
@@ -262,6 +266,21 @@ void SearchAcceleratorTest::differential()
         compare(request(QString::fromLatin1(text)), 1000, 0);
     store->removeTag(tagged, QStringLiteral("zebrafish"));
     compare(request(QStringLiteral("zebra")), 1000, 0);
+
+    // Typo alternatives from the accelerator's terms are the vocabulary's:
+    // a word whose only row was renamed away is none any more, a new one
+    // is, and accented terms compare by character.
+    const int64_t lone = idOf(QStringLiteral("Root/quokkaville.txt"), kOtherDevice);
+    ASSERT_GT(lone, 0);
+    store->writeBatch({}, {{lone, fileRecord(QStringLiteral("Root/wombatville.txt"), 10, kOtherDevice)}}, {},
+                      store->newScanNo(kOtherDevice), at(1'707'000'000));
+    SearchOptions typo;
+    typo.fuzzy = true;
+    for (const char* text : {"quokkavile", "wombatvile", "grafn", "grafinn", "holliday", "photso", "budgte report"}) {
+        const QStringList words = QString::fromUtf8(text).split(QLatin1Char(' '));
+        EXPECT_EQ(fast->fuzzyExpansions(words), search->fuzzyExpansions(words)) << text;
+        compare(request(QString::fromUtf8(text), typo), 1000, 0);
+    }
 
     // A first scan of another volume keeps its new items' full-text rows
     // staged until its end: found by name meanwhile, by every word after.
