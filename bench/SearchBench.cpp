@@ -726,8 +726,14 @@ int main(int argc, char** argv)
     const Timing vocabScan = timeRuns([&] { search.fuzzyExpansions({typo}); });
     std::printf("(a total marked + includes rows of the substring fallback; x fts and x plc are our p50 over "
                 "theirs)\n");
-    std::printf("\nvocabulary scan of typo tolerance alone: p50 %.1f ms, p95 %.1f ms\n", vocabScan.p50, vocabScan.p95);
+    const Timing vocabIndex = timeRuns([&] { fast.fuzzyExpansions({typo}); });
+    std::printf("\ntypo tolerance's alternatives alone: the vocabulary scan p50 %.1f ms, p95 %.1f ms; "
+                "the accelerator's terms p50 %.1f ms, p95 %.1f ms (same: %s)\n",
+                vocabScan.p50, vocabScan.p95, vocabIndex.p50, vocabIndex.p95,
+                search.fuzzyExpansions({typo}) == fast.fuzzyExpansions({typo}) ? "yes" : "NO");
     const Timing count = timeRuns([&] { search.countMatches(makeRequest(query("", common))); });
-    std::printf("match count of a common word: p50 %.1f ms, p95 %.1f ms\n", count.p50, count.p95);
+    const Timing fastCount = timeRuns([&] { fast.countMatches(makeRequest(query("", common))); });
+    std::printf("match count of a common word: SQL p50 %.1f ms, p95 %.1f ms; accelerator p50 %.1f ms, p95 %.1f ms\n",
+                count.p50, count.p95, fastCount.p50, fastCount.p95);
     return 0;
 }
