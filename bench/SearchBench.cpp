@@ -29,7 +29,16 @@
 // --only TEXT runs the searches whose label holds TEXT (or is TEXT, when
 // one is; whole labels may be joined by '|'); --no-sql never runs
 // the SQL path (for profiling the accelerated one; nothing is compared).
-// --runs N times each search N times (default 20).
+// --runs N times each search N times (default 20; 5 with --command-line).
+//
+// --command-line times the searches as the user runs them from a shell:
+// `quillmarsh search TEXT` as one whole process each time (a fresh home
+// and settings, a private session bus, this catalog as its catalog folder,
+// its devices in the registry under their labels), against `plocate -i`
+// on the same paths, alternating, median of the runs; and the start-up
+// alone (`--help`) and `info`. --quillmarsh PATH names the program (the
+// one built beside this benchmark unless told); given twice, both are
+// timed in turn, so two builds compare in one run.
 #include "BenchTiming.h"
 #include "CatalogGenerator.h"
 #include "FastCatalogWriter.h"
@@ -45,6 +54,9 @@
 #include "QueryParser.h"
 #include "SearchAccelerator.h"
 #include "SearchQueryBuilder.h"
+
+#include "Device.h"
+#include "RegistryStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -279,6 +291,160 @@ int indexOnly(int total)
     return 0;
 }
 
+// The devices of the generated catalog in its registry, under labels a
+// user types (the first is "Computer"): the registry makes its own ids, so
+// each is moved onto the id the catalog's rows carry.
+const char* const kDeviceLabels[] = {"Computer", "Photo Archive", "Backup Disk", "Travel Drive"};
+
+void registerDevices(const QString& folder, const QStringList& ids)
+{
+    if (QFileInfo::exists(folder + QStringLiteral("/Catalog.store")))
+        return;
+    QStringList made;
+    {
+        RegistryStore registry(folder);
+        for (qsizetype d = 0; d < ids.size(); ++d) {
+            auto* dev = new Device(QString::fromLatin1(kDeviceLabels[d % std::size(kDeviceLabels)]),
+                                   DeviceKind::externalHDD);
+            registry.insert(dev);
+            made.append(dev->idText());
+        }
+        registry.save();
+    }
+    SQLiteConnection c(folder + QStringLiteral("/Catalog.store"));
+    for (qsizetype d = 0; d < ids.size(); ++d)
+        c.run(QStringLiteral("UPDATE \"Device\" SET id=? WHERE id=?"), {ids[d], made[d]});
+}
+
+struct ProcessRun {
+    double ms = 0;
+    QByteArray out;
+    int code = -1;
+};
+
+ProcessRun runProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    const auto t0 = Clock::now();
+    p.start(program, args);
+    p.waitForFinished(600'000);
+    ProcessRun r;
+    r.ms = msSince(t0);
+    r.out = p.readAllStandardOutput();
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+// `quillmarsh search` and plocate, whole processes, on the same paths.
+int commandLineRun(const QString& catalogFolder, const QStringList& devices, const QString& plocateDB,
+                   const QStringList& programs, const Vocabulary& vocab, int runs)
+{
+    registerDevices(catalogFolder, devices);
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qmclihome-XXXXXX"));
+    QDir().mkpath(home.path() + QStringLiteral("/data"));
+    // The default catalog folder of the fresh home is this catalog.
+    QFile::link(catalogFolder, home.path() + QStringLiteral("/data/Quillmarsh"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    QDir().mkpath(home.path() + QStringLiteral("/run"));
+    // A session bus of its own, as a desktop session has one.
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                             QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
+    bus.waitForFinished(10'000);
+    const QList<QByteArray> busLines = bus.readAllStandardOutput().trimmed().split('\n');
+    qint64 busPID = 0;
+    if (busLines.size() == 2) {
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(busLines[0]));
+        busPID = busLines[1].toLongLong();
+    } else {
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        std::printf("no private session bus (dbus-daemon failed): the command runs without one\n");
+    }
+    const QString plocate = QStandardPaths::findExecutable(QStringLiteral("plocate"));
+
+    const QString common = vocab.words[0];
+    const QString second = vocab.words[3];
+    const QString rare = vocab.words[20'000];
+    const QString typo = common.left(3) + common.mid(4);
+    const QString device = QString::fromLatin1(kDeviceLabels[0]);
+    struct Line {
+        const char* label;
+        QStringList args;   // after the program's name
+        QString plocate;    // the pattern plocate is given, when compared
+    };
+    auto search = [](const QString& text) { return QStringList{QStringLiteral("search"), text}; };
+    const QList<Line> lines = {
+        {"start-up (--help)", {QStringLiteral("--help")}, {}},
+        {"info", {QStringLiteral("info")}, {}},
+        {"a rare word", search(rare), rare},
+        {"a common word", search(common), common},
+        {"two words", search(common + QLatin1Char(' ') + second), {}},
+        {"two words, device: filter", search(common + QLatin1Char(' ') + second + QStringLiteral(" device:") + device), {}},
+        {"a rare word, device: filter", search(rare + QStringLiteral(" device:") + device), {}},
+        {"a phrase", search(QLatin1Char('"') + common + QLatin1Char(' ') + vocab.words[1] + QLatin1Char('"')), {}},
+        {"a 2-character prefix", search(QStringLiteral("ho*")), QStringLiteral("ho")},
+        {"*olida*", search(QStringLiteral("*olida*")), QStringLiteral("olida")},
+        {"*2024*", search(QStringLiteral("*2024*")), QStringLiteral("2024")},
+        {"kind:image", search(QStringLiteral("kind:image")), {}},
+        {"ext:pdf", search(QStringLiteral("ext:pdf")), {}},
+        {"kind:image modified:2023", search(QStringLiteral("kind:image modified:2023")), {}},
+        {"a typo, tolerance on", search(QStringLiteral("fuzzy:yes ") + typo), {}},
+        {"a regular expression", search(QStringLiteral("re:^IMG_\\d{4}")), {}},
+    };
+    std::printf("\ncommand line, whole processes, median of %d (ms); plocate -i -l 100 on the same paths\n", runs);
+    std::printf("%-28s", "command");
+    for (qsizetype k = 0; k < programs.size(); ++k)
+        std::printf(" %9s %9s", QByteArray("qm").append(QByteArray::number(k + 1)).constData(), "total");
+    std::printf(" %9s %9s\n", "plocate", "qm1/plc");
+    for (const Line& line : lines) {
+        QList<std::vector<double>> times(programs.size());
+        QList<QByteArray> lastOut(programs.size());
+        std::vector<double> plocateTimes;
+        for (int r = 0; r < runs + 1; ++r) {
+            // Alternating, so load from elsewhere falls on every column alike;
+            // the first round only warms the caches.
+            for (qsizetype k = 0; k < programs.size(); ++k) {
+                const ProcessRun run = runProcess(programs[k], line.args, env);
+                if (r > 0)
+                    times[k].push_back(run.ms);
+                lastOut[k] = run.out;
+            }
+            if (!plocate.isEmpty() && !plocateDB.isEmpty() && !line.plocate.isEmpty()) {
+                const ProcessRun run = runProcess(plocate, {QStringLiteral("-i"), QStringLiteral("-l"),
+                                                            QStringLiteral("100"), QStringLiteral("-d"), plocateDB,
+                                                            line.plocate}, env);
+                if (r > 0)
+                    plocateTimes.push_back(run.ms);
+            }
+        }
+        std::printf("%-28s", line.label);
+        for (qsizetype k = 0; k < programs.size(); ++k) {
+            const QList<QByteArray> out = lastOut[k].trimmed().split('\n');
+            QByteArray total = out.isEmpty() || !out.back().startsWith("Total: ") ? QByteArray("-") : out.back().mid(7);
+            total = total.left(total.indexOf(' ') < 0 ? total.size() : total.indexOf(' '));
+            std::printf(" %9.1f %9s", percentile(times[k], 0.5), total.constData());
+        }
+        if (!plocateTimes.empty())
+            std::printf(" %9.1f %9.2f\n", percentile(plocateTimes, 0.5),
+                        percentile(times[0], 0.5) / std::max(0.001, percentile(plocateTimes, 0.5)));
+        else
+            std::printf(" %9s %9s\n", "-", "-");
+    }
+    for (qsizetype k = 0; k < programs.size(); ++k)
+        std::printf("qm%lld: %s\n", (long long)k + 1, programs[k].toUtf8().constData());
+    if (busPID > 0)
+        QProcess::execute(QStringLiteral("kill"), {QString::number(busPID)});
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -292,16 +458,23 @@ int main(int argc, char** argv)
     bool noSQL = false;
     bool fastWrite = false;
     bool indexOnlyRun = false;
+    bool commandLine = false;
+    bool runsGiven = false;
+    QStringList programs;
     QString only;
     for (int k = 1; k < argc; ++k) {
-        if (QByteArray(argv[k]) == "--no-sql")
+        if (QByteArray(argv[k]) == "--command-line")
+            commandLine = true;
+        else if (QByteArray(argv[k]) == "--quillmarsh" && k + 1 < argc)
+            programs.append(QString::fromLocal8Bit(argv[++k]));
+        else if (QByteArray(argv[k]) == "--no-sql")
             noSQL = acceleratorOnly = true;
         else if (QByteArray(argv[k]) == "--only" && k + 1 < argc)
             only = QString::fromLocal8Bit(argv[++k]);
         else if (QByteArray(argv[k]) == "--one-thread")
             AcceleratorIndex::threadingFloor = SIZE_MAX;
         else if (QByteArray(argv[k]) == "--runs" && k + 1 < argc)
-            kRuns = std::max(1, atoi(argv[++k]));
+            kRuns = std::max(1, atoi(argv[++k])), runsGiven = true;
         else if (QByteArray(argv[k]) == "--fast-write")
             fastWrite = true;
         else if (QByteArray(argv[k]) == "--index-only")
@@ -351,6 +524,20 @@ int main(int argc, char** argv)
         store.writer().sync([](SQLiteConnection& c) { c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
         if (!keep.isEmpty())
             QFile(writtenMark).open(QIODevice::WriteOnly);
+    }
+
+    if (commandLine) {
+        if (programs.isEmpty())
+            programs.append(QStringLiteral(QM_QUILLMARSH));
+        QString db;
+        if (gen.keepPaths && !QStandardPaths::findExecutable(QStringLiteral("plocate")).isEmpty()) {
+            const QString kept = home + QStringLiteral("/plocate/plocate.db");
+            db = reuse && QFileInfo::exists(kept) ? kept : buildPlocateDatabase(gen.allPaths, home + QStringLiteral("/plocate"));
+        }
+        // The catalog's connections close first: the commands open it themselves.
+        store.writer().sync([](SQLiteConnection& c) { c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+        return commandLineRun(home + QStringLiteral("/catalog"), gen.devices(), db, programs, vocab,
+                              runsGiven ? kRuns : 5);
     }
 
     CatalogSearch search(store);
@@ -408,11 +595,18 @@ int main(int argc, char** argv)
         q = query("common word, images only", common);
         q.filters.kinds = {ItemKind::image};
         queries.append(q);
+        // Filters alone and with words, written in the query.
+        queries.append(query("kind:image", QStringLiteral("kind:image")));
+        queries.append(query("ext:pdf", QStringLiteral("ext:pdf")));
+        queries.append(query("common word ext:jpg", common + QStringLiteral(" ext:jpg")));
+        queries.append(query("*2024* kind:image", QStringLiteral("*2024* kind:image")));
+        q = query("two words device:, filter", common + QLatin1Char(' ') + second + QStringLiteral(" size:>1mb"));
+        q.filters.deviceIDs = oneDevice;
+        queries.append(q);
     }
 
     for (Query& q : queries)
-        for (const char* label : {"a phrase", "ext:jpg size:>10mb", "kind:image modified:2023", "a typo, tolerance on",
-                                  "a regular expression", "singlecopy:yes kind:video"})
+        for (const char* label : {"a phrase", "a typo, tolerance on", "a regular expression", "singlecopy:yes kind:video"})
             if (QByteArray(q.label) == label)
                 q.sqlShape = true;
     QString plocateDB;
@@ -532,8 +726,14 @@ int main(int argc, char** argv)
     const Timing vocabScan = timeRuns([&] { search.fuzzyExpansions({typo}); });
     std::printf("(a total marked + includes rows of the substring fallback; x fts and x plc are our p50 over "
                 "theirs)\n");
-    std::printf("\nvocabulary scan of typo tolerance alone: p50 %.1f ms, p95 %.1f ms\n", vocabScan.p50, vocabScan.p95);
+    const Timing vocabIndex = timeRuns([&] { fast.fuzzyExpansions({typo}); });
+    std::printf("\ntypo tolerance's alternatives alone: the vocabulary scan p50 %.1f ms, p95 %.1f ms; "
+                "the accelerator's terms p50 %.1f ms, p95 %.1f ms (same: %s)\n",
+                vocabScan.p50, vocabScan.p95, vocabIndex.p50, vocabIndex.p95,
+                search.fuzzyExpansions({typo}) == fast.fuzzyExpansions({typo}) ? "yes" : "NO");
     const Timing count = timeRuns([&] { search.countMatches(makeRequest(query("", common))); });
-    std::printf("match count of a common word: p50 %.1f ms, p95 %.1f ms\n", count.p50, count.p95);
+    const Timing fastCount = timeRuns([&] { fast.countMatches(makeRequest(query("", common))); });
+    std::printf("match count of a common word: SQL p50 %.1f ms, p95 %.1f ms; accelerator p50 %.1f ms, p95 %.1f ms\n",
+                count.p50, count.p95, fastCount.p50, fastCount.p95);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "RegistryStore.h"
 #include "SQLiteError.h"
 #include "ScanCoordinator.h"
+#include "SearchAccelerator.h"
 #include "SemanticIndexingController.h"
 #include "WhileAlive.h"
 
@@ -136,6 +137,11 @@ AppState::AppState(Options options, QObject* parent)
         throw AppStartError(storeOpenFailure(catalogFolder_, e, false));
     }
     search_ = std::make_unique<CatalogSearch>(*store_, std::make_shared<MeaningLookup>(*store_));
+    if (options_.searchAccelerator) {
+        auto accelerator = std::make_shared<SearchAccelerator>(*store_, defaults_);
+        accelerator->startBuilding();
+        search_->setAccelerator(std::move(accelerator));
+    }
     semanticIndexing_ = std::make_unique<SemanticIndexingController>(*this, *store_);
     // A failed save keeps its changes pending; the user must hear of it.
     connect(container_.get(), &RegistryStore::saveFailed, this, [this](const QString& message) {

@@ -164,6 +164,10 @@ public:
         // While another process holds the catalog folder, open both stores
         // read-only beside it instead of failing (for a command that reads).
         bool readOnlyBesideHolder = false;
+        // Build the in-memory search accelerator in the background and let
+        // searches and counts use it once it is ready: the application's own
+        // runs, never a one-shot command, which would end before it is built.
+        bool searchAccelerator = false;
         Defaults* defaults = nullptr; // the shared defaults when null
         std::shared_ptr<Scheduler> scheduler;
         std::shared_ptr<Desktop> desktop;

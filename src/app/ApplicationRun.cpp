@@ -166,6 +166,7 @@ int runApplication(const ApplicationLaunch& launch)
     try {
         AppState::Options options;
         options.headless = launch.headless;
+        options.searchAccelerator = true;
         // Also without a window shown: the desktop entry's actions ask in dialogs.
         if (!launch.headless && windowDesktop())
             options.desktop = windowDesktop()();

@@ -170,10 +170,14 @@ BuiltQuery build(const SearchQuery& query, const SearchFilters& filters, const S
 
     BuiltQuery out;
     if (ftsExpression) {
-        // First, so the full-text index drives the statement.
+        // First, and a CROSS JOIN, so the full-text index drives the
+        // statement whatever else it holds: left to itself the planner may
+        // walk an index of a filter (every item of a device, of a kind, of a
+        // date range) and match each item's text one by one, which takes
+        // minutes on a large catalog.
         conditions.prepend(QStringLiteral("items_fts MATCH ?"));
         params.prepend(*ftsExpression);
-        out.from = QStringLiteral("items_fts JOIN items i ON i.id = items_fts.rowid");
+        out.from = QStringLiteral("items_fts CROSS JOIN items i ON i.id = items_fts.rowid");
         out.usesFTS = true;
     } else {
         out.from = QStringLiteral("items i");

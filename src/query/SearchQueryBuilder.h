@@ -39,8 +39,9 @@
 namespace qm {
 
 struct BuiltQuery {
-    // "items i", or "items_fts JOIN items i ON i.id = items_fts.rowid" when
-    // words are matched in the full-text table.
+    // "items i", or "items_fts CROSS JOIN items i ON i.id = items_fts.rowid"
+    // when words are matched in the full-text table (the match always
+    // drives).
     QString from;
     // The conditions joined with " AND "; "1=1" when there is none.
     QString whereSQL;

@@ -239,6 +239,7 @@ void AcceleratorIndex::Builder::add(const Document& doc)
     x.flags_.push_back(0);
     x.rank_.push_back(noRank);
     x.nameHead_.push_back(0);
+    x.pushColumns();
     x.setDocument(ord, doc, true);
     if (!doc.hasText)
         return;
@@ -292,6 +293,10 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
     x.depth_.shrink_to_fit();
     x.flags_.shrink_to_fit();
     x.nameHead_.shrink_to_fit();
+    x.size_.shrink_to_fit();
+    x.modified_.shrink_to_fit();
+    for (std::vector<uint32_t>& codes : x.code_)
+        codes.shrink_to_fit();
     x.nameAnchor_.shrink_to_fit();
     x.names_.shrink_to_fit();
     x.computeRanks();
@@ -329,6 +334,13 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d, bool newSlot
         f |= removed;
     if (d.hasText)
         f |= hasText;
+    if (d.isDir)
+        f |= folder;
+    size_[doc] = d.size;
+    modified_[doc] = d.modified ? *d.modified : std::nan("");
+    code_[0][doc] = codeFor(0, d.kind);
+    code_[1][doc] = codeFor(1, d.ext);
+    code_[2][doc] = codeFor(2, d.device);
     const uint32_t depth = slashes(d.path);
     if (d.length > 0xFFFF || depth > 0xFF)
         wide_[doc] = {d.length, depth};
@@ -377,6 +389,7 @@ bool AcceleratorIndex::put(const Document& d)
         flags_.push_back(0);
         rank_.push_back(noRank);
         nameHead_.push_back(0);
+        pushColumns();
         newSlot = true;
     }
     const uint32_t doc = *ord;
@@ -421,13 +434,88 @@ void AcceleratorIndex::setDeleted(int64_t id, bool deleted)
     }
 }
 
+void AcceleratorIndex::pushColumns()
+{
+    size_.push_back(0);
+    modified_.push_back(std::nan(""));
+    for (std::vector<uint32_t>& codes : code_)
+        codes.push_back(0);
+}
+
+uint32_t AcceleratorIndex::codeFor(int table, const std::string& text)
+{
+    const auto it = codes_[table].find(text);
+    if (it != codes_[table].end())
+        return it->second;
+    // Never more texts than items, whose ordinals fit the same width.
+    const uint32_t code = uint32_t(codeText_[table].size());
+    codeText_[table].push_back(text);
+    codes_[table].emplace(text, code);
+    return code;
+}
+
+class AcceleratorIndex::BoundFilter {
+public:
+    BoundFilter(const AcceleratorIndex& x, const ItemFilter* filter) : x_(x), filter_(filter)
+    {
+        if (!filter_)
+            return;
+        for (const ItemFilter::Set& s : filter_->sets) {
+            const int table = int(s.column);
+            // Per code: whether an item holding it passes.
+            std::vector<uint8_t> pass(x.codeText_[table].size(), s.negated ? 1 : 0);
+            for (const std::string& v : s.values)
+                if (const auto it = x.codes_[table].find(v); it != x.codes_[table].end())
+                    pass[it->second] = s.negated ? 0 : 1;
+            sets_.push_back({table, std::move(pass)});
+        }
+    }
+
+    bool passes(uint32_t doc) const
+    {
+        if (!filter_)
+            return true;
+        if (filter_->never)
+            return false;
+        const uint8_t f = x_.flags_[doc];
+        if ((filter_->filesOnly && (f & folder)) || (filter_->liveOnly && (f & removed)))
+            return false;
+        for (const ItemFilter::Range& r : filter_->ranges) {
+            // A missing date is NaN, which meets no comparison, as NULL does.
+            const double v = r.column == ItemFilter::Number::size ? double(x_.size_[doc]) : x_.modified_[doc];
+            bool ok = false;
+            switch (r.op) {
+            case ItemFilter::Op::less: ok = v < r.value; break;
+            case ItemFilter::Op::lessEqual: ok = v <= r.value; break;
+            case ItemFilter::Op::greater: ok = v > r.value; break;
+            case ItemFilter::Op::greaterEqual: ok = v >= r.value; break;
+            }
+            if (!ok)
+                return false;
+        }
+        for (const auto& [table, pass] : sets_)
+            if (!pass[x_.code_[table][doc]])
+                return false;
+        return true;
+    }
+
+private:
+    const AcceleratorIndex& x_;
+    const ItemFilter* filter_;
+    std::vector<std::pair<int, std::vector<uint8_t>>> sets_;
+};
+
 size_t AcceleratorIndex::memoryBytes() const
 {
     size_t n = ids_.capacity() * 4 + length_.capacity() * 2 + depth_.capacity() + flags_.capacity()
         + nameAnchor_.capacity() * 4 + names_.capacity() + wide_.size() * 32 + movedName_.size() * 24
         + movedNames_.capacity()
-        + rank_.capacity() * 4 + nameHead_.capacity() + termBytes_.capacity()
+        + rank_.capacity() * 4 + nameHead_.capacity() + termBytes_.capacity() + size_.capacity() * 8
+        + modified_.capacity() * 8 + (code_[0].capacity() + code_[1].capacity() + code_[2].capacity()) * 4
         + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity();
+    for (const std::vector<std::string>& texts : codeText_)
+        for (const std::string& t : texts)
+            n += 2 * (48 + t.capacity()); // the text and its map entry
     for (const auto& [term, skips] : skips_)
         n += 32 + skips.capacity() * 8;
     for (const auto& [term, list] : overlay_)
@@ -623,8 +711,9 @@ void AcceleratorIndex::accumulate(const Span& span, uint32_t lo, uint32_t hi, st
 }
 
 AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrases, bool skipRemoved, Order order,
-                                               const QString& rankTerm, size_t most) const
+                                               const QString& rankTerm, size_t most, const ItemFilter* filter) const
 {
+    const BoundFilter bound(*this, filter);
     Hits out;
     const size_t n = ids_.size();
     if (phrases.empty() || n == 0)
@@ -712,7 +801,7 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
         // freqOf(i): the weighted frequency of phrase i in the document.
         auto visit = [&](uint32_t doc, auto&& freqOf) {
             const uint8_t f = flags_[doc];
-            if (!(f & hasItem) || (skipRemoved && (f & removed)))
+            if (!(f & hasItem) || (skipRemoved && (f & removed)) || !bound.passes(doc))
                 return;
             bool all = true;
             for (size_t i = 0; i < nPhrases && all; ++i)
@@ -779,11 +868,47 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
     return out;
 }
 
+// ---- Vocabulary ----
+
+void AcceleratorIndex::vocabulary(size_t low, size_t high, const std::function<bool(std::string_view)>& wanted,
+                                  const std::function<void(std::string_view, int64_t)>& found) const
+{
+    auto codePoints = [](std::string_view t) {
+        size_t n = 0;
+        for (const char c : t)
+            n += (uint8_t(c) & 0xC0) != 0x80;
+        return n;
+    };
+    const size_t nTerms = termAt_.empty() ? 0 : termAt_.size() - 1;
+    size_t t = 0;
+    auto o = overlay_.begin();
+    // Base and overlay terms merged in byte order, each term once.
+    while (t < nTerms || o != overlay_.end()) {
+        const bool fromBase = t < nTerms && (o == overlay_.end() || termAt(t) <= std::string_view(o->first));
+        const std::string_view term = fromBase ? termAt(t) : std::string_view(o->first);
+        const bool alsoOverlay = fromBase && o != overlay_.end() && term == std::string_view(o->first);
+        const size_t base = fromBase ? t++ : SIZE_MAX;
+        const auto over = (!fromBase || alsoOverlay) ? o++ : overlay_.end();
+        const size_t length = codePoints(term);
+        if (length < low || length > high || !wanted(term))
+            continue;
+        int64_t rows = 0;
+        if (base != SIZE_MAX)
+            postingsIn(base, 0, UINT32_MAX, [&](uint32_t, uint32_t) { ++rows; });
+        if (over != overlay_.end())
+            rows += int64_t(over->second.size());
+        if (rows > 0)
+            found(term, rows);
+    }
+}
+
 // ---- Name queries ----
 
 AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& allNeedles, bool foldedForm,
-                                               bool skipRemoved, bool descending, size_t most) const
+                                               bool skipRemoved, bool descending, size_t most,
+                                               const ItemFilter* filter) const
 {
+    const BoundFilter bound(*this, filter);
     const size_t n = ids_.size();
     Hits out;
     if (n == 0)
@@ -797,7 +922,10 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
     std::sort(needles.begin(), needles.end(), [](auto a, auto b) { return a.size() > b.size(); });
 
     auto before = [&](uint32_t x, uint32_t y) { return nameBefore(x, y, descending); };
-    auto live = [&](uint8_t f) { return (f & hasItem) && !(skipRemoved && (f & removed)); };
+    auto live = [&](uint32_t doc) {
+        const uint8_t f = flags_[doc];
+        return (f & hasItem) && !(skipRemoved && (f & removed)) && bound.passes(doc);
+    };
     auto holdsRest = [&](std::string_view hay) {
         for (size_t k = 1; k < needles.size(); ++k)
             if (hay.find(needles[k]) == std::string_view::npos)
@@ -833,7 +961,7 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
             return;
         if (needles.empty()) {
             for (size_t d = lo; d < hi; ++d)
-                if (live(flags_[d]))
+                if (live(uint32_t(d)))
                     consider(me, uint32_t(d));
             return;
         }
@@ -887,7 +1015,7 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
             }
             const uint8_t f = flags_[doc];
             const std::string_view form = foldedForm ? e.fold : e.plain;
-            if ((f & renamed) || !live(f)) {
+            if ((f & renamed) || !live(doc)) {
                 pos = size_t(e.end - buf);
             } else if (hit >= form.data() && hit + key.size() <= form.data() + form.size()) {
                 if (holdsRest(form))
@@ -901,7 +1029,7 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
     // Renamed items were left out of the scan above, unless it walked
     // every item.
     for (const auto& [doc, offset] : movedName_) {
-        if (needles.empty() || !live(flags_[doc]))
+        if (needles.empty() || !live(doc))
             continue;
         const std::string_view hay = nameOf(doc, foldedForm);
         if (hay.find(needles.front()) != std::string_view::npos && holdsRest(hay))

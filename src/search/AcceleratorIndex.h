@@ -29,11 +29,17 @@
 // in id order; ids only grow (the items table uses AUTOINCREMENT), so a new
 // item is appended. Not thread-safe: the owner guards it (many readers or
 // one writer).
+//
+// The items row's columns that filters read (folder flag, size, modified
+// date, kind, extension, device) are held per item in arrays, the texts as
+// codes into small tables, so a query's filters are a pass over arrays on
+// the query's own threads instead of a statement per candidate.
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,6 +71,11 @@ public:
         bool deleted = false;
         QString name;
         QString path;
+        // The items row's columns that filters read.
+        bool isDir = false;
+        int64_t size = 0;
+        std::optional<double> modified;
+        std::string kind, ext, device;
         bool hasText = false;
         // Distinct terms with their column-weighted frequency, sorted by term.
         std::vector<std::pair<std::string, uint32_t>> terms;
@@ -116,15 +127,47 @@ public:
         std::vector<int64_t> ids; // the first `most` in order
         int64_t count = 0;        // every hit, up to countCap
     };
+    // Conditions over the columns held per item, all of which an item must
+    // meet; each compares as SQLite compares the column (a missing date
+    // meets no range, texts compare byte for byte).
+    struct ItemFilter {
+        enum class Number { size, modified };
+        enum class Op { less, lessEqual, greater, greaterEqual };
+        struct Range {
+            Number column;
+            Op op;
+            double value;
+        };
+        enum class Text { kind, ext, device };
+        struct Set {
+            Text column;
+            bool negated = false; // NOT IN
+            std::vector<std::string> values;
+        };
+        bool never = false;     // a condition no item meets
+        bool filesOnly = false; // folders fail
+        bool liveOnly = false;  // removed items fail
+        std::vector<Range> ranges;
+        std::vector<Set> sets;
+    };
+
     // The items whose full-text row holds every phrase. `rankTerm` is the
     // ranking word for the name bonus (relevanceWithTerm only).
+    // Only items passing `filter` (when given) are hits.
     Hits words(const std::vector<Phrase>& phrases, bool skipRemoved, Order order, const QString& rankTerm,
-               size_t most) const;
+               size_t most, const ItemFilter* filter = nullptr) const;
     // The items whose name (or, with `folded`, the folded name) holds every
     // needle, compared with ASCII letters lowered; by name (ascending unless
     // `descending`), then id.
     Hits names(const std::vector<std::string>& needles, bool folded, bool skipRemoved, bool descending,
-               size_t most) const;
+               size_t most, const ItemFilter* filter = nullptr) const;
+
+    // The full-text vocabulary as the index holds it, in byte order: every
+    // term of `low` to `high` code points that `wanted` asks for is handed
+    // to `found` with the number of full-text rows holding it (terms no
+    // row holds any more are left out). Only wanted terms are counted.
+    void vocabulary(size_t low, size_t high, const std::function<bool(std::string_view term)>& wanted,
+                    const std::function<void(std::string_view term, int64_t rows)>& found) const;
 
     // ASCII letters lowered, nothing else touched: what NOCASE and LIKE compare.
     static std::string lowerASCII(const QString& text);
@@ -132,7 +175,7 @@ public:
 private:
     AcceleratorIndex() = default;
 
-    enum Flag : uint8_t { hasItem = 1, hasText = 2, removed = 4, stale = 8, folded = 16, renamed = 32 };
+    enum Flag : uint8_t { hasItem = 1, hasText = 2, removed = 4, stale = 8, folded = 16, renamed = 32, folder = 64 };
     static constexpr uint32_t noRank = UINT32_MAX;
 
     struct Span {
@@ -160,6 +203,10 @@ private:
     std::string_view nameOf(uint32_t doc, bool folded) const;
     uint32_t lengthOf(uint32_t doc) const;
     uint32_t depthOf(uint32_t doc) const;
+    // `filter` against the current tables: a test per item.
+    class BoundFilter;
+    uint32_t codeFor(int table, const std::string& text);
+    void pushColumns();
 
     // Per item, by ordinal (position in id order).
     std::vector<uint32_t> ids_;
@@ -180,6 +227,13 @@ private:
     // A byte of each name's first three bytes, so the ranking's name bonus
     // reads the name of only the few items that may start with the term.
     std::vector<uint8_t> nameHead_;
+    // The filter columns: size, modified date (NaN when there is none) and
+    // codes into codeText_ of kind, extension and device.
+    std::vector<int64_t> size_;
+    std::vector<double> modified_;
+    std::vector<uint32_t> code_[3];
+    std::vector<std::string> codeText_[3];
+    std::unordered_map<std::string, uint32_t> codes_[3];
     // Lengths and depths too large for their columns above.
     std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> wide_;
 

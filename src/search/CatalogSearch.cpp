@@ -241,6 +241,9 @@ CatalogSearch::Expansions CatalogSearch::expansions(const QStringList& words, ui
 {
     if (words.isEmpty())
         return {};
+    if (const std::shared_ptr<SearchAccelerator> accel = accelerator())
+        if (std::optional<Expansions> fromIndex = fuzzyExpansionsIn(*accel, words))
+            return std::move(*fromIndex);
     return onSearchQueue(ticket, [&](SQLiteConnection& c) {
         if (tickets_.superseded(ticket))
             return Expansions();

@@ -92,6 +92,8 @@ public:
     // short gives what it found so far.
     Expansions fuzzyExpansions(const QStringList& words);
     static Expansions fuzzyExpansionsOn(SQLiteConnection& c, const QStringList& words);
+    // The same from the accelerator's terms; nothing when it is not ready.
+    static std::optional<Expansions> fuzzyExpansionsIn(const SearchAccelerator& accelerator, const QStringList& words);
 
     // Meaning terms become their words, searched anywhere or in the file contents.
     static QueryNode demoteSemanticTerms(const QueryNode& node);

@@ -33,6 +33,11 @@ int64_t CatalogSearch::countMatches(const SearchRequest& request)
     const BuiltQuery built = SearchQueryBuilder::build(query, request.filters, request.context,
                                                        ResultSort::relevance, true, env, request.extraWhere,
                                                        request.extraParams);
+    // A page of one from the accelerator carries the same capped count,
+    // when it answers the statement alone (no SQL over its candidates).
+    if (const std::shared_ptr<SearchAccelerator> accel = accelerator())
+        if (const std::optional<SearchAccelerator::Page> page = accel->page(built, 1, 0, {}, {}))
+            return page->total;
     const QString sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + built.from
         + QStringLiteral(" WHERE ") + built.whereSQL + QStringLiteral(" LIMIT ") + QString::number(countCap)
         + QLatin1Char(')');

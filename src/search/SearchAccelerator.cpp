@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 
 namespace qm {
 
@@ -24,8 +26,7 @@ std::atomic<size_t> SearchAccelerator::filterCandidatesMost{20'000};
 namespace {
 
 // The statement texts the query builder writes for the shapes answered here.
-const QString kFtsFrom = QStringLiteral("items_fts JOIN items i ON i.id = items_fts.rowid");
-const QString kFtsCountFrom = QStringLiteral("items_fts CROSS JOIN items i ON i.id = items_fts.rowid");
+const QString kFtsFrom = QStringLiteral("items_fts CROSS JOIN items i ON i.id = items_fts.rowid");
 const QString kItemsFrom = QStringLiteral("items i");
 const QString kMatch = QStringLiteral("items_fts MATCH ?");
 const QString kLive = QStringLiteral("i.deleted=0");
@@ -100,6 +101,20 @@ std::optional<Conditions> splitWhere(const QString& where, const QString& head)
     if (tail.contains(QStringLiteral("items_fts")) || tail.contains(QStringLiteral("bm25(")))
         return std::nullopt;
     out.rest = tail;
+    return out;
+}
+
+std::optional<AcceleratorIndex::ItemFilter> itemFilterOf(const QString& where, const QList<SQLValue>& params);
+
+// The rest of `cond` answered from the index's columns when it can be (the
+// rest is then empty: no statement filters the candidates).
+std::optional<AcceleratorIndex::ItemFilter> inMemory(Conditions& cond, const QList<SQLValue>& params)
+{
+    if (cond.rest.isEmpty())
+        return std::nullopt;
+    std::optional<AcceleratorIndex::ItemFilter> out = itemFilterOf(cond.rest, params);
+    if (out)
+        cond.rest.clear();
     return out;
 }
 
@@ -180,6 +195,9 @@ std::optional<QString> containedLiteral(const QString& pattern)
     return out;
 }
 
+// The items columns a document is read from, in documentOf's order.
+const QString kItemColumns = QStringLiteral("id,name,path,deleted,is_dir,size,modified,kind,ext,device_id");
+
 AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
 {
     AcceleratorIndex::Document d;
@@ -188,7 +206,128 @@ AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
     d.name = items.text(1);
     d.path = items.text(2);
     d.deleted = items.int64(3) != 0;
+    d.isDir = items.int64(4) != 0;
+    d.size = items.int64(5);
+    if (!items.isNull(6))
+        d.modified = items.real(6);
+    d.kind = items.blob(7).toStdString();
+    d.ext = items.blob(8).toStdString();
+    d.device = items.blob(9).toStdString();
     return d;
+}
+
+// 2^53: every integer up to it is exactly a double, so a column compared
+// as a double compares as SQLite compares the integer.
+constexpr double kExactDoubles = 9007199254740992.0;
+
+// `where` (conditions joined by " AND ", with `params` its values) as
+// conditions over the columns the index holds; nothing when any condition
+// is of another form, reads anything else, or compares as the columns
+// held cannot.
+std::optional<AcceleratorIndex::ItemFilter> itemFilterOf(const QString& where, const QList<SQLValue>& params)
+{
+    using F = AcceleratorIndex::ItemFilter;
+    F out;
+    if (where.isEmpty())
+        return out;
+    qsizetype next = 0; // the next value of `params`
+    auto number = [&](F::Number column, F::Op op) {
+        if (next >= params.size())
+            return false;
+        const SQLValue& v = params[next++];
+        double value = 0;
+        if (v.type() == SQLValue::Type::Int) {
+            if (double(std::llabs(v.toInt())) > kExactDoubles)
+                return false;
+            value = double(v.toInt());
+        } else if (v.type() == SQLValue::Type::Double) {
+            value = v.toDouble();
+            if (std::isnan(value))
+                return false;
+        } else {
+            return false;
+        }
+        out.ranges.push_back({column, op, value});
+        return true;
+    };
+    auto texts = [&](F::Text column, bool negated, qsizetype count) {
+        F::Set set{column, negated, {}};
+        for (qsizetype k = 0; k < count; ++k) {
+            if (next >= params.size() || params[next].type() != SQLValue::Type::Text)
+                return false;
+            set.values.push_back(params[next++].toText().toStdString());
+        }
+        out.sets.push_back(std::move(set));
+        return true;
+    };
+    // "column IN (?,?,...)" with the number of values, or -1.
+    auto inList = [](const QString& c, const QString& head) -> qsizetype {
+        if (!c.startsWith(head) || !c.endsWith(QLatin1Char(')')))
+            return -1;
+        const QString marks = c.mid(head.size(), c.size() - head.size() - 1);
+        if (marks.isEmpty() || marks != placeholders((marks.size() + 1) / 2))
+            return -1;
+        return (marks.size() + 1) / 2;
+    };
+    static const struct {
+        const char* text;
+        F::Number column;
+        F::Op op;
+    } ranges[] = {
+        {"i.size >= ?", F::Number::size, F::Op::greaterEqual},     {"i.size > ?", F::Number::size, F::Op::greater},
+        {"i.size <= ?", F::Number::size, F::Op::lessEqual},        {"i.size < ?", F::Number::size, F::Op::less},
+        {"i.modified >= ?", F::Number::modified, F::Op::greaterEqual},
+        {"i.modified > ?", F::Number::modified, F::Op::greater},
+        {"i.modified <= ?", F::Number::modified, F::Op::lessEqual},
+        {"i.modified < ?", F::Number::modified, F::Op::less},
+    };
+    for (const QString& c : where.split(QStringLiteral(" AND "))) {
+        if (c == QLatin1String("i.is_dir=0")) {
+            out.filesOnly = true;
+            continue;
+        }
+        if (c == kLive) {
+            out.liveOnly = true;
+            continue;
+        }
+        if (c == QLatin1String("0")) {
+            out.never = true;
+            continue;
+        }
+        bool done = false;
+        for (const auto& r : ranges)
+            if (c == QLatin1String(r.text)) {
+                if (!number(r.column, r.op))
+                    return std::nullopt;
+                done = true;
+                break;
+            }
+        if (done)
+            continue;
+        if (const qsizetype n = inList(c, QStringLiteral("i.kind IN (")); n > 0) {
+            if (!texts(F::Text::kind, false, n))
+                return std::nullopt;
+        } else if (const qsizetype d = inList(c, QStringLiteral("i.device_id IN (")); d > 0) {
+            if (!texts(F::Text::device, false, d))
+                return std::nullopt;
+        } else if (const qsizetype x = inList(c, QStringLiteral("i.device_id NOT IN (")); x > 0) {
+            if (!texts(F::Text::device, true, x))
+                return std::nullopt;
+        } else if (c.startsWith(QLatin1Char('(')) && c.endsWith(QLatin1Char(')'))) {
+            // The extension filter: "(i.ext = ? OR i.ext = ? ...)".
+            const QStringList alternatives = c.mid(1, c.size() - 2).split(QStringLiteral(" OR "));
+            for (const QString& a : alternatives)
+                if (a != QLatin1String("i.ext = ?"))
+                    return std::nullopt;
+            if (!texts(F::Text::ext, false, alternatives.size()))
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (next != params.size())
+        return std::nullopt;
+    return out;
 }
 
 void addText(SQLiteConnection::Statement& fts, const FullTextTokenizer& tokenizer, AcceleratorIndex::Document& d)
@@ -219,6 +358,12 @@ Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const C
         slot.name = d.name;
         slot.path = d.path;
         slot.deleted = d.deleted;
+        slot.isDir = d.isDir;
+        slot.size = d.size;
+        slot.modified = d.modified;
+        slot.kind = std::move(d.kind);
+        slot.ext = std::move(d.ext);
+        slot.device = std::move(d.device);
     };
     auto text = [&](SQLiteConnection::Statement& r) {
         AcceleratorIndex::Document& slot = docs[r.int64(0)];
@@ -231,14 +376,15 @@ Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const C
             const QString ids = jsonIDs(change.items);
             for (int64_t id : change.items)
                 docs[id].id = id; // a row found in neither table is gone
-            c.query(QStringLiteral("SELECT id,name,path,deleted FROM items WHERE id IN (SELECT value FROM json_each(?))"),
+            c.query(QStringLiteral("SELECT ") + kItemColumns
+                        + QStringLiteral(" FROM items WHERE id IN (SELECT value FROM json_each(?))"),
                     {ids}, item);
             c.query(QStringLiteral("SELECT rowid,name,path,ext,kind,meta,tags FROM items_fts "
                                    "WHERE rowid IN (SELECT value FROM json_each(?))"),
                     {ids}, text);
         }
         if (change.inserted) {
-            c.query(QStringLiteral("SELECT id,name,path,deleted FROM items WHERE id>?"), {maxID}, item);
+            c.query(QStringLiteral("SELECT ") + kItemColumns + QStringLiteral(" FROM items WHERE id>?"), {maxID}, item);
             c.query(QStringLiteral("SELECT rowid,name,path,ext,kind,meta,tags FROM items_fts WHERE rowid>?"), {maxID},
                     text);
         }
@@ -462,7 +608,8 @@ void SearchAccelerator::build()
         try {
             // Both tables in id order, merged: an item without a full-text
             // row, or a full-text row without an item, is kept as it is.
-            auto items = c.prepare(QStringLiteral("SELECT id,name,path,deleted FROM items ORDER BY id"), false);
+            auto items =
+                c.prepare(QStringLiteral("SELECT ") + kItemColumns + QStringLiteral(" FROM items ORDER BY id"), false);
             auto fts = c.prepare(
                 QStringLiteral("SELECT rowid,name,path,ext,kind,meta,tags FROM items_fts ORDER BY rowid"), false);
             bool moreItems = detail::isRow(items->step());
@@ -607,13 +754,9 @@ SearchAccelerator::manyCandidates(const BuiltQuery& built, const std::function<A
     Page out;
     for (size_t k = size_t(offset); k < need; ++k)
         out.ids.append(found[k]);
-    // The same rows counted, the full-text match first: left to itself the
-    // planner may walk an index of the filter (every item of a device) and
-    // match each item's text one by one, which takes minutes.
-    BuiltQuery counted = built;
-    if (counted.from == kFtsFrom)
-        counted.from = kFtsCountFrom;
-    out.total = counter(counted);
+    // The same rows counted (the full-text match drives, as the builder
+    // writes every statement with words).
+    out.total = counter(built);
     return out;
 }
 
@@ -657,9 +800,10 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
             return std::nullopt;
         }
         const bool skip = cond->skipRemoved;
-        query = [this, phrases = std::move(*phrases), skip, order, term](size_t most) {
+        const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams);
+        query = [this, phrases = std::move(*phrases), skip, order, term, columns](size_t most) {
             std::shared_lock read(indexLock_);
-            return index_->words(phrases, skip, order, term, most);
+            return index_->words(phrases, skip, order, term, most, columns ? &*columns : nullptr);
         };
     } else if (!built.usesFTS && built.from == kItemsFrom) {
         const std::optional<AcceleratorIndex::Order> order = nameOrder(built.order, built.orderParams);
@@ -673,18 +817,22 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
                 return std::nullopt;
             restParams = built.params.mid(1);
             const bool skip = cond->skipRemoved;
-            query = [this, needle = AcceleratorIndex::lowerASCII(*literal), skip, descending](size_t most) {
+            const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams);
+            query = [this, needle = AcceleratorIndex::lowerASCII(*literal), skip, descending, columns](size_t most) {
                 std::shared_lock read(indexLock_);
-                return index_->names({needle}, true, skip, descending, most);
+                return index_->names({needle}, true, skip, descending, most, columns ? &*columns : nullptr);
             };
-        } else if (built.params.isEmpty() && (built.whereSQL == kLive || built.whereSQL == kAll)) {
-            // The empty query. With any other condition every item would be
-            // a candidate, more than the filter pays for: SQL's.
-            cond = Conditions{built.whereSQL == kLive, QString()};
+        } else if ((cond = splitWhere(built.whereSQL, QString()))) {
+            // The empty query, or filters alone. Every item is a candidate,
+            // more than a statement per candidate pays for: only filters the
+            // index holds the columns of are answered here.
+            const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, built.params);
+            if (!cond->rest.isEmpty())
+                return std::nullopt;
             const bool skip = cond->skipRemoved;
-            query = [this, skip, descending](size_t most) {
+            query = [this, skip, descending, columns](size_t most) {
                 std::shared_lock read(indexLock_);
-                return index_->names({}, false, skip, descending, most);
+                return index_->names({}, false, skip, descending, most, columns ? &*columns : nullptr);
             };
         }
     }
@@ -723,20 +871,33 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
     return out;
 }
 
+bool SearchAccelerator::vocabulary(int low, int high, const std::function<bool(std::string_view)>& wanted,
+                                   const std::function<void(std::string_view, int64_t)>& found) const
+{
+    if (!isReady() || low < 0 || high < low)
+        return false;
+    std::shared_lock read(indexLock_);
+    index_->vocabulary(size_t(low), size_t(high), wanted, found);
+    return true;
+}
+
 std::optional<QList<int64_t>> SearchAccelerator::fallback(const BuiltQuery& filters, const QStringList& words,
                                                           int most, const Filter& filter) const
 {
     if (words.isEmpty() || most <= 0 || !isReady() || filters.from != kItemsFrom)
         return std::nullopt;
-    const std::optional<Conditions> cond = splitWhere(filters.whereSQL, QString());
-    if (!cond || (!cond->rest.isEmpty() && !filter))
+    std::optional<Conditions> cond = splitWhere(filters.whereSQL, QString());
+    if (!cond)
+        return std::nullopt;
+    const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, filters.params);
+    if (!cond->rest.isEmpty() && !filter)
         return std::nullopt;
     std::vector<std::string> needles;
     for (const QString& w : words)
         needles.push_back(AcceleratorIndex::lowerASCII(w));
     auto query = [&](size_t n) {
         std::shared_lock read(indexLock_);
-        return index_->names(needles, false, cond->skipRemoved, false, n);
+        return index_->names(needles, false, cond->skipRemoved, false, n, columns ? &*columns : nullptr);
     };
     if (cond->rest.isEmpty()) {
         const AcceleratorIndex::Hits hits = query(size_t(most));

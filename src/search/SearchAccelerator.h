@@ -2,12 +2,15 @@
 // Answers the commonest searches from memory instead of SQL, with exactly
 // the ids, order and capped total the SQL would give: an AND of single-word
 // (prefix) phrases in relevance or name order, the empty query in name
-// order, a "*x*" name pattern, and the substring fallback's names; only
-// when the removed-items condition is the sole other condition. Every other
-// statement is not recognised and runs as SQL. It recognises the compiled
-// statement itself (BuiltQuery), not the query text, so anything the
-// compiler adds (a filter, a device-text match, an option) makes the shape
-// unknown and the SQL serves.
+// order, a "*x*" name pattern, and the substring fallback's names. Filters
+// on the columns the index holds (folder flag, size, modified date, kind,
+// extension, device, removed flag) are tested in memory, alone or with any
+// of those; other conditions over the items row go to SQL over the
+// candidates (see page()). Every other statement is not recognised and runs
+// as SQL. It recognises the compiled statement itself (BuiltQuery), not the
+// query text, so anything else the compiler adds (a device-text match, an
+// option) makes the shape unknown and the SQL serves. It also hands typo
+// tolerance the vocabulary of its terms.
 //
 // One per catalog store, made by whoever keeps the store open for long
 // (the application); one-shot commands never make one, since building costs
@@ -116,6 +119,10 @@ public:
     // The substring fallback's ids (at most `most`, by name) for the words,
     // under `filters` (the request's filters alone, in name order), its
     // conditions other than the removed-items one through `filter`.
+    // AcceleratorIndex::vocabulary under the index's read lock; false when
+    // it is not ready (nothing was handed over).
+    bool vocabulary(int low, int high, const std::function<bool(std::string_view term)>& wanted,
+                    const std::function<void(std::string_view term, int64_t rows)>& found) const;
     std::optional<QList<int64_t>> fallback(const BuiltQuery& filters, const QStringList& words, int most,
                                            const Filter& filter = {}) const;
 

@@ -6,19 +6,28 @@
 #include "ActiveScan.h"
 #include "AppState.h"
 #include "CatalogFolderLock.h"
+#include "CatalogSearch.h"
 #include "CatalogStore.h"
 #include "Defaults.h"
 #include "Device.h"
 #include "RegistryStore.h"
 #include "ScanCoordinator.h"
 #include "ScanOptions.h"
+#include "SearchRequest.h"
 #include "TempDir.h"
+#include "TestItems.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace qm {
 namespace {
@@ -403,6 +412,82 @@ TEST_F(AppStateTest, StartMakesTheServicesOnceAndTheEndOfAScanRaisesTheRevision)
     state.scans().onFinished(&scan, ScanSummary{});
     EXPECT_EQ(state.catalogRevision(), 1);
     EXPECT_EQ(revision.count(), 1);
+}
+
+// Page statements the search connection starts while it is traced.
+struct PageStatements {
+    explicit PageStatements(CatalogStore& store) : store_(store)
+    {
+        store_.searchQ().sync([this](SQLiteConnection& c) {
+            sqlite3_trace_v2(
+                c.handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void* self, void* stmt, void*) {
+                    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+                    auto* me = static_cast<PageStatements*>(self);
+                    std::lock_guard lock(me->mutex);
+                    if (sql && QByteArray(sql).contains(" ORDER BY "))
+                        ++me->pages;
+                    return 0;
+                },
+                this);
+        });
+    }
+    ~PageStatements()
+    {
+        store_.searchQ().sync([](SQLiteConnection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); });
+    }
+    int take()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(pages, 0);
+    }
+    CatalogStore& store_;
+    std::mutex mutex;
+    int pages = 0;
+};
+
+// The application's own run answers searches from the accelerator once it
+// is built (and follows writes made after); a command's state, the
+// default, answers every search in SQL. Both find the same rows.
+TEST_F(AppStateTest, TheApplicationsSearchesUseTheAcceleratorOnceItIsBuilt)
+{
+    AppState::Options o = options();
+    o.searchAccelerator = true;
+    auto app = std::make_unique<AppState>(o);
+    QList<ItemRecord> records;
+    for (int k = 0; k < 40; ++k)
+        records.append(test::itemRecord(QStringLiteral("11111111-1111-4111-8111-111111111111"),
+                                        QStringLiteral("22222222-2222-4222-8222-222222222222"),
+                                        QStringLiteral("Trips/holiday %1.jpg").arg(k), ItemKind::image, 100 + k));
+    app->store().writeBatch(records, {}, {}, app->store().newScanNo(QStringLiteral("11111111-1111-4111-8111-111111111111")),
+                            QDateTime::currentDateTimeUtc());
+    SearchRequest r;
+    r.text = QStringLiteral("holiday kind:image");
+    r.calendar.timeZoneID = QStringLiteral("UTC");
+    SearchOutcome fast;
+    {
+        PageStatements log(app->store());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int pages = 0;
+        do {
+            fast = app->catalogSearch().search(r, 10, 0);
+            if ((pages = log.take()) == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+        EXPECT_EQ(pages, 0);
+    }
+    EXPECT_EQ(fast.total, 40);
+    EXPECT_EQ(fast.rows.size(), 10);
+
+    const QList<CatalogRow> rows = fast.rows;
+    app.reset();
+    AppState command(options());
+    PageStatements sql(command.store());
+    const SearchOutcome slow = command.catalogSearch().search(r, 10, 0);
+    EXPECT_GT(sql.take(), 0);
+    EXPECT_EQ(slow.rows, rows);
+    EXPECT_EQ(slow.total, 40);
 }
 
 } // namespace

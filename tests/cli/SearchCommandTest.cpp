@@ -67,6 +67,17 @@ TEST_F(SearchCommandTest, FindsWhatTheScanCatalogued)
     ASSERT_EQ(limited.code, 0);
     EXPECT_TRUE(limited.out.endsWith("Total: 2 (showing 1)\n")) << limited.out.toStdString();
 
+    // Words with a device filter, and with a kind filter and a full page:
+    // the full-text match drives both the page and its count.
+    const QString device = columns[1];
+    const CommandResult onDevice = quillmarsh({"search", "harbour dusk device:\"" + device + "\""});
+    ASSERT_EQ(onDevice.code, 0) << onDevice.err.toStdString();
+    EXPECT_TRUE(onDevice.out.startsWith("harbour at dusk.jpg\t")) << onDevice.out.toStdString();
+    EXPECT_TRUE(onDevice.out.endsWith("Total: 1\n")) << onDevice.out.toStdString();
+    const CommandResult counted = quillmarsh({"search", "photos kind:image", "--limit", "1"});
+    ASSERT_EQ(counted.code, 0) << counted.err.toStdString();
+    EXPECT_TRUE(counted.out.endsWith("Total: 2 (showing 1)\n")) << counted.out.toStdString();
+
     const CommandResult none = quillmarsh({"search", "zebra"});
     EXPECT_EQ(none.code, 0);
     EXPECT_EQ(none.out, "Total: 0\n");

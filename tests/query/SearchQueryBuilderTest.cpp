@@ -47,7 +47,7 @@ TEST(SearchQueryBuilderShape, WordsDriveTheStatementFromTheFullTextIndex)
 {
     const BuiltQuery q = build(QStringLiteral("report"));
     EXPECT_TRUE(q.usesFTS);
-    EXPECT_EQ(q.from, "items_fts JOIN items i ON i.id = items_fts.rowid");
+    EXPECT_EQ(q.from, "items_fts CROSS JOIN items i ON i.id = items_fts.rowid");
     EXPECT_TRUE(q.whereSQL.startsWith("items_fts MATCH ? AND "));
     EXPECT_EQ(q.params.front(), SQLValue("\"report\"*"));
     EXPECT_EQ(q.order,
@@ -126,7 +126,7 @@ TEST(SearchQueryBuilderShape, PagesWriteLimitAndOffsetAndBindWhereBeforeOrder)
     const BuiltQuery q = build(QStringLiteral("report"), filters);
     const BuiltQuery::Page page = q.pageSQL(1000, 2000);
     EXPECT_TRUE(page.sql.startsWith(QStringLiteral("SELECT ") + CatalogRow::selectColumns
-                                    + " FROM items_fts JOIN items i ON i.id = items_fts.rowid WHERE "));
+                                    + " FROM items_fts CROSS JOIN items i ON i.id = items_fts.rowid WHERE "));
     EXPECT_TRUE(page.sql.endsWith(" LIMIT 1000 OFFSET 2000"));
     EXPECT_EQ(page.params, q.params + q.orderParams);
     EXPECT_EQ(placeholders(page.sql), page.params.size());

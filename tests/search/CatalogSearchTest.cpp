@@ -9,7 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -226,6 +228,104 @@ TEST_F(CatalogSearchTest, OnlyAFullPageOrALaterPageRunsTheCount)
     EXPECT_EQ(later.total, 5);
     EXPECT_EQ(later.nextOffset, 5);
     EXPECT_EQ(log.countOf(countPrefix), 1);
+}
+
+// The planner's own lines for `sql` on `queue`'s connection, values unbound.
+QStringList queryPlan(DBQueue& queue, const QString& sql)
+{
+    return queue.sync([&](SQLiteConnection& c) {
+        QStringList out;
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray text = "EXPLAIN QUERY PLAN " + sql.toUtf8();
+        if (sqlite3_prepare_v2(c.handle(), text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+            return QStringList{QStringLiteral("cannot plan: ") + QString::fromUtf8(sqlite3_errmsg(c.handle()))};
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))));
+        sqlite3_finalize(stmt);
+        return out;
+    });
+}
+
+// Empty when the full-text match is the outer loop and each of its rows
+// looks its item up by id; else what is wrong, with the plan.
+QString fullTextDrives(const QStringList& plan)
+{
+    const auto fts = std::find_if(plan.begin(), plan.end(),
+                                  [](const QString& l) { return l.startsWith(QLatin1String("SCAN items_fts")); });
+    const auto item = std::find_if(plan.begin(), plan.end(), [](const QString& l) {
+        return l.startsWith(QLatin1String("SCAN i ")) || l.startsWith(QLatin1String("SEARCH i "))
+            || l == QLatin1String("SCAN i");
+    });
+    if (fts == plan.end() || item == plan.end())
+        return QStringLiteral("no full-text scan or item lookup in:\n") + plan.join(QLatin1Char(10));
+    if (item < fts || !item->startsWith(QLatin1String("SEARCH i USING INTEGER PRIMARY KEY")))
+        return QStringLiteral("the items drive:\n") + plan.join(QLatin1Char(10));
+    return {};
+}
+
+// Words with any filter are matched in the full-text index first and every
+// hit's item read by id. Left to itself the planner walks the filter's
+// index instead (every item of a device, a kind, a date range) and matches
+// each item's text one by one: minutes for "report final device:Computer"
+// on a large catalog. Held for the page, its count and the match count.
+TEST_F(CatalogSearchTest, TheFullTextMatchDrivesEveryStatementWithWordsAndFilters)
+{
+    QList<ItemRecord> records;
+    for (int k = 0; k < 6; ++k) {
+        records.append(fileRecord(QStringLiteral("Docs/report final %1.jpg").arg(k), 5000 + k));
+        records.append(fileRecord(QStringLiteral("Docs/holiday report %1.txt").arg(k), 20, kOtherDevice));
+    }
+    insert(records);
+    struct Case {
+        const char* text;
+        std::function<void(SearchRequest&)> adjust;
+    };
+    const auto none = [](SearchRequest&) {};
+    const Case cases[] = {
+        {"report final device:Computer", none},
+        {"report device:Computer -draft", none},
+        {"\"holiday report\" device:Other", none},
+        {"report kind:image", none},
+        {"report ext:jpg", none},
+        {"report size:>1kb", none},
+        {"report modified:2023", none},
+        {"report tag:work", none},
+        {"report singlecopy:yes", none},
+        {"report", [](SearchRequest& r) { r.filters.deviceIDs = {kDevice}; }},
+        {"report final", [](SearchRequest& r) { r.filters.kinds = {ItemKind::image}; }},
+        {"report", [](SearchRequest& r) { r.filters.minSize = 1000; }},
+        {"report", [](SearchRequest& r) { r.filters.dateFrom = 1'600'000'000; }},
+        {"report", [](SearchRequest& r) { r.filters.excludedDeviceIDs = {kOtherDevice}; }},
+        {"report", [](SearchRequest& r) {
+             const Frag::Part scope = SearchQueryBuilder::folderScope(kDevice, QStringLiteral("Docs"));
+             r.extraWhere = scope.sql;
+             r.extraParams = scope.params;
+         }},
+        {"report", [](SearchRequest& r) { r.sort = ResultSort::name; r.filters.deviceIDs = {kDevice}; }},
+    };
+    StatementLog pages(*store);
+    StatementLog counts(store->browseQ());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SearchRequest r = request(QString::fromUtf8(c.text));
+        r.context.devices = {DeviceSearchInfo{kDevice, QStringLiteral("Computer"), QStringLiteral("computer"), {}, {}},
+                             DeviceSearchInfo{kOtherDevice, QStringLiteral("Other"), QStringLiteral("other"), {}, {}}};
+        c.adjust(r);
+        pages.take();
+        counts.take();
+        // A page of one is full, so its count runs too.
+        search->search(r, 1, 0);
+        search->countMatches(r);
+        QStringList ran = pages.take() + counts.take();
+        ran.erase(std::remove_if(ran.begin(), ran.end(),
+                                 [](const QString& s) { return !s.contains(QLatin1String("FROM items_fts")); }),
+                  ran.end());
+        EXPECT_GE(ran.size(), 2) << lines(ran);
+        for (const QString& sql : ran) {
+            const QString wrong = fullTextDrives(queryPlan(store->searchQ(), sql));
+            EXPECT_TRUE(wrong.isEmpty()) << sql.toStdString() << "\n" << wrong.toStdString();
+        }
+    }
 }
 
 TEST_F(CatalogSearchTest, StatementsBuiltFromQueriesStayOutOfTheStatementCache)

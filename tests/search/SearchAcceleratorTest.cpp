@@ -73,10 +73,26 @@ protected:
         return path;
     }
 
+    // Mostly any size; now and then one on the edge of a size filter below.
+    int64_t size()
+    {
+        static const int64_t edges[] = {100, 1000, 2000, 2048, 3000, 4000};
+        return rng() % 8 == 0 ? edges[rng() % std::size(edges)] : int64_t(10 + rng() % 5000);
+    }
+
     ItemRecord item(const QString& device)
     {
-        ItemRecord r =
-            fileRecord(folder() + QLatin1Char('/') + name(), 10 + rng() % 5000, device);
+        ItemRecord r = rng() % 12 == 0
+            ? folderRecord(folder() + QLatin1Char('/') + name(), device)
+            : fileRecord(folder() + QLatin1Char('/') + name(), size(), device);
+        // Dates over 2019 to 2025, some missing; a few on the edges of a year.
+        const uint32_t when = rng() % 20;
+        if (when == 0)
+            r.modified.reset();
+        else if (when == 1)
+            r.modified = at(1'672'531'200); // 2023-01-01 00:00 UTC
+        else
+            r.modified = at(1'546'300'800 + double(rng() % 220'000'000));
         if (rng() % 5 == 0)
             r.tags = {word(), QStringLiteral("project")};
         if (rng() % 3 == 0)
@@ -102,10 +118,25 @@ protected:
         fast->setAccelerator(accel);
     }
 
+    // Filters of the query language, alone or with words.
+    QString queryFilter()
+    {
+        static const char* const filters[] = {
+            "ext:jpg",          "ext:jpg,pdf",         "ext:txt size:>2kb",  "size:<1000",
+            "size:>=4000",      "kind:image",          "kind:document,audio", "kind:image modified:2023",
+            "modified:2021",    "modified:>2024-03-01", "modified:<2020",     "device:Computer",
+            "device:Other -ext:jpg", "ext:mov,mp3 size:100..3000", "ext:nothere",  "kind:folder",
+        };
+        return QString::fromLatin1(filters[rng() % std::size(filters)]);
+    }
+
     SearchRequest randomRequest()
     {
         QString text;
-        switch (rng() % 10) {
+        switch (rng() % 13) {
+        case 10: text = queryFilter(); break;
+        case 11: text = word() + QLatin1Char(' ') + queryFilter(); break;
+        case 12: text = QLatin1Char('*') + word().mid(1, 3) + QStringLiteral("* ") + queryFilter(); break;
         case 0: text = word(); break;
         case 1: text = word().left(2 + int(rng() % 4)); break;
         case 2: text = word().left(2 + int(rng() % 4)) + QLatin1Char('*'); break;
@@ -117,11 +148,25 @@ protected:
         case 8: text = word() + QStringLiteral(" ext:txt"); break; // a filter written in the query
         default: text = QLatin1Char('"') + word() + QLatin1Char('"'); break;
         }
-        SearchRequest r = request(text);
+        SearchOptions options;
+        // Typo tolerance: its alternatives come from the accelerator's terms.
+        options.fuzzy = rng() % 6 == 0;
+        SearchRequest r = request(text, options);
+        r.context.devices = {DeviceSearchInfo{kDevice, QStringLiteral("Computer"), QStringLiteral("computer"), {}, {}},
+                             DeviceSearchInfo{kOtherDevice, QStringLiteral("Other"), QStringLiteral("other"), {}, {}}};
         const uint32_t sort = rng() % 4;
         r.sort = sort == 0 ? ResultSort::name : ResultSort::relevance;
         r.ascending = rng() % 3 != 0;
-        switch (rng() % 11) {
+        switch (rng() % 13) {
+        case 11:
+            r.filters.dateFrom = 1'600'000'000;
+            r.filters.dateTo = 1'700'000'000;
+            break;
+        case 12:
+            r.filters.kinds = {ItemKind::document, ItemKind::audio};
+            r.filters.minSize = 1000;
+            r.filters.deviceIDs = {kOtherDevice};
+            break;
         case 0: r.filters.includeRemoved = true; break;
         case 1: r.filters.kinds = {ItemKind::image}; break;
         case 2: r.filters.deviceIDs = {kDevice}; break;
@@ -159,6 +204,9 @@ protected:
         ASSERT_EQ(got.total, want.total);
         ASSERT_EQ(got.usedSubstringFallback, want.usedSubstringFallback);
         ASSERT_EQ(got.pageTotal, want.pageTotal);
+        // A smart folder's badge counts what its list finds.
+        if (offset == 0 && limit == 5)
+            ASSERT_EQ(fast->countMatches(r), search->countMatches(r));
     }
 
     void compareMany(int n)
@@ -181,7 +229,8 @@ void SearchAcceleratorTest::differential()
     generate(1200);
     // Removed rows, one of them with an exact name.
     exec("UPDATE items SET deleted=1, removed_at=1 WHERE id % 9 = 0");
-    insert({fileRecord("Root/holiday"), fileRecord("Root/HOLIDAY"), fileRecord("Root/a/b/c/d/e/f/g/h/i/j/k/l/holiday.txt")});
+    insert({fileRecord("Root/holiday"), fileRecord("Root/HOLIDAY"), fileRecord("Root/a/b/c/d/e/f/g/h/i/j/k/l/holiday.txt"),
+            fileRecord("Root/quokkaville.txt", 10, kOtherDevice), fileRecord("Root/Gräfin.txt")});
     attach();
     compareMany(220);
 
@@ -217,6 +266,21 @@ void SearchAcceleratorTest::differential()
         compare(request(QString::fromLatin1(text)), 1000, 0);
     store->removeTag(tagged, QStringLiteral("zebrafish"));
     compare(request(QStringLiteral("zebra")), 1000, 0);
+
+    // Typo alternatives from the accelerator's terms are the vocabulary's:
+    // a word whose only row was renamed away is none any more, a new one
+    // is, and accented terms compare by character.
+    const int64_t lone = idOf(QStringLiteral("Root/quokkaville.txt"), kOtherDevice);
+    ASSERT_GT(lone, 0);
+    store->writeBatch({}, {{lone, fileRecord(QStringLiteral("Root/wombatville.txt"), 10, kOtherDevice)}}, {},
+                      store->newScanNo(kOtherDevice), at(1'707'000'000));
+    SearchOptions typo;
+    typo.fuzzy = true;
+    for (const char* text : {"quokkavile", "wombatvile", "grafn", "grafinn", "holliday", "photso", "budgte report"}) {
+        const QStringList words = QString::fromUtf8(text).split(QLatin1Char(' '));
+        EXPECT_EQ(fast->fuzzyExpansions(words), search->fuzzyExpansions(words)) << text;
+        compare(request(QString::fromUtf8(text), typo), 1000, 0);
+    }
 
     // A first scan of another volume keeps its new items' full-text rows
     // staged until its end: found by name meanwhile, by every word after.
@@ -277,8 +341,10 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
     };
     const Case cases[] = {
         {"holiday", false},       {"hol*", false},          {"holiday beach", false}, {"*olid*", false},
-        {"", false},              {"holiday OR beach", true}, {"-holiday", true},     {"ext:jpg", true},
+        {"", false},              {"holiday OR beach", true}, {"-holiday", true},     {"ext:jpg", false},
         {"\"holiday beach\"", true}, {"name:holiday", true},  {"re:^hol", true},       {"hol*day", true},
+        {"kind:image size:>1kb", false}, {"holiday modified:2023", false}, {"*olid* ext:txt", false},
+        {"-ext:jpg", true},       {"singlecopy:yes", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -292,12 +358,34 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         EXPECT_EQ(pageSQL, c.sql) << lines(ran);
         EXPECT_EQ(idsOf(got.rows), idsOf(search->search(r, 1000, 0).rows));
     }
-    // A filter of the filter bar runs in SQL over the candidate ids alone;
-    // past the number of candidates that pays, the whole statement is SQL's.
+    // Filters of the columns the index holds (kind, size, dates, extension,
+    // device, folder flag) run in memory: no statement on the search
+    // connection at all (the page's rows are read on the index's own).
+    for (const char* text : {"holiday", "*olid*", "olid", ""}) {
+        SCOPED_TRACE(text);
+        SearchRequest filtered = request(QString::fromLatin1(text));
+        filtered.filters.kinds = {ItemKind::text};
+        filtered.filters.minSize = 20;
+        filtered.filters.excludedDeviceIDs = {kOtherDevice};
+        log.take();
+        const SearchOutcome got = fast->search(filtered, 1000, 0);
+        const QStringList ran = log.take();
+        EXPECT_TRUE(ran.isEmpty()) << lines(ran);
+        const SearchOutcome want = search->search(filtered, 1000, 0);
+        EXPECT_EQ(idsOf(got.rows), idsOf(want.rows));
+        EXPECT_EQ(got.total, want.total);
+        EXPECT_EQ(got.usedSubstringFallback, want.usedSubstringFallback);
+        EXPECT_FALSE(got.rows.isEmpty());
+    }
+    // Any other filter runs in SQL over the candidate ids alone; past the
+    // number of candidates that pays, the whole statement is SQL's.
+    const Frag::Part root = SearchQueryBuilder::folderScope(kDevice, QStringLiteral("Root"));
     for (const char* text : {"holiday", "*olid*", "olid"}) {
         SCOPED_TRACE(text);
         SearchRequest filtered = request(QString::fromLatin1(text));
         filtered.filters.kinds = {ItemKind::text};
+        filtered.extraWhere = root.sql;
+        filtered.extraParams = root.params;
         log.take();
         const SearchOutcome got = fast->search(filtered, 1000, 0);
         const QString ran = log.take().join(QLatin1Char(10));
@@ -323,7 +411,8 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
     for (const char* text : {"*olid*", "holiday"}) {
         SCOPED_TRACE(text);
         SearchRequest filtered = request(QString::fromLatin1(text));
-        filtered.filters.minSize = 100; // nearly every item passes
+        filtered.extraWhere = root.sql; // most items pass
+        filtered.extraParams = root.params;
         const size_t was = SearchAccelerator::filterCandidatesMost.exchange(5);
         log.take();
         const SearchOutcome got = fast->search(filtered, 1, 0);

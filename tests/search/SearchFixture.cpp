@@ -123,16 +123,18 @@ void SlowGate::call(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_int(ctx, 1);
 }
 
-StatementLog::StatementLog(CatalogStore& store) : store_(store)
+StatementLog::StatementLog(CatalogStore& store) : StatementLog(store.searchQ()) {}
+
+StatementLog::StatementLog(DBQueue& queue) : queue_(queue)
 {
-    store_.searchQ().sync([this](SQLiteConnection& c) {
+    queue_.sync([this](SQLiteConnection& c) {
         sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &StatementLog::trace, this);
     });
 }
 
 StatementLog::~StatementLog()
 {
-    store_.searchQ().sync([](SQLiteConnection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); });
+    queue_.sync([](SQLiteConnection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); });
 }
 
 int StatementLog::trace(unsigned, void* ctx, void* p, void*)

@@ -114,18 +114,19 @@ private:
     std::atomic<int> calls_{0};
 };
 
-// Every SQL text the search connection starts, for tests that check which
-// statements ran.
+// Every SQL text the search connection (or the queue given) starts, for
+// tests that check which statements ran.
 class StatementLog {
 public:
     explicit StatementLog(CatalogStore& store);
+    explicit StatementLog(DBQueue& queue);
     ~StatementLog();
     QStringList take();
     int countOf(const QString& prefix);
 
 private:
     static int trace(unsigned type, void* ctx, void* p, void* x);
-    CatalogStore& store_;
+    DBQueue& queue_;
     std::mutex mutex_;
     QStringList sql_;
 };
