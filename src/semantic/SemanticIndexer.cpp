@@ -29,6 +29,9 @@ int64_t SemanticIndexer::run(CatalogStore& store, const QString& device, const E
     }
     const int64_t rowBytes = int64_t(dim) + 16;
     int64_t done = 0;
+    // Every item of a page is marked or ends the run, so the next page
+    // starts after the last one given.
+    int64_t lastID = 0;
 
     for (;;) {
         if (cancelled())
@@ -40,12 +43,13 @@ int64_t SemanticIndexer::run(CatalogStore& store, const QString& device, const E
 
         QList<SemanticCandidate> batch;
         try {
-            batch = semantic.semanticPending(device, model, kBatch, passages);
+            batch = semantic.semanticPending(device, model, kBatch, passages, lastID);
         } catch (...) {
             break;
         }
         if (batch.isEmpty())
             break;
+        lastID = batch.last().id;
 
         std::vector<int64_t> handled;
         std::vector<VectorStore::Entry> entries;

@@ -183,6 +183,39 @@ TEST_F(SemanticIndexerTest, RunsBatchesOfTwoHundredUntilNothingIsPending)
     EXPECT_TRUE(reports.empty());
 }
 
+// Pages of the pending files follow one another by the last id given:
+// each starts after it, whatever is marked or not before it, so a run over
+// a device reads each item once however far it has gone.
+TEST_F(SemanticIndexerTest, PendingPagesStartAfterTheLastIdGiven)
+{
+    const QList<int64_t> ids = addFiles(450);
+    // Marked in the middle of the second page.
+    semantic().storeEmbeddings(kDevice, backend->id(), backend->dimension(), {},
+                               {ids[250], ids[251], ids[252]});
+    QList<int64_t> seen;
+    int64_t after = 0;
+    for (;;) {
+        const QList<SemanticCandidate> page = semantic().semanticPending(kDevice, backend->id(), 200, false, after);
+        if (page.isEmpty())
+            break;
+        for (const SemanticCandidate& c : page)
+            seen << c.id;
+        after = page.last().id;
+    }
+    QList<int64_t> expected = ids;
+    expected.remove(250, 3);
+    EXPECT_EQ(seen, expected);
+    // Nothing before the id asked for comes back, marked or not.
+    const QList<SemanticCandidate> tail = semantic().semanticPending(kDevice, backend->id(), 500, false, ids[440]);
+    ASSERT_EQ(tail.size(), 9);
+    EXPECT_EQ(tail.first().id, ids[441]);
+
+    // The indexer marks every file once, in as many pages.
+    EXPECT_EQ(runIndexer(), 447);
+    EXPECT_EQ(reports.size(), 3u);
+    EXPECT_EQ(markers(), 450);
+}
+
 TEST_F(SemanticIndexerTest, StatsOfADeviceNeverIndexed)
 {
     addFiles(3);
