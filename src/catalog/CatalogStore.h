@@ -291,8 +291,10 @@ public:
                            const EncodedInserts* encoded = nullptr);
 
     // ---- First scans of an empty volume (CatalogBulkLoad.cpp) ----
-    // Whether the volume has no row at all, and how many rows the catalog holds.
+    // Whether the volume has no row at all, whether it has none below the
+    // folder `dirPath` (a non-empty path), and how many rows the catalog holds.
     bool volumeIsEmpty(const QString& device, const QString& volume);
+    bool subtreeIsEmpty(const QString& device, const QString& volume, const QString& dirPath);
     int64_t itemCount();
     // A first scan inserts faster without the indexes that only searches and
     // listings use: these drop them and build them again in one transaction

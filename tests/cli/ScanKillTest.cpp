@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <csignal>
+#include <sqlite3.h>
 
 namespace qm::test {
 namespace {
@@ -94,6 +98,134 @@ TEST_F(ScanKillTest, aKilledFirstScanLeavesACatalogThatARescanMakesWhole)
         EXPECT_EQ(dumpDifferences(expected, rowsOf(store)), QStringList());
     }
 }
+
+// A first scan of a folder large enough to take the fast path, as the
+// command runs it: on a volume the catalog holds nothing of, beside
+// another catalogued folder of the volume, and on a volume already holding
+// a scan of the folder above. Killed outright, or stopped with Ctrl+C,
+// once it has written rows: the catalog opens whole, with every index and
+// every item's full-text row, and scanning the folder again stores what
+// one clean scan stores.
+enum class Before { nothing, otherFolder, folderAbove };
+
+class FolderScanKillTest : public ScanKillTest, public ::testing::WithParamInterface<Before> {
+protected:
+    void SetUp() override
+    {
+        for (int d = 0; d < 100; ++d) {
+            const QString dir = QString("target/folder %1").arg(d);
+            ASSERT_TRUE(QDir(tree.path()).mkpath(dir));
+            for (int f = 0; f < 200; ++f) {
+                QFile file(tree.file(QString("%1/file %2.txt").arg(dir).arg(f)));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }
+        }
+        ASSERT_TRUE(QDir(tree.path()).mkpath("other/inner"));
+        for (int f = 0; f < 50; ++f) {
+            QFile file(tree.file(QString("other/inner/note %1.md").arg(f)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+    // The catalog's scans before the folder's own.
+    void prepare(const TempDir& home)
+    {
+        QStringList before;
+        if (GetParam() == Before::otherFolder)
+            before = {"scan", tree.file("other"), "--profile", "quick"};
+        if (GetParam() == Before::folderAbove)
+            before = {"scan", tree.path(), "--profile", "quick"};
+        if (before.isEmpty())
+            return;
+        const bool away = GetParam() == Before::folderAbove;
+        if (away)
+            ASSERT_TRUE(QDir(tree.path()).rename("target", ".target"));
+        const CommandResult r = runQuillmarsh(home.path(), before);
+        if (away)
+            ASSERT_TRUE(QDir(tree.path()).rename(".target", "target"));
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    }
+    QStringList scan() const { return {"scan", tree.file("target"), "--profile", "quick"}; }
+    // The first row of `sql` over a catalog another process writes, its
+    // columns joined with "|"; empty until the catalog is there.
+    static QString readBeside(const QString& database, const char* sql)
+    {
+        sqlite3* db = nullptr;
+        QString row;
+        if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 1000);
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+                for (int i = 0; i < sqlite3_column_count(st); ++i)
+                    row += (i ? "|" : "") + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return row;
+    }
+};
+
+TEST_P(FolderScanKillTest, aKilledOrStoppedFirstFolderScanLeavesACatalogThatARescanMakesWhole)
+{
+    TempDir cleanHome;
+    prepare(cleanHome);
+    const CommandResult clean = runQuillmarsh(cleanHome.path(), scan());
+    ASSERT_EQ(clean.code, 0) << clean.err.toStdString();
+    EXPECT_TRUE(clean.out.contains("Scan completed: 20100 new, ")) << clean.out.toStdString();
+    CatalogDump expected;
+    QString indexes;
+    {
+        CatalogStore store(catalogOf(cleanHome));
+        expected = rowsOf(store);
+        indexes = scalarText(store, "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name");
+    }
+    ASSERT_GE(expected.value("items").size(), 20100);
+
+    for (const int signal : {SIGKILL, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TempDir home;
+        prepare(home);
+        const auto p = startQuillmarsh(home.path(), scan());
+        // Once the folder's first batch is written: the catalog is read
+        // beside the scan, as another reader would, and shows the path taken.
+        const QString database = catalogOf(home) + "/catalog.sqlite";
+        const QDeadlineTimer deadline(30000);
+        QString written;
+        while (!deadline.hasExpired() && p->state() != QProcess::NotRunning) {
+            written = readBeside(database, "SELECT (SELECT count(*) FROM items) > 1000, "
+                                           "(SELECT count(*) FROM sqlite_master WHERE name='items_fts_stage'), "
+                                           "(SELECT count(*) FROM sqlite_master WHERE name='items_size')");
+            if (written.startsWith("1"))
+                break;
+            QThread::msleep(5);
+        }
+        EXPECT_EQ(written, GetParam() == Before::nothing ? "1|1|0" : "1|1|1");
+        ::kill(pid_t(p->processId()), signal);
+        p->waitForFinished(30000);
+        {
+            CatalogStore store(catalogOf(home));
+            EXPECT_EQ(scalarText(store, "PRAGMA integrity_check"), "ok\n");
+            EXPECT_EQ(scalarText(store, "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name"), indexes);
+            EXPECT_EQ(scalarText(store, "SELECT count(*) FROM items WHERE id NOT IN (SELECT rowid FROM items_fts)"),
+                      "0\n");
+        }
+        const CommandResult again = runQuillmarsh(home.path(), scan());
+        ASSERT_EQ(again.code, 0) << again.err.toStdString() << again.out.toStdString();
+        CatalogStore store(catalogOf(home));
+        EXPECT_EQ(dumpDifferences(expected, rowsOf(store)), QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, FolderScanKillTest,
+                         ::testing::Values(Before::nothing, Before::otherFolder, Before::folderAbove),
+                         [](const ::testing::TestParamInfo<Before>& info) {
+                             switch (info.param) {
+                             case Before::nothing: return std::string("EmptyVolume");
+                             case Before::otherFolder: return std::string("BesideAnotherFolder");
+                             case Before::folderAbove: return std::string("VolumeHoldingOtherItems");
+                             }
+                             return std::string();
+                         });
 
 } // namespace
 } // namespace qm::test
