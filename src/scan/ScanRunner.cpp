@@ -34,13 +34,14 @@ int64_t usedInodes(const QString& root)
 }
 
 // The entries below the folder `start`, counted from the names alone
-// (files, folders and links, links not followed) until `limit` is reached.
-// It reads what the walk reads next, and without a details read per entry.
-int64_t entriesBelow(const QByteArray& start, bool includeHidden, int64_t limit)
+// (files, folders and links, links not followed) until `limit` is reached
+// or the scan is cancelled. It reads what the walk reads next, and without
+// a details read per entry.
+int64_t entriesBelow(const QByteArray& start, bool includeHidden, int64_t limit, const ScanContext& scan)
 {
     int64_t seen = 0;
     QList<QByteArray> folders{start};
-    while (!folders.isEmpty() && seen < limit) {
+    while (!folders.isEmpty() && seen < limit && !scan.cancelled()) {
         const QByteArray folder = folders.takeLast();
         const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME |
                                                       (folder == start ? 0 : O_NOFOLLOW));
@@ -99,7 +100,7 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath, const QByteArray& s
         const QString counted = wholeVolume ? rootPath : FileNames::fromNative(start);
         const int64_t expected = scan_.env.volumeItems ? scan_.env.volumeItems(counted)
                                  : wholeVolume         ? usedInodes(rootPath)
-                                                       : entriesBelow(start, job.options.includeHidden, enough);
+                                                       : entriesBelow(start, job.options.includeHidden, enough, scan_);
         const bool capturesNothing = CaptureSignal::wanted(job.options).isEmpty();
         if (expected <= 0)
             return false;
@@ -107,7 +108,6 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath, const QByteArray& s
             if (!searchIndexesWait(expected, catalogItems))
                 return false;
             scan_.store.suspendSearchIndexes(capturesNothing);
-            fastFirstScan_ = true;
         } else if (!capturesNothing || expected < kFastFirstScanItems) {
             // The volume's other rows are searched meanwhile, so every index
             // stays; only this folder's full-text rows can wait.

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <utility>
 #include <sqlite3.h>
 
 namespace qm::test {
@@ -50,6 +51,35 @@ protected:
         });
     }
 
+    static QString indexesOf(CatalogStore& store)
+    {
+        return scalarText(store, "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name");
+    }
+    // What a clean scan left in the home's catalog: its rows and indexes.
+    static std::pair<CatalogDump, QString> scannedIn(const TempDir& home)
+    {
+        CatalogStore store(catalogOf(home));
+        return {rowsOf(store), indexesOf(store)};
+    }
+    // A catalog a stopped scan left opens whole, with the clean scan's
+    // indexes and every item's full-text row, and scanning again stores
+    // what the clean scan stored.
+    static void expectMadeWholeByRescan(const TempDir& home, const QStringList& scan,
+                                        const std::pair<CatalogDump, QString>& clean)
+    {
+        {
+            CatalogStore store(catalogOf(home));
+            EXPECT_EQ(scalarText(store, "PRAGMA integrity_check"), "ok\n");
+            EXPECT_EQ(indexesOf(store), clean.second);
+            EXPECT_EQ(scalarText(store, "SELECT count(*) FROM items WHERE id NOT IN (SELECT rowid FROM items_fts)"),
+                      "0\n");
+        }
+        const CommandResult again = runQuillmarsh(home.path(), scan);
+        ASSERT_EQ(again.code, 0) << again.err.toStdString() << again.out.toStdString();
+        CatalogStore store(catalogOf(home));
+        EXPECT_EQ(dumpDifferences(clean.first, rowsOf(store)), QStringList());
+    }
+
     TempDir tree;
 };
 
@@ -69,14 +99,8 @@ TEST_F(ScanKillTest, aKilledFirstScanLeavesACatalogThatARescanMakesWhole)
     TempDir cleanHome;
     const CommandResult clean = runQuillmarsh(cleanHome.path(), scan);
     ASSERT_EQ(clean.code, 0) << clean.err.toStdString();
-    CatalogDump expected;
-    QString indexes;
-    {
-        CatalogStore store(catalogOf(cleanHome));
-        expected = rowsOf(store);
-        indexes = scalarText(store, "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name");
-    }
-    ASSERT_GT(expected.value("items").size(), 3000);
+    const std::pair<CatalogDump, QString> expected = scannedIn(cleanHome);
+    ASSERT_GT(expected.first.value("items").size(), 3000);
 
     for (const int delayMs : {50, 150, 250, 400, 700}) {
         SCOPED_TRACE(delayMs);
@@ -85,17 +109,7 @@ TEST_F(ScanKillTest, aKilledFirstScanLeavesACatalogThatARescanMakesWhole)
         QThread::msleep(delayMs);
         p->kill();
         p->waitForFinished(10000);
-        {
-            CatalogStore store(catalogOf(home));
-            EXPECT_EQ(scalarText(store, "PRAGMA integrity_check"), "ok\n");
-            EXPECT_EQ(scalarText(store, "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name"), indexes);
-            EXPECT_EQ(scalarText(store, "SELECT count(*) FROM items WHERE id NOT IN (SELECT rowid FROM items_fts)"),
-                      "0\n");
-        }
-        const CommandResult again = runQuillmarsh(home.path(), scan);
-        ASSERT_EQ(again.code, 0) << again.err.toStdString() << again.out.toStdString();
-        CatalogStore store(catalogOf(home));
-        EXPECT_EQ(dumpDifferences(expected, rowsOf(store)), QStringList());
+        expectMadeWholeByRescan(home, scan, expected);
     }
 }
 
@@ -172,14 +186,8 @@ TEST_P(FolderScanKillTest, aKilledOrStoppedFirstFolderScanLeavesACatalogThatARes
     const CommandResult clean = runQuillmarsh(cleanHome.path(), scan());
     ASSERT_EQ(clean.code, 0) << clean.err.toStdString();
     EXPECT_TRUE(clean.out.contains("Scan completed: 20100 new, ")) << clean.out.toStdString();
-    CatalogDump expected;
-    QString indexes;
-    {
-        CatalogStore store(catalogOf(cleanHome));
-        expected = rowsOf(store);
-        indexes = scalarText(store, "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name");
-    }
-    ASSERT_GE(expected.value("items").size(), 20100);
+    const std::pair<CatalogDump, QString> expected = scannedIn(cleanHome);
+    ASSERT_GE(expected.first.value("items").size(), 20100);
 
     for (const int signal : {SIGKILL, SIGINT}) {
         SCOPED_TRACE(signal);
@@ -202,17 +210,7 @@ TEST_P(FolderScanKillTest, aKilledOrStoppedFirstFolderScanLeavesACatalogThatARes
         EXPECT_EQ(written, GetParam() == Before::nothing ? "1|1|0" : "1|1|1");
         ::kill(pid_t(p->processId()), signal);
         p->waitForFinished(30000);
-        {
-            CatalogStore store(catalogOf(home));
-            EXPECT_EQ(scalarText(store, "PRAGMA integrity_check"), "ok\n");
-            EXPECT_EQ(scalarText(store, "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name"), indexes);
-            EXPECT_EQ(scalarText(store, "SELECT count(*) FROM items WHERE id NOT IN (SELECT rowid FROM items_fts)"),
-                      "0\n");
-        }
-        const CommandResult again = runQuillmarsh(home.path(), scan());
-        ASSERT_EQ(again.code, 0) << again.err.toStdString() << again.out.toStdString();
-        CatalogStore store(catalogOf(home));
-        EXPECT_EQ(dumpDifferences(expected, rowsOf(store)), QStringList());
+        expectMadeWholeByRescan(home, scan(), expected);
     }
 }
 
