@@ -210,9 +210,18 @@ TEST_F(SemanticIndexerTest, PendingPagesStartAfterTheLastIdGiven)
     ASSERT_EQ(tail.size(), 9);
     EXPECT_EQ(tail.first().id, ids[441]);
 
-    // The indexer marks every file once, in as many pages.
-    EXPECT_EQ(runIndexer(), 447);
-    EXPECT_EQ(reports.size(), 3u);
+    // The indexer marks every file once, in as many pages; a file of the
+    // first page whose marker goes while the third is embedded is done
+    // again in the same run, after the last page.
+    backend->afterEmbed = [&](int n) {
+        if (n == 420)
+            store->writer().sync([&](SQLiteConnection& c) {
+                c.run(QStringLiteral("DELETE FROM embeddings WHERE item_id=?"), {qint64(ids[10])});
+            });
+    };
+    EXPECT_EQ(runIndexer(), 448);
+    EXPECT_EQ(reports.size(), 4u);
+    EXPECT_EQ(backend->embeds.load(), 448);
     EXPECT_EQ(markers(), 450);
 }
 
