@@ -90,10 +90,13 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath, const QByteArray& s
         // below its folder, as a first scan of an empty volume does.
         if (!wholeVolume && !scan_.store.subtreeIsEmpty(job.deviceID, job.volumeID, job.subpath))
             return false;
-        const bool volumeEmpty = scan_.store.volumeIsEmpty(job.deviceID, job.volumeID);
-        if (wholeVolume && !volumeEmpty)
+        // On a volume already catalogued the indexes go on serving the other
+        // volumes' searches: they wait for a folder of it only where the
+        // catalog holds no other volume.
+        if (!scan_.store.volumeIsEmpty(job.deviceID, job.volumeID) &&
+            (wholeVolume || !scan_.store.holdsOnlyVolume(job.deviceID, job.volumeID)))
             return false;
-        const int64_t catalogItems = volumeEmpty ? scan_.store.itemCount() : 0;
+        const int64_t catalogItems = scan_.store.itemCount();
         // A folder's size is counted, up to what decides the path: the file
         // system's counts are the whole volume's.
         const int64_t enough = std::max(kFastFirstScanItems, (catalogItems + 1) / 2);
@@ -101,18 +104,10 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath, const QByteArray& s
         const int64_t expected = scan_.env.volumeItems ? scan_.env.volumeItems(counted)
                                  : wholeVolume         ? usedInodes(rootPath)
                                                        : entriesBelow(start, job.options.includeHidden, enough, scan_);
+        if (expected <= 0 || !searchIndexesWait(expected, catalogItems))
+            return false;
         const bool capturesNothing = CaptureSignal::wanted(job.options).isEmpty();
-        if (expected <= 0)
-            return false;
-        if (volumeEmpty) {
-            if (!searchIndexesWait(expected, catalogItems))
-                return false;
-            scan_.store.suspendSearchIndexes(capturesNothing);
-        } else if (!capturesNothing || expected < kFastFirstScanItems) {
-            // The volume's other rows are searched meanwhile, so every index
-            // stays; only this folder's full-text rows can wait.
-            return false;
-        }
+        scan_.store.suspendSearchIndexes(capturesNothing);
         fastFirstScan_ = true;
         // Measured at 200,000 files: a scan that captures nothing, whose
         // writer is busy all through the walk, takes as long with its

@@ -73,7 +73,7 @@ public:
     int captureCount() const { return flusher_.captureCount(); }
     int storedChildrenReads() const { return walker_.storedChildrenReads(); }
 
-    // Whether a first scan of an empty volume (or of a folder of one)
+    // Whether a first scan of an empty volume (or of a new folder)
     // expected to hold `expected` items gains by inserting without the
     // catalog's search indexes and building them after, when the catalog
     // already holds `catalogItems` rows: the build reads the whole table,
@@ -87,9 +87,9 @@ private:
     // The first-scan fast path: taken before the live walk where it pays;
     // ended (the indexes built again, the staged full-text rows made) once
     // that walk is written, and after a cancel or failure. A first scan of
-    // a folder takes it too: the search indexes wait only where its volume
-    // holds nothing else, the full-text rows also beside the volume's
-    // other rows. `start` is the walk's first folder.
+    // a folder takes it too, on an empty volume, or beside the volume's
+    // other rows where the catalog holds no other volume. `start` is the
+    // walk's first folder.
     bool startFastFirstScan(const QString& rootPath, const QByteArray& start);
     void endFastFirstScan();
 

@@ -207,7 +207,7 @@ TEST_P(FolderScanKillTest, aKilledOrStoppedFirstFolderScanLeavesACatalogThatARes
                 break;
             QThread::msleep(5);
         }
-        EXPECT_EQ(written, GetParam() == Before::nothing ? "1|1|0" : "1|1|1");
+        EXPECT_EQ(written, "1|1|0");
         ::kill(pid_t(p->processId()), signal);
         p->waitForFinished(30000);
         expectMadeWholeByRescan(home, scan(), expected);

@@ -4,6 +4,7 @@
 #include "CatalogDump.h"
 #include "ScanFixture.h"
 #include "TempDir.h"
+#include "TestItems.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -214,12 +215,12 @@ TEST_F(ScanDumpTest, FastFirstScanStoresWhatTheNormalPathStores)
     EXPECT_EQ(dumpDifferences(blankFirst(normalFirst), blankFirst(blank(dump()))), QStringList());
 }
 
-// A first scan of a folder takes the fast path too: without the search
-// indexes where its volume holds nothing yet, with only its full-text rows
-// waiting where the volume holds other folders or a whole earlier scan.
-// Each stores what the normal path stores, leaves every index, and a
-// cancel half-way leaves a catalog whose rescan stores what one clean scan
-// does.
+// A first scan of a folder takes the fast path too: where its volume holds
+// nothing yet, and where it holds other folders or a whole earlier scan
+// but the catalog holds no other volume, whose searches would go without
+// the indexes meanwhile. Each stores what the normal path stores, leaves
+// every index, and a cancel half-way leaves a catalog whose rescan stores
+// what one clean scan does.
 TEST_F(ScanDumpTest, FastFolderScanStoresWhatTheNormalPathStores)
 {
     auto tree = [this](const QString& folder, int dirs, int files) {
@@ -262,15 +263,16 @@ TEST_F(ScanDumpTest, FastFolderScanStoresWhatTheNormalPathStores)
     tree("other", 2, 10);
     const QStringList allIndexes = indexes();
 
-    enum class Before { nothing, otherFolder, wholeVolume };
+    enum class Before { nothing, otherFolder, wholeVolume, otherVolume };
     struct Case {
         const char* name;
         Before before;
-        bool indexesWait; // else every index stays while the folder is written
+        bool fastPath;
     } cases[] = {
         {"empty volume", Before::nothing, true},
-        {"beside another catalogued folder", Before::otherFolder, false},
-        {"volume holding other items", Before::wholeVolume, false},
+        {"beside another catalogued folder", Before::otherFolder, true},
+        {"volume holding other items", Before::wholeVolume, true},
+        {"beside another folder and another volume", Before::otherVolume, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -291,8 +293,13 @@ TEST_F(ScanDumpTest, FastFolderScanStoresWhatTheNormalPathStores)
                 EXPECT_EQ(::rename(native("target").constData(), away.constData()), 0);
                 EXPECT_EQ(scan(quick()).status, ScanStatus::completed);
                 EXPECT_EQ(::rename(away.constData(), native("target").constData()), 0);
-            } else if (k.before == Before::otherFolder) {
+            } else if (k.before != Before::nothing) {
                 EXPECT_EQ(scan(quick(), QStringLiteral("other")).status, ScanStatus::completed);
+            }
+            if (k.before == Before::otherVolume) {
+                const QString device = QStringLiteral("CCCCCCCC-1111-2222-3333-444444444444");
+                const ItemRecord elsewhere = test::itemRecord(device, kScanVolume, QStringLiteral("elsewhere.txt"));
+                store->writeBatch({elsewhere}, {}, {}, store->newScanNo(device), QDateTime::currentDateTimeUtc());
             }
             QStringList phases;
             std::optional<QStringList> during;
@@ -310,10 +317,12 @@ TEST_F(ScanDumpTest, FastFolderScanStoresWhatTheNormalPathStores)
             onProgress = {};
             batchSize = ScanRunner::defaultBatchSize;
             EXPECT_EQ(status, cancelled ? ScanStatus::cancelled : ScanStatus::completed);
-            EXPECT_EQ(phases.contains(QStringLiteral("Indexing 124 items\u2026")), fast && !cancelled)
+            const bool fastPath = fast && k.fastPath;
+            EXPECT_EQ(phases.contains(QStringLiteral("Indexing 124 items\u2026")), fastPath && !cancelled)
                 << phases.join('|').toStdString();
-            if (fast && during)
-                EXPECT_EQ(*during != allIndexes, k.indexesWait) << during->join(' ').toStdString();
+            EXPECT_TRUE(during.has_value());
+            if (during)
+                EXPECT_EQ(*during != allIndexes, fastPath) << during->join(' ').toStdString();
             EXPECT_EQ(indexes(), allIndexes);
             EXPECT_EQ(scalar("PRAGMA integrity_check"), QStringLiteral("ok"));
             EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE id NOT IN (SELECT rowid FROM items_fts)"),
@@ -328,6 +337,7 @@ TEST_F(ScanDumpTest, FastFolderScanStoresWhatTheNormalPathStores)
         };
         const CatalogDump normal = scanned(false, false);
         EXPECT_EQ(normal.value("items").size(), k.before == Before::nothing       ? 124
+                                                : k.before == Before::wholeVolume ? 147
                                                 : k.before == Before::otherFolder ? 146
                                                                                   : 147);
         EXPECT_EQ(dumpDifferences(normal, scanned(true, false)), QStringList());
