@@ -224,6 +224,15 @@ bool CatalogStore::volumeIsEmpty(const QString& device, const QString& volume)
     });
 }
 
+bool CatalogStore::holdsOnlyVolume(const QString& device, const QString& volume)
+{
+    return writer().sync([&](SQLiteConnection& c) {
+        return c.scalarInt(QStringLiteral("SELECT (SELECT count(*) FROM items) = "
+                                          "(SELECT count(*) FROM items WHERE device_id=? AND volume_id=?)"),
+                           {device, volume}) != 0;
+    });
+}
+
 int64_t CatalogStore::itemCount()
 {
     return writer().sync([](SQLiteConnection& c) { return c.scalarInt(QStringLiteral("SELECT count(*) FROM items")); });

@@ -291,8 +291,12 @@ public:
                            const EncodedInserts* encoded = nullptr);
 
     // ---- First scans of an empty volume (CatalogBulkLoad.cpp) ----
-    // Whether the volume has no row at all, and how many rows the catalog holds.
+    // Whether the volume has no row at all, whether it has none below the
+    // folder `dirPath` (a non-empty path), whether every row of the catalog
+    // is the volume's, and how many rows the catalog holds.
     bool volumeIsEmpty(const QString& device, const QString& volume);
+    bool subtreeIsEmpty(const QString& device, const QString& volume, const QString& dirPath);
+    bool holdsOnlyVolume(const QString& device, const QString& volume);
     int64_t itemCount();
     // A first scan inserts faster without the indexes that only searches and
     // listings use: these drop them and build them again in one transaction

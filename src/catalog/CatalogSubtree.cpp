@@ -55,6 +55,15 @@ static void updateSubtree(SQLiteConnection& c, const QString& set, const QString
     });
 }
 
+bool CatalogStore::subtreeIsEmpty(const QString& device, const QString& volume, const QString& dirPath)
+{
+    return writer().sync([&](SQLiteConnection& c) {
+        return c.scalarInt(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM items WHERE device_id=? AND "
+                                          "volume_id=? AND path>? AND path<? LIMIT 1)"),
+                           {device, volume, rangeStart(dirPath), rangeEnd(dirPath)}) == 0;
+    });
+}
+
 void CatalogStore::touchSubtree(const QString& device, const QString& volume, const QString& dirPath, int64_t scanNo,
                                 const QDateTime& now)
 {

@@ -49,7 +49,8 @@ struct ScanEnvironment {
     std::function<int(const QString& rel)> failEntryDetails;
     std::function<bool(const QString& rel)> failStoredChildren;
     // How many items the volume at a scan root holds, as far as its file
-    // system tells (0: it does not); weighs the first-scan fast path.
+    // system tells (0: it does not), or for a folder scan how many the
+    // folder holds; weighs the first-scan fast path.
     std::function<int64_t(const QString& root)> volumeItems;
     std::chrono::milliseconds spaceRecheck{4000};
     std::chrono::milliseconds pausePoll{150};

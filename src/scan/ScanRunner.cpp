@@ -4,7 +4,13 @@
 #include "DirectoryReader.h"
 #include "FileNames.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace qm {
 
@@ -27,6 +33,43 @@ int64_t usedInodes(const QString& root)
     return int64_t(st.f_files - st.f_ffree);
 }
 
+// The entries below the folder `start`, counted from the names alone
+// (files, folders and links, links not followed) until `limit` is reached
+// or the scan is cancelled. It reads what the walk reads next, and without
+// a details read per entry.
+int64_t entriesBelow(const QByteArray& start, bool includeHidden, int64_t limit, const ScanContext& scan)
+{
+    int64_t seen = 0;
+    QList<QByteArray> folders{start};
+    while (!folders.isEmpty() && seen < limit && !scan.cancelled()) {
+        const QByteArray folder = folders.takeLast();
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME |
+                                                      (folder == start ? 0 : O_NOFOLLOW));
+        DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+        if (dir == nullptr) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        while (const struct dirent* d = ::readdir(dir)) {
+            const char* n = d->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0) || !includeHidden))
+                continue;
+            ++seen;
+            unsigned char type = d->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+                    type = DT_DIR;
+            }
+            if (type == DT_DIR)
+                folders << folder + '/' + QByteArray(n);
+        }
+        ::closedir(dir);
+    }
+    return seen;
+}
+
 } // namespace
 
 bool ScanRunner::searchIndexesWait(int64_t expected, int64_t catalogItems)
@@ -35,22 +78,37 @@ bool ScanRunner::searchIndexesWait(int64_t expected, int64_t catalogItems)
     // inserted row, building them about 4.5 us per row of the whole table;
     // a margin keeps the path for clear wins, and small scans gain too
     // little to leave other volumes' listings without their indexes.
-    return expected >= 20000 && catalogItems <= 2 * expected;
+    return expected >= kFastFirstScanItems && catalogItems <= 2 * expected;
 }
 
-bool ScanRunner::startFastFirstScan(const QString& rootPath)
+bool ScanRunner::startFastFirstScan(const QString& rootPath, const QByteArray& start)
 {
     const ScanJob& job = scan_.job;
-    if (!job.subpath.isEmpty())
-        return false;
+    const bool wholeVolume = job.subpath.isEmpty();
     try {
-        const int64_t expected = scan_.env.volumeItems ? scan_.env.volumeItems(rootPath) : usedInodes(rootPath);
-        if (expected <= 0 || !scan_.store.volumeIsEmpty(job.deviceID, job.volumeID) ||
-            !searchIndexesWait(expected, scan_.store.itemCount()))
+        // A folder scan writes nothing but new rows when nothing is stored
+        // below its folder, as a first scan of an empty volume does.
+        if (!wholeVolume && !scan_.store.subtreeIsEmpty(job.deviceID, job.volumeID, job.subpath))
+            return false;
+        // On a volume already catalogued the indexes go on serving the other
+        // volumes' searches: they wait for a folder of it only where the
+        // catalog holds no other volume.
+        if (!scan_.store.volumeIsEmpty(job.deviceID, job.volumeID) &&
+            (wholeVolume || !scan_.store.holdsOnlyVolume(job.deviceID, job.volumeID)))
+            return false;
+        const int64_t catalogItems = scan_.store.itemCount();
+        // A folder's size is counted, up to what decides the path: the file
+        // system's counts are the whole volume's.
+        const int64_t enough = std::max(kFastFirstScanItems, (catalogItems + 1) / 2);
+        const QString counted = wholeVolume ? rootPath : FileNames::fromNative(start);
+        const int64_t expected = scan_.env.volumeItems ? scan_.env.volumeItems(counted)
+                                 : wholeVolume         ? usedInodes(rootPath)
+                                                       : entriesBelow(start, job.options.includeHidden, enough, scan_);
+        if (expected <= 0 || !searchIndexesWait(expected, catalogItems))
             return false;
         const bool capturesNothing = CaptureSignal::wanted(job.options).isEmpty();
         scan_.store.suspendSearchIndexes(capturesNothing);
-        indexesSuspended_ = true;
+        fastFirstScan_ = true;
         // Measured at 200,000 files: a scan that captures nothing, whose
         // writer is busy all through the walk, takes as long with its
         // full-text rows copied to a table and loaded from it at the end as
@@ -66,14 +124,14 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath)
     } catch (const std::exception&) {
         // The normal path is always right, only slower.
     }
-    return indexesSuspended_;
+    return fastFirstScan_;
 }
 
 void ScanRunner::endFastFirstScan()
 {
-    if (!indexesSuspended_)
+    if (!fastFirstScan_)
         return;
-    indexesSuspended_ = false;
+    fastFirstScan_ = false;
     const QString phase = scan_.progress.phase;
     scan_.progress.phase = QStringLiteral("Indexing ") + QString::number(scan_.summary.newCount) +
                            QStringLiteral(" items\u2026");
@@ -106,9 +164,12 @@ ScanSummary ScanRunner::run()
     walker_.setTimeMachineVolume(backupDB.has_value());
 
     try {
-        startFastFirstScan(rootPath);
+        // The folders above a scanned folder are written first, with every
+        // index in place, so the fast path below only ever adds the folder's
+        // own rows.
         if (!job.subpath.isEmpty())
             recordFoldersAbove(rootPath == QLatin1String("/") ? QByteArray() : rootNative);
+        startFastFirstScan(rootPath, start);
         walker_.walk(start, job.subpath, std::nullopt);
         flusher_.flush();
         endFastFirstScan();

@@ -73,20 +73,26 @@ public:
     int captureCount() const { return flusher_.captureCount(); }
     int storedChildrenReads() const { return walker_.storedChildrenReads(); }
 
-    // Whether a first scan of an empty volume expected to hold `expected`
-    // items gains by inserting without the catalog's search indexes and
-    // building them after, when the catalog already holds `catalogItems`
-    // rows: the build reads the whole table, the saving grows with the scan.
+    // Whether a first scan of an empty volume (or of a new folder)
+    // expected to hold `expected` items gains by inserting without the
+    // catalog's search indexes and building them after, when the catalog
+    // already holds `catalogItems` rows: the build reads the whole table,
+    // the saving grows with the scan.
     static bool searchIndexesWait(int64_t expected, int64_t catalogItems);
+    // The fewest items for which a first scan takes the fast path at all.
+    static constexpr int64_t kFastFirstScanItems = 20000;
 
 private:
     void finish(bool partial);
     // A one-folder scan: the folder rows from the volume root down to it.
     void recordFoldersAbove(const QByteArray& rootNative);
     // The first-scan fast path: taken before the live walk where it pays;
-    // ended (the indexes built again) once that walk is written, and after
-    // a cancel or failure.
-    bool startFastFirstScan(const QString& rootPath);
+    // ended (the indexes built again, the staged full-text rows made) once
+    // that walk is written, and after a cancel or failure. A first scan of
+    // a folder takes it too, on an empty volume, or beside the volume's
+    // other rows where the catalog holds no other volume. `start` is the
+    // walk's first folder.
+    bool startFastFirstScan(const QString& rootPath, const QByteArray& start);
     void endFastFirstScan();
 
     // ScanTimeMachine.cpp
@@ -101,7 +107,7 @@ private:
     // Subtrees the runner itself keeps from judgement (the backup database,
     // which the backup pass walks); the walker keeps its own.
     QStringList protectedPrefixes_;
-    bool indexesSuspended_ = false;
+    bool fastFirstScan_ = false;
 };
 
 } // namespace qm

@@ -30,7 +30,7 @@ QString pendingSQL(bool passages)
            QString::number(passages ? SemanticCatalog::kFullContent : SemanticCatalog::kShortContent) +
            QStringLiteral("), i.content_state\n"
                           "FROM items i JOIN items_fts f ON f.rowid = i.id LEFT JOIN content_fts ct ON ct.rowid = i.id\n"
-                          "WHERE i.device_id=? AND i.deleted=0 AND i.is_dir=0 AND i.in_archive=0\n"
+                          "WHERE i.device_id=? AND i.deleted=0 AND i.id>? AND i.is_dir=0 AND i.in_archive=0\n"
                           "  AND NOT EXISTS (SELECT 1 FROM embeddings e WHERE e.item_id=i.id AND e.model=?)\n"
                           "ORDER BY i.id LIMIT ?");
 }
@@ -84,7 +84,7 @@ void SemanticCatalog::importLegacyVectors(const QString& device, const QString& 
 }
 
 QList<SemanticCandidate> SemanticCatalog::semanticPending(const QString& device, const QString& model, int limit,
-                                                          bool passages) const
+                                                          bool passages, int64_t afterID) const
 {
     struct Row {
         int64_t id;
@@ -95,7 +95,7 @@ QList<SemanticCandidate> SemanticCatalog::semanticPending(const QString& device,
     const QString sql = pendingSQL(passages);
     const QList<Row> rows = store_.browseQ().sync([&](SQLiteConnection& c) {
         QList<Row> out;
-        c.query(sql, {device, model, limit}, [&](SQLiteConnection::Statement& s) {
+        c.query(sql, {device, qint64(afterID), model, limit}, [&](SQLiteConnection::Statement& s) {
             out.append(Row{s.int64(0), s.text(1), s.text(2), s.text(3), s.optText(4).value_or(QString()),
                            s.optText(5), s.optInt64(6).value_or(0)});
         });

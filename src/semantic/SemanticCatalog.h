@@ -76,10 +76,13 @@ public:
     // Moves legacy rows of matching length into `store` and empties them.
     void importLegacyVectors(const QString& device, const QString& model, int dim, VectorStore& store) const;
 
-    // Browse queue, blocking: up to `limit` files of the device without a
-    // marker for the backend, oldest id first. Raises the database's error.
+    // Browse queue, blocking: up to `limit` files of the device with an id
+    // above `afterID` and without a marker for the backend, oldest id first.
+    // A caller going through the device passes the last id it was given, so
+    // each page starts where the last ended instead of reading past every
+    // item handled before it. Raises the database's error.
     QList<SemanticCandidate> semanticPending(const QString& device, const QString& model, int limit,
-                                             bool passages) const;
+                                             bool passages, int64_t afterID = 0) const;
 
     // Appends the vectors, then marks the items of `markers` and of the
     // vectors. Every item's rows start with its own-text row: an item

@@ -65,6 +65,11 @@ int64_t SemanticIndexer::run(CatalogStore& store, const QString& device, const E
     }
     const int64_t rowBytes = int64_t(dim) + 16;
     int64_t done = 0;
+    // Every item of a page is marked or ends the run, so the next page
+    // starts after the last one given. Items before it can be pending again
+    // when their markers went meanwhile: once the pages run out, one more
+    // pass starts from the first id, and the run ends when that finds none.
+    int64_t lastID = 0;
 
     for (;;) {
         if (cancelled())
@@ -76,12 +81,17 @@ int64_t SemanticIndexer::run(CatalogStore& store, const QString& device, const E
 
         QList<SemanticCandidate> batch;
         try {
-            batch = semantic.semanticPending(device, model, kBatch, passages);
+            batch = semantic.semanticPending(device, model, kBatch, passages, lastID);
         } catch (...) {
             break;
         }
-        if (batch.isEmpty())
-            break;
+        if (batch.isEmpty()) {
+            if (lastID == 0)
+                break;
+            lastID = 0;
+            continue;
+        }
+        lastID = batch.last().id;
 
         std::vector<int64_t> handled;
         std::vector<VectorStore::Entry> entries;

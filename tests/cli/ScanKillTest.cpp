@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <csignal>
+#include <utility>
+#include <sqlite3.h>
 
 namespace qm::test {
 namespace {
@@ -46,6 +51,35 @@ protected:
         });
     }
 
+    static QString indexesOf(CatalogStore& store)
+    {
+        return scalarText(store, "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name");
+    }
+    // What a clean scan left in the home's catalog: its rows and indexes.
+    static std::pair<CatalogDump, QString> scannedIn(const TempDir& home)
+    {
+        CatalogStore store(catalogOf(home));
+        return {rowsOf(store), indexesOf(store)};
+    }
+    // A catalog a stopped scan left opens whole, with the clean scan's
+    // indexes and every item's full-text row, and scanning again stores
+    // what the clean scan stored.
+    static void expectMadeWholeByRescan(const TempDir& home, const QStringList& scan,
+                                        const std::pair<CatalogDump, QString>& clean)
+    {
+        {
+            CatalogStore store(catalogOf(home));
+            EXPECT_EQ(scalarText(store, "PRAGMA integrity_check"), "ok\n");
+            EXPECT_EQ(indexesOf(store), clean.second);
+            EXPECT_EQ(scalarText(store, "SELECT count(*) FROM items WHERE id NOT IN (SELECT rowid FROM items_fts)"),
+                      "0\n");
+        }
+        const CommandResult again = runQuillmarsh(home.path(), scan);
+        ASSERT_EQ(again.code, 0) << again.err.toStdString() << again.out.toStdString();
+        CatalogStore store(catalogOf(home));
+        EXPECT_EQ(dumpDifferences(clean.first, rowsOf(store)), QStringList());
+    }
+
     TempDir tree;
 };
 
@@ -65,14 +99,8 @@ TEST_F(ScanKillTest, aKilledFirstScanLeavesACatalogThatARescanMakesWhole)
     TempDir cleanHome;
     const CommandResult clean = runQuillmarsh(cleanHome.path(), scan);
     ASSERT_EQ(clean.code, 0) << clean.err.toStdString();
-    CatalogDump expected;
-    QString indexes;
-    {
-        CatalogStore store(catalogOf(cleanHome));
-        expected = rowsOf(store);
-        indexes = scalarText(store, "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name");
-    }
-    ASSERT_GT(expected.value("items").size(), 3000);
+    const std::pair<CatalogDump, QString> expected = scannedIn(cleanHome);
+    ASSERT_GT(expected.first.value("items").size(), 3000);
 
     for (const int delayMs : {50, 150, 250, 400, 700}) {
         SCOPED_TRACE(delayMs);
@@ -81,19 +109,121 @@ TEST_F(ScanKillTest, aKilledFirstScanLeavesACatalogThatARescanMakesWhole)
         QThread::msleep(delayMs);
         p->kill();
         p->waitForFinished(10000);
-        {
-            CatalogStore store(catalogOf(home));
-            EXPECT_EQ(scalarText(store, "PRAGMA integrity_check"), "ok\n");
-            EXPECT_EQ(scalarText(store, "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name"), indexes);
-            EXPECT_EQ(scalarText(store, "SELECT count(*) FROM items WHERE id NOT IN (SELECT rowid FROM items_fts)"),
-                      "0\n");
-        }
-        const CommandResult again = runQuillmarsh(home.path(), scan);
-        ASSERT_EQ(again.code, 0) << again.err.toStdString() << again.out.toStdString();
-        CatalogStore store(catalogOf(home));
-        EXPECT_EQ(dumpDifferences(expected, rowsOf(store)), QStringList());
+        expectMadeWholeByRescan(home, scan, expected);
     }
 }
+
+// A first scan of a folder large enough to take the fast path, as the
+// command runs it: on a volume the catalog holds nothing of, beside
+// another catalogued folder of the volume, and on a volume already holding
+// a scan of the folder above. Killed outright, or stopped with Ctrl+C,
+// once it has written rows: the catalog opens whole, with every index and
+// every item's full-text row, and scanning the folder again stores what
+// one clean scan stores.
+enum class Before { nothing, otherFolder, folderAbove };
+
+class FolderScanKillTest : public ScanKillTest, public ::testing::WithParamInterface<Before> {
+protected:
+    void SetUp() override
+    {
+        for (int d = 0; d < 100; ++d) {
+            const QString dir = QString("target/folder %1").arg(d);
+            ASSERT_TRUE(QDir(tree.path()).mkpath(dir));
+            for (int f = 0; f < 200; ++f) {
+                QFile file(tree.file(QString("%1/file %2.txt").arg(dir).arg(f)));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }
+        }
+        ASSERT_TRUE(QDir(tree.path()).mkpath("other/inner"));
+        for (int f = 0; f < 50; ++f) {
+            QFile file(tree.file(QString("other/inner/note %1.md").arg(f)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+    // The catalog's scans before the folder's own.
+    void prepare(const TempDir& home)
+    {
+        QStringList before;
+        if (GetParam() == Before::otherFolder)
+            before = {"scan", tree.file("other"), "--profile", "quick"};
+        if (GetParam() == Before::folderAbove)
+            before = {"scan", tree.path(), "--profile", "quick"};
+        if (before.isEmpty())
+            return;
+        const bool away = GetParam() == Before::folderAbove;
+        if (away)
+            ASSERT_TRUE(QDir(tree.path()).rename("target", ".target"));
+        const CommandResult r = runQuillmarsh(home.path(), before);
+        if (away)
+            ASSERT_TRUE(QDir(tree.path()).rename(".target", "target"));
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    }
+    QStringList scan() const { return {"scan", tree.file("target"), "--profile", "quick"}; }
+    // The first row of `sql` over a catalog another process writes, its
+    // columns joined with "|"; empty until the catalog is there.
+    static QString readBeside(const QString& database, const char* sql)
+    {
+        sqlite3* db = nullptr;
+        QString row;
+        if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 1000);
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+                for (int i = 0; i < sqlite3_column_count(st); ++i)
+                    row += (i ? "|" : "") + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return row;
+    }
+};
+
+TEST_P(FolderScanKillTest, aKilledOrStoppedFirstFolderScanLeavesACatalogThatARescanMakesWhole)
+{
+    TempDir cleanHome;
+    prepare(cleanHome);
+    const CommandResult clean = runQuillmarsh(cleanHome.path(), scan());
+    ASSERT_EQ(clean.code, 0) << clean.err.toStdString();
+    EXPECT_TRUE(clean.out.contains("Scan completed: 20100 new, ")) << clean.out.toStdString();
+    const std::pair<CatalogDump, QString> expected = scannedIn(cleanHome);
+    ASSERT_GE(expected.first.value("items").size(), 20100);
+
+    for (const int signal : {SIGKILL, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TempDir home;
+        prepare(home);
+        const auto p = startQuillmarsh(home.path(), scan());
+        // Once the folder's first batch is written: the catalog is read
+        // beside the scan, as another reader would, and shows the path taken.
+        const QString database = catalogOf(home) + "/catalog.sqlite";
+        const QDeadlineTimer deadline(30000);
+        QString written;
+        while (!deadline.hasExpired() && p->state() != QProcess::NotRunning) {
+            written = readBeside(database, "SELECT (SELECT count(*) FROM items) > 1000, "
+                                           "(SELECT count(*) FROM sqlite_master WHERE name='items_fts_stage'), "
+                                           "(SELECT count(*) FROM sqlite_master WHERE name='items_size')");
+            if (written.startsWith("1"))
+                break;
+            QThread::msleep(5);
+        }
+        EXPECT_EQ(written, "1|1|0");
+        ::kill(pid_t(p->processId()), signal);
+        p->waitForFinished(30000);
+        expectMadeWholeByRescan(home, scan(), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, FolderScanKillTest,
+                         ::testing::Values(Before::nothing, Before::otherFolder, Before::folderAbove),
+                         [](const ::testing::TestParamInfo<Before>& info) {
+                             switch (info.param) {
+                             case Before::nothing: return std::string("EmptyVolume");
+                             case Before::otherFolder: return std::string("BesideAnotherFolder");
+                             case Before::folderAbove: return std::string("VolumeHoldingOtherItems");
+                             }
+                             return std::string();
+                         });
 
 } // namespace
 } // namespace qm::test

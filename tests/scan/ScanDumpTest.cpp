@@ -4,7 +4,9 @@
 #include "CatalogDump.h"
 #include "ScanFixture.h"
 #include "TempDir.h"
+#include "TestItems.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace qm::test {
@@ -211,6 +213,137 @@ TEST_F(ScanDumpTest, FastFirstScanStoresWhatTheNormalPathStores)
         return d;
     };
     EXPECT_EQ(dumpDifferences(blankFirst(normalFirst), blankFirst(blank(dump()))), QStringList());
+}
+
+// A first scan of a folder takes the fast path too: where its volume holds
+// nothing yet, and where it holds other folders or a whole earlier scan
+// but the catalog holds no other volume, whose searches would go without
+// the indexes meanwhile. Each stores what the normal path stores, leaves
+// every index, and a cancel half-way leaves a catalog whose rescan stores
+// what one clean scan does.
+TEST_F(ScanDumpTest, FastFolderScanStoresWhatTheNormalPathStores)
+{
+    auto tree = [this](const QString& folder, int dirs, int files) {
+        for (int d = 0; d < dirs; ++d) {
+            makeDir(QString("%1/d%2").arg(folder).arg(d));
+            for (int f = 0; f < files; ++f)
+                makeFile(QString("%1/d%2/f%3.jpg").arg(folder).arg(d).arg(f), QByteArray::number(f));
+        }
+    };
+    auto indexes = [this] {
+        return store->writer().sync([](SQLiteConnection& c) {
+            QStringList out;
+            c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' ORDER BY name"), {},
+                    [&](SQLiteConnection::Statement& r) { out << r.text(0); });
+            return out;
+        });
+    };
+    auto scalar = [this](const char* sql) {
+        return store->writer().sync([&](SQLiteConnection& c) {
+            QString v;
+            c.query(QString::fromLatin1(sql), {}, [&](SQLiteConnection::Statement& r) { v += r.text(0); });
+            return v;
+        });
+    };
+    static const QRegularExpression varying(QStringLiteral(
+        "\\b(first_seen|last_seen|removed_at|started)=[0-9.]+|\\b(first_scan|last_scan|scan_no)=[0-9]+"));
+    // A cancelled scan and its rescan are two scans where the others made one.
+    auto blank = [](CatalogDump d) {
+        d.remove(QStringLiteral("scans"));
+        for (QStringList& rows : d) {
+            for (QString& row : rows)
+                row.replace(varying, QStringLiteral("\\1\\2=#"));
+            rows.sort();
+        }
+        return d;
+    };
+    makeDir("target");
+    tree("target", 4, 30);
+    makeDir("other");
+    tree("other", 2, 10);
+    const QStringList allIndexes = indexes();
+
+    enum class Before { nothing, otherFolder, wholeVolume, otherVolume };
+    struct Case {
+        const char* name;
+        Before before;
+        bool fastPath;
+    } cases[] = {
+        {"empty volume", Before::nothing, true},
+        {"beside another catalogued folder", Before::otherFolder, true},
+        {"volume holding other items", Before::wholeVolume, true},
+        {"beside another folder and another volume", Before::otherVolume, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // The scans before the folder's always take the normal path; the
+        // folder's own takes the fast one when `fast`, and is cancelled
+        // after 40 files when `cancelled`, then scanned again.
+        auto scanned = [&](bool fast, bool cancelled) {
+            TempDir dir;
+            store = std::make_unique<CatalogStore>(dir.path());
+            control = std::make_shared<ScanControl>();
+            env.volumeItems = [fast](const QString& at) {
+                return fast && at.endsWith(QLatin1String("/target")) ? int64_t(1'000'000) : int64_t(0);
+            };
+            if (k.before == Before::wholeVolume) {
+                // The folder is new since the volume's scan.
+                const TempDir aside;
+                const QByteArray away = QFile::encodeName(aside.file(QStringLiteral("target")));
+                EXPECT_EQ(::rename(native("target").constData(), away.constData()), 0);
+                EXPECT_EQ(scan(quick()).status, ScanStatus::completed);
+                EXPECT_EQ(::rename(away.constData(), native("target").constData()), 0);
+            } else if (k.before != Before::nothing) {
+                EXPECT_EQ(scan(quick(), QStringLiteral("other")).status, ScanStatus::completed);
+            }
+            if (k.before == Before::otherVolume) {
+                const QString device = QStringLiteral("CCCCCCCC-1111-2222-3333-444444444444");
+                const ItemRecord elsewhere = test::itemRecord(device, kScanVolume, QStringLiteral("elsewhere.txt"));
+                store->writeBatch({elsewhere}, {}, {}, store->newScanNo(device), QDateTime::currentDateTimeUtc());
+            }
+            QStringList phases;
+            std::optional<QStringList> during;
+            batchSize = 10;
+            onProgress = [&](const ScanProgress& p) {
+                if (phases.isEmpty() || phases.last() != p.phase)
+                    phases << p.phase;
+                if (p.filesFound > 40 && !during) {
+                    during = indexes();
+                    if (cancelled)
+                        control->cancel();
+                }
+            };
+            const ScanStatus status = scan(quick(), QStringLiteral("target")).status;
+            onProgress = {};
+            batchSize = ScanRunner::defaultBatchSize;
+            EXPECT_EQ(status, cancelled ? ScanStatus::cancelled : ScanStatus::completed);
+            const bool fastPath = fast && k.fastPath;
+            EXPECT_EQ(phases.contains(QStringLiteral("Indexing 124 items\u2026")), fastPath && !cancelled)
+                << phases.join('|').toStdString();
+            EXPECT_TRUE(during.has_value());
+            if (during)
+                EXPECT_EQ(*during != allIndexes, fastPath) << during->join(' ').toStdString();
+            EXPECT_EQ(indexes(), allIndexes);
+            EXPECT_EQ(scalar("PRAGMA integrity_check"), QStringLiteral("ok"));
+            EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE id NOT IN (SELECT rowid FROM items_fts)"),
+                      QStringLiteral("0"));
+            if (cancelled) {
+                control = std::make_shared<ScanControl>();
+                EXPECT_EQ(scan(quick(), QStringLiteral("target")).status, ScanStatus::completed);
+            }
+            CatalogDump d = blank(dump());
+            store.reset();
+            return d;
+        };
+        const CatalogDump normal = scanned(false, false);
+        EXPECT_EQ(normal.value("items").size(), k.before == Before::nothing       ? 124
+                                                : k.before == Before::wholeVolume ? 147
+                                                : k.before == Before::otherFolder ? 146
+                                                                                  : 147);
+        EXPECT_EQ(dumpDifferences(normal, scanned(true, false)), QStringList());
+        EXPECT_EQ(dumpDifferences(normal, scanned(true, true)), QStringList());
+    }
+    env.volumeItems = {};
 }
 
 } // namespace

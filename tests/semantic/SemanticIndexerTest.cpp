@@ -185,6 +185,48 @@ TEST_F(SemanticIndexerTest, RunsBatchesOfTwoHundredUntilNothingIsPending)
     EXPECT_TRUE(reports.empty());
 }
 
+// Pages of the pending files follow one another by the last id given:
+// each starts after it, whatever is marked or not before it, so a run over
+// a device reads each item once however far it has gone.
+TEST_F(SemanticIndexerTest, PendingPagesStartAfterTheLastIdGiven)
+{
+    const QList<int64_t> ids = addFiles(450);
+    // Marked in the middle of the second page.
+    semantic().storeEmbeddings(kDevice, backend->id(), backend->dimension(), {},
+                               {ids[250], ids[251], ids[252]});
+    QList<int64_t> seen;
+    int64_t after = 0;
+    for (;;) {
+        const QList<SemanticCandidate> page = semantic().semanticPending(kDevice, backend->id(), 200, false, after);
+        if (page.isEmpty())
+            break;
+        for (const SemanticCandidate& c : page)
+            seen << c.id;
+        after = page.last().id;
+    }
+    QList<int64_t> expected = ids;
+    expected.remove(250, 3);
+    EXPECT_EQ(seen, expected);
+    // Nothing before the id asked for comes back, marked or not.
+    const QList<SemanticCandidate> tail = semantic().semanticPending(kDevice, backend->id(), 500, false, ids[440]);
+    ASSERT_EQ(tail.size(), 9);
+    EXPECT_EQ(tail.first().id, ids[441]);
+
+    // The indexer marks every file once, in as many pages; a file of the
+    // first page whose marker goes while the third is embedded is done
+    // again in the same run, after the last page.
+    backend->afterEmbed = [&](int n) {
+        if (n == 420)
+            store->writer().sync([&](SQLiteConnection& c) {
+                c.run(QStringLiteral("DELETE FROM embeddings WHERE item_id=?"), {qint64(ids[10])});
+            });
+    };
+    EXPECT_EQ(runIndexer(), 448);
+    EXPECT_EQ(reports.size(), 4u);
+    EXPECT_EQ(backend->embeds.load(), 448);
+    EXPECT_EQ(markers(), 450);
+}
+
 TEST_F(SemanticIndexerTest, StatsOfADeviceNeverIndexed)
 {
     addFiles(3);

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# commands-bench.sh [--sizes "100000 300000 1000000"] [--old BINARY] [--only scan|index] [--work DIR]
+#
+# The user's own commands timed as the processes a user runs, beside find
+# and updatedb over the same tree in the same run:
+#   - `quillmarsh scan FOLDER --profile quick`: the first scan of a folder on
+#     a volume the catalog holds nothing of, beside another catalogued folder
+#     of the same volume, and on a volume already holding the other tree's
+#     items; then the unchanged rescan and a rescan with 1% of the files
+#     touched; the catalog's bytes per item.
+#   - `quillmarsh index` over a standard scan of a tree with long paths and
+#     zip archives (whose members the catalog lists), per 100,000 items.
+# At each size, and the exponent of each time between the smallest and the
+# largest size (find's beside it). With --old, every timed command runs
+# with the other binary too, in pairs, each from the same state (the index
+# only up to 100,000 files).
+# Trees of folders of 100 files; run from the project's root after
+# ./dev build. Nothing here is a test: it prints figures.
+set -u
+sizes="100000 300000 1000000"
+old=""
+only=""
+base=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sizes) sizes=$2; shift 2 ;;
+    --old) old=$(realpath "$2"); shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    --work) base=$2; shift 2 ;;
+    *) echo "usage: $0 [--sizes \"N ...\"] [--old BINARY] [--only scan|index] [--work DIR]" >&2; exit 2 ;;
+  esac
+done
+qm=$(realpath build/src/main/quillmarsh 2>/dev/null) || { echo "no build/src/main/quillmarsh: run ./dev build"; exit 2; }
+updatedb=$(command -v updatedb.plocate || command -v updatedb || true)
+work=$(mktemp -d ${base:+-p "$base"} -t qm-commands.XXXXXX)
+bus=""
+trap '[ -n "$bus" ] && kill "$bus" 2>/dev/null; rm -rf "$work"' EXIT
+eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | { read -r a; read -r p; echo "export DBUS_SESSION_BUS_ADDRESS='$a'; bus=$p"; })"
+export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 TZ=UTC
+
+home() {
+  export HOME="$work/home-$1"; rm -rf "$HOME"; mkdir -p "$HOME"
+  export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+}
+# A copy of a home taken before, to start each of a pair from the same catalog.
+restore() { home "$2"; rm -rf "$HOME"; cp -a "$work/home-$1" "$HOME"; }
+seconds() { local s e; s=$(date +%s%N); "$@" >/dev/null 2>&1; e=$(date +%s%N); awk -v a="$s" -v b="$e" 'BEGIN { printf "%.3f", (b - a) / 1e9 }'; }
+calc() { awk "BEGIN { printf \"%.3f\", $1 }"; }
+median3() { local a b c; a=$(seconds "$@"); b=$(seconds "$@"); c=$(seconds "$@"); printf '%s\n%s\n%s\n' "$a" "$b" "$c" | sort -n | sed -n 2p; }
+catalog() { echo "$XDG_DATA_HOME/Quillmarsh"; }
+items() { sqlite3 "$(catalog)/catalog.sqlite" 'SELECT count(*) FROM items' 2>/dev/null || echo 0; }
+catalogBytes() { du -sb "$(catalog)" | cut -f1; }
+
+# tree DIR FILES [archives]: folders of 100 files three levels down; with
+# "archives", long folder names and one zip of 20 members in every folder.
+tree() {
+  python3 - "$@" <<'PY'
+import os, sys, random, zipfile
+d, n = sys.argv[1], int(sys.argv[2]); archives = len(sys.argv) > 3; f = max(1, n // 100); random.seed(n)
+words = ["report","photo","holiday","invoice","draft","final","café","résumé","notes","backup","IMG","scan","music","video","project"]
+exts = ["txt","jpg","pdf","docx","mp3","mov","png","md","cpp"]
+paths = []
+for i in range(f):
+    leaf = f"{random.choice(words)}-{i}"
+    if archives:
+        leaf = os.path.join(f"Quarterly statements and correspondence {i % 7}", f"Scanned originals from the {random.choice(words)} archive {i}")
+    p = os.path.join(d, f"a{i%17}", f"b{i%251}", leaf); os.makedirs(p, exist_ok=True); paths.append(p)
+    if archives:
+        with zipfile.ZipFile(os.path.join(p, f"bundle-{i}.zip"), "w") as z:
+            for k in range(20):
+                z.writestr(f"inside/{random.choice(words)} member {k}.{random.choice(exts)}", "x")
+for i in range(n - (f if archives else 0)):
+    with open(os.path.join(paths[i % f], f"{random.choice(words)}_{i}.{random.choice(exts)}"), "wb") as fh:
+        fh.write(b"x" * (i % 64))
+PY
+}
+
+# pair STATE ARGS...: the command with the old build (when given), then with
+# this one, each from a copy of the home STATE; sets s and o to their
+# seconds and leaves HOME as this build's run left it.
+pair() {
+  local state=$1; shift
+  o=""
+  if [ -n "$old" ]; then restore "$state" run-old; o=$(seconds "$old" "$@"); fi
+  restore "$state" run-new; s=$(seconds "$qm" "$@")
+}
+
+row() { # LABEL SECONDS OLD FIND UPDATEDB
+  local ratio="" u="-"
+  [ -n "$3" ] && ratio=$(printf ' (old %.3f s, new/old %.2f)' "$3" "$(calc "$2 / $3")")
+  [ "$5" != "-" ] && u=$(printf '%.2f' "$(calc "$2 / $5")")
+  printf '  %-44s %8.3f s  %6.2fx find  %6sx updatedb%s\n' "$1" "$2" "$(calc "$2 / $4")" "$u" "$ratio"
+}
+
+declare -A firstAt findAt indexAt
+for n in $sizes; do
+  if [ "$only" != index ]; then
+    t="$work/tree-$n"; other="$work/other-$n"; mkdir -p "$t" "$other"
+    echo "== $n files: generating"; tree "$t" "$n"; tree "$other" "$n"; sync
+    f=$(median3 find "$t" -printf '%s %T@ %p\n')
+    u="-"; [ -n "$updatedb" ] && u=$(median3 "$updatedb" -l 0 -U "$t" -o "$work/plocate.db")
+    findAt[$n]=$f
+    printf '  %-44s %8.3f s\n' "find -printf" "$f"
+    [ "$u" != "-" ] && printf '  %-44s %8.3f s\n' "updatedb" "$u"
+
+    home empty
+    pair empty scan "$t" --profile quick
+    firstAt[$n]=$s
+    row "first scan, empty volume" "$s" "$o" "$f" "$u"
+    printf '  %-44s %8.1f\n' "catalog bytes per item" "$(calc "$(catalogBytes) / $(items)")"
+    rm -rf "$work/home-scanned"; cp -a "$HOME" "$work/home-scanned"
+    pair scanned scan "$t" --profile quick
+    row "unchanged rescan" "$s" "$o" "$f" "$u"
+    find "$t" -type f | awk 'NR % 100 == 0' | xargs -d '\n' touch
+    pair scanned scan "$t" --profile quick
+    row "rescan, 1% touched" "$s" "$o" "$f" "$u"
+
+    # Beside another folder of the same volume: a small one, and the other
+    # tree of the same size (the volume then already holds N items).
+    home beside; mkdir -p "$work/small"; tree "$work/small" 1000
+    "$qm" scan "$work/small" --profile quick >/dev/null 2>&1
+    pair beside scan "$t" --profile quick
+    row "first scan beside a folder of 1,000" "$s" "$o" "$f" "$u"
+    home holding; "$qm" scan "$other" --profile quick >/dev/null 2>&1
+    pair holding scan "$t" --profile quick
+    row "first scan, volume holding $n others" "$s" "$o" "$f" "$u"
+    rm -rf "$t" "$other" "$work/small" "$work"/home-*
+  fi
+
+  if [ "$only" != scan ]; then
+    t="$work/archives-$n"; mkdir -p "$t"
+    echo "== meaning index over $n files with long paths and zips"; tree "$t" "$n" archives; sync
+    home index; "$qm" scan "$t" --profile standard >/dev/null 2>&1
+    eligible=$(sqlite3 "$(catalog)/catalog.sqlite" 'SELECT count(*) FROM items WHERE deleted=0 AND is_dir=0 AND in_archive=0')
+    printf '  %-44s %8d of %d rows\n' "eligible files" "$eligible" "$(items)"
+    # The old build's pages grow with what is done: beyond 100,000 files
+    # its run takes too long to wait for.
+    keep=$old; [ "$n" -gt 100000 ] && old=""
+    pair index index
+    old=$keep
+    indexAt[$n]=$s
+    row "quillmarsh index" "$s" "$o" "$(median3 find "$t" -printf '%s %T@ %p\n')" "-"
+    printf '  %-44s %8.2f s (goal 15)\n' "per 100,000 items" "$(calc "$s * 100000 / $eligible")"
+    rm -rf "$t" "$work"/home-*
+  fi
+done
+
+lo=${sizes%% *}; hi=${sizes##* }
+if [ "$lo" != "$hi" ]; then
+  e() { calc "log($2 / $1) / log($hi / $lo)"; }
+  echo "== exponents between $lo and $hi files"
+  [ -n "${firstAt[$hi]:-}" ] && printf '  first scan %s (find %s; goal at most 1.05)\n' \
+    "$(e "${firstAt[$lo]}" "${firstAt[$hi]}")" "$(e "${findAt[$lo]}" "${findAt[$hi]}")"
+  [ -n "${indexAt[$hi]:-}" ] && printf '  quillmarsh index %s\n' "$(e "${indexAt[$lo]}" "${indexAt[$hi]}")"
+fi
