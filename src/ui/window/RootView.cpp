@@ -394,7 +394,7 @@ QString RootView::contentTitle(AppState& app, const ContentRoute& route)
 void RootView::followTitle()
 {
     const QString title = contentTitle(app_, router_->currentRoute());
-    setWindowTitle(title.isEmpty() ? QStringLiteral("Quillmarsh") : title + QStringLiteral(" \u2014 Quillmarsh"));
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Quillmarsh") : title + QStringLiteral(" - Quillmarsh"));
 }
 
 void RootView::followInspector()

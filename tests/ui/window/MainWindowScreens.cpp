@@ -145,7 +145,7 @@ TEST_F(MainWindowScreens, TypingShowsAllItemsAndTheWindowIsWritten)
     EXPECT_TRUE(qobject_cast<InspectorView*>(window().inspectorColumn())->emptyState()->isHidden());
     EXPECT_GE(window().inspectorColumn()->width(), RootView::inspectorMin);
     // What the content shows, named above it and in the window's title.
-    EXPECT_EQ(window().windowTitle(), QString("All Items \u2014 Quillmarsh"));
+    EXPECT_EQ(window().windowTitle(), QString("All Items - Quillmarsh"));
     EXPECT_TRUE(shown->header()->titleLabel()->isVisible());
     EXPECT_EQ(shown->header()->titleLabel()->text(), "All Items");
     // At the default size, with the inspector shown, the header's controls
