@@ -77,6 +77,10 @@ AppState::AppState(Options options, QObject* parent)
     notifier_ = options_.notificationBus ? std::make_unique<NotificationService>(*options_.notificationBus)
                                          : std::make_unique<NotificationService>();
     display_ = std::make_unique<DisplayPrefs>(*defaults_);
+    connect(this, &AppState::newVolumePromptChanged, this, [this] {
+        if (!newVolumePrompt_)
+            offerNextPrompt();
+    });
 
     // 2, 3. Window and search state from the defaults.
     if (const auto history = defaults_->stringList(QStringLiteral("searchHistory")))

@@ -251,6 +251,8 @@ public:
     // The first of the device's volumes (in creation order) that is mounted.
     VolumeRecord* pickOnlineVolume(const Device& device) const;
     // The drive monitor's announcements.
+    // An unknown volume is offered in the new-drive prompt, one at a time:
+    // while another's prompt is up it waits its turn.
     void handleConnect(const DetectedVolume& volume);
     void handleDisconnect(const DetectedVolume& volume);
 
@@ -643,6 +645,8 @@ signals:
     void drivesPublished();
 
 private:
+    // The first waiting volume still unknown and mounted, once no prompt is up.
+    void offerNextPrompt();
     template <class T>
     void assign(T& field, const T& value, void (AppState::*changed)())
     {
@@ -755,6 +759,9 @@ private:
     QMap<QUuid, QString> volumeMounts_;
     QList<qm::DetectedVolume> unknownVolumes_;
     std::optional<qm::DetectedVolume> newVolumePrompt_;
+    // Mount paths of unknown volumes that connected while another one's
+    // prompt was up; offered in turn as each prompt closes.
+    QStringList promptQueue_;
     std::optional<qm::ConnectionBanner> banner_;
     std::optional<qm::AlertInfo> alert_;
     std::optional<QUuid> deviceInfoID_;

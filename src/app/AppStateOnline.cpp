@@ -228,8 +228,14 @@ void AppState::handleConnect(const DetectedVolume& v)
     if (!d) {
         const bool offered = std::any_of(unknownVolumes_.cbegin(), unknownVolumes_.cend(),
                                          [&](const DetectedVolume& u) { return u.mountPath == v.mountPath; });
-        if (offered)
-            setNewVolumePrompt(v);
+        if (!offered)
+            return;
+        if (newVolumePrompt_ && newVolumePrompt_->mountPath != v.mountPath) {
+            if (!promptQueue_.contains(v.mountPath))
+                promptQueue_.append(v.mountPath);
+            return;
+        }
+        setNewVolumePrompt(v);
         return;
     }
     d->setConnectCount(d->connectCount() + 1);
@@ -281,6 +287,18 @@ void AppState::handleConnect(const DetectedVolume& v)
     }
     if (defaults_->boolean(QStringLiteral("notifyEveryConnect")) == true)
         notifier_->post(d->label() + QStringLiteral(" connected"), QStringLiteral("Catalogued device is online."));
+}
+
+void AppState::offerNextPrompt()
+{
+    while (!newVolumePrompt_ && !promptQueue_.isEmpty()) {
+        const QString path = promptQueue_.takeFirst();
+        for (const DetectedVolume& u : std::as_const(unknownVolumes_))
+            if (u.mountPath == path) {
+                setNewVolumePrompt(u);
+                break;
+            }
+    }
 }
 
 void AppState::handleDisconnect(const DetectedVolume& v)

@@ -193,6 +193,33 @@ TEST_F(ConnectTest, ANewVolumeIsPromptedAndADisconnectWithdrawsOnlyItsPrompt)
     EXPECT_FALSE(app().newVolumePrompt());
 }
 
+// Volumes that mount while a prompt is up wait their turn instead of
+// replacing it under the user's hands; one gone meanwhile is skipped.
+TEST_F(ConnectTest, UnknownVolumesArePromptedOneAtATimeInTheOrderTheyCame)
+{
+    const DetectedVolume first = mounted(QStringLiteral("First"), QStringLiteral("/media/first"), QStringLiteral("F1"));
+    const DetectedVolume second = mounted(QStringLiteral("Second"), QStringLiteral("/media/second"), QStringLiteral("S1"));
+    const DetectedVolume third = mounted(QStringLiteral("Third"), QStringLiteral("/media/third"), QStringLiteral("T1"));
+    mount({first});
+    app().handleConnect(first);
+    ASSERT_EQ(app().newVolumePrompt(), first);
+    mount({first, second});
+    app().handleConnect(second);
+    mount({first, second, third});
+    app().handleConnect(third);
+    app().handleConnect(second); // announced twice, waits once
+    EXPECT_EQ(app().newVolumePrompt(), first);
+
+    // "Not Now" on the first: the second comes up.
+    app().setNewVolumePrompt(std::nullopt);
+    EXPECT_EQ(app().newVolumePrompt(), second);
+    // The third is unplugged before its turn: nothing is left to offer.
+    mount({first, second});
+    app().handleDisconnect(third);
+    app().setNewVolumePrompt(std::nullopt);
+    EXPECT_FALSE(app().newVolumePrompt());
+}
+
 TEST_F(ConnectTest, StartWiresTheMonitorsAnnouncements)
 {
     auto volumes = std::make_shared<QList<DetectedVolume>>();

@@ -1,4 +1,5 @@
-// Entry point of the interface suites: a QApplication with the Fusion style,
+// Entry point of the interface suites: a QApplication with the Fusion style
+// (inside the application's ReadableStyle) and the readable palette,
 // DejaVu Sans at a fixed size, scale 1, locale en_US and zone UTC, so that
 // layouts, texts and screenshots are the same on every machine. Without a
 // display (discovery at build time, the offscreen suites) it uses the
@@ -11,6 +12,9 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include "ReadableStyle.h"
+#include "ThemeTints.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -32,8 +36,8 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
 
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    QApplication::setStyle(new qm::ReadableStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    QApplication::setPalette(qm::ThemeTints::readable(QApplication::style()->standardPalette()));
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     QApplication::setFont(font);

@@ -1,5 +1,7 @@
 #include "Screenshots.h"
 
+#include "ThemeTints.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,39 +20,12 @@ bool hasRealDisplay()
 
 QPalette lightPalette()
 {
-    return QApplication::style()->standardPalette();
+    return ThemeTints::readable(QApplication::style()->standardPalette());
 }
 
 QPalette darkPalette()
 {
-    // A dark Fusion palette like the ones desktop themes ship: window colour
-    // lightness well below 128, so the interface picks its dark tints.
-    QPalette p;
-    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
-    const QColor disabled(127, 127, 127), highlight(42, 130, 218);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::ToolTipBase, base);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, disabled);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, window);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::red);
-    p.setColor(QPalette::Link, highlight);
-    p.setColor(QPalette::Highlight, highlight);
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Light, QColor(80, 80, 80));
-    p.setColor(QPalette::Midlight, QColor(66, 66, 66));
-    p.setColor(QPalette::Mid, QColor(45, 45, 45));
-    p.setColor(QPalette::Dark, QColor(25, 25, 25));
-    p.setColor(QPalette::Shadow, QColor(20, 20, 20));
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, disabled);
-    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(80, 80, 80));
-    return p;
+    return ThemeTints::readable(ThemeTints::darkPalette());
 }
 
 void usePalette(const QPalette& palette)

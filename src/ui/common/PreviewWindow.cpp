@@ -1,6 +1,8 @@
 #include "PreviewWindow.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <QKeyEvent>
@@ -15,7 +17,7 @@ namespace qm {
 namespace {
 
 constexpr int iconSide = 128;
-const QSize pictureBox(900, 700);
+const QSize preferredSize(960, 760);
 
 } // namespace
 
@@ -28,6 +30,9 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     stack_ = new QStackedWidget(this);
     picture_ = new QLabel(stack_);
     picture_->setAlignment(Qt::AlignCenter);
+    // The picture is scaled to the window, never the window to the picture.
+    picture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    picture_->setMinimumSize(1, 1);
     text_ = new QPlainTextEdit(stack_);
     text_->setReadOnly(true);
     text_->setFocusPolicy(Qt::NoFocus); // Left and Right belong to the window
@@ -53,12 +58,28 @@ void PreviewWindow::showFiles(const QStringList& paths)
 {
     paths_ = paths;
     index_ = 0;
-    showCurrent();
     if (!isVisible()) {
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            setGeometry(placement(screen->availableGeometry()));
+        showCurrent();
         show();
         raise();
         activateWindow();
+        return;
     }
+    showCurrent();
+}
+
+QRect PreviewWindow::placement(const QRect& available)
+{
+    // Room for the window manager's frame around it.
+    const QSize room(available.width() * 9 / 10, available.height() * 85 / 100);
+    const QSize size = preferredSize.boundedTo(room);
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(available.center());
+    return r;
 }
 
 void PreviewWindow::closePreview()
@@ -84,6 +105,11 @@ void PreviewWindow::step(int delta)
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event)
 {
+    // Space opened it, so Space closes it, as Escape does.
+    if ((event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) || event->key() == Qt::Key_Escape) {
+        closePreview();
+        return;
+    }
     if (event->key() == Qt::Key_Left) {
         step(-1);
         return;
@@ -106,14 +132,10 @@ void PreviewWindow::showCurrent()
                                       : QFileInfo(path).fileName());
     switch (content_.kind) {
     case PreviewContent::Kind::image:
-    case PreviewContent::Kind::pdfPage: {
-        QPixmap pixmap = QPixmap::fromImage(content_.image);
-        if (pixmap.width() > pictureBox.width() || pixmap.height() > pictureBox.height())
-            pixmap = pixmap.scaled(pictureBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        picture_->setPixmap(pixmap);
+    case PreviewContent::Kind::pdfPage:
         stack_->setCurrentIndex(0);
+        fitPicture();
         break;
-    }
     case PreviewContent::Kind::text:
         text_->setPlainText(content_.text);
         stack_->setCurrentIndex(1);
@@ -124,6 +146,41 @@ void PreviewWindow::showCurrent()
         stack_->setCurrentIndex(2);
         break;
     }
+}
+
+void PreviewWindow::fitPicture()
+{
+    if (content_.image.isNull()) {
+        picture_->clear();
+        return;
+    }
+    if (layout())
+        layout()->activate();
+    const QSize box = picture_->contentsRect().size();
+    QPixmap pixmap = QPixmap::fromImage(content_.image);
+    if (box.isValid() && (pixmap.width() > box.width() || pixmap.height() > box.height()))
+        pixmap = pixmap.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    picture_->setPixmap(pixmap);
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (stack_->currentIndex() == 0 && !paths_.isEmpty())
+        fitPicture();
+}
+
+void PreviewWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Laid out only now: the picture is fitted to the room it really has.
+    if (stack_->currentIndex() == 0 && !paths_.isEmpty())
+        fitPicture();
+}
+
+QSize PreviewWindow::shownPictureSize() const
+{
+    return picture_->pixmap().size();
 }
 
 } // namespace qm

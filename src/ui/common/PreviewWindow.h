@@ -1,6 +1,8 @@
 #pragma once
 // The non-modal preview window: one file of the controller's list at a time,
-// Left and Right step through the list. It keeps no file open between
+// Left and Right step through the list, Space and Escape close it. It opens
+// centred on the screen of its window, no larger than fits there, and
+// scales a picture down to its own size. It keeps no file open between
 // showings (content is read whole when a file is shown), and closing it
 // drops what it shows, so an eject finds nothing of ours on the volume.
 #include "PreviewContent.h"
@@ -29,12 +31,19 @@ public:
     int currentIndex() const { return index_; }
     QString currentPath() const { return paths_.value(index_); }
     const PreviewContent& content() const { return content_; }
+    // The picture as shown (scaled to fit the window).
+    QSize shownPictureSize() const;
+    // Where the window opens on a screen with this free area.
+    static QRect placement(const QRect& available);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showCurrent();
+    void fitPicture();
 
     QStringList paths_;
     int index_ = 0;

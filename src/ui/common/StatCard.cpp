@@ -126,8 +126,7 @@ void StatCard::paintEvent(QPaintEvent* event)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     // The secondary background level: a step away from the window colour.
-    const QColor window = palette().color(QPalette::Window);
-    p.fillPath(path, ThemeTints::isDark(palette()) ? window.lighter(125) : window.darker(106));
+    p.fillPath(path, ThemeTints::raised(palette()));
     QFrame::paintEvent(event);
 }
 

@@ -1,10 +1,79 @@
 #include "ThemeTints.h"
 
+#include <QList>
+
+#include <algorithm>
+#include <cmath>
+
 namespace qm::ThemeTints {
+
+namespace {
+
+double channel(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& c)
+{
+    const QColor rgb = c.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+QColor mix(const QColor& from, const QColor& to, double t)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t));
+}
+
+double worstContrast(const QColor& c, const QList<QColor>& grounds)
+{
+    double worst = 21;
+    for (const QColor& g : grounds)
+        worst = std::min(worst, contrast(c, g));
+    return worst;
+}
+
+// The colour furthest from `text` on the way to `window` that still keeps
+// `floor` against every ground; `text` itself when nothing on the way does.
+QColor towardsWindow(const QColor& text, const QColor& window, const QList<QColor>& grounds, double floor,
+                     double furthest)
+{
+    QColor best = text;
+    for (double t = 0.0; t <= furthest + 1e-9; t += 0.02) {
+        const QColor c = mix(text, window, t);
+        if (worstContrast(c, grounds) < floor)
+            break;
+        best = c;
+    }
+    return best;
+}
+
+} // namespace
 
 bool isDark(const QPalette& palette)
 {
     return palette.color(QPalette::Window).lightness() < 128;
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QList<QColor> surfaces(const QPalette& palette)
+{
+    return {palette.color(QPalette::Active, QPalette::Window), palette.color(QPalette::Active, QPalette::Base),
+            palette.color(QPalette::Active, QPalette::AlternateBase), palette.color(QPalette::Active, QPalette::Button),
+            raised(palette)};
+}
+
+QColor raised(const QPalette& palette)
+{
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    return isDark(palette) ? window.lighter(125) : window.darker(106);
 }
 
 QColor color(Tint tint, const QPalette& palette)
@@ -12,27 +81,95 @@ QColor color(Tint tint, const QPalette& palette)
     const bool dark = isDark(palette);
     switch (tint) {
     case Tint::Green:
-        return dark ? QColor(48, 209, 88) : QColor(36, 138, 61);
+        return dark ? QColor(48, 209, 88) : QColor(20, 110, 45);
     case Tint::Orange:
-        return dark ? QColor(255, 159, 10) : QColor(201, 52, 0);
+        return dark ? QColor(255, 159, 10) : QColor(180, 45, 0);
     case Tint::Red:
-        return dark ? QColor(255, 69, 58) : QColor(215, 0, 21);
+        return dark ? QColor(255, 145, 135) : QColor(190, 0, 20);
     case Tint::Accent:
         return palette.color(QPalette::Highlight);
     case Tint::Secondary:
-        return palette.color(QPalette::Disabled, QPalette::WindowText);
+        return secondary(palette);
     }
     return palette.color(QPalette::WindowText);
 }
 
+QColor secondary(const QPalette& palette)
+{
+    // From the text colour of lists and fields, which the labels that take
+    // this tint never override (they set their window text to it), so the
+    // tint is the same read from their palette; a little headroom over the
+    // floor, so antialiased strokes still read.
+    return towardsWindow(palette.color(QPalette::Active, QPalette::Text),
+                         palette.color(QPalette::Active, QPalette::Window), surfaces(palette),
+                         readableContrast + 0.2, 0.6);
+}
+
 QColor caption(const QPalette& palette)
 {
-    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Active, QPalette::Window);
-    const double t = 0.62;
-    return QColor::fromRgbF(float(text.redF() * t + window.redF() * (1 - t)),
-                            float(text.greenF() * t + window.greenF() * (1 - t)),
-                            float(text.blueF() * t + window.blueF() * (1 - t)));
+    return secondary(palette);
+}
+
+QPalette readable(QPalette palette)
+{
+    const QColor placeholder = secondary(palette);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QList<QColor> grounds = surfaces(palette);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::PlaceholderText, placeholder);
+    // Disabled text keeps its own colour when it is readable enough; a
+    // fainter one moves towards the text colour until it is.
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        const QColor disabled = palette.color(QPalette::Disabled, role);
+        if (worstContrast(disabled, grounds) >= faintContrast)
+            continue;
+        QColor c = disabled;
+        for (double t = 0.0; t <= 1.0 && worstContrast(c, grounds) < faintContrast + 0.1; t += 0.02)
+            c = mix(disabled, text, t);
+        palette.setColor(QPalette::Disabled, role, c);
+    }
+    // Selected rows: the selection colour deepens (or lightens, under dark
+    // selected text) until the text on it reads.
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor on = palette.color(group, QPalette::HighlightedText);
+        const QColor highlight = palette.color(group, QPalette::Highlight);
+        const QColor towards = on.lightness() > 128 ? QColor(Qt::black) : QColor(Qt::white);
+        QColor c = highlight;
+        for (double t = 0.0; t <= 1.0 && contrast(on, c) < readableContrast + 0.1; t += 0.02)
+            c = mix(highlight, towards, t);
+        palette.setColor(group, QPalette::Highlight, c);
+    }
+    return palette;
+}
+
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
+    const QColor disabled(127, 127, 127), highlight(42, 130, 218);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabled);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Link, QColor(90, 165, 240));
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Light, QColor(80, 80, 80));
+    p.setColor(QPalette::Midlight, QColor(66, 66, 66));
+    p.setColor(QPalette::Mid, QColor(45, 45, 45));
+    p.setColor(QPalette::Dark, QColor(25, 25, 25));
+    p.setColor(QPalette::Shadow, QColor(20, 20, 20));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(80, 80, 80));
+    return p;
 }
 
 }  // namespace qm::ThemeTints

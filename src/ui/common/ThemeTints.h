@@ -1,9 +1,10 @@
 #pragma once
 
 // The few colours of the interface that are not palette roles: the green,
-// orange and red of states and the accent of highlights. Each is a pair of
-// tints, one for light and one for dark palettes, so a status never turns
-// unreadable when the desktop switches to a dark theme.
+// orange and red of states, the accent of highlights and the grey of
+// secondary text. Each follows the palette, with its own tint for light and
+// dark palettes, so a status never turns unreadable when the desktop
+// switches to a dark theme.
 
 #include <QColor>
 #include <QPalette>
@@ -19,12 +20,39 @@ bool isDark(const QPalette& palette);
 
 QColor color(Tint tint, const QPalette& palette);
 
-// The colour of captions and explanatory sentences under controls. The
-// Secondary tint (the palette's disabled text) is too faint on the stock
-// light palette for text meant to be read; this is the text colour mixed a
-// little over a third of the way towards the window's, readable on light and
-// dark palettes alike.
+// The contrast ratio of two colours (1 to 21), from their relative
+// luminance as the accessibility guidelines define it.
+double contrast(const QColor& a, const QColor& b);
+
+// What text must reach against the surface it is drawn on: 4.5 for text a
+// user reads, 3 for placeholders, disabled text and the outlines of
+// controls.
+inline constexpr double readableContrast = 4.5;
+inline constexpr double faintContrast = 3.0;
+
+// The surfaces of the interface text is drawn on: the window, the base of
+// lists and fields, alternate rows, buttons and the raised level of cards.
+QList<QColor> surfaces(const QPalette& palette);
+
+// The background of cards and grouped boxes: one step away from the window.
+QColor raised(const QPalette& palette);
+
+// Secondary text: captions, explanatory sentences, the lesser columns of a
+// table, hints and the labels of facts. The text colour moved towards the
+// window's only as far as it stays readable on every surface; this is the
+// Secondary tint and the caption colour alike.
+QColor secondary(const QPalette& palette);
 QColor caption(const QPalette& palette);
+
+// The palette as the interface uses it: placeholder text in the secondary
+// tint (labels take that role too), disabled text no fainter than the faint
+// floor, a selection colour its text reads on. Applied to every palette the
+// application takes on.
+QPalette readable(QPalette palette);
+
+// The dark palette taken when the desktop prefers dark and its own theme
+// offers none: a Fusion palette like those dark desktop themes ship.
+QPalette darkPalette();
 
 }  // namespace ThemeTints
 }  // namespace qm

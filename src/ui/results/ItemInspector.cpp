@@ -43,11 +43,13 @@ QFont scaled(const QFont& f, double factor, std::optional<QFont::Weight> weight 
     return scaledFont(f, factor, weight);
 }
 
-void setSecondary(QWidget* w)
+// `from` is the inspector's palette: while a palette change reaches the
+// inspector, its children still have the one before.
+void setSecondary(QWidget* w, const QPalette& from)
 {
     QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, w->palette()));
-    p.setColor(QPalette::ButtonText, ThemeTints::color(Tint::Secondary, w->palette()));
+    p.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, from));
+    p.setColor(QPalette::ButtonText, ThemeTints::color(Tint::Secondary, from));
     w->setPalette(p);
 }
 
@@ -276,7 +278,7 @@ ItemInspector::ItemInspector(AppState& app, std::shared_ptr<InspectorSource> sou
     name_->setFont(scaled(name_->font(), 1.4, QFont::DemiBold));
     kindLine_ = new QLabel(content_);
     kindLine_->setObjectName(QStringLiteral("kindLine"));
-    setSecondary(kindLine_);
+    setSecondary(kindLine_, palette());
     nameBlock->addWidget(name_);
     nameBlock->addWidget(kindLine_);
     column->addLayout(nameBlock);
@@ -411,7 +413,7 @@ void ItemInspector::changeEvent(QEvent* event)
     // The secondary and tinted texts take their colours from the palette
     // when they are made: make them again for a light or dark palette.
     if (event->type() == QEvent::PaletteChange && loader_ && kindLine_) {
-        setSecondary(kindLine_);
+        setSecondary(kindLine_, palette());
         refresh();
     }
 }
@@ -552,7 +554,7 @@ QWidget* ItemInspector::infoRow(const QString& label, const QString& value)
     auto* l = new QLabel(label, row);
     l->setFixedWidth(90);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setSecondary(l);
+    setSecondary(l, palette());
     auto* v = new ValueText(value, row);
     h->addWidget(l, 0, Qt::AlignTop);
     h->addWidget(v, 1);
@@ -586,7 +588,7 @@ void ItemInspector::buildSignals()
     if (const auto ocr = InspectorTexts::presentText(detail->ocr)) {
         auto* caption = new QLabel(QStringLiteral("Text in image (OCR)"), content_);
         caption->setFont(scaled(caption->font(), 0.85));
-        setSecondary(caption);
+        setSecondary(caption, palette());
         QColor tint = palette().color(QPalette::WindowText);
         tint.setAlphaF(0.06);
         auto* block = new TintedBlock(*ocr, tint, content_);
@@ -673,7 +675,7 @@ void ItemInspector::buildTranscript()
         auto* time = new QLabel(InspectorTexts::formatSeconds(segments[i].start), line);
         time->setFixedWidth(48);
         time->setFont(scaled(time->font(), 0.85));
-        setSecondary(time);
+        setSecondary(time, palette());
         auto* text = new QLabel(segments[i].text, line);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);

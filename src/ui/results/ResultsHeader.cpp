@@ -59,10 +59,30 @@ QToolButton* menuButton(const QString& text, const QString& symbol, QWidget* par
 
 ResultsHeader::ResultsHeader(AppState& app, ResultsView& pane, QWidget* parent) : QWidget(parent), app_(app), pane_(pane)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(6);
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(12, 8, 12, 8);
+    outer_->setSpacing(6);
+    // The title and status: at the start of the controls' row, or on a line
+    // of their own above it when both do not fit (see fitWidth).
+    status_ = new QWidget(this);
+    auto* statusRow = new QHBoxLayout(status_);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(6);
+    row_ = new QHBoxLayout;
+    row_->setSpacing(6);
+    outer_->addLayout(row_);
+    row_->addWidget(status_);
+    QHBoxLayout* row = statusRow;
 
+    // What the pane shows ("All Items", the tag, the smart folder), as the
+    // window's title says it too.
+    title_ = new QLabel(pane_.spec().title, this);
+    title_->setObjectName(QStringLiteral("resultsTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(scaledFont(font(), 1.0, QFont::Bold));
+    title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    title_->setVisible(!pane_.spec().title.isEmpty());
+    row->addWidget(title_);
     spinner_ = new QProgressBar(this);
     spinner_->setRange(0, 0);
     spinner_->setTextVisible(false);
@@ -78,6 +98,8 @@ ResultsHeader::ResultsHeader(AppState& app, ResultsView& pane, QWidget* parent) 
     loadMore_->setFont(scaledFont(font(), 0.9));
     connect(loadMore_, &QPushButton::clicked, this, [this] { pane_.loadMore(); });
     row->addWidget(loadMore_);
+    row->addStretch(1);
+    row = row_;
     row->addStretch(1);
 
     refine_ = smallButton(QStringLiteral("Refine"), QStringLiteral("arrow.turn.down.right"),
@@ -184,21 +206,53 @@ void ResultsHeader::resizeEvent(QResizeEvent* event)
 void ResultsHeader::fitWidth()
 {
     // In a narrow content column the text buttons show their symbols only
-    // (their names stay as tooltips) before anything is cut.
-    QList<QToolButton*> buttons{refine_, sort_, group_, save_, advanced_, filters_, export_};
+    // (their names stay as tooltips) before anything is cut: first Export
+    // and the options menu, then, only when the labels still do not fit,
+    // the rest.
+    QList<QToolButton*> first{export_};
     // The hosted options menu is a text button too; left out, it was
     // squeezed under its own width and its name ran over its symbol.
     if (auto* options = qobject_cast<QToolButton*>(options_))
-        buttons << options;
-    for (QToolButton* b : buttons)
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    if (layout()->sizeHint().width() <= width())
+        first << options;
+    const QList<QToolButton*> labelled{refine_, sort_, group_, save_, advanced_, filters_};
+    const auto iconsOnly = [](const QList<QToolButton*>& buttons, bool on) {
+        for (QToolButton* b : buttons) {
+            if (on && b->toolTip().isEmpty())
+                b->setToolTip(b->text());
+            b->setToolButtonStyle(on ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        }
+    };
+    const auto statusInRow = [this](bool inRow) {
+        if ((row_->indexOf(status_) >= 0) == inRow)
+            return;
+        if (inRow) {
+            outer_->removeWidget(status_);
+            row_->insertWidget(0, status_);
+        } else {
+            row_->removeWidget(status_);
+            outer_->insertWidget(0, status_);
+        }
+    };
+    // The row is a layout inside the header's: its measure is kept until
+    // it is told that its buttons changed.
+    const auto fits = [this] {
+        row_->invalidate();
+        outer_->invalidate();
+        return outer_->sizeHint().width() <= width();
+    };
+    iconsOnly(first, false);
+    iconsOnly(labelled, false);
+    statusInRow(true);
+    if (fits())
         return;
-    for (QToolButton* b : buttons) {
-        if (b->toolTip().isEmpty())
-            b->setToolTip(b->text());
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    }
+    // The labels come before the status sharing their row.
+    statusInRow(false);
+    if (fits())
+        return;
+    iconsOnly(first, true);
+    if (fits())
+        return;
+    iconsOnly(labelled, true);
 }
 
 QStringList ResultsHeader::shownControls() const
@@ -208,6 +262,7 @@ QStringList ResultsHeader::shownControls() const
         if (w && !w->isHidden())
             out << name;
     };
+    add(title_, QStringLiteral("title"));
     add(spinner_, QStringLiteral("progress"));
     add(summary_, QStringLiteral("summary"));
     add(loadMore_, QStringLiteral("Load More"));

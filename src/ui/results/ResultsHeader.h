@@ -1,14 +1,19 @@
 #pragma once
-// The header row of the results pane: the search status, "Load More", and
+// The header row of the results pane: its title, the search status, "Load More", and
 // every tool that acts on the current search or its results (refine, sort,
 // group, save as smart folder, search options, advanced builder, syntax
 // help, the filter bar, export and the wanted list, the presentation).
+// When the controls' names and the status do not fit on one row, the status
+// takes a line of its own above them; only when the names alone do not fit
+// do the buttons show their symbols (names as tool tips).
 // Which controls show follows ResultsRules::headerControls; `refresh` brings
 // texts, states and presence up to date and is called by the pane whenever
 // what they read changes.
 #include <QWidget>
 
 class QAbstractButton;
+class QHBoxLayout;
+class QVBoxLayout;
 class QButtonGroup;
 class QLabel;
 class QMenu;
@@ -28,6 +33,7 @@ public:
 
     void refresh();
 
+    QLabel* titleLabel() const { return title_; }
     QLabel* summaryLabel() const { return summary_; }
     QPushButton* loadMoreButton() const { return loadMore_; }
     QToolButton* refineButton() const { return refine_; }
@@ -61,6 +67,10 @@ private:
 
     AppState& app_;
     ResultsView& pane_;
+    QVBoxLayout* outer_;
+    QHBoxLayout* row_;
+    QWidget* status_;
+    QLabel* title_;
     QProgressBar* spinner_;
     QLabel* summary_;
     QPushButton* loadMore_;

@@ -80,6 +80,11 @@ QList<MenuSection> MenuCommands::sections(AppState& app)
                                         keys(Qt::CTRL | Qt::ALT | Qt::Key_F)),
                       MenuEntry::action(QStringLiteral("searchWithin"), QStringLiteral("Search Within Results"),
                                         [&app] { app.refineSearch(); }, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)),
+                      MenuEntry::separator(),
+                      // Where Linux applications keep their settings window.
+                      MenuEntry::action(QStringLiteral("preferences"), QStringLiteral("Preferences..."),
+                                        [&app] { app.mutateSettingsRequest([](qint64& n) { ++n; }); },
+                                        keys(Qt::CTRL | Qt::Key_Comma)),
                   }});
     menus.append({QStringLiteral("&View"),
                   {

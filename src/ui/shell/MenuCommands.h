@@ -4,7 +4,8 @@
 // operations; none is ever disabled, and one whose precondition does not
 // hold (Eject with no device selected) does nothing. Command becomes Ctrl
 // and Option becomes Alt; the File menu ends with Quit, as the process may
-// otherwise outlive its window.
+// otherwise outlive its window, and the Edit menu with Preferences
+// (Ctrl+,), which opens the settings window.
 #include "MenuEntry.h"
 
 class QMainWindow;

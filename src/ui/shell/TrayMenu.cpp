@@ -101,6 +101,14 @@ QList<MenuEntry> TrayMenu::entries(AppState& app, const std::function<void()>& o
     }
     out << MenuEntry::separator();
     out << MenuEntry::action(QStringLiteral("open"), QStringLiteral("Open Quillmarsh"), openWindow);
+    out << MenuEntry::action(QStringLiteral("preferences"), QStringLiteral("Preferences..."), [state, openWindow] {
+        if (!state)
+            return;
+        // The settings window belongs to the main window: both come forward.
+        if (openWindow)
+            openWindow();
+        state->mutateSettingsRequest([](qint64& n) { ++n; });
+    });
     out << MenuEntry::action(QStringLiteral("quit"), QStringLiteral("Quit Quillmarsh"), quit);
     return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The tray menu: the running scan, Rescan and Eject for every catalogued
-// device that is online, the mounted volumes not catalogued yet, Open and
-// Quit. The model is a pure reading of AppState; `TrayIcon` shows it in the
+// device that is online, the mounted volumes not catalogued yet, Open,
+// Preferences and Quit. The model is a pure reading of AppState; `TrayIcon` shows it in the
 // system tray and rebuilds the menu when any of its inputs signal, once per
 // turn of the event loop, as progress arrives up to ten times a second.
 //

@@ -1,12 +1,16 @@
 #include "MainWindowLaunch.h"
 
 #include "ApplicationShell.h"
+#include "DesktopAppearance.h"
 #include "MenuCommands.h"
+#include "ReadableStyle.h"
 #include "RootView.h"
 #include "SymbolIcons.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QStyleFactory>
 
 namespace qm {
 
@@ -17,12 +21,16 @@ std::unique_ptr<QObject> openMainWindow(AppState& app)
     // the installed theme's, else the copy the program carries.
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmarsh"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillmarsh"), QIcon(QStringLiteral(":/quillmarsh.svg"))));
+    QApplication::setStyle(new ReadableStyle(QStyleFactory::create(QApplication::style()->name())));
+    // Before the window is built, so it is built in the desktop's palette.
+    auto* appearance = new DesktopAppearance(QDBusConnection::sessionBus());
     auto window = std::make_unique<RootView>(app);
     MenuCommands::install(*window, app);
     window->show();
     // The window is only hidden when closed; the shell keeps the process
     // and brings the window back.
     new ApplicationShell(app, *window, window.get());
+    appearance->setParent(window.get());
     return window;
 }
 

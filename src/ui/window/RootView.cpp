@@ -4,6 +4,7 @@
 #include "BannerView.h"
 #include "ContentColumn.h"
 #include "ContentRouter.h"
+#include "Device.h"
 #include "EmptyStateView.h"
 #include "PreviewWindow.h"
 #include "QuickLookController.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -124,6 +126,63 @@ QWidget* placeholderColumn(const QString& symbol, const QString& title)
     return new EmptyStateView(symbol, title, QStringLiteral("This view is not part of this build yet."));
 }
 
+// The list the content shows: the largest visible item view in it.
+QAbstractItemView* contentList(QWidget* view)
+{
+    if (!view)
+        return nullptr;
+    QAbstractItemView* best = nullptr;
+    for (QAbstractItemView* v : view->findChildren<QAbstractItemView*>()) {
+        if (!v->isVisible() || !v->model() || v->focusPolicy() == Qt::NoFocus)
+            continue;
+        const QSize s = v->size();
+        if (!best || s.width() * s.height() > best->width() * best->height())
+            best = v;
+    }
+    return best;
+}
+
+// Down and Tab in the search field go to the results: Down puts the first
+// result under the cursor (when no suggestion list is open, which takes
+// Down itself), Tab only moves there, in one step from the field.
+class SearchFieldKeys : public QObject {
+public:
+    SearchFieldKeys(QLineEdit* field, std::function<QWidget*()> content)
+        : QObject(field), field_(field), content_(std::move(content))
+    {
+        field->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool down = key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier;
+        const bool tab = key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier;
+        if (!down && !tab)
+            return false;
+        if (field_->completer() && field_->completer()->popup()->isVisible())
+            return false;
+        QAbstractItemView* list = contentList(content_());
+        if (!list)
+            return false;
+        // Before the focus: a list taking the focus makes its first row
+        // current without selecting it.
+        QItemSelectionModel* selection = list->selectionModel();
+        if (down && selection && !selection->hasSelection()) {
+            const QModelIndex first = list->model()->index(0, 0, list->rootIndex());
+            if (first.isValid())
+                selection->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        list->setFocus(tab ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        return true;
+    }
+
+private:
+    QLineEdit* field_;
+    std::function<QWidget*()> content_;
+};
+
 } // namespace
 
 void RootView::registerSourceList(ColumnFactory factory)
@@ -161,6 +220,7 @@ RootView::RootView(AppState& app, QWidget* parent) : QMainWindow(parent), app_(a
     sourceList_->setMinimumWidth(sidebarMin);
     sourceList_->setMaximumWidth(sidebarMax);
     content_ = new ContentColumn(app_);
+    content_->setMinimumWidth(contentMin);
     router_ = content_->router();
     inspector_ = inspectorFactory() ? inspectorFactory()(app_) : nullptr;
     if (!inspector_)
@@ -194,6 +254,9 @@ RootView::RootView(AppState& app, QWidget* parent) : QMainWindow(parent), app_(a
         if (app_.searchPresented() && !search_->hasFocus())
             search_->setFocus();
     });
+    connect(router_, &ContentRouter::viewReplaced, this, &RootView::followTitle);
+    connect(&app_, &AppState::deviceBriefsChanged, this, &RootView::followTitle);
+    followTitle();
     followInspector();
     refreshSuggestions();
     WindowSizer::install(this);
@@ -278,6 +341,7 @@ void RootView::buildToolbar()
     completer_->popup()->setItemDelegate(new SuggestionDelegate(completer_->popup()));
     search_->setCompleter(completer_);
     new PresentedWatcher(app_, search_);
+    new SearchFieldKeys(search_, [this] { return router_ ? router_->currentView() : nullptr; });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text != app_.searchText())
             app_.setSearchText(text);
@@ -315,6 +379,22 @@ void RootView::refreshSuggestions()
         completer_->complete();
     else
         completer_->popup()->hide();
+}
+
+QString RootView::contentTitle(AppState& app, const ContentRoute& route)
+{
+    if (route.screen == ContentRoute::Screen::missingSmartFolder)
+        return QStringLiteral("Smart Folder not found");
+    if (route.screen == ContentRoute::Screen::deviceBrowser)
+        if (const Device* d = app.device(route.deviceID))
+            return d->label();
+    return route.title;
+}
+
+void RootView::followTitle()
+{
+    const QString title = contentTitle(app_, router_->currentRoute());
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Quillmarsh") : title + QStringLiteral(" - Quillmarsh"));
 }
 
 void RootView::followInspector()

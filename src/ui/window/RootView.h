@@ -11,7 +11,9 @@
 // the selection where it is); Return records the text as a recent search.
 // Dropped file URLs reach AppState.handleDrop one at a time, in order.
 // "Quick Look" shows in the window's own preview window; without a window
-// (headless) the preview controller shows nothing.
+// (headless) the preview controller shows nothing. The window's title names
+// what the content shows ("All Items", the tag, the smart folder, the
+// device), then the application.
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -29,6 +31,7 @@ namespace qm {
 class AppState;
 class BannerView;
 class ContentColumn;
+struct ContentRoute;
 class ContentRouter;
 class PreviewWindow;
 class SheetPresenter;
@@ -39,6 +42,9 @@ class RootView : public QMainWindow {
 public:
     static constexpr int sidebarMin = 210, sidebarIdeal = 250, sidebarMax = 340;
     static constexpr int inspectorMin = 280, inspectorIdeal = 330, inspectorMax = 480;
+    // The content column's own minimum: what its screens would ask for
+    // (a filter bar, a wide header) never takes width from the side columns.
+    static constexpr int contentMin = 420;
 
     // Builds the source list and the inspector column; the screens register
     // them (ScreenRegistry.cpp) or a placeholder shows.
@@ -67,6 +73,9 @@ public:
     // The core's preview controller shows its files here while the window lives.
     PreviewWindow* previewWindow() const { return preview_; }
 
+    // The name of what a route shows: its title, or the device's label.
+    static QString contentTitle(AppState& app, const ContentRoute& route);
+
     // Where dropped paths go (AppState.handleDrop unless replaced).
     void setDropHandler(std::function<void(const QStringList&)> handler);
 
@@ -80,6 +89,7 @@ private:
     void refreshSuggestions();
     void followInspector();
     void followPalette();
+    void followTitle();
 
     AppState& app_;
     bool appeared_ = false;

@@ -3,8 +3,15 @@
 #include "AppState.h"
 #include "EmptyStateView.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,6 +31,25 @@ QWidget* placeholderSettings(QWidget* mainWindow)
     dialog->resize(560, 400);
     return dialog;
 }
+
+// Calls `follow` whenever the window changes size, as long as `owner` lives.
+class WindowResizeFollower : public QObject {
+public:
+    WindowResizeFollower(QWidget* window, QObject* owner, std::function<void()> follow)
+        : QObject(owner), follow_(std::move(follow))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            follow_();
+        return false;
+    }
+
+private:
+    std::function<void()> follow_;
+};
 
 } // namespace
 
@@ -175,9 +201,21 @@ void SheetPresenter::refresh()
 
 void SheetPresenter::open(Trigger t)
 {
+    // Where the keyboard was before the sheet's content asked for it.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     auto* dialog = new QDialog(window_);
     dialog->setObjectName(QStringLiteral("sheet%1").arg(int(t)));
-    dialog->setWindowModality(Qt::WindowModal);
+    const bool inWindow = t == Trigger::newVolumePrompt;
+    if (inWindow) {
+        // A volume can mount at any moment: its prompt sits in the window
+        // instead of over it, reached with a click or Tab, and keystrokes
+        // meant for the field being typed in stay there.
+        dialog->setWindowFlags(Qt::Widget);
+        dialog->setAutoFillBackground(true);
+        dialog->setStyleSheet(QStringLiteral("QDialog#%1 { border: 1px solid palette(dark); background-color: palette(window); }").arg(dialog->objectName()));
+    } else {
+        dialog->setWindowModality(Qt::WindowModal);
+    }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     shown_ = t;
     shownIdentity_ = identity(t);
@@ -196,8 +234,33 @@ void SheetPresenter::open(Trigger t)
         clear(t);
         refresh();
     });
-    dialog->open();
+    if (inWindow)
+        showInWindow(dialog, focused);
+    else
+        dialog->open();
     emit sheetOpened(t, dialog);
+}
+
+void SheetPresenter::showInWindow(QDialog* dialog, QWidget* had)
+{
+    const bool typing = had && had->window() == window_
+                        && (qobject_cast<QLineEdit*>(had) || qobject_cast<QTextEdit*>(had)
+                            || qobject_cast<QPlainTextEdit*>(had) || qobject_cast<QAbstractSpinBox*>(had));
+    QWidget* own = dialog->focusWidget();
+    const auto place = [this, dialog] {
+        dialog->adjustSize();
+        const auto* main = qobject_cast<QMainWindow*>(window_);
+        const int top = main && main->centralWidget() ? main->centralWidget()->y() : 0;
+        dialog->move((window_->width() - dialog->width()) / 2, top + 8);
+    };
+    place();
+    new WindowResizeFollower(window_, dialog, place);
+    dialog->show();
+    dialog->raise();
+    if (typing)
+        had->setFocus(Qt::OtherFocusReason);
+    else if (own)
+        own->setFocus(Qt::OtherFocusReason);
 }
 
 void SheetPresenter::closeShown()

@@ -11,6 +11,11 @@
 // order of the window's sheet table): the next opens when the one before it
 // closes.
 //
+// The new-drive prompt alone is no window of its own: a volume may mount at
+// any moment, so its sheet shows inside the main window at the top, without
+// taking the keyboard from a field being typed in, and the window stays
+// usable around it.
+//
 // The dialog's content comes from a factory that the screens register
 // through registerSheet() (see ScreenRegistry.cpp). A trigger whose screen
 // is not registered yet is cleared at once, so nothing waits behind it.
@@ -89,6 +94,8 @@ private:
     static SettingsFactory& settingsFactory();
     void refresh();
     void open(Trigger trigger);
+    // `had` had the keyboard before the sheet was made.
+    void showInWindow(QDialog* dialog, QWidget* had);
     void closeShown();
     void showAlert();
     void openSettings();

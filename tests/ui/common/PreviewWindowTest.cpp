@@ -5,6 +5,7 @@
 #include "QuickLookController.h"
 #include "TempDir.h"
 
+#include <QApplication>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
@@ -108,6 +109,65 @@ TEST_F(PreviewWindowTest, LeftAndRightStepThroughTheListAndClosingLetsGo)
     EXPECT_FALSE(window.isPreviewVisible());
     EXPECT_EQ(window.currentPath(), QString());
     EXPECT_TRUE(window.content().image.isNull());
+}
+
+TEST_F(PreviewWindowTest, SpaceAndEscapeCloseItAsSpaceOpenedIt)
+{
+    const QString file = picture(QStringLiteral("a.png"));
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
+        PreviewWindow window;
+        QuickLookController controller;
+        controller.setPresenter(&window);
+        controller.preview({file});
+        ASSERT_TRUE(window.isPreviewVisible());
+        QTest::keyClick(&window, key);
+        EXPECT_FALSE(window.isPreviewVisible()) << key;
+        EXPECT_EQ(window.currentPath(), QString()) << key;
+    }
+}
+
+TEST_F(PreviewWindowTest, OpensCentredOnItsScreenAndNoLargerThanFits)
+{
+    struct Case {
+        QRect available;
+        QSize size;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1920, 1080), QSize(960, 760)},
+        // The small screen the window used to run off.
+        {QRect(0, 0, 1280, 1000), QSize(960, 760)},
+        {QRect(0, 0, 1024, 768), QSize(921, 652)},
+        // A second screen to the right, below a panel.
+        {QRect(1920, 32, 800, 568), QSize(720, 482)},
+    };
+    for (const Case& c : cases) {
+        const QRect r = PreviewWindow::placement(c.available);
+        EXPECT_EQ(r.size(), c.size) << c.available.width();
+        EXPECT_TRUE(c.available.contains(r)) << c.available.width();
+        EXPECT_LE((r.center() - c.available.center()).manhattanLength(), 1) << c.available.width();
+    }
+}
+
+TEST_F(PreviewWindowTest, APictureLargerThanTheWindowIsScaledIntoIt)
+{
+    const QString path = dir.file(QStringLiteral("wide.png"));
+    QImage big(3000, 1500, QImage::Format_RGB32);
+    big.fill(Qt::blue);
+    ASSERT_TRUE(big.save(path));
+    PreviewWindow window;
+    window.showFiles({path});
+    ASSERT_TRUE(window.isPreviewVisible());
+    QApplication::processEvents();
+    const QSize shown = window.shownPictureSize();
+    EXPECT_LE(shown.width(), window.width());
+    EXPECT_LE(shown.height(), window.height());
+    EXPECT_GT(shown.width(), window.width() / 2);
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 2.0, 0.02);
+    // Made smaller, the window scales the picture again.
+    window.resize(500, 400);
+    QApplication::processEvents();
+    EXPECT_LE(window.shownPictureSize().width(), 500);
+    window.closePreview();
 }
 
 } // namespace

@@ -47,7 +47,7 @@ TEST_F(MenuCommandsTest, TitlesAndShortcutsInMenuOrder)
         "Restore Catalog from Backup...|", "-", "Quit|Ctrl+Q",
         "&Edit",
         "Find in Catalog|Ctrl+F", "Command Palette...|Ctrl+K", "Advanced Search...|Ctrl+Alt+F",
-        "Search Within Results|Ctrl+Shift+F",
+        "Search Within Results|Ctrl+Shift+F", "-", "Preferences...|Ctrl+,",
         "&View",
         "Hide Inspector|Ctrl+Alt+I", "Show Filter Bar|Ctrl+Alt+L", "-", "Dashboard|Ctrl+1", "All Items|Ctrl+2",
         "Wanted List|Ctrl+3", "Recents|Ctrl+4", "Duplicates|Ctrl+5", "Space Map|Ctrl+6",
@@ -113,6 +113,7 @@ TEST_F(MenuCommandsTest, EveryItemSetsItsFieldOrCallsItsOperation)
              EXPECT_TRUE(app().showAdvancedSearch());
          }},
         {"searchWithin", [&] { app().setSearchText("tax"); }, [&] { EXPECT_EQ(app().searchText(), "tax "); }},
+        {"preferences", [&] { app().setSettingsRequest(4); }, [&] { EXPECT_EQ(app().settingsRequest(), 5); }},
         {"toggleInspector", {}, [&] { EXPECT_FALSE(app().showInspector()); }},
         {"toggleFilterBar", {}, [&] { EXPECT_TRUE(app().showFilterBar()); }},
         {"showDashboard", [&] { app().setSidebarSelection(SidebarItem::of(SidebarItem::Kind::wanted)); },

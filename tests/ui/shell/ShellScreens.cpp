@@ -141,6 +141,8 @@ TEST(ShellProgram, ASecondLaunchShowsTheClosedWindowAndEnds)
     TempDir home;
     QProcessEnvironment env;
     env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    // The window's title names the dashboard it opens on.
+    const QString mainTitle = "Dashboard - Quillmarsh";
     // Keeping running needs a tray to come back through; Xvfb has none of its own.
     OtherClient x;
     ASSERT_TRUE(x.ok());
@@ -150,14 +152,14 @@ TEST(ShellProgram, ASecondLaunchShowsTheClosedWindowAndEnds)
                                  {"-catalogLocation", home.file("Catalog"), "-keepRunningInMenuBar", "YES",
                                   "-onboardingDone", "YES"},
                                  env);
-    ASSERT_TRUE(waitUntil([&] { return x.anyViewable("Quillmarsh") || first->state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return x.anyViewable(mainTitle) || first->state() == QProcess::NotRunning; }, 20000));
     ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().toStdString();
 
     // Closed, the window goes; the process stays, as the setting asks.
-    for (xcb_window_t w : x.windowsTitled("Quillmarsh"))
+    for (xcb_window_t w : x.windowsTitled(mainTitle))
         if (x.viewable(w))
             x.askToClose(w);
-    ASSERT_TRUE(waitUntil([&] { return !x.anyViewable("Quillmarsh"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !x.anyViewable(mainTitle); }, 10000));
     QTest::qWait(300);
     EXPECT_EQ(first->state(), QProcess::Running);
 
@@ -165,7 +167,7 @@ TEST(ShellProgram, ASecondLaunchShowsTheClosedWindowAndEnds)
     ASSERT_TRUE(second->waitForFinished(20000));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(second->readAllStandardError().contains("Handed to the running Quillmarsh"));
-    EXPECT_TRUE(waitUntil([&] { return x.anyViewable("Quillmarsh"); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return x.anyViewable(mainTitle); }, 10000));
 
     ::kill(pid_t(first->processId()), SIGTERM);
     ASSERT_TRUE(first->waitForFinished(20000));

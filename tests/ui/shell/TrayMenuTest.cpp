@@ -52,11 +52,16 @@ protected:
 
 TEST_F(TrayMenuTest, NothingOnline)
 {
-    EXPECT_EQ(lines(), (QStringList{"No cataloged drives connected [off]", "-", "Open Quillmarsh", "Quit Quillmarsh"}));
+    EXPECT_EQ(lines(), (QStringList{"No cataloged drives connected [off]", "-", "Open Quillmarsh", "Preferences...", "Quit Quillmarsh"}));
     run("Open Quillmarsh");
     run("Quit Quillmarsh");
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(quits, 1);
+    // Preferences brings the window forward and asks for the settings window.
+    const qint64 requests = app().settingsRequest();
+    run("Preferences...");
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(app().settingsRequest(), requests + 1);
 }
 
 TEST_F(TrayMenuTest, DevicesOnlineWithScansAndEjects)
@@ -68,14 +73,14 @@ TEST_F(TrayMenuTest, DevicesOnlineWithScansAndEjects)
     mount(mounted_);
     app().refreshOnlineState();
     EXPECT_EQ(lines(), (QStringList{"Archive - Rescan", "Travel - Rescan", "Travel - Eject", "-", "Open Quillmarsh",
-                                    "Quit Quillmarsh"}));
+                                    "Preferences...", "Quit Quillmarsh"}));
 
     // A queued scan alone: no status line, yet Rescan is disabled.
     ActiveScan* scan = scanOf(travel);
     ASSERT_NE(scan, nullptr);
     scan->setState(ActiveScan::State::queued());
     EXPECT_EQ(lines(), (QStringList{"Archive - Rescan", "Travel - Rescan [off]", "Travel - Eject", "-",
-                                    "Open Quillmarsh", "Quit Quillmarsh"}));
+                                    "Open Quillmarsh", "Preferences...", "Quit Quillmarsh"}));
     EXPECT_TRUE(TrayMenu::scanActive(app()));
 
     // Running: the status line with the count grouped.
@@ -117,7 +122,7 @@ TEST_F(TrayMenuTest, UnknownVolumesKeepTheirQuotes)
     app().refreshOnlineState();
     const QString title = "Add \"My \"Big\" Disk\" to Catalog...";
     EXPECT_EQ(lines(), (QStringList{"No cataloged drives connected [off]", "-", title, "-", "Open Quillmarsh",
-                                    "Quit Quillmarsh"}));
+                                    "Preferences...", "Quit Quillmarsh"}));
     run(title);
     ASSERT_TRUE(app().newVolumePrompt());
     EXPECT_EQ(app().newVolumePrompt()->name, "My \"Big\" Disk");
@@ -134,7 +139,7 @@ TEST_F(TrayMenuTest, TheIconsMenuIsRebuiltOncePerTurnAndShowsAsTheSettingsSay)
             out << (a->isSeparator() ? QString("-") : a->text());
         return out;
     };
-    EXPECT_EQ(texts(), (QStringList{"No cataloged drives connected", "-", "Open Quillmarsh", "Quit Quillmarsh"}));
+    EXPECT_EQ(texts(), (QStringList{"No cataloged drives connected", "-", "Open Quillmarsh", "Preferences...", "Quit Quillmarsh"}));
     EXPECT_FALSE(tray.menu()->actions().first()->isEnabled());
     // Several inputs in one turn: one rebuild.
     onlineDevice("Travel", "TRAVEL");
@@ -142,7 +147,7 @@ TEST_F(TrayMenuTest, TheIconsMenuIsRebuiltOncePerTurnAndShowsAsTheSettingsSay)
     EXPECT_TRUE(rebuilt.wait(2000));
     QCoreApplication::processEvents();
     EXPECT_EQ(rebuilt.count(), 1);
-    EXPECT_EQ(texts(), (QStringList{"Travel - Rescan", "Travel - Eject", "-", "Open Quillmarsh", "Quit Quillmarsh"}));
+    EXPECT_EQ(texts(), (QStringList{"Travel - Rescan", "Travel - Eject", "-", "Open Quillmarsh", "Preferences...", "Quit Quillmarsh"}));
     EXPECT_FALSE(tray.badged());
 
     // The badge for a queued scan.

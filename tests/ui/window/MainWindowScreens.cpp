@@ -15,11 +15,14 @@
 #include "InspectorLoader.h"
 #include "InspectorView.h"
 #include "ItemInspector.h"
+#include "MenuCommands.h"
 #include "PreviewWindow.h"
+#include "ResultsHeader.h"
 #include "ResultsView.h"
 #include "RunCommand.h"
 #include "SavedSearch.h"
 #include "SearchSyntaxView.h"
+#include "PrivateBus.h"
 #include "Screenshots.h"
 #include "SymbolIcons.h"
 #include "TestItems.h"
@@ -27,13 +30,20 @@
 #include <QAbstractItemView>
 #include <QBuffer>
 #include <QCompleter>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -134,7 +144,33 @@ TEST_F(MainWindowScreens, TypingShowsAllItemsAndTheWindowIsWritten)
     EXPECT_TRUE(inspector->isVisible());
     EXPECT_TRUE(qobject_cast<InspectorView*>(window().inspectorColumn())->emptyState()->isHidden());
     EXPECT_GE(window().inspectorColumn()->width(), RootView::inspectorMin);
+    // What the content shows, named above it and in the window's title.
+    EXPECT_EQ(window().windowTitle(), QString("All Items - Quillmarsh"));
+    EXPECT_TRUE(shown->header()->titleLabel()->isVisible());
+    EXPECT_EQ(shown->header()->titleLabel()->text(), "All Items");
+    // At the default size, with the inspector shown, the header's controls
+    // keep their names, none cut.
+    ResultsHeader* header = shown->header();
+    for (QToolButton* b : {header->refineButton(), header->sortMenu(), header->groupMenu(), header->saveSearchButton(),
+                           header->advancedButton(), header->filtersButton()}) {
+        EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon)
+            << b->text().toStdString() << " in a header " << header->width() << " wide";
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    }
+    for (QWidget* w : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     GuiTest::writeScreenshots(&window(), "main-window");
+    // Narrower than the names need, the buttons show their symbols, each
+    // with its name as tool tip.
+    app().setShowInspector(true);
+    window().resize(1000, 820);
+    QTest::qWait(50);
+    for (QToolButton* b : {header->refineButton(), header->sortMenu(), header->groupMenu(), header->saveSearchButton(),
+                           header->advancedButton(), header->filtersButton(), header->exportMenu()}) {
+        if (b->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            EXPECT_FALSE(b->toolTip().isEmpty()) << b->text().toStdString();
+    }
+    EXPECT_EQ(header->exportMenu()->toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
 
 TEST_F(MainWindowScreens, QuickLookInTheInspectorOpensThePreviewWindow)
@@ -153,6 +189,121 @@ TEST_F(MainWindowScreens, QuickLookInTheInspectorOpensThePreviewWindow)
     EXPECT_EQ(preview->currentPath(), mountPath + "/2023/beach.jpg");
     EXPECT_EQ(preview->content().kind, PreviewContent::Kind::image);
     preview->close();
+}
+
+// The keyboard from the search field: Down puts the first result under the
+// cursor, Tab reaches the results in one step, Space previews the result
+// and Space or Escape close the preview again, which opened centred on the
+// screen. Ctrl+, opens the settings window from anywhere in the window.
+TEST_F(MainWindowScreens, TheKeyboardReachesTheResultsThePreviewAndTheSettings)
+{
+    MenuCommands::install(window(), app());
+    showWindow();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    QLineEdit* field = window().searchField();
+    field->setFocus();
+    QTest::keyClicks(field, "beach");
+    auto* results = qobject_cast<ResultsView*>(window().router()->currentView());
+    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return results->visibleRows().size() == 1; }, 10000));
+    window().completer()->popup()->hide();
+
+    QTest::keyClick(field, Qt::Key_Down);
+    QAbstractItemView* list = results->tableView();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_EQ(results->selectedRows().size(), 1);
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(list->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+
+    // Ctrl+, from the search field opens the settings window.
+    field->setFocus();
+    ASSERT_EQ(window().presenter()->settingsWindow(), nullptr);
+    QTest::keyClick(field, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NE(window().presenter()->settingsWindow(), nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window().presenter()->settingsWindow()));
+    window().presenter()->settingsWindow()->close();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+
+    // Space previews the selected photo; Space and Escape each close it.
+    PreviewWindow* preview = window().previewWindow();
+    for (Qt::Key closing : {Qt::Key_Space, Qt::Key_Escape}) {
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview)) << closing;
+        EXPECT_EQ(preview->currentPath(), mountPath + "/2023/beach.jpg");
+        const QRect screen = preview->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(preview->frameGeometry())) << closing;
+        EXPECT_LE(std::abs(preview->geometry().center().x() - screen.center().x()), 2);
+        QTest::keyClick(preview, closing);
+        EXPECT_FALSE(preview->isVisible()) << closing;
+    }
+}
+
+// A volume that mounts while the user types in the search field: the prompt
+// shows in the window, and the keys typed next still reach the field.
+TEST_F(MainWindowScreens, TheNewDrivePromptDoesNotTakeTheKeyboard)
+{
+    showWindow();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    QLineEdit* field = window().searchField();
+    field->setFocus();
+    QTest::keyClicks(field, "tax");
+    const DetectedVolume card = mounted("Camera Card", dir.file("card"), "card-1");
+    app().monitor().setVolumes({card});
+    app().handleConnect(card);
+    ASSERT_EQ(window().presenter()->shownTrigger(), std::optional(SheetPresenter::Trigger::newVolumePrompt));
+    QDialog* prompt = window().presenter()->shownDialog();
+    ASSERT_TRUE(waitUntil([&] { return prompt->isVisible(); }));
+    EXPECT_FALSE(prompt->isWindow());
+    EXPECT_TRUE(window().isActiveWindow());
+    QTest::keyClicks(QApplication::focusWidget(), "es");
+    EXPECT_EQ(field->text(), "taxes");
+    EXPECT_EQ(app().searchText(), "taxes");
+    auto* label = prompt->findChild<QLineEdit*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->text().contains("es"));
+    // The prompt is in view, below the toolbar, and a click reaches it.
+    EXPECT_TRUE(window().rect().contains(QRect(prompt->mapTo(&window(), QPoint(0, 0)), prompt->size())));
+    GuiTest::writeScreenshots(&window(), "new-drive-prompt");
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_TRUE(label->hasFocus());
+    QTest::keyClick(label, Qt::Key_Escape);
+    EXPECT_FALSE(app().newVolumePrompt());
+}
+
+// The columns keep the widths they have while the content changes: other
+// screens, the filter bar, the inspector's item.
+TEST_F(MainWindowScreens, TheColumnsKeepTheirWidthsAcrossScreens)
+{
+    showWindow();
+    const QList<int> start = window().splitter()->sizes();
+    ASSERT_EQ(start.size(), 3);
+    EXPECT_EQ(start[0], RootView::sidebarIdeal);
+    using K = SidebarItem::Kind;
+    const std::function<void()> steps[] = {
+        [&] { app().setSidebarSelection(SidebarItem::of(K::search)); },
+        [&] { app().setShowFilterBar(true); },
+        [&] { app().setSearchText("beach"); },
+        [&] { app().setSidebarSelection(SidebarItem::of(K::duplicates)); },
+        [&] { app().setSidebarSelection(SidebarItem::of(K::spaceMap)); },
+        [&] { app().setSidebarSelection(SidebarItem::of(K::wanted)); },
+        [&] { app().setSidebarSelection(SidebarItem::device(device->id())); },
+        [&] { app().setSidebarSelection(SidebarItem::of(K::dashboard)); },
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        step();
+        QTest::qWait(100);
+        EXPECT_EQ(window().splitter()->sizes(), start) << "step " << n;
+        ++n;
+    }
 }
 
 TEST_F(MainWindowScreens, TheSyntaxAndAdvancedSheetsOpenFromTheirTriggersAndCloseThem)
@@ -250,14 +401,14 @@ TEST_F(MainWindowScreens, ADroppedFolderReachesTheCoresDropHandling)
     EXPECT_EQ(app().alert()->title, QStringLiteral("Volume not recognised"));
 }
 
-// The titles of the top-level windows on the X server.
-QStringList windowTitles()
+// The top-level windows on the X server and their titles.
+QList<std::pair<xcb_window_t, QString>> topWindows()
 {
-    QStringList titles;
+    QList<std::pair<xcb_window_t, QString>> windows;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
-        return titles;
+        return windows;
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
@@ -267,15 +418,160 @@ QStringList windowTitles()
             xcb_get_property_reply_t* name = xcb_get_property_reply(
                 c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
             if (name) {
-                titles << QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name)),
-                                            xcb_get_property_value_length(name));
+                windows.append({children[i], QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name)),
+                                                               xcb_get_property_value_length(name))});
                 free(name);
             }
         }
         free(tree);
     }
     xcb_disconnect(c);
-    return titles;
+    return windows;
+}
+
+// The main window of the program: the largest shown one whose title ends in
+// its name (its first-run sheet is another).
+std::optional<xcb_window_t> programWindow()
+{
+    std::optional<xcb_window_t> found;
+    int largest = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return found;
+    }
+    for (const auto& [id, title] : topWindows()) {
+        if (!title.endsWith("Quillmarsh"))
+            continue;
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+        const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        xcb_get_geometry_reply_t* g = shown ? xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr) : nullptr;
+        const int area = g ? g->width * g->height : 0;
+        free(g);
+        if (area > largest) {
+            largest = area;
+            found = id;
+        }
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+// The mean lightness (0 to 255) of what the window shows on the X server,
+// or -1 when it cannot be read.
+int meanLightness(xcb_window_t window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    int mean = -1;
+    if (!xcb_connection_has_error(c)) {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        if (g && g->width > 0 && g->height > 0) {
+            xcb_get_image_reply_t* image = xcb_get_image_reply(
+                c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, g->width, g->height, ~0u), nullptr);
+            if (image && g->depth >= 24) {
+                const auto* px = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+                const int count = xcb_get_image_data_length(image) / 4;
+                qint64 sum = 0;
+                for (int i = 0; i < count; ++i)
+                    sum += QColor::fromRgb(px[i]).lightness();
+                mean = count > 0 ? int(sum / count) : -1;
+            }
+            free(image);
+        }
+        free(g);
+    }
+    xcb_disconnect(c);
+    return mean;
+}
+
+// The desktop portal's Settings interface as far as the program reads it:
+// "color-scheme" of "org.freedesktop.appearance", answered as the portal
+// does (Read wraps the value in a second variant) and announced on change.
+class FakeSettingsPortal : public QDBusVirtualObject {
+public:
+    explicit FakeSettingsPortal(QDBusConnection bus) : bus_(std::move(bus)) {}
+    void setScheme(uint scheme)
+    {
+        scheme_ = scheme;
+        QDBusMessage changed = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
+                                                          "org.freedesktop.portal.Settings", "SettingChanged");
+        changed << QString("org.freedesktop.appearance") << QString("color-scheme")
+                << QVariant::fromValue(QDBusVariant(scheme));
+        bus_.send(changed);
+    }
+    int reads = 0;
+
+    QString introspect(const QString&) const override
+    {
+        return R"(<interface name="org.freedesktop.portal.Settings">
+  <method name="Read"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
+</interface>)";
+    }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.interface() != "org.freedesktop.portal.Settings" || message.member() != "Read")
+            return false;
+        const QVariantList args = message.arguments();
+        ++reads;
+        if (args.value(0).toString() != "org.freedesktop.appearance" || args.value(1).toString() != "color-scheme") {
+            connection.send(message.createErrorReply("org.freedesktop.portal.Error.NotFound", "Requested setting not found"));
+            return true;
+        }
+        const QDBusVariant inner(QVariant::fromValue(QDBusVariant(scheme_)));
+        connection.send(message.createReply(QVariant::fromValue(inner)));
+        return true;
+    }
+
+private:
+    QDBusConnection bus_;
+    uint scheme_ = 1;
+};
+
+TEST(MainWindowProgram, TheWindowFollowsTheDesktopsLightOrDarkPreference)
+{
+    if (!GuiTest::hasRealDisplay())
+        GTEST_SKIP() << "no X server";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isUp());
+    QDBusConnection portalBus = bus.connect("fake-portal");
+    ASSERT_TRUE(portalBus.isConnected());
+    FakeSettingsPortal portal(portalBus);
+    ASSERT_TRUE(portalBus.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
+    ASSERT_TRUE(portalBus.registerService("org.freedesktop.portal.Desktop"));
+
+    TempDir home;
+    QProcessEnvironment env;
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    auto p = startQuillmarsh(home.path(), {"-catalogLocation", home.file("Catalog")}, env);
+    std::optional<xcb_window_t> window;
+    int lightness = -1;
+    // The desktop prefers dark: the window turns dark once the answer is in
+    // (a window not painted yet is black: the dark palette is not).
+    const bool dark = waitUntil(
+        [&] {
+            window = programWindow();
+            lightness = window ? meanLightness(*window) : -1;
+            return (portal.reads > 0 && lightness >= 20 && lightness < 100) || p->state() == QProcess::NotRunning;
+        },
+        20000);
+    EXPECT_TRUE(dark && p->state() == QProcess::Running)
+        << "lightness " << lightness << "; " << p->readAllStandardError().toStdString();
+    EXPECT_GE(portal.reads, 1);
+    // The user switches the desktop to light: the window follows at once.
+    if (window) {
+        portal.setScheme(2);
+        EXPECT_TRUE(waitUntil([&] { return (lightness = meanLightness(*window)) > 170; }, 10000))
+            << "lightness " << lightness << "; " << p->readAllStandardError().toStdString();
+        portal.setScheme(1);
+        EXPECT_TRUE(waitUntil([&] { return (lightness = meanLightness(*window)) >= 20 && lightness < 100; }, 10000))
+            << "lightness " << lightness;
+    }
+    ::kill(pid_t(p->processId()), SIGTERM);
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
 }
 
 TEST(MainWindowProgram, QuillmarshWithoutACommandOpensItsWindow)
@@ -286,7 +582,7 @@ TEST(MainWindowProgram, QuillmarshWithoutACommandOpensItsWindow)
     QProcessEnvironment env;
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.file("no-bus"));
     auto p = startQuillmarsh(home.path(), {"-catalogLocation", home.file("Catalog")}, env);
-    const bool shown = waitUntil([&] { return windowTitles().contains("Quillmarsh") || p->state() == QProcess::NotRunning; },
+    const bool shown = waitUntil([&] { return programWindow().has_value() || p->state() == QProcess::NotRunning; },
                                  20000);
     EXPECT_TRUE(shown && p->state() == QProcess::Running) << p->readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(home.file("Catalog/catalog.sqlite")));

@@ -68,7 +68,11 @@ TEST_F(PresenterTest, EveryTriggerOpensItsSheetAndClosingWritesItBack)
         QDialog* dialog = presenter().shownDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        // The new-drive prompt sits in the window; every other sheet is window-modal.
+        if (t == Trigger::newVolumePrompt)
+            EXPECT_FALSE(dialog->isWindow());
+        else
+            EXPECT_EQ(dialog->windowModality(), Qt::WindowModal) << i;
         EXPECT_TRUE(presenter().isSet(t));
         dialog->reject();
         QApplication::processEvents();

@@ -1,0 +1,53 @@
+#include "ReadableStyle.h"
+
+#include "ThemeTints.h"
+
+#include <QPainter>
+#include <QStyleOption>
+
+namespace qm {
+
+ReadableStyle::ReadableStyle(QStyle* base) : QProxyStyle(base) {}
+
+QColor ReadableStyle::outline(const QPalette& palette)
+{
+    // The secondary tint is readable on every surface; an outline needs only
+    // the faint floor, so it may lie half-way between it and the window.
+    const QColor secondary = ThemeTints::secondary(palette);
+    const QColor window = palette.color(QPalette::Window);
+    QColor best = secondary;
+    for (double t = 0.0; t <= 0.6; t += 0.05) {
+        const QColor c = QColor::fromRgbF(float(secondary.redF() + (window.redF() - secondary.redF()) * t),
+                                          float(secondary.greenF() + (window.greenF() - secondary.greenF()) * t),
+                                          float(secondary.blueF() + (window.blueF() - secondary.blueF()) * t));
+        bool readable = true;
+        for (const QColor& ground : ThemeTints::surfaces(palette))
+            readable = readable && ThemeTints::contrast(c, ground) >= ThemeTints::faintContrast + 0.1;
+        if (!readable)
+            break;
+        best = c;
+    }
+    return best;
+}
+
+void ReadableStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                  const QWidget* widget) const
+{
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton)
+        return;
+    if (!(option->state & State_Enabled))
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(outline(option->palette), 1));
+    const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (element == PE_IndicatorCheckBox)
+        painter->drawRoundedRect(r, 1, 1);
+    else
+        painter->drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter->restore();
+}
+
+} // namespace qm
