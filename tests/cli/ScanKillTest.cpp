@@ -18,6 +18,7 @@
 #include <csignal>
 #include <utility>
 #include <sqlite3.h>
+#include <sys/time.h>
 
 namespace qm::test {
 namespace {
@@ -151,11 +152,22 @@ protected:
         if (before.isEmpty())
             return;
         const bool away = GetParam() == Before::folderAbove;
-        if (away)
+        // Moving the folder aside changes the tree's modification time, which
+        // the scan of the tree stores in its folder's row: each catalog made
+        // here must see the same one.
+        const auto pinTreeTime = [&] {
+            const struct timeval times[2] = {{1700000000, 0}, {1700000000, 0}};
+            ASSERT_EQ(::utimes(QFile::encodeName(tree.path()).constData(), times), 0);
+        };
+        if (away) {
             ASSERT_TRUE(QDir(tree.path()).rename("target", ".target"));
+            pinTreeTime();
+        }
         const CommandResult r = runQuillmarsh(home.path(), before);
-        if (away)
+        if (away) {
             ASSERT_TRUE(QDir(tree.path()).rename(".target", "target"));
+            pinTreeTime();
+        }
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
     }
     QStringList scan() const { return {"scan", tree.file("target"), "--profile", "quick"}; }

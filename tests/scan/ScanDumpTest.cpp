@@ -336,10 +336,11 @@ TEST_F(ScanDumpTest, FastFolderScanStoresWhatTheNormalPathStores)
             return d;
         };
         const CatalogDump normal = scanned(false, false);
-        EXPECT_EQ(normal.value("items").size(), k.before == Before::nothing       ? 124
-                                                : k.before == Before::wholeVolume ? 147
-                                                : k.before == Before::otherFolder ? 146
-                                                                                  : 147);
+        // The folder's own row and those above it come with the folder's scan.
+        EXPECT_EQ(normal.value("items").size(), k.before == Before::nothing       ? 125
+                                                : k.before == Before::wholeVolume ? 148
+                                                : k.before == Before::otherFolder ? 148
+                                                                                  : 149);
         EXPECT_EQ(dumpDifferences(normal, scanned(true, false)), QStringList());
         EXPECT_EQ(dumpDifferences(normal, scanned(true, true)), QStringList());
     }
