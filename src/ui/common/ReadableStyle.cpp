@@ -33,6 +33,19 @@ QColor ReadableStyle::outline(const QPalette& palette)
 void ReadableStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                   const QWidget* widget) const
 {
+    // The column browser's arrow of an unselected row is drawn in a shade
+    // that all but vanishes into a dark base: it takes the secondary tint.
+    if (element == PE_IndicatorColumnViewArrow && !(option->state & State_Selected)) {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+            QStyleOptionViewItem readable(*item);
+            const QColor tint = ThemeTints::secondary(option->palette);
+            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText,
+                                                   QPalette::Mid, QPalette::Dark, QPalette::Shadow})
+                readable.palette.setColor(role, tint);
+            QProxyStyle::drawPrimitive(element, &readable, painter, widget);
+            return;
+        }
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton)
         return;

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 
 using namespace qm;
 
@@ -116,5 +118,29 @@ TEST(ThemeTintsTest, anUntickedCheckBoxShowsItsOutlineInBothPalettes)
                 best = std::max(best, ThemeTints::contrast(image.pixelColor(x, y), window));
         EXPECT_GE(best, ThemeTints::faintContrast) << ThemeTints::isDark(palette);
         EXPECT_GE(ThemeTints::contrast(ReadableStyle::outline(palette), window), ThemeTints::faintContrast);
+    }
+}
+
+// The arrow the column browser draws beside an unselected folder, on the
+// base colour of its list: it reaches the faint floor in both palettes (it
+// was all but invisible in the dark one).
+TEST(ThemeTintsTest, TheColumnBrowsersArrowShowsInBothPalettes)
+{
+    for (const QPalette& palette : {GuiTest::lightPalette(), GuiTest::darkPalette()}) {
+        const QColor base = palette.color(QPalette::Base);
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(base);
+        QStyleOptionViewItem option;
+        option.palette = palette;
+        option.rect = image.rect();
+        option.state = QStyle::State_Enabled;
+        QPainter painter(&image);
+        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorColumnViewArrow, &option, &painter);
+        painter.end();
+        double best = 1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                best = std::max(best, ThemeTints::contrast(image.pixelColor(x, y), base));
+        EXPECT_GE(best, ThemeTints::faintContrast) << ThemeTints::isDark(palette);
     }
 }
