@@ -5,6 +5,7 @@
 #include "Device.h"
 #include "DeviceRegistration.h"
 #include "DeviceScanRules.h"
+#include "FileNames.h"
 #include "FolderScan.h"
 #include "ScanCoordinator.h"
 #include "SessionInstance.h"
@@ -15,7 +16,6 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
@@ -59,9 +59,9 @@ InstanceAnswer InstanceRequests::scanFolder(AppState& app, const QString& path, 
         if (!profile || *profile == ScanProfile::custom)
             return {1, QStringLiteral("unknown profile \"%1\"").arg(profileRaw)};
     }
-    const QFileInfo info(path);
-    const QString folder = info.canonicalFilePath();
-    if (folder.isEmpty() || !info.isDir())
+    // The command line's path keeps the bytes of a name that is not UTF-8.
+    const QString folder = FileNames::canonicalFolder(path);
+    if (folder.isEmpty())
         return {1, QStringLiteral("not a folder: ") + path};
     const std::optional<FolderVolume> where = volumeHoldingFolder(folder);
     if (!where)

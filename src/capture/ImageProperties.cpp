@@ -246,8 +246,9 @@ ExivRead readExiv(const QString& path)
         // Not a format exiv2 knows, or a damaged one: the other readers still try.
     }
     // exiv2 finds the Exif of a HEIF file only when it is little-endian;
-    // phones write it big-endian. libheif hands over the block either way.
-    if (const auto tiff = ImageLoader::heifExif(path)) {
+    // phones write it big-endian. libheif hands over the block either way,
+    // read only when exiv2 found none.
+    if (const auto tiff = read.exif.empty() ? ImageLoader::heifExif(path) : std::nullopt) {
         try {
             Exiv2::ExifData exif;
             Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(tiff->constData()),

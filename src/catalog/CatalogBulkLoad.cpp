@@ -227,8 +227,8 @@ bool CatalogStore::volumeIsEmpty(const QString& device, const QString& volume)
 bool CatalogStore::holdsOnlyVolume(const QString& device, const QString& volume)
 {
     return writer().sync([&](SQLiteConnection& c) {
-        return c.scalarInt(QStringLiteral("SELECT (SELECT count(*) FROM items) = "
-                                          "(SELECT count(*) FROM items WHERE device_id=? AND volume_id=?)"),
+        // Stops at the first row of another volume instead of counting the table.
+        return c.scalarInt(QStringLiteral("SELECT NOT EXISTS(SELECT 1 FROM items WHERE device_id<>?1 OR volume_id<>?2)"),
                            {device, volume}) != 0;
     });
 }

@@ -37,6 +37,10 @@ const char* const kHelp =
     "\n"
     "  --yes   do not ask first\n";
 
+// Staging copies the backup's files into the catalog folder: minutes at most,
+// never a wait without end for an application that stopped answering.
+constexpr int kStageTimeoutMs = 10 * 60 * 1000;
+
 // The running application holds the catalog: it stages the restore and
 // relaunches to apply it, as its own menu command does.
 int restoreInRunningInstance(const QString& path, bool yes, qint64 pid)
@@ -61,7 +65,7 @@ int restoreInRunningInstance(const QString& path, bool yes, qint64 pid)
     }
     InstanceAnswer answer;
     QString failure;
-    if (!InstanceRequests::call(QDBusConnection::sessionBus(), QStringLiteral("StageRestore"), {path}, -1, answer,
+    if (!InstanceRequests::call(QDBusConnection::sessionBus(), QStringLiteral("StageRestore"), {path}, kStageTimeoutMs, answer,
                                 failure)) {
         err << "quillmarsh restore: the running Quillmarsh did not answer: " << failure << "\n";
         return 1;

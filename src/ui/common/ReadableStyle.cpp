@@ -12,22 +12,20 @@ ReadableStyle::ReadableStyle(QStyle* base) : QProxyStyle(base) {}
 QColor ReadableStyle::outline(const QPalette& palette)
 {
     // The secondary tint is readable on every surface; an outline needs only
-    // the faint floor, so it may lie half-way between it and the window.
-    const QColor secondary = ThemeTints::secondary(palette);
-    const QColor window = palette.color(QPalette::Window);
-    QColor best = secondary;
-    for (double t = 0.0; t <= 0.6; t += 0.05) {
-        const QColor c = QColor::fromRgbF(float(secondary.redF() + (window.redF() - secondary.redF()) * t),
-                                          float(secondary.greenF() + (window.greenF() - secondary.greenF()) * t),
-                                          float(secondary.blueF() + (window.blueF() - secondary.blueF()) * t));
-        bool readable = true;
-        for (const QColor& ground : ThemeTints::surfaces(palette))
-            readable = readable && ThemeTints::contrast(c, ground) >= ThemeTints::faintContrast + 0.1;
-        if (!readable)
-            break;
-        best = c;
+    // the faint floor, so it may lie half-way between it and the window. Every
+    // check box drawn asks: the answer for the last palette is kept.
+    struct Memo {
+        qint64 key = -1;
+        QColor colour;
+    };
+    thread_local Memo memo;
+    if (memo.key != palette.cacheKey()) {
+        memo.colour = ThemeTints::towardsWindow(ThemeTints::secondary(palette), palette.color(QPalette::Window),
+                                                ThemeTints::surfaces(palette), ThemeTints::faintContrast + 0.1, 0.6,
+                                                0.05);
+        memo.key = palette.cacheKey();
     }
-    return best;
+    return memo.colour;
 }
 
 void ReadableStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

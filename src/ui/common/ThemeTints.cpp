@@ -35,13 +35,13 @@ double worstContrast(const QColor& c, const QList<QColor>& grounds)
     return worst;
 }
 
-// The colour furthest from `text` on the way to `window` that still keeps
-// `floor` against every ground; `text` itself when nothing on the way does.
+} // namespace
+
 QColor towardsWindow(const QColor& text, const QColor& window, const QList<QColor>& grounds, double floor,
-                     double furthest)
+                     double furthest, double step)
 {
     QColor best = text;
-    for (double t = 0.0; t <= furthest + 1e-9; t += 0.02) {
+    for (double t = 0.0; t <= furthest + 1e-9; t += step) {
         const QColor c = mix(text, window, t);
         if (worstContrast(c, grounds) < floor)
             break;
@@ -49,8 +49,6 @@ QColor towardsWindow(const QColor& text, const QColor& window, const QList<QColo
     }
     return best;
 }
-
-} // namespace
 
 bool isDark(const QPalette& palette)
 {
@@ -94,7 +92,9 @@ QColor color(Tint tint, const QPalette& palette)
     return palette.color(QPalette::WindowText);
 }
 
-QColor secondary(const QPalette& palette)
+namespace {
+
+QColor secondaryOf(const QPalette& palette)
 {
     // From the text colour of lists and fields, which the labels that take
     // this tint never override (they set their window text to it), so the
@@ -104,6 +104,26 @@ QColor secondary(const QPalette& palette)
                          palette.color(QPalette::Active, QPalette::Window), surfaces(palette),
                          readableContrast + 0.2, 0.6);
 }
+
+} // namespace
+
+QColor secondary(const QPalette& palette)
+{
+    // Cells and labels ask for it on every paint, and finding it takes a few
+    // hundred contrast measurements: the answer for the palette last asked
+    // about is kept (a changed palette has another key).
+    struct Memo {
+        qint64 key = -1;
+        QColor colour;
+    };
+    thread_local Memo memo;
+    if (memo.key == palette.cacheKey())
+        return memo.colour;
+    memo.colour = secondaryOf(palette);
+    memo.key = palette.cacheKey();
+    return memo.colour;
+}
+
 
 QColor caption(const QPalette& palette)
 {

@@ -34,6 +34,12 @@ inline constexpr double faintContrast = 3.0;
 // lists and fields, alternate rows, buttons and the raised level of cards.
 QList<QColor> surfaces(const QPalette& palette);
 
+// The colour furthest from `text` on the way to `window` (at most `furthest`
+// of the way, in steps of `step`) that still keeps `floor` against every
+// ground; `text` itself when nothing on the way does.
+QColor towardsWindow(const QColor& text, const QColor& window, const QList<QColor>& grounds, double floor,
+                     double furthest, double step = 0.02);
+
 // The background of cards and grouped boxes: one step away from the window.
 QColor raised(const QPalette& palette);
 

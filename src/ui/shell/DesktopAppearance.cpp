@@ -80,10 +80,11 @@ void DesktopAppearance::apply(const QVariant& value)
     bool ok = false;
     const uint raw = v.toUInt(&ok);
     const Scheme scheme = ok && raw <= 2 ? Scheme(raw) : Scheme::noPreference;
-    if (scheme == scheme_ && QApplication::palette() == paletteFor(scheme, platform_))
+    const QPalette next = paletteFor(scheme, platform_);
+    if (scheme == scheme_ && QApplication::palette() == next)
         return;
     scheme_ = scheme;
-    QApplication::setPalette(paletteFor(scheme, platform_));
+    QApplication::setPalette(next);
     emit schemeChanged();
 }
 
