@@ -423,6 +423,13 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
         // The merged order decides which rows make the page; the page never
         // holds more than was asked for.
         out.rows = hybridSort(page.rows + extra, scores, terms).mid(0, limit);
+        // The next page goes on after the word hits this one showed: those the
+        // merge pushed off it come next.
+        const QSet<int64_t> shown = idsOf(out.rows);
+        int64_t wordHitsShown = 0;
+        for (const CatalogRow& row : page.rows)
+            wordHitsShown += shown.contains(row.id) ? 1 : 0;
+        out.nextOffset = int64_t(offset) + wordHitsShown;
         out.total = page.total + extra.size();
         out.semanticMatches = scores.size();
         return finish();

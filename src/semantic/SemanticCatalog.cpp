@@ -277,6 +277,11 @@ QList<MeaningHit> SemanticCatalog::semanticTopK(const QString& text, const std::
 void SemanticCatalog::discardVectorFile(const QString& device, const QString& model) const
 {
     const QString path = vectorPath(device, model);
+    // The markers go first: a delete that fails leaves the file and its
+    // markers as they were, never markers of vectors that are gone.
+    store_.writer().sync([&](SQLiteConnection& c) {
+        c.run(QStringLiteral("DELETE FROM embeddings WHERE device_id=? AND model=?"), {device, model});
+    });
     {
         std::lock_guard lock(store_.vectorLock());
         CatalogStore::VectorCache& cache = store_.vectorCache();
@@ -287,9 +292,6 @@ void SemanticCatalog::discardVectorFile(const QString& device, const QString& mo
         }
         QFile::remove(path);
     }
-    store_.writer().sync([&](SQLiteConnection& c) {
-        c.run(QStringLiteral("DELETE FROM embeddings WHERE device_id=? AND model=?"), {device, model});
-    });
 }
 
 std::vector<int64_t> SemanticCatalog::itemsWithoutPassages(const QString& device, const QString& model,
