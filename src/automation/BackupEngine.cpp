@@ -306,10 +306,7 @@ void vacuumInto(const QString& source, const QString& destination)
 void quickCheck(const QString& path)
 {
     SQLiteConnection db(path, true);
-    QStringList rows;
-    db.query(QStringLiteral("PRAGMA quick_check(1)"), {},
-             [&](SQLiteConnection::Statement& st) { rows << (st.isNull(0) ? QString() : st.text(0)); }, false);
-    const QString first = rows.value(0);
+    const QString first = firstIntegrityProblem(db);
     if (first != QLatin1String("ok"))
         throw BackupError(QStringLiteral("The backup failed its integrity check: ") + first);
 }

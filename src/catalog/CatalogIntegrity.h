@@ -6,6 +6,10 @@
 
 namespace qm {
 
+// "ok", or the first problem the quick check reports, without the
+// "*** in database main ***" heading it puts before it.
+QString firstIntegrityProblem(SQLiteConnection& db);
+
 // Raises SQLiteError ("database disk image is malformed: " and the first
 // problem found) when the check does not answer "ok". The connection then
 // keeps its log when it closes, so the next opening checks again and meets

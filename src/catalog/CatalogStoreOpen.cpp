@@ -143,10 +143,8 @@ void CatalogStore::openReadOnly()
                                          QueuePriority::userInitiated);
 }
 
-void checkCatalogIntegrity(SQLiteConnection& db)
+QString firstIntegrityProblem(SQLiteConnection& db)
 {
-    // The first problem, without the "*** in database main ***" heading the
-    // check puts before it.
     QString first;
     db.query(QStringLiteral("PRAGMA quick_check(1)"), {},
              [&](SQLiteConnection::Statement& row) {
@@ -156,6 +154,12 @@ void checkCatalogIntegrity(SQLiteConnection& db)
                          first = line;
              },
              false);
+    return first;
+}
+
+void checkCatalogIntegrity(SQLiteConnection& db)
+{
+    const QString first = firstIntegrityProblem(db);
     if (first == QLatin1String("ok"))
         return;
     // The log stays when this connection closes, so the next opening checks

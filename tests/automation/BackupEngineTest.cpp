@@ -317,6 +317,8 @@ TEST(BackupVerify, RefusesWhatIsNotASoundCatalogOfThisVersion)
         } catch (const BackupError& e) {
             EXPECT_TRUE(e.text().startsWith(c.text)) << e.what();
             EXPECT_GT(e.text().size(), c.text.endsWith(": ") ? c.text.size() : c.text.size() - 1) << e.what();
+            // The problem itself, not the heading the check puts above it.
+            EXPECT_FALSE(e.text().contains(QLatin1String("***"))) << e.what();
         }
     }
 }

@@ -109,7 +109,8 @@ TEST_F(ApplicationTest, ASearchLinkHandedToTheInstanceRunsThatSearchOnTheCatalog
 {
     for (const char* name : {"docs/needle one.txt", "docs/needle two.txt", "docs/needle three.txt", "docs/other.txt"})
         writeFile(tree.file(name), QByteArray("x"));
-    ASSERT_EQ(runQuillmarsh(home.path(), {"scan", tree.path(), "--profile", "quick"}, env).code, 0);
+    const CommandResult scanned = runQuillmarsh(home.path(), {"scan", tree.path(), "--profile", "quick"}, env);
+    ASSERT_EQ(scanned.code, 0) << scanned.err.toStdString();
     auto app = startQuillmarsh(home.path(), {"--headless"}, env);
     ASSERT_TRUE(waitUntil([&] { return instanceOnBus(); }, 15000)) << app->readAllStandardError().toStdString();
 
@@ -128,7 +129,8 @@ TEST_F(ApplicationTest, ASearchLinkHandedToTheInstanceRunsThatSearchOnTheCatalog
 
 TEST_F(ApplicationTest, ACatalogOfANewerSchemaEndsTheHeadlessRun)
 {
-    ASSERT_EQ(runQuillmarsh(home.path(), {"info"}, env).code, 0);
+    const CommandResult opened = runQuillmarsh(home.path(), {"info"}, env);
+    ASSERT_EQ(opened.code, 0) << opened.err.toStdString();
     {
         SQLiteConnection db(home.path() + "/.local/share/Quillmarsh/catalog.sqlite");
         db.exec(QStringLiteral("PRAGMA user_version = 99"));
