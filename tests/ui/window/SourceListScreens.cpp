@@ -66,7 +66,7 @@ protected:
         p.dirsFound = 1210;
         p.bytes = 48'300'000'000;
         p.phase = "Scanning";
-        p.currentPath = "Pictures/2023/Holidays/Alps trip with the whole family/Day 4 - Glacier walk";
+        p.currentPath = "Pictures/2023/Holidays/Alps trip with the whole family/Day_4_glacier_walk";
         running->setProgress(p);
         scheduler->advance(83'000);
         ended = feed.add(*archive, ActiveScan::State::finished(ScanStatus::completed));
