@@ -284,6 +284,47 @@ TEST_F(MainWindowScreens, TheNewDrivePromptDoesNotTakeTheKeyboard)
     EXPECT_FALSE(app().newVolumePrompt());
 }
 
+// The prompt in the window leaves room for the other sheets: Device Info
+// opens over the window while it is up, and when it closes the prompt is
+// still there, a second volume still waiting behind it.
+TEST_F(MainWindowScreens, SheetsOpenWhileTheNewDrivePromptIsUp)
+{
+    showWindow();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    const DetectedVolume card = mounted("Camera Card", dir.file("card"), "card-1");
+    const DetectedVolume stick = mounted("Stick", dir.file("stick"), "stick-1");
+    app().monitor().setVolumes({card, stick});
+    app().handleConnect(card);
+    app().handleConnect(stick);
+    SheetPresenter* presenter = window().presenter();
+    QPointer<QDialog> prompt = presenter->promptDialog();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prompt->isVisible(); }));
+
+    app().setDeviceInfoID(device->id());
+    ASSERT_EQ(presenter->shownTrigger(), std::optional(SheetPresenter::Trigger::deviceInfo));
+    QDialog* info = presenter->shownDialog();
+    ASSERT_NE(info, prompt.data());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(info));
+    EXPECT_TRUE(info->isWindow());
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(app().newVolumePrompt()->mountPath, card.mountPath);
+    GuiTest::writeScreenshots(&window(), "sheet-over-prompt");
+    GuiTest::writeScreenshots(info, "sheet-over-prompt-sheet");
+
+    info->reject();
+    EXPECT_FALSE(app().deviceInfoID());
+    ASSERT_FALSE(prompt.isNull());
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(presenter->promptDialog(), prompt.data());
+    // Answering the prompt brings the next volume's.
+    prompt->reject();
+    ASSERT_TRUE(waitUntil([&] { return app().newVolumePrompt() && app().newVolumePrompt()->mountPath == stick.mountPath; }));
+    ASSERT_NE(presenter->promptDialog(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return presenter->promptDialog()->isVisible(); }));
+}
+
 // The columns keep the widths they have while the content changes: other
 // screens, the filter bar, the inspector's item.
 TEST_F(MainWindowScreens, TheColumnsKeepTheirWidthsAcrossScreens)
