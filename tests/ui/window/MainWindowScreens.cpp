@@ -164,7 +164,6 @@ TEST_F(MainWindowScreens, TypingShowsAllItemsAndTheWindowIsWritten)
             << b->text().toStdString() << " in a header " << header->width() << " wide";
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
     }
-    for (QWidget* w : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     GuiTest::writeScreenshots(&window(), "main-window");
     // Narrower than the names need, the buttons show their symbols, each
     // with its name as tool tip.
