@@ -23,6 +23,7 @@
 #include "ResultsHeader.h"
 #include "ResultsRules.h"
 #include "ResultsView.h"
+#include "ResultsViewMode.h"
 #include "RunCommand.h"
 #include "SavedSearch.h"
 #include "SearchSyntaxView.h"
@@ -378,6 +379,8 @@ TEST_F(MainWindowScreens, AtTheDefaultSizeNothingIsCutOrCovered)
         r.hash = "sha256:tower";
         copies << r;
     }
+    copies << itemRecord(backup->idText(), backupVolume->idText(), "Backups/IMG_20190614_family_reunion_panorama.jpg",
+                         ItemKind::image, 2'000'000);
     app().store().writeBatch(copies, {}, {}, scanNo, QDateTime::currentDateTimeUtc());
     app().monitor().setVolumes({mounted("Photos", mountPath, "photos")});
     app().setShowInspector(true);
@@ -403,6 +406,15 @@ TEST_F(MainWindowScreens, AtTheDefaultSizeNothingIsCutOrCovered)
         if (!header->isSectionHidden(c))
             EXPECT_GE(header->sectionSize(c), ResultsRules::columnInfo(ResultsRules::Column(c)).minWidth) << c;
     GuiTest::writeScreenshots(&window(), "results-in-window");
+    // The grid: a long file name breaks between its words.
+    results->setViewMode(ResultsViewMode::grid);
+    QTest::qWait(50);
+    GuiTest::writeScreenshots(&window(), "grid-in-window");
+    results->setViewMode(ResultsViewMode::table);
+    QTest::qWait(50);
+    table = qobject_cast<QTreeView*>(results->tableView());
+    ASSERT_NE(table, nullptr);
+    header = table->header();
     // A width the user gives a column stays when the window changes.
     header->resizeSection(int(ResultsRules::Column::kind), 150);
     window().resize(1500, 820);
