@@ -384,6 +384,8 @@ void DeviceBrowserView::buildHeader()
     nameRow->addWidget(onlineText_);
     nameRow->addStretch(1);
     summary_ = new QLabel(headerBlock_);
+    summary_->setTextFormat(Qt::PlainText);
+    summary_->setWordWrap(true);
     summary_->setFont(scaledFont(font(), 0.85));
     summary_->setForegroundRole(QPalette::PlaceholderText);
     names->addLayout(nameRow);
@@ -526,7 +528,7 @@ VolumeChooser* DeviceBrowserView::chooser() const
 
 QString DeviceBrowserView::headerSummary() const
 {
-    return summary_->text();
+    return QString(summary_->text()).replace(QChar(0x00A0), QLatin1Char(' '));
 }
 
 QString DeviceBrowserView::scanStateText() const
@@ -563,7 +565,12 @@ void DeviceBrowserView::refreshHeader()
     const bool online = app_.onlineDeviceIDs().contains(d->id());
     dot_->setOnline(online);
     onlineText_->setText(StatusDot::label(online));
-    summary_->setText(DeviceBrowserRules::summaryLine(*d));
+    // Too narrow for one line, the summary breaks between its parts only,
+    // so no part (the date of the last scan) is cut.
+    QStringList parts = DeviceBrowserRules::summaryLine(*d).split(QStringLiteral(" - "));
+    for (QString& part : parts)
+        part.replace(QLatin1Char(' '), QChar(0x00A0));
+    summary_->setText(parts.join(QStringLiteral("\u00A0- ")));
 
     const DeviceBrowserRules::ScanBadge badge = DeviceBrowserRules::scanBadge(app_.scans().scans(), d->id());
     const bool busy = badge != DeviceBrowserRules::ScanBadge::none;

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -142,6 +143,20 @@ void OnboardingView::rebuildRows()
     using namespace SheetStyle;
     clear(rows_);
     addButton_->setEnabled(!model_->selected().isEmpty());
+    // Volumes found after the window opened: it grows to hold their rows
+    // instead of squeezing the texts above them.
+    // (At the next turn, once the new rows show and have their sizes.)
+    QTimer::singleShot(0, this, [this] {
+        if (!dialog_.isVisible())
+            return;
+        for (int i = 0; i < rows_->count(); ++i)
+            if (QWidget* row = rows_->itemAt(i)->widget())
+                row->show();
+        dialog_.layout()->activate();
+        const int needed = std::max(dialog_.sizeHint().height(), dialog_.heightForWidth(dialog_.width()));
+        if (needed > dialog_.height())
+            dialog_.resize(dialog_.width(), needed);
+    });
     const QList<DetectedVolume>& list = model_->volumes();
     if (list.isEmpty()) {
         QLabel* none = text(QStringLiteral("No uncataloged volumes are connected right now. Plug one in at any time and "

@@ -105,6 +105,35 @@ public:
     }
 };
 
+// A path on one line, cut in the middle to the width it has whenever that
+// changes (the row's own resize can come before its layout gave the label
+// its width).
+class MiddleElidedPath : public QLabel {
+public:
+    MiddleElidedPath(const QString& path, QWidget* parent) : QLabel(parent), path_(path)
+    {
+        setToolTip(path);
+        setTextFormat(Qt::PlainText);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(path_) + 2, QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, width()));
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, width()));
+    }
+
+private:
+    QString path_;
+};
+
 // One member: online dot, device label, path, availability and "Info"; the
 // whole row is one click target.
 class MemberRow : public QWidget {
@@ -121,7 +150,7 @@ public:
         medium.setWeight(QFont::Medium);
         device->setFont(medium);
         layout->addWidget(device);
-        path_ = new QLabel(this);
+        path_ = new MiddleElidedPath(QStringLiteral("/") + row.path, this);
         path_->setFont(smaller(font(), -1));
         QPalette p = path_->palette();
         p.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, p));
@@ -148,13 +177,6 @@ protected:
             p.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, palette()));
             path_->setPalette(p);
         }
-    }
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        const QString full = QStringLiteral("/") + row_.path;
-        path_->setText(path_->fontMetrics().elidedText(full, Qt::ElideMiddle, path_->width()));
-        path_->setToolTip(full);
     }
     void mousePressEvent(QMouseEvent* event) override
     {

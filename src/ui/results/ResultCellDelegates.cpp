@@ -306,25 +306,7 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QFontMetrics cm(caption);
     const QRectF content = cell.adjusted(8, 0, -8, 0);
     const double nameTop = tile.bottom() + 6;
-    // At most two lines, the second cut with an ellipsis.
-    QTextLayout layout(app_.display().name(*row), caption);
-    QTextOption to(Qt::AlignHCenter);
-    to.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(to);
-    layout.beginLayout();
-    QList<QString> lines;
-    const QString& text = layout.text();
-    for (int i = 0; i < 2; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(content.width());
-        QString piece = text.mid(line.textStart(), line.textLength());
-        if (i == 1 && line.textStart() + line.textLength() < text.size())
-            piece = cm.elidedText(text.mid(line.textStart()), Qt::ElideRight, int(content.width()));
-        lines << piece.trimmed();
-    }
-    layout.endLayout();
+    const QStringList lines = ResultsRules::gridNameLines(app_.display().name(*row), caption, int(content.width()));
     painter->setFont(caption);
     painter->setPen(option.palette.color(QPalette::Text));
     for (int i = 0; i < lines.size(); ++i)

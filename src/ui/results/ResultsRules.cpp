@@ -4,6 +4,8 @@
 #include "ByteCountFormat.h"
 
 #include <QCollator>
+#include <QFontMetrics>
+#include <QTextLayout>
 #include <QHash>
 #include <QLocale>
 
@@ -132,6 +134,71 @@ AddAllPlan addAllPlan(qint64 total)
 QString addAllQuestion(int count)
 {
     return QStringLiteral("Add ") + QLocale().toString(count) + QStringLiteral(" items to the Wanted list?");
+}
+
+QStringList gridNameLines(const QString& name, const QFont& font, int width)
+{
+    // A zero-width space after each separator lets a line end there.
+    QString breakable = name;
+    for (const QChar separator : {QLatin1Char('_'), QLatin1Char('-'), QLatin1Char('.')})
+        breakable.replace(separator, QString(separator) + QChar(0x200B));
+    const QFontMetrics metrics(font);
+    QTextLayout layout(breakable, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (int i = 0; i < 2; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        QString piece = breakable.mid(line.textStart(), line.textLength());
+        if (i == 1 && line.textStart() + line.textLength() < breakable.size())
+            piece = metrics.elidedText(breakable.mid(line.textStart()).remove(QChar(0x200B)), Qt::ElideRight, width);
+        lines << piece.remove(QChar(0x200B)).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QList<int> fitWidths(const QList<std::pair<int, int>>& minAndIdeal, int available)
+{
+    int minimum = 0, ideal = 0;
+    for (const auto& [lo, hi] : minAndIdeal) {
+        minimum += lo;
+        ideal += std::max(lo, hi);
+    }
+    QList<int> widths;
+    if (ideal <= available || ideal == minimum) {
+        for (const auto& [lo, hi] : minAndIdeal)
+            widths << std::max(lo, hi);
+        return widths;
+    }
+    if (minimum >= available) {
+        for (const auto& [lo, hi] : minAndIdeal)
+            widths << lo;
+        return widths;
+    }
+    // Each gives up its share of the excess, rounded down; what rounding
+    // leaves over goes to the first columns, a point each.
+    const qint64 excess = ideal - available, slack = ideal - minimum;
+    int used = 0;
+    for (const auto& [lo, hi] : minAndIdeal) {
+        const int room = std::max(lo, hi) - lo;
+        const int w = std::max(lo, hi) - int((room * excess + slack - 1) / slack);
+        widths << w;
+        used += w;
+    }
+    for (int i = 0; used < available && i < widths.size(); ++i) {
+        const auto& [lo, hi] = minAndIdeal[i];
+        if (widths[i] < std::max(lo, hi)) {
+            ++widths[i];
+            ++used;
+        }
+    }
+    return widths;
 }
 
 const ColumnInfo& columnInfo(Column column)

@@ -23,6 +23,8 @@
 #include <functional>
 #include <optional>
 
+class QFont;
+
 namespace qm {
 
 class AppState;
@@ -111,9 +113,19 @@ struct ColumnInfo {
     int idealWidth;
 };
 const ColumnInfo& columnInfo(Column column);
+// Widths for columns of the given minimum and ideal widths that share
+// `available`: the ideal ones when they fit; else each gives up a like share
+// of what it has above its minimum, so together they fill `available`;
+// their minimums when even those do not fit.
+QList<int> fitWidths(const QList<std::pair<int, int>>& minAndIdeal, int available);
 std::optional<Column> columnForKey(RowSortKey key);
 // The table's sort order for the default sort: empty for relevance.
 QList<RowSortDescriptor> defaultSortOrder(DefaultSort sort, bool ascending);
+
+// A grid cell's name in at most two lines of `width`, the second cut with
+// an ellipsis. Lines break between words, and within a file name's words
+// after "_", "-" or ".", before a word is cut anywhere.
+QStringList gridNameLines(const QString& name, const QFont& font, int width);
 
 QString sizeText(const CatalogRow& row);
 // "in archive", "removed", "N snapshots", in that order, as they apply.

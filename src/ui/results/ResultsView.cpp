@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -394,6 +395,9 @@ bool ResultsView::eventFilter(QObject* watched, QEvent* event)
 {
     if (grid_ && watched == grid_->viewport() && event->type() == QEvent::Resize)
         layoutGrid();
+    if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width())
+        fitColumns();
     // A right-click never changes the selection: the menu acts on the
     // clicked row alone when it is not selected.
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
@@ -642,6 +646,39 @@ void ResultsView::applyColumns()
     ColumnHeaderLayout::apply(layout, *header);
     header->setSectionHidden(0, false);
     seenHiddenColumns_ = app_.display().hiddenColumns();
+    applyingColumns_ = false;
+    fitColumns();
+}
+
+void ResultsView::fitColumns()
+{
+    if (!table_ || applyingColumns_)
+        return;
+    QHeaderView* header = table_->header();
+    int available = table_->viewport()->width();
+    if (available <= 0 || header->count() != ResultsRules::columnCount)
+        return;
+    const ColumnLayout stored = app_.display().loadColumns(app_.display().hiddenColumns(), std::nullopt);
+    QList<int> free;
+    QList<std::pair<int, int>> bounds;
+    for (int c = 0; c < ResultsRules::columnCount; ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const ResultsRules::ColumnInfo& info = ResultsRules::columnInfo(ResultsRules::Column(c));
+        const bool sized = std::any_of(stored.columns.begin(), stored.columns.end(), [&](const ColumnLayout::Column& s) {
+            return s.id == info.id && s.width && *s.width > 0;
+        });
+        if (sized) {
+            available -= header->sectionSize(c);
+            continue;
+        }
+        free << c;
+        bounds << std::pair(info.minWidth, info.idealWidth);
+    }
+    const QList<int> widths = ResultsRules::fitWidths(bounds, available);
+    applyingColumns_ = true;
+    for (int i = 0; i < free.size(); ++i)
+        header->resizeSection(free[i], widths[i]);
     applyingColumns_ = false;
 }
 

@@ -136,6 +136,9 @@ private:
     void updateOfflineCard();
     void displayChanged();
     void applyColumns();
+    // The shown columns the user gave no width share the table's width
+    // (between their minimum and ideal widths) so none runs off its edge.
+    void fitColumns();
     void showMenu(QAbstractItemView* view, const QPoint& pos);
     void wireView(QAbstractItemView* view);
     int64_t idAt(const QModelIndex& index) const;

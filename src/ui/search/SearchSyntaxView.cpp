@@ -160,6 +160,10 @@ SearchSyntaxView::SearchSyntaxView(AppState& app, std::function<void()> dismiss,
 
     const QList<SyntaxOperator>& table = SearchSyntax::operators();
     sections_ = categories(table);
+    // Every section's grid lines its columns up with the others': the
+    // names and the examples take the widest of the whole table.
+    QList<QGridLayout*> grids;
+    int nameWidth = 0, exampleWidth = 0;
     for (const QString& category : sections_) {
         stack->addWidget(divider());
         auto* heading = new QLabel(category);
@@ -174,10 +178,12 @@ SearchSyntaxView::SearchSyntaxView(AppState& app, std::function<void()> dismiss,
             if (op.category != category)
                 continue;
             auto* name = new QLabel(op.name + QLatin1Char(':'));
+            name->setObjectName(QStringLiteral("operatorName"));
             name->setTextFormat(Qt::PlainText);
             name->setFont(scaled(font(), 1.0, true));
             name->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
             auto* summary = new QLabel(op.summary);
+            summary->setObjectName(QStringLiteral("operatorSummary"));
             summary->setTextFormat(Qt::PlainText);
             summary->setWordWrap(true);
             summary->setForegroundRole(QPalette::PlaceholderText);
@@ -193,9 +199,16 @@ SearchSyntaxView::SearchSyntaxView(AppState& app, std::function<void()> dismiss,
             grid->addWidget(name, r, 0, Qt::AlignTop | Qt::AlignLeft);
             grid->addWidget(summary, r, 1, Qt::AlignTop);
             grid->addWidget(example, r, 2, Qt::AlignTop | Qt::AlignLeft);
+            nameWidth = std::max(nameWidth, name->sizeHint().width());
+            exampleWidth = std::max(exampleWidth, example->sizeHint().width());
             ++r;
         }
         stack->addLayout(grid);
+        grids.append(grid);
+    }
+    for (QGridLayout* grid : grids) {
+        grid->setColumnMinimumWidth(0, nameWidth);
+        grid->setColumnMinimumWidth(2, exampleWidth);
     }
     stack->addStretch(1);
     setWidget(content);

@@ -141,6 +141,9 @@ void ContentColumn::placeOverlays()
     const QSize size = banner_->sizeHint().boundedTo(QSize(width() - 16, 200));
     banner_->setGeometry((width() - size.width()) / 2, 8, size.width(), size.height());
     banner_->raise();
+    // The view moves down below the banner while it shows, so the banner
+    // covers none of its controls (a browser's header, a results header).
+    layout()->setContentsMargins(0, banner_->isHidden() ? 0 : 8 + size.height() + 8, 0, 0);
 }
 
 } // namespace qm

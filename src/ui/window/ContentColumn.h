@@ -1,7 +1,7 @@
 #pragma once
 // The content column of the main window: the router's view, the drop target
 // for file URLs with its overlay (transparent to the mouse), and the banner
-// over the top edge.
+// at the top edge, above the view, which moves down while it shows.
 #include <QStringList>
 #include <QWidget>
 

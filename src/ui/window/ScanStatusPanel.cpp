@@ -76,8 +76,16 @@ public:
         color_ = c;
         update();
     }
-    QSize sizeHint() const override { return {60, QFontMetrics(font()).height()}; }
-    QSize minimumSizeHint() const override { return {20, QFontMetrics(font()).height()}; }
+    // The font's ascent, then as far down as its descenders and underscore
+    // reach (an underscore can sit below the font's descent and was cut
+    // off), with a point of room above and below.
+    int lineHeight() const
+    {
+        const QFontMetrics fm(font());
+        return 1 + fm.ascent() + std::max(fm.descent(), fm.boundingRect(QStringLiteral("_gjpqy")).bottom() + 1) + 1;
+    }
+    QSize sizeHint() const override { return {60, lineHeight()}; }
+    QSize minimumSizeHint() const override { return {20, lineHeight()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -85,8 +93,9 @@ protected:
         QPainter p(this);
         p.setFont(font());
         p.setPen(color_);
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(font()).elidedText(text_, Qt::ElideMiddle, width()));
+        const QFontMetrics fm(font());
+        const int baseline = (height() - lineHeight()) / 2 + 1 + fm.ascent();
+        p.drawText(0, baseline, fm.elidedText(text_, Qt::ElideMiddle, width()));
     }
 
 private:

@@ -107,8 +107,9 @@ SheetPresenter::SheetPresenter(AppState& app, QWidget* window) : QObject(window)
 
 SheetPresenter::~SheetPresenter()
 {
-    if (dialog_)
-        dialog_->disconnect(this);
+    for (const Slot* slot : {&sheet_, &prompt_})
+        if (slot->dialog)
+            slot->dialog->disconnect(this);
     if (alertBox_)
         alertBox_->disconnect(this);
 }
@@ -176,36 +177,44 @@ void SheetPresenter::refresh()
     if (refreshing_)
         return;
     refreshing_ = true;
+    settle(prompt_);
+    settle(sheet_);
+    refreshing_ = false;
+}
+
+void SheetPresenter::settle(Slot& slot)
+{
+    const bool inWindow = &slot == &prompt_;
     bool again = true;
     while (again) {
         again = false;
-        if (shown_ && (!isSet(*shown_) || identity(*shown_) != shownIdentity_))
-            closeShown();
-        if (shown_)
+        if (slot.trigger && (!isSet(*slot.trigger) || identity(*slot.trigger) != slot.identity))
+            close(slot);
+        if (slot.trigger)
             break;
         for (int i = 0; i < triggerCount; ++i) {
             const auto t = Trigger(i);
-            if (!isSet(t))
+            if (showsInWindow(t) != inWindow || !isSet(t))
                 continue;
             if (!hasSheet(t)) {
                 clear(t);
                 again = true;
                 break;
             }
-            open(t);
+            open(t, slot);
             break;
         }
     }
-    refreshing_ = false;
 }
 
-void SheetPresenter::open(Trigger t)
+void SheetPresenter::open(Trigger t, Slot& slot)
 {
     // Where the keyboard was before the sheet's content asked for it.
     const QPointer<QWidget> focused = QApplication::focusWidget();
+    const QPointer<QWidget> windowFocused = window_->focusWidget();
     auto* dialog = new QDialog(window_);
     dialog->setObjectName(QStringLiteral("sheet%1").arg(int(t)));
-    const bool inWindow = t == Trigger::newVolumePrompt;
+    const bool inWindow = showsInWindow(t);
     if (inWindow) {
         // A volume can mount at any moment: its prompt sits in the window
         // instead of over it, reached with a click or Tab, and keystrokes
@@ -217,35 +226,34 @@ void SheetPresenter::open(Trigger t)
         dialog->setWindowModality(Qt::WindowModal);
     }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    shown_ = t;
-    shownIdentity_ = identity(t);
-    dialog_ = dialog;
+    slot.trigger = t;
+    slot.identity = identity(t);
+    slot.dialog = dialog;
     // A device that is gone gives an empty sheet, which still closes as usual.
     const bool deviceGone = t == Trigger::deviceInfo && !app_.device(app_.deviceInfoID().value_or(QUuid()));
     if (deviceGone)
         dialog->setMinimumSize(360, 160);
     else
         sheets().value(int(t))(app_, *dialog);
-    connect(dialog, &QDialog::finished, this, [this, t, dialog] {
-        if (dialog_ != dialog)
+    connect(dialog, &QDialog::finished, this, [this, t, dialog, &slot] {
+        if (slot.dialog != dialog)
             return;
-        shown_.reset();
-        dialog_ = nullptr;
+        slot.trigger.reset();
+        slot.dialog = nullptr;
         clear(t);
         refresh();
     });
     if (inWindow)
-        showInWindow(dialog, focused);
+        showInWindow(dialog, focused, windowFocused);
     else
         dialog->open();
     emit sheetOpened(t, dialog);
 }
 
-void SheetPresenter::showInWindow(QDialog* dialog, QWidget* had)
+void SheetPresenter::showInWindow(QDialog* dialog, QWidget* had, QWidget* windowHad)
 {
-    const bool typing = had && had->window() == window_
-                        && (qobject_cast<QLineEdit*>(had) || qobject_cast<QTextEdit*>(had)
-                            || qobject_cast<QPlainTextEdit*>(had) || qobject_cast<QAbstractSpinBox*>(had));
+    const bool typing = had && (qobject_cast<QLineEdit*>(had) || qobject_cast<QTextEdit*>(had)
+                                || qobject_cast<QPlainTextEdit*>(had) || qobject_cast<QAbstractSpinBox*>(had));
     QWidget* own = dialog->focusWidget();
     const auto place = [this, dialog] {
         dialog->adjustSize();
@@ -257,20 +265,25 @@ void SheetPresenter::showInWindow(QDialog* dialog, QWidget* had)
     new WindowResizeFollower(window_, dialog, place);
     dialog->show();
     dialog->raise();
-    if (typing)
-        had->setFocus(Qt::OtherFocusReason);
-    else if (own)
+    // The prompt takes the keyboard only when nobody is typing and no sheet
+    // is over the window; otherwise the window's keyboard stays where it was,
+    // also for when a sheet over it closes.
+    if (!typing && !sheet_.dialog && own)
         own->setFocus(Qt::OtherFocusReason);
+    else if (had && had->window() == window_)
+        had->setFocus(Qt::OtherFocusReason);
+    else if (windowHad && windowHad->window() == window_)
+        windowHad->setFocus(Qt::OtherFocusReason);
 }
 
-void SheetPresenter::closeShown()
+void SheetPresenter::close(Slot& slot)
 {
-    if (dialog_) {
-        dialog_->disconnect(this);
-        dialog_->close();
+    if (slot.dialog) {
+        slot.dialog->disconnect(this);
+        slot.dialog->close();
     }
-    dialog_ = nullptr;
-    shown_.reset();
+    slot.dialog = nullptr;
+    slot.trigger.reset();
 }
 
 void SheetPresenter::showAlert()

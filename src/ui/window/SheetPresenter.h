@@ -6,15 +6,17 @@
 // value with another identity (another volume, device, request, report or
 // smart folder) replaces the dialog.
 //
-// Only one sheet shows at a time. When several triggers are set at once
-// they are shown one after the other, in the order of Trigger below (the
-// order of the window's sheet table): the next opens when the one before it
-// closes.
+// Only one sheet shows over the window at a time. When several triggers are
+// set at once they are shown one after the other, in the order of Trigger
+// below (the order of the window's sheet table): the next opens when the one
+// before it closes.
 //
 // The new-drive prompt alone is no window of its own: a volume may mount at
 // any moment, so its sheet shows inside the main window at the top, without
 // taking the keyboard from a field being typed in, and the window stays
-// usable around it.
+// usable around it. It has a place of its own beside the sheet's: the other
+// sheets open over the window while it is up, and it stays where it is. One
+// prompt shows at a time (AppState queues the volumes behind it).
 //
 // The dialog's content comes from a factory that the screens register
 // through registerSheet() (see ScreenRegistry.cpp). A trigger whose screen
@@ -75,8 +77,11 @@ public:
     // The export sheet's trigger, which lives here rather than in AppState.
     bool exportRequested() const { return exportRequested_; }
 
-    std::optional<Trigger> shownTrigger() const { return shown_; }
-    QDialog* shownDialog() const { return dialog_; }
+    // What is in front: the sheet over the window, else the prompt in it.
+    std::optional<Trigger> shownTrigger() const { return sheet_.trigger ? sheet_.trigger : prompt_.trigger; }
+    QDialog* shownDialog() const { return sheet_.trigger ? sheet_.dialog : prompt_.dialog; }
+    // The new-drive prompt in the window, while it is up.
+    QDialog* promptDialog() const { return prompt_.dialog; }
     QMessageBox* alertBox() const { return alertBox_; }
     QWidget* settingsWindow() const { return settings_; }
 
@@ -90,13 +95,24 @@ signals:
     void sheetOpened(qm::SheetPresenter::Trigger trigger, QDialog* dialog);
 
 private:
+    // One place a sheet shows in: over the window, or in it.
+    struct Slot {
+        std::optional<Trigger> trigger;
+        QString identity;
+        QPointer<QDialog> dialog;
+    };
+    // The new-drive prompt shows in the window; the rest over it.
+    static bool showsInWindow(Trigger trigger) { return trigger == Trigger::newVolumePrompt; }
     static QHash<int, SheetFactory>& sheets();
     static SettingsFactory& settingsFactory();
     void refresh();
-    void open(Trigger trigger);
-    // `had` had the keyboard before the sheet was made.
-    void showInWindow(QDialog* dialog, QWidget* had);
-    void closeShown();
+    // Settles one slot: closes what no longer holds, opens what is next.
+    void settle(Slot& slot);
+    void open(Trigger trigger, Slot& slot);
+    // `had` had the keyboard before the sheet was made, `windowHad` the
+    // window's own keyboard (which differ while a sheet is over it).
+    void showInWindow(QDialog* dialog, QWidget* had, QWidget* windowHad);
+    void close(Slot& slot);
     void showAlert();
     void openSettings();
 
@@ -104,9 +120,8 @@ private:
     QWidget* window_;
     bool exportRequested_ = false;
     bool appeared_ = false;
-    std::optional<Trigger> shown_;
-    QString shownIdentity_;
-    QPointer<QDialog> dialog_;
+    Slot sheet_;
+    Slot prompt_;
     QPointer<QMessageBox> alertBox_;
     QPointer<QWidget> settings_;
     bool refreshing_ = false;

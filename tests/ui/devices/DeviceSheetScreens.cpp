@@ -112,6 +112,39 @@ TEST_F(DeviceSheetScreens, FirstRunWindowWithThreeVolumes)
     GuiTest::writeScreenshots(&dialog(), "onboarding");
 }
 
+// Volumes the drive monitor finds after the first-run window opened: the
+// window grows to hold their rows, and the file-access text keeps every line.
+TEST_F(DeviceSheetScreens, TheFirstRunWindowGrowsForVolumesFoundAfterItOpened)
+{
+    new OnboardingView(app(), dialog());
+    dialog().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+    QTest::qWait(20);
+    DetectedVolume backup = stranger("Backup", dir.file("Backup"));
+    DetectedVolume card = stranger("EOS_DIGITAL", dir.file("EOS_DIGITAL"), DeviceKind::sdCard);
+    card.capacity = 64'000'000'000;
+    card.accessIssue = VolumeAccessIssue::denied;
+    DetectedVolume stick = stranger("Holiday Stick", dir.file("Stick"));
+    mount({backup, card, stick});
+    app().refreshOnlineState();
+    QTest::qWait(50);
+    auto* text = dialog().findChild<QLabel*>("fileAccessText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    const QList<QCheckBox*> rows = dialog().findChildren<QCheckBox*>("volumeCheck");
+    ASSERT_EQ(rows.size(), 3);
+    QList<QWidget*> shown{text, dialog().findChild<QWidget*>("accessIssue"), dialog().findChild<QWidget*>("addAndScan")};
+    for (QCheckBox* row : rows)
+        shown << row;
+    for (QWidget* w : shown) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(dialog().rect().contains(QRect(w->mapTo(&dialog(), QPoint(0, 0)), w->size())))
+            << w->objectName().toStdString();
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString();
+    }
+    GuiTest::writeScreenshots(&dialog(), "onboarding-volumes-found");
+}
+
 // File > Add Folder to Catalog on a volume the catalog does not know: the
 // window's sheet asks to add this volume, naming no new drive.
 TEST_F(DeviceSheetScreens, AFolderOnAnUnknownVolumeOpensTheAddThisVolumeSheet)

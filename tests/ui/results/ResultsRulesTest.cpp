@@ -6,6 +6,9 @@
 
 #include "TestItems.h"
 
+#include <QFont>
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
 
 namespace qm::test {
@@ -251,6 +254,76 @@ TEST(ResultsRules, ViewModeRawValuesAreExact)
     for (auto m : ResultsViewModes::allCases())
         labels << ResultsViewModes::label(m);
     EXPECT_EQ(labels, (QStringList{"List", "Icons", "Gallery"}));
+}
+
+// Columns share the table's width: the ideal widths when they fit, every
+// column giving up a like share above its minimum when not, the minimums
+// when even those do not fit; together they never exceed what there is.
+TEST(ResultsRules, ColumnsShareTheTablesWidth)
+{
+    const QList<std::pair<int, int>> six{{180, 280}, {70, 100}, {60, 80}, {90, 130}, {100, 150}, {120, 260}};
+    struct Case {
+        int available;
+        QList<int> widths;
+    };
+    const Case cases[] = {
+        {1200, {280, 100, 80, 130, 150, 260}},
+        {1000, {280, 100, 80, 130, 150, 260}},
+        {620, {180, 70, 60, 90, 100, 120}},
+        {400, {180, 70, 60, 90, 100, 120}},
+        // 380 too many, of 380 above the minimums: each gives up all of it but a point of rounding
+        {621, {181, 70, 60, 90, 100, 120}},
+        // 190 of 380: each half of what it has above its minimum
+        {810, {230, 85, 70, 110, 125, 190}},
+    };
+    for (const Case& c : cases) {
+        const QList<int> widths = fitWidths(six, c.available);
+        EXPECT_EQ(widths, c.widths) << c.available;
+        int sum = 0;
+        for (int w : widths)
+            sum += w;
+        if (c.available >= 620 && c.available <= 1000)
+            EXPECT_EQ(sum, c.available) << c.available;
+    }
+    EXPECT_TRUE(fitWidths({}, 300).isEmpty());
+}
+
+// A grid name wraps between words, and inside a file name's words after
+// "_", "-" or "." rather than in the middle of a word; only a word longer
+// than a line is cut anywhere, and the second line ends in an ellipsis.
+TEST(ResultsRules, GridNamesBreakBetweenTheirWords)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance("summer_holiday_pano");
+    EXPECT_EQ(gridNameLines("beach.jpg", font, width), QStringList{"beach.jpg"});
+    EXPECT_EQ(gridNameLines("summer_holiday_panorama.jpg", font, width),
+              (QStringList{"summer_holiday_", "panorama.jpg"}));
+    // Two lines of whole words: the first ends at a separator or a space.
+    for (const QString name : {"2023-06-15-wedding-ceremony.mov", "Holiday pictures from Alps.jpg",
+                               "IMG_20230615_wedding_party.HEIC", "report.final.draft.version.docx"}) {
+        const QStringList lines = gridNameLines(name, font, width);
+        ASSERT_EQ(lines.size(), 2) << name.toStdString();
+        const QString first = lines[0];
+        ASSERT_TRUE(name.startsWith(first)) << name.toStdString();
+        const bool atSeparator = first.endsWith('_') || first.endsWith('-') || first.endsWith('.');
+        const bool atSpace = name.mid(first.size(), 1) == " ";
+        EXPECT_TRUE(atSeparator || atSpace) << name.toStdString() << ": " << first.toStdString();
+        EXPECT_EQ(name.mid(first.size()).trimmed(), lines[1]) << name.toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+    }
+    // Three lines' worth: the second is cut with an ellipsis, within the width.
+    const QStringList cut = gridNameLines("summer_holiday_panorama_with_the_whole_family.jpg", font, width);
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_EQ(cut[0], "summer_holiday_");
+    EXPECT_TRUE(cut[1].endsWith(QChar(0x2026))) << cut[1].toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(cut[1]), width);
+    // One word wider than a line: cut where the line ends.
+    const QStringList word = gridNameLines("Supercalifragilisticexpialidocious", font, width);
+    ASSERT_EQ(word.size(), 2);
+    EXPECT_EQ(word.join(QString()), "Supercalifragilisticexpialidocious");
 }
 
 } // namespace

@@ -135,4 +135,17 @@ TEST_F(SearchScreens, SyntaxHelp)
     ASSERT_NE(view, nullptr);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 3);
     GuiTest::writeScreenshots(sheet.get(), QStringLiteral("syntax-help-operators"));
+    // The operator columns line up across every category's section: each
+    // column starts at one place, and no name or example is cut.
+    for (const char* column : {"operatorName", "operatorSummary", "operatorExample"}) {
+        QSet<int> lefts;
+        const QList<QWidget*> cells = view->widget()->findChildren<QWidget*>(column);
+        ASSERT_GT(cells.size(), 30) << column;
+        for (QWidget* cell : cells) {
+            lefts.insert(cell->mapTo(view->widget(), QPoint(0, 0)).x());
+            if (QString(column) != "operatorSummary")
+                EXPECT_GE(cell->width(), cell->sizeHint().width()) << column;
+        }
+        EXPECT_EQ(lefts.size(), 1) << column << " starts at " << lefts.size() << " places";
+    }
 }

@@ -11,6 +11,9 @@
 #include "CatalogStore.h"
 #include "ContentColumn.h"
 #include "ContentRouter.h"
+#include "DeviceBrowserView.h"
+#include "DuplicatesModel.h"
+#include "DuplicatesView.h"
 #include "EmptyStateView.h"
 #include "InspectorLoader.h"
 #include "InspectorView.h"
@@ -18,7 +21,9 @@
 #include "MenuCommands.h"
 #include "PreviewWindow.h"
 #include "ResultsHeader.h"
+#include "ResultsRules.h"
 #include "ResultsView.h"
+#include "ResultsViewMode.h"
 #include "RunCommand.h"
 #include "SavedSearch.h"
 #include "SearchSyntaxView.h"
@@ -28,6 +33,8 @@
 #include "TestItems.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QHeaderView>
 #include <QBuffer>
 #include <QCompleter>
 #include <QDBusMessage>
@@ -158,7 +165,6 @@ TEST_F(MainWindowScreens, TypingShowsAllItemsAndTheWindowIsWritten)
             << b->text().toStdString() << " in a header " << header->width() << " wide";
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
     }
-    for (QWidget* w : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     GuiTest::writeScreenshots(&window(), "main-window");
     // Narrower than the names need, the buttons show their symbols, each
     // with its name as tool tip.
@@ -278,6 +284,47 @@ TEST_F(MainWindowScreens, TheNewDrivePromptDoesNotTakeTheKeyboard)
     EXPECT_FALSE(app().newVolumePrompt());
 }
 
+// The prompt in the window leaves room for the other sheets: Device Info
+// opens over the window while it is up, and when it closes the prompt is
+// still there, a second volume still waiting behind it.
+TEST_F(MainWindowScreens, SheetsOpenWhileTheNewDrivePromptIsUp)
+{
+    showWindow();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    const DetectedVolume card = mounted("Camera Card", dir.file("card"), "card-1");
+    const DetectedVolume stick = mounted("Stick", dir.file("stick"), "stick-1");
+    app().monitor().setVolumes({card, stick});
+    app().handleConnect(card);
+    app().handleConnect(stick);
+    SheetPresenter* presenter = window().presenter();
+    QPointer<QDialog> prompt = presenter->promptDialog();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prompt->isVisible(); }));
+
+    app().setDeviceInfoID(device->id());
+    ASSERT_EQ(presenter->shownTrigger(), std::optional(SheetPresenter::Trigger::deviceInfo));
+    QDialog* info = presenter->shownDialog();
+    ASSERT_NE(info, prompt.data());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(info));
+    EXPECT_TRUE(info->isWindow());
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(app().newVolumePrompt()->mountPath, card.mountPath);
+    GuiTest::writeScreenshots(&window(), "sheet-over-prompt");
+    GuiTest::writeScreenshots(info, "sheet-over-prompt-sheet");
+
+    info->reject();
+    EXPECT_FALSE(app().deviceInfoID());
+    ASSERT_FALSE(prompt.isNull());
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(presenter->promptDialog(), prompt.data());
+    // Answering the prompt brings the next volume's.
+    prompt->reject();
+    ASSERT_TRUE(waitUntil([&] { return app().newVolumePrompt() && app().newVolumePrompt()->mountPath == stick.mountPath; }));
+    ASSERT_NE(presenter->promptDialog(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return presenter->promptDialog()->isVisible(); }));
+}
+
 // The columns keep the widths they have while the content changes: other
 // screens, the filter bar, the inspector's item.
 TEST_F(MainWindowScreens, TheColumnsKeepTheirWidthsAcrossScreens)
@@ -304,6 +351,154 @@ TEST_F(MainWindowScreens, TheColumnsKeepTheirWidthsAcrossScreens)
         EXPECT_EQ(window().splitter()->sizes(), start) << "step " << n;
         ++n;
     }
+}
+
+// Whether the widget shows whole inside `area` (both mapped to the window).
+bool within(QWidget* widget, QWidget* area, QWidget* window)
+{
+    const QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    const QRect a(area->mapTo(window, QPoint(0, 0)), area->size());
+    return a.contains(r);
+}
+
+// At the default size, with the inspector shown, the screens fit their
+// column: the results table's columns, the browser header's summary (its
+// date of the last scan) and controls, a banner over it, and the paths of
+// duplicate copies deep in a backup's folders.
+TEST_F(MainWindowScreens, AtTheDefaultSizeNothingIsCutOrCovered)
+{
+    auto [backup, backupVolume] = catalogued("Backup", {"uuid:backup"});
+    backup->setLocation("Shelf 2");
+    device->setLastScanned(QDateTime(QDate(2026, 12, 20), QTime(9, 30), Qt::UTC));
+    ASSERT_TRUE(app().container().save());
+    app().refreshDeviceCache();
+    const int64_t scanNo = app().store().newScanNo(backup->idText());
+    QList<ItemRecord> copies;
+    for (const char* path : {"Backups/2019/Family members/Holidays/tower.jpg", "Backups/2020/Family members/Holidays/tower.jpg"}) {
+        ItemRecord r = itemRecord(backup->idText(), backupVolume->idText(), path, ItemKind::image, 3'000'000);
+        r.hash = "sha256:tower";
+        copies << r;
+    }
+    copies << itemRecord(backup->idText(), backupVolume->idText(), "Backups/IMG_20190614_family_reunion_panorama.jpg",
+                         ItemKind::image, 2'000'000);
+    app().store().writeBatch(copies, {}, {}, scanNo, QDateTime::currentDateTimeUtc());
+    app().monitor().setVolumes({mounted("Photos", mountPath, "photos")});
+    app().setShowInspector(true);
+    showWindow();
+    ASSERT_EQ(window().size(), QSize(1360, 820));
+    ContentColumn* column = window().contentColumn();
+    using K = SidebarItem::Kind;
+
+    // The results table: every shown column inside the table, none below its minimum.
+    app().setSearchText("kind:image");
+    app().setSidebarSelection(SidebarItem::of(K::search));
+    auto* results = qobject_cast<ResultsView*>(window().router()->currentView());
+    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return results->visibleRows().size() >= 4; }, 10000));
+    window().completer()->popup()->hide();
+    QTest::qWait(50);
+    auto* table = qobject_cast<QTreeView*>(results->tableView());
+    ASSERT_NE(table, nullptr);
+    QHeaderView* header = table->header();
+    EXPECT_LE(header->length(), table->viewport()->width());
+    EXPECT_FALSE(header->isSectionHidden(int(ResultsRules::Column::availability)));
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c))
+            EXPECT_GE(header->sectionSize(c), ResultsRules::columnInfo(ResultsRules::Column(c)).minWidth) << c;
+    GuiTest::writeScreenshots(&window(), "results-in-window");
+    // The grid: a long file name breaks between its words.
+    results->setViewMode(ResultsViewMode::grid);
+    QTest::qWait(50);
+    GuiTest::writeScreenshots(&window(), "grid-in-window");
+    results->setViewMode(ResultsViewMode::table);
+    QTest::qWait(50);
+    table = qobject_cast<QTreeView*>(results->tableView());
+    ASSERT_NE(table, nullptr);
+    header = table->header();
+    // A width the user gives a column stays when the window changes.
+    header->resizeSection(int(ResultsRules::Column::kind), 150);
+    window().resize(1500, 820);
+    QTest::qWait(50);
+    EXPECT_EQ(header->sectionSize(int(ResultsRules::Column::kind)), 150);
+    window().resize(1360, 820);
+    QTest::qWait(50);
+    EXPECT_EQ(header->sectionSize(int(ResultsRules::Column::kind)), 150);
+
+    // The device's browser: the summary whole, every control whole and in view.
+    app().setSidebarSelection(SidebarItem::device(device->id()));
+    auto* browser = qobject_cast<DeviceBrowserView*>(window().router()->currentView());
+    ASSERT_NE(browser, nullptr);
+    QTest::qWait(50);
+    ASSERT_TRUE(browser->ejectButton()->isVisible());
+    QList<QWidget*> controls{browser->rescanButton(), browser->ejectButton(), browser->infoButton(),
+                             browser->removedSwitch()};
+    for (QWidget* w : controls) {
+        EXPECT_TRUE(within(w, column, &window())) << w->metaObject()->className();
+        EXPECT_GE(w->width(), w->sizeHint().width()) << w->metaObject()->className();
+    }
+    QLabel* summary = nullptr;
+    for (QLabel* l : browser->findChildren<QLabel*>())
+        if (QString(l->text()).replace(QChar(0xA0), ' ').contains("last scanned"))
+            summary = l;
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(browser->headerSummary().endsWith("last scanned Dec 20, 2026")) << browser->headerSummary().toStdString();
+    EXPECT_TRUE(within(summary, column, &window()));
+    const QFontMetrics fm(summary->font());
+    for (const QString& part : browser->headerSummary().split(" - "))
+        EXPECT_LE(fm.horizontalAdvance(part), summary->width()) << part.toStdString();
+    if (summary->wordWrap())
+        EXPECT_GE(summary->height(), summary->heightForWidth(summary->width()));
+    else
+        EXPECT_LE(fm.horizontalAdvance(summary->text()), summary->width());
+    GuiTest::writeScreenshots(&window(), "browser-in-window");
+
+    // The banner after an eject leaves the header's controls uncovered.
+    ConnectionBanner ejected;
+    ejected.deviceID = device->id();
+    ejected.message = "\"Photos\" was ejected. You can disconnect it now.";
+    app().setBanner(ejected);
+    QTest::qWait(50);
+    BannerView* banner = window().banner();
+    ASSERT_TRUE(banner->isVisible());
+    const QRect bannerRect(banner->mapTo(&window(), QPoint(0, 0)), banner->size());
+    for (QWidget* w : controls << summary) {
+        if (!w->isVisible())
+            continue;
+        const QRect r(w->mapTo(&window(), QPoint(0, 0)), w->size());
+        EXPECT_FALSE(bannerRect.intersects(r)) << w->metaObject()->className();
+        EXPECT_TRUE(within(w, column, &window())) << w->metaObject()->className();
+    }
+    GuiTest::writeScreenshots(&window(), "browser-ejected-banner");
+    app().setBanner(std::nullopt);
+
+    // The duplicates: each copy's path whole beside its availability.
+    app().setSidebarSelection(SidebarItem::of(K::duplicates));
+    auto* duplicates = qobject_cast<DuplicatesView*>(window().router()->currentView());
+    ASSERT_NE(duplicates, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !duplicates->model().loading() && duplicates->model().rowCount() == 1; }, 10000));
+    const QModelIndex group = duplicates->model().index(0, 0);
+    const QRect groupRow = duplicates->tree()->visualRect(group);
+    QTest::mouseClick(duplicates->tree()->viewport(), Qt::LeftButton, {},
+                      QPoint(groupRow.left() - duplicates->tree()->indentation() / 2, groupRow.center().y()));
+    ASSERT_TRUE(waitUntil([&] { return duplicates->model().rowCount(group) == 2; }, 10000));
+    QTest::qWait(50);
+    // The inspector closed and opened again: the rows follow the width.
+    app().setShowInspector(false);
+    QTest::qWait(50);
+    app().setShowInspector(true);
+    QTest::qWait(50);
+    for (int r = 0; r < 2; ++r) {
+        QWidget* member = duplicates->tree()->indexWidget(duplicates->model().index(r, 0, group));
+        ASSERT_NE(member, nullptr);
+        QLabel* path = nullptr;
+        for (QLabel* l : member->findChildren<QLabel*>())
+            if (l->toolTip().startsWith("/Backups/"))
+                path = l;
+        ASSERT_NE(path, nullptr) << r;
+        EXPECT_EQ(path->text(), path->toolTip()) << r;
+        EXPECT_TRUE(within(member, duplicates->tree()->viewport(), &window())) << r;
+    }
+    GuiTest::writeScreenshots(&window(), "duplicates-in-window");
 }
 
 TEST_F(MainWindowScreens, TheSyntaxAndAdvancedSheetsOpenFromTheirTriggersAndCloseThem)

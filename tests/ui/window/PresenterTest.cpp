@@ -1,6 +1,7 @@
 // The presenter: one window-modal sheet per trigger, closing writes the
 // trigger back, another identity replaces the sheet, triggers set together
-// show one after the other, unregistered ones are cleared; the alert and the
+// show one after the other, the new-drive prompt in the window leaves room
+// for the other sheets, unregistered ones are cleared; the alert and the
 // failed registry save.
 #include "WindowFixture.h"
 
@@ -134,12 +135,76 @@ TEST_F(PresenterTest, TriggersSetTogetherShowOneAfterTheOtherInTableOrder)
     app().setShowOnboarding(true);
     app().setNewVolumePrompt(mounted("Card", "/media/card"));
     window();
+    // The prompt sits in the window beside them; the sheets take turns over it.
+    QPointer<QDialog> prompt = presenter().promptDialog();
+    ASSERT_NE(prompt, nullptr);
     QList<Trigger> order;
-    while (presenter().shownTrigger()) {
+    while (presenter().shownTrigger() && presenter().shownDialog() != prompt) {
         order << *presenter().shownTrigger();
+        EXPECT_TRUE(prompt->isVisible()) << order.size();
         presenter().shownDialog()->reject();
     }
-    EXPECT_EQ(order, (QList<Trigger>{Trigger::newVolumePrompt, Trigger::onboarding, Trigger::searchSyntax}));
+    EXPECT_EQ(order, (QList<Trigger>{Trigger::onboarding, Trigger::searchSyntax}));
+    ASSERT_FALSE(prompt.isNull());
+    EXPECT_EQ(presenter().shownTrigger(), std::optional(Trigger::newVolumePrompt));
+    prompt->reject();
+    EXPECT_FALSE(presenter().shownTrigger());
+}
+
+// The new-drive prompt has a place of its own: while it is up, every other
+// sheet opens over the window at once and leaves it where it is; closing
+// either leaves the other; another volume's prompt replaces it under the
+// sheet.
+TEST_F(PresenterTest, SheetsOpenWhileTheNewDrivePromptIsUp)
+{
+    registerAll();
+    device = catalogued("Photos", {"uuid:1"}).first;
+    window();
+    for (int i = 0; i < SheetPresenter::triggerCount; ++i) {
+        const auto t = Trigger(i);
+        if (t == Trigger::newVolumePrompt || t == Trigger::editSavedSearch)
+            continue;
+        app().setNewVolumePrompt(mounted("Card", "/media/card"));
+        QPointer<QDialog> prompt = presenter().promptDialog();
+        ASSERT_NE(prompt, nullptr) << i;
+        set(t);
+        ASSERT_EQ(presenter().shownTrigger(), std::optional(t)) << i;
+        QPointer<QDialog> sheet = presenter().shownDialog();
+        ASSERT_NE(sheet, prompt) << i;
+        EXPECT_TRUE(sheet->isVisible()) << i;
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal) << i;
+        EXPECT_EQ(presenter().promptDialog(), prompt) << i;
+        EXPECT_TRUE(prompt->isVisible()) << i;
+        EXPECT_EQ(built.value(i), 1) << i;
+        if (i % 2 == 0) {
+            // Another volume's prompt takes the first one's place; the sheet stays.
+            app().setNewVolumePrompt(mounted("Stick", "/media/stick"));
+            QApplication::processEvents();
+            EXPECT_TRUE(prompt.isNull() || !prompt->isVisible()) << i;
+            prompt = presenter().promptDialog();
+            ASSERT_NE(prompt, nullptr) << i;
+            EXPECT_EQ(presenter().shownDialog(), sheet) << i;
+            // The prompt answered first: the sheet stays up.
+            prompt->reject();
+            QApplication::processEvents();
+            EXPECT_FALSE(app().newVolumePrompt()) << i;
+            EXPECT_EQ(presenter().shownDialog(), sheet) << i;
+            EXPECT_TRUE(presenter().isSet(t)) << i;
+            sheet->reject();
+        } else {
+            // The sheet answered first: the prompt stays up.
+            sheet->reject();
+            QApplication::processEvents();
+            EXPECT_FALSE(presenter().isSet(t)) << i;
+            EXPECT_EQ(presenter().shownTrigger(), std::optional(Trigger::newVolumePrompt)) << i;
+            EXPECT_EQ(presenter().promptDialog(), prompt) << i;
+            ASSERT_FALSE(prompt.isNull()) << i;
+            prompt->reject();
+        }
+        QApplication::processEvents();
+        EXPECT_FALSE(presenter().shownTrigger()) << i;
+        built.clear();
+    }
 }
 
 TEST_F(PresenterTest, ATriggerWithoutItsScreenIsCleared)

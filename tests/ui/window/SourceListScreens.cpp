@@ -20,6 +20,7 @@
 #include "TestItems.h"
 
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -66,7 +67,7 @@ protected:
         p.dirsFound = 1210;
         p.bytes = 48'300'000'000;
         p.phase = "Scanning";
-        p.currentPath = "Pictures/2023/Holidays/Alps trip with the whole family/Day 4 - Glacier walk";
+        p.currentPath = "Pictures/2023/Holidays/Alps trip with the whole family/Day_4_glacier_walk";
         running->setProgress(p);
         scheduler->advance(83'000);
         ended = feed.add(*archive, ActiveScan::State::finished(ScanStatus::completed));
@@ -134,6 +135,19 @@ TEST_F(SourceListScreens, AClickSelectsADeviceAndTheListIsWritten)
     EXPECT_EQ(view->scanPanel()->rows().size(), 3);
     GuiTest::writeScreenshots(view, "sidebar");
     GuiTest::writeScreenshots(view->scanPanel(), "scan-panel");
+    // The current path's underscores show: no ink on the label's last row,
+    // where a cut-off underscore would end.
+    auto* path = view->scanPanel()->findChild<QWidget*>("scanPath");
+    ASSERT_NE(path, nullptr);
+    const QImage ink = path->grab().toImage();
+    const QRgb ground = ink.pixel(ink.width() - 1, 0);
+    int lowest = -1;
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+            if (qGray(ink.pixel(x, y)) + 40 < qGray(ground) || qGray(ink.pixel(x, y)) > qGray(ground) + 40)
+                lowest = y;
+    EXPECT_GT(lowest, 0);
+    EXPECT_LT(lowest, ink.height() - 1) << "ink down to the last of " << ink.height() << " rows";
 }
 
 TEST_F(SourceListScreens, TheMenuRenamesADeviceFromTheKeyboard)
