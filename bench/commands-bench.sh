@@ -135,7 +135,9 @@ plc = statistics.median(times["plocate --help"]) if plocate else None
 print(f"  {'command':<28} {'ms':>8} {'x true':>8} {'x plocate':>10} {'libraries':>10}")
 for label, argv in rows:
     m = statistics.median(times[label])
-    print(f"  {label:<28} {m:8.1f} {m / true:8.2f} {(m / plc if plc else float('nan')):10.2f} {libraries(argv):10d}")
+    # A set-group-id program (plocate) runs without the loader's reports.
+    n = libraries(argv)
+    print(f"  {label:<28} {m:8.1f} {m / true:8.2f} {(m / plc if plc else float('nan')):10.2f} {n if n else '-':>10}")
 PY
   rm -rf "$work/startup-tree" "$work"/home-*
 }
