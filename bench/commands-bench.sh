@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# commands-bench.sh [--sizes "100000 300000 1000000"] [--old BINARY] [--only scan|index] [--work DIR]
+# commands-bench.sh [--sizes "100000 300000 1000000"] [--old BINARY] [--only startup|scan|index] [--work DIR]
 #
 # The user's own commands timed as the processes a user runs, beside find
 # and updatedb over the same tree in the same run:
+#   - start-up: `quillmarsh --help`, `info` and a `search` on a catalog of
+#     10,000 files, beside /bin/true and `plocate --help` (median of 30
+#     alternating runs; ratios to both) and the shared libraries each maps.
 #   - `quillmarsh scan FOLDER --profile quick`: the first scan of a folder on
 #     a volume the catalog holds nothing of, beside another catalogued folder
 #     of the same volume, and on a volume already holding the other tree's
@@ -27,7 +30,7 @@ while [ $# -gt 0 ]; do
     --old) old=$(realpath "$2"); shift 2 ;;
     --only) only=$2; shift 2 ;;
     --work) base=$2; shift 2 ;;
-    *) echo "usage: $0 [--sizes \"N ...\"] [--old BINARY] [--only scan|index] [--work DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--sizes \"N ...\"] [--old BINARY] [--only startup|scan|index] [--work DIR]" >&2; exit 2 ;;
   esac
 done
 qm=$(realpath build/src/main/quillmarsh 2>/dev/null) || { echo "no build/src/main/quillmarsh: run ./dev build"; exit 2; }
@@ -91,6 +94,55 @@ row() { # LABEL SECONDS OLD FIND UPDATEDB
   [ "$5" != "-" ] && u=$(printf '%.2f' "$(calc "$2 / $5")")
   printf '  %-44s %8.3f s  %6.2fx find  %6sx updatedb%s\n' "$1" "$2" "$(calc "$2 / $4")" "$u" "$ratio"
 }
+
+# startup: the commands that read little, as whole processes, against the
+# cheapest processes there are. Alternating rounds, so load from elsewhere
+# falls on every row alike; the first round only warms the caches.
+startup() {
+  echo "== start-up, whole processes (catalog of 10,000 files)"
+  home startup; mkdir -p "$work/startup-tree"; tree "$work/startup-tree" 10000
+  "$qm" scan "$work/startup-tree" --profile quick >/dev/null 2>&1
+  python3 - "$qm" "$old" <<'PY'
+import os, shutil, statistics, subprocess, sys, tempfile, time
+qm, old = sys.argv[1], sys.argv[2]
+rows = [("/bin/true", ["/bin/true"])]
+plocate = shutil.which("plocate")
+if plocate:
+    rows.append(("plocate --help", [plocate, "--help"]))
+for name, program in (("quillmarsh", qm), ("old", old)):
+    if program:
+        rows += [(f"{name} --help", [program, "--help"]), (f"{name} info", [program, "info"]),
+                 (f"{name} search report", [program, "search", "report"])]
+def libraries(argv):
+    with tempfile.TemporaryDirectory() as d:
+        env = dict(os.environ, LD_DEBUG="files", LD_DEBUG_OUTPUT=os.path.join(d, "ld"))
+        subprocess.run(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        names = set()
+        for f in os.listdir(d):
+            for line in open(os.path.join(d, f), errors="replace"):
+                if "file=" in line:
+                    names.add(line.split("file=", 1)[1].split()[0])
+        return len(names)
+times = {label: [] for label, _ in rows}
+for r in range(31):
+    for label, argv in rows:
+        t = time.perf_counter()
+        subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if r:
+            times[label].append((time.perf_counter() - t) * 1000)
+true = statistics.median(times["/bin/true"])
+plc = statistics.median(times["plocate --help"]) if plocate else None
+print(f"  {'command':<28} {'ms':>8} {'x true':>8} {'x plocate':>10} {'libraries':>10}")
+for label, argv in rows:
+    m = statistics.median(times[label])
+    # A set-group-id program (plocate) runs without the loader's reports.
+    n = libraries(argv)
+    print(f"  {label:<28} {m:8.1f} {m / true:8.2f} {(m / plc if plc else float('nan')):10.2f} {n if n else '-':>10}")
+PY
+  rm -rf "$work/startup-tree" "$work"/home-*
+}
+if [ "$only" = startup ] || [ -z "$only" ]; then startup; fi
+[ "$only" = startup ] && exit 0
 
 declare -A firstAt findAt indexAt
 for n in $sizes; do

@@ -2,12 +2,17 @@
 # itself (not its subfolders, which are libraries of their own), so adding a
 # file needs no edit here; each library names the libraries it may use:
 # DEPS are those its headers include (its users see them too), PRIVATE_DEPS
-# those only its sources use.
+# those only its sources use. EXCLUDE names sources of the folder that another
+# library of the same folder builds instead.
 function(qm_library target)
-  cmake_parse_arguments(QM "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(QM "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB _units CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(_excluded IN LISTS QM_EXCLUDE)
+    list(REMOVE_ITEM _sources ${CMAKE_CURRENT_SOURCE_DIR}/${_excluded})
+    list(REMOVE_ITEM _units ${CMAKE_CURRENT_SOURCE_DIR}/${_excluded})
+  endforeach()
   if(NOT _units)
     # A folder without sources yet still gives its users the include path.
     add_library(${target} INTERFACE)

@@ -35,8 +35,6 @@ constexpr int kAnalysedMinPixels = 64;
 constexpr int kVideoFrameCount = 12;
 constexpr int kSnippetMinChars = 500;
 
-const QString kDisplayDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-const QString kExifDateFormat = QStringLiteral("yyyy:MM:dd HH:mm:ss");
 
 // The target exactly as stored in the link, not resolved any further.
 std::optional<QString> linkTarget(const QString& path)
@@ -284,21 +282,6 @@ std::mutex& pdfLock()
 {
     static std::mutex lock;
     return lock;
-}
-
-QString displayDate(const QDateTime& time)
-{
-    // QDateTime's format strings are read in the C locale, whatever the user's.
-    return time.toLocalTime().toString(kDisplayDateFormat);
-}
-
-std::optional<QDateTime> parseExifDate(const QString& text)
-{
-    // Parsed as local time, the zone cameras write their clocks in.
-    const QDateTime parsed = QDateTime::fromString(text, kExifDateFormat);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed;
 }
 
 void transcribe(const QString& path, ExtractionResult& into)

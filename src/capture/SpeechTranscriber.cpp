@@ -10,10 +10,6 @@
 #include <mutex>
 #include <vector>
 
-#ifndef QM_SPEECH_MODEL_DIR
-#define QM_SPEECH_MODEL_DIR "/usr/share/pocketsphinx/model/en-us"
-#endif
-
 namespace qm {
 
 namespace {
@@ -24,11 +20,6 @@ std::mutex& gate()
     static std::mutex m;
     return m;
 }
-
-const QString modelDir = QStringLiteral(QM_SPEECH_MODEL_DIR);
-QString acousticModel() { return modelDir + QStringLiteral("/en-us"); }
-QString languageModel() { return modelDir + QStringLiteral("/en-us.lm.bin"); }
-QString dictionary() { return modelDir + QStringLiteral("/cmudict-en-us.dict"); }
 
 constexpr int framesPerSecond = 100;
 constexpr int64_t maxUtteranceSamples = int64_t(SpeechAudio::sampleRate) * 20;
@@ -46,9 +37,9 @@ ps_decoder_t* decoderLocked()
 {
     if (cachedDecoder || decoderFailed)
         return cachedDecoder;
-    const QByteArray hmm = QFile::encodeName(acousticModel());
-    const QByteArray lm = QFile::encodeName(languageModel());
-    const QByteArray dict = QFile::encodeName(dictionary());
+    const QByteArray hmm = QFile::encodeName(SpeechTranscriber::acousticModel());
+    const QByteArray lm = QFile::encodeName(SpeechTranscriber::languageModel());
+    const QByteArray dict = QFile::encodeName(SpeechTranscriber::dictionary());
     // Silence stays in the feature stream: utterances are cut by us, and
     // dropping frames would shift every later word's time.
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
@@ -146,14 +137,6 @@ QList<TranscriptSegment> SpeechTranscriber::group(const QList<Word>& words, int 
     if (!texts.isEmpty())
         segments.append({start, end, texts.join(u' ')});
     return segments;
-}
-
-bool SpeechTranscriber::isAvailable(const QLocale& locale)
-{
-    if (locale.language() != QLocale::English && locale.language() != QLocale::C)
-        return false;
-    return QFileInfo(acousticModel()).isDir() && QFileInfo(languageModel()).isFile()
-        && QFileInfo(dictionary()).isFile();
 }
 
 void SpeechTranscriber::requestAuthorization(const std::function<void(bool)>& completion)

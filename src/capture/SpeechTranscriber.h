@@ -59,6 +59,10 @@ public:
     // Whether recognition can run for a locale: an English locale (the C
     // locale's messages are English too) and the installed model.
     static bool isAvailable(const QLocale& locale = QLocale::system());
+    // The English model's acoustic model folder, language model and dictionary.
+    static QString acousticModel();
+    static QString languageModel();
+    static QString dictionary();
 
     // The answer is always yes: switching transcripts on is the permission.
     // The completion runs on the calling thread.

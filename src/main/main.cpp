@@ -9,11 +9,9 @@
 #include "Commands.h"
 #include "DisplayCheck.h"
 #include "FileNames.h"
-#include "MainWindowLaunch.h"
 #include "ProcessSetup.h"
-#include "WindowDesktop.h"
+#include "WindowModule.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
@@ -56,10 +54,10 @@ int main(int argc, char** argv)
                 app = std::make_unique<QGuiApplication>(argc, argv);
             } else {
                 // On a display, the desktop entry's actions may ask in a dialog.
-                app = std::make_unique<QApplication>(argc, argv);
+                app.reset(qm::windowModule().application(argc, argv));
                 // Such a dialog is its only window: closing it must not end the run.
                 QGuiApplication::setQuitOnLastWindowClosed(false);
-                qm::setWindowDesktop([] { return std::make_shared<qm::WindowDesktop>(); });
+                qm::windowModule().useWindowDesktop();
             }
         } else {
             if (const std::optional<QString> missing = qm::missingDisplay()) {
@@ -71,9 +69,9 @@ int main(int argc, char** argv)
                                  + QStringLiteral("; run a command such as \"quillmarsh info\", or \"quillmarsh "
                                                   "--headless\" for the application without its window"));
             } else {
-                app = std::make_unique<QApplication>(argc, argv);
-                openWindow = qm::openMainWindow;
-                qm::setWindowDesktop([] { return std::make_shared<qm::WindowDesktop>(); });
+                app.reset(qm::windowModule().application(argc, argv));
+                openWindow = qm::windowModule().openMainWindow;
+                qm::windowModule().useWindowDesktop();
             }
         }
     } else if (qm::cli::capturesFiles(arguments)) {

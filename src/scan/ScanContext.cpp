@@ -17,7 +17,7 @@ const QString kDiskFullText =
 ScanEnvironment withDefaults(ScanEnvironment env)
 {
     if (!env.capture)
-        env.capture = FileCapture::none();
+        env.capture = FileCapture::standard();
     if (!env.checkSpace)
         env.checkSpace = [](const QString& folder) { return DiskSpace::check(folder, 0); };
     if (!env.attach)

@@ -35,9 +35,11 @@ struct ScanCancelled : std::exception {
 
 // The platform seams of one scan (content capture, the catalog disk's free
 // space, disk images, and listing failures for tests), so tests can replace
-// each one alone. Empty functions take the real platform's.
+// each one alone. Empty functions take the real platform's; an empty capture
+// is FileCapture::standard(), taken only when a scan starts, so that what
+// merely holds an environment never loads the readers.
 struct ScanEnvironment {
-    std::shared_ptr<const FileCapture> capture = FileCapture::standard();
+    std::shared_ptr<const FileCapture> capture;
     // Free space of the catalog folder; absent when there is enough.
     std::function<std::optional<DiskSpace::Low>(const QString& folder)> checkSpace;
     std::function<MountedImage(const QString& image)> attach;

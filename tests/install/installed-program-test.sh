@@ -21,7 +21,7 @@ unset QUILLMARSH_MODEL_DIR
 "$cmake" --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; exit 1; }
 [ -e "$HOME/.config/mimeapps.list" ] && fail "cmake --install changed the user's default applications"
 
-for f in bin/quillmarsh \
+for f in bin/quillmarsh lib/quillmarsh/libquillmarsh-readers.so lib/quillmarsh/libquillmarsh-window.so \
          share/applications/quillmarsh.desktop \
          share/icons/hicolor/scalable/apps/quillmarsh.svg \
          share/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml \
@@ -57,6 +57,12 @@ printf 'the harbour master wrote\n' > "$work/folder/letters/harbour-report.txt"
 out=$("$qm" scan "$work/folder" 2>&1) || fail "scan: $out"
 out=$("$qm" search harbour 2>&1) || fail "search: $out"
 grep -q 'harbour-report.txt' <<< "$out" || fail "search did not find the scanned file: $out"
+# The file readers come from the installed module (the build tree's is not
+# looked for): a standard scan reads the document's words.
+out=$("$qm" scan "$work/folder" --profile standard 2>&1) || fail "standard scan: $out"
+grep -q 'file readers' <<< "$out" && fail "the installed program did not load its file readers: $out"
+out=$("$qm" search content:master 2>&1) || fail "content search: $out"
+grep -q 'harbour-report.txt' <<< "$out" || fail "the scan did not read the document's words: $out"
 
 [ "$failures" -eq 0 ] && echo "installed program: all checks passed"
 exit $((failures > 0))

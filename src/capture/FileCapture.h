@@ -6,7 +6,10 @@
 //
 // none() captures nothing (every result empty, no members): scans then
 // record names, sizes and dates only. standard() is the content capture of
-// this program. Tests put counting or slow captures in their place.
+// this program: its readers (StandardCapture.cpp) use large libraries, so the
+// program does not link them but loads them as a module on the first call
+// (tests and benchmarks link them in). Tests put counting or slow captures in
+// their place.
 #include "ArchiveEntry.h"
 #include "CaptureSignal.h"
 #include "ExtractionResult.h"
@@ -34,7 +37,16 @@ public:
     virtual QList<ArchiveEntry> listArchive(const QString& path, int64_t limit) const = 0;
 
     static std::shared_ptr<const FileCapture> none();
+    // The readers' capture. When they are neither linked in nor loadable,
+    // says so on the terminal once and captures nothing.
     static std::shared_ptr<const FileCapture> standard();
+
+    // What the readers call, linked in or as they load, to become standard().
+    using Maker = std::shared_ptr<const FileCapture> (*)();
+    static void provideStandard(Maker make);
+    // The module file the program loads the readers from: lib/quillmarsh
+    // beside the folder of the executable, in the build tree as installed.
+    static QString moduleFile();
 };
 
 } // namespace qm

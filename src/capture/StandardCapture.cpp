@@ -1,3 +1,5 @@
+// The content capture of this program: the readers, and the archive listing.
+// Whatever links or loads these objects gets it as FileCapture::standard().
 #include "FileCapture.h"
 
 #include "ArchiveLister.h"
@@ -6,16 +8,6 @@
 namespace qm {
 
 namespace {
-
-class NoCapture final : public FileCapture {
-public:
-    ExtractionResult extract(const QString&, const QString&, ItemKind, int64_t, const ScanOptions&, bool, bool,
-                             CaptureSignal) const override
-    {
-        return {};
-    }
-    QList<ArchiveEntry> listArchive(const QString&, int64_t) const override { return {}; }
-};
 
 class StandardCapture final : public FileCapture {
 public:
@@ -35,18 +27,13 @@ public:
     }
 };
 
+std::shared_ptr<const FileCapture> makeStandard()
+{
+    return std::make_shared<const StandardCapture>();
+}
+
+[[maybe_unused]] const bool provided = (FileCapture::provideStandard(makeStandard), true);
+
 } // namespace
-
-std::shared_ptr<const FileCapture> FileCapture::none()
-{
-    static const auto capture = std::make_shared<const NoCapture>();
-    return capture;
-}
-
-std::shared_ptr<const FileCapture> FileCapture::standard()
-{
-    static const auto capture = std::make_shared<const StandardCapture>();
-    return capture;
-}
 
 } // namespace qm
