@@ -121,14 +121,14 @@ std::unique_ptr<AppState> makeState(bool write, QString& failure)
     AppState::Options options;
     options.headless = true;
     options.readOnlyBesideHolder = !write;
-    // The mounts as they are now: the monitor is never started here.
-    options.makeMonitor = [] {
-        auto monitor = std::make_unique<DriveMonitor>();
-        monitor->setVolumes(VolumeProbe::currentVolumes(DriveMonitor::probeBudgetSeconds));
-        return monitor;
-    };
+    // The monitor is never started here: it holds the mounts as they are
+    // now, read once the registry can say where its volumes were seen.
+    options.makeMonitor = [] { return std::make_unique<DriveMonitor>(); };
     try {
-        return std::make_unique<AppState>(std::move(options));
+        auto state = std::make_unique<AppState>(std::move(options));
+        state->monitor().setVolumes(
+            VolumeProbe::currentVolumes(DriveMonitor::probeBudgetSeconds, state->knownMountPaths()));
+        return state;
     } catch (const AppStartError& e) {
         failure = e.message();
     }
