@@ -9,8 +9,8 @@
 #include "CatalogFolderLock.h"
 #include "DebugLog.h"
 #include "DriveMonitor.h"
+#include "InstanceHandover.h"
 #include "InstanceRequests.h"
-#include "SessionInstance.h"
 #include "VolumeProbe.h"
 
 #include <QCoreApplication>
@@ -50,11 +50,6 @@ QString placeholder(const ActionParameter& p)
     }
 }
 
-bool applicationRuns(const QDBusConnection& bus)
-{
-    return bus.isConnected() && SessionInstance::ownerProcess(bus).has_value();
-}
-
 // Starts `quillmarsh --background` and waits for it to take the name.
 bool startApplication(const QDBusConnection& bus, QString& failure)
 {
@@ -68,7 +63,7 @@ bool startApplication(const QDBusConnection& bus, QString& failure)
     }
     QDeadlineTimer deadline(startWaitMs);
     while (!deadline.hasExpired()) {
-        if (applicationRuns(bus))
+        if (runningInstance(bus))
             return true;
         QThread::msleep(100);
     }
@@ -96,7 +91,7 @@ ActionOutcome forward(const QDBusConnection& bus, const CatalogAction& action, c
         o.code = 1;
         o.error = QStringLiteral("The running Quillmarsh (process %1) does not answer on the session bus (%2); "
                                  "nothing was done.")
-                      .arg(SessionInstance::ownerProcess(bus).value_or(0))
+                      .arg(runningInstance(bus).value_or(0))
                       .arg(failure);
         return o;
     }
@@ -328,12 +323,12 @@ ActionOutcome runAction(const CatalogAction& action, const QVariantMap& argument
     case ActionPlace::reads:
         return runHere(action, arguments, false);
     case ActionPlace::writes:
-        if (applicationRuns(bus))
+        if (runningInstance(bus))
             return forward(bus, action, arguments);
         return runHere(action, arguments, true);
     case ActionPlace::application: {
         QString failure;
-        if (!applicationRuns(bus) && !startApplication(bus, failure)) {
+        if (!runningInstance(bus) && !startApplication(bus, failure)) {
             ActionOutcome o;
             o.code = 1;
             o.error = QStringLiteral("Could not reach Quillmarsh: ") + failure;
@@ -349,7 +344,7 @@ int runOnDesktop(const CatalogAction& action, const QVariantMap& arguments)
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     QString failure;
-    if ((applicationRuns(bus) || startApplication(bus, failure))
+    if ((runningInstance(bus) || startApplication(bus, failure))
         && ActionBus::callOnDesktop(bus, action.declaration.commandName, absoluteFiles(action.declaration, arguments),
                                     failure))
         return 0;

@@ -18,11 +18,9 @@
 #include "DebugLog.h"
 #include "ImportError.h"
 #include "ImportService.h"
+#include "InstanceHandover.h"
 #include "OpenStores.h"
 #include "SQLiteError.h"
-#include "SessionInstance.h"
-
-#include <QDBusConnection>
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -49,7 +47,8 @@ const char* const kHelp =
     "Adds the devices of a Quillmarsh JSON export, with their volumes and items, to the catalog as\n"
     "new devices. Devices that share an identity key with one already catalogued are skipped. A\n"
     "file with anything unsafe in it is refused whole, and a failed import changes nothing.\n"
-    "Ctrl+C cancels the import, which then changes nothing either.\n"
+    "Ctrl+C cancels the import until its items are in the catalog, and then nothing is imported;\n"
+    "after that it finishes.\n"
     "\n"
     "  --json   print the counts as one JSON object\n";
 
@@ -84,8 +83,7 @@ int runImport(const QStringList& arguments)
         return usageError(command, QStringLiteral("no file given"), usage);
 
     // The running application holds the catalog: the import runs in it.
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && SessionInstance::ownerProcess(bus)) {
+    if (runningInstance()) {
         QVariantMap values{{QStringLiteral("file"), file}};
         return printOutcome(runAction(*CatalogActions::named(command), values), json);
     }
