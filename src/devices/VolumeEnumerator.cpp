@@ -192,7 +192,9 @@ QList<MountEntry> volumeMounts(const QList<MountEntry>& table, const QSet<QStrin
             root = e;
             continue;
         }
-        if (isSystemMount(e) && !knownMountPaths.contains(e.mountPoint))
+        // An automount trigger stays out even where a catalogued volume was
+        // seen: probing it would mount what it stands for (a share, say).
+        if (isSystemMount(e) && (!knownMountPaths.contains(e.mountPoint) || e.fsType == QLatin1String("autofs")))
             continue;
         // Our own mounts of disk images are scanned by the image flow, not
         // offered as newly connected drives.

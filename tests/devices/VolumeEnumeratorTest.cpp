@@ -218,7 +218,8 @@ TEST(VolumeMounts, listsSystemMountsOnlyWhereCataloguedVolumesWereSeen)
         "35 28 0:32 / /tmp rw - tmpfs tmpfs rw\n"
         "36 28 0:33 / /mnt/ram rw - tmpfs tmpfs rw\n"
         "37 33 0:34 / /run/user/0/scratch rw - tmpfs tmpfs rw\n"
-        "38 28 0:33 /inner /mnt/ram-view rw - tmpfs tmpfs rw\n");
+        "38 28 0:33 /inner /mnt/ram-view rw - tmpfs tmpfs rw\n"
+        "39 28 0:35 / /mnt/nas rw - autofs systemd-1 rw\n");
     struct Case {
         QSet<QString> known;
         QStringList listed;
@@ -227,8 +228,9 @@ TEST(VolumeMounts, listsSystemMountsOnlyWhereCataloguedVolumesWereSeen)
         {{}, {"/"}},
         {{"/mnt/ram"}, {"/", "/mnt/ram"}},
         {{"/run/user/0/scratch", "/tmp"}, {"/", "/tmp", "/run/user/0/scratch"}},
-        // Known paths that hold no mount, or a bind mount of one folder.
-        {{"/mnt/gone", "/mnt/ram-view"}, {"/"}},
+        // Known paths that hold no mount, a bind mount of one folder, or an
+        // automount trigger that probing would set off.
+        {{"/mnt/gone", "/mnt/ram-view", "/mnt/nas"}, {"/"}},
     };
     for (const Case& c : cases) {
         QStringList paths;
