@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     o.notificationBus = QDBusConnection(QStringLiteral("qm-no-bus"));
     o.makeMonitor = [] {
         return std::make_unique<DriveMonitor>(std::make_unique<QuietEvents>(),
-                                              [](double) { return QList<DetectedVolume>(); });
+                                              [](double, const QSet<QString>&) { return QList<DetectedVolume>(); });
     };
     AppState state(o);
     RegistryStore& registry = state.container();

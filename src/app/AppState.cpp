@@ -241,6 +241,7 @@ void AppState::start()
         if (self)
             self->handleDisconnect(v);
     };
+    monitor_->knownMountPaths = [self] { return self ? self->knownMountPaths() : QSet<QString>(); };
     monitor_->start();
     if (const std::optional<QString> failure = std::exchange(restoreFailure_, std::nullopt))
         setAlert(AlertInfo(QString::fromLatin1(restoreFailedTitle), *failure));

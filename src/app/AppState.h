@@ -239,7 +239,12 @@ public:
     // drive monitor's list, and brings the registry in step with what it
     // sees (last seen, mount paths, space, learned keys, volumes of known
     // devices found by serial number). Saves once when anything changed.
+    // A system mount (a tmpfs, say) counts only as the volume it was
+    // catalogued as: one the registry does not know is never offered.
     void refreshOnlineState();
+    // Where catalogued volumes were last mounted: the drive monitor lists
+    // system mounts at these paths too.
+    QSet<QString> knownMountPaths() const;
     // The volume record the volume is, by its identity keys; every record
     // is fetched when no list is given.
     VolumeRecord* matchVolumeRecord(const DetectedVolume& volume,

@@ -64,6 +64,17 @@ void AppState::eject(Device& device, bool force)
     }
     if (targets.isEmpty())
         return;
+    // A catalogued tmpfs (or another system mount) is online like a drive
+    // but is none: unmounting it would throw away what it holds.
+    for (const DetectedVolume& v : monitor_->volumes()) {
+        if (v.isSystemMount && std::any_of(targets.cbegin(), targets.cend(), [&](const auto& t) { return t.first == v.mountPath; })) {
+            setAlert(AlertInfo(QStringLiteral("Could not eject ") + quoted(device.label()),
+                               QStringLiteral("%1 is a %2 file system of this computer, not a drive; unmounting it "
+                                              "would discard what it holds.")
+                                   .arg(quoted(v.name), v.fsType)));
+            return;
+        }
+    }
     const QUuid id = device.id();
     mutateEjectingDevices([&](QSet<QUuid>& s) { s.insert(id); });
     QStringList mounts;
@@ -215,7 +226,8 @@ bool AppState::canEject(const Device& device) const
         if (mount == volumeMounts_.cend())
             continue;
         for (const DetectedVolume& v : monitor_->volumes())
-            if (v.mountPath == *mount && (v.isEjectable || v.isRemovable || v.isNetwork || !v.isInternal))
+            if (v.mountPath == *mount && !v.isSystemMount
+                && (v.isEjectable || v.isRemovable || v.isNetwork || !v.isInternal))
                 return true;
     }
     return false;

@@ -105,6 +105,18 @@ Device* AppState::matchDeviceBySerial(const QStringList& keys, const QList<Ident
     return id ? device(*id) : nullptr;
 }
 
+QSet<QString> AppState::knownMountPaths() const
+{
+    QSet<QString> paths;
+    for (const VolumeRecord* r : container_->fetch<VolumeRecord>())
+        if (!r->mountPath().isEmpty())
+            paths.insert(r->mountPath());
+    for (const Device* d : devices())
+        if (!d->lastMountPath().isEmpty())
+            paths.insert(d->lastMountPath());
+    return paths;
+}
+
 VolumeRecord* AppState::pickOnlineVolume(const Device& d) const
 {
     // The relationship keeps no order; the registry's creation order is stable.
@@ -172,6 +184,10 @@ void AppState::refreshOnlineState()
             }
             continue;
         }
+        // Listed only because a catalogued volume was last seen there, and
+        // not that volume: /tmp or /run is no new drive.
+        if (v.isSystemMount)
+            continue;
         Device* claimant = nullptr;
         if (!v.serial.isEmpty()) {
             if (!claimants)

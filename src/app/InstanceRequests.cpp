@@ -5,6 +5,7 @@
 #include "Device.h"
 #include "DeviceRegistration.h"
 #include "DeviceScanRules.h"
+#include "DriveMonitor.h"
 #include "FileNames.h"
 #include "FolderScan.h"
 #include "ScanCoordinator.h"
@@ -73,6 +74,10 @@ InstanceAnswer InstanceRequests::scanFolder(AppState& app, const QString& path, 
     if (target->isNewDevice) {
         app.refreshDeviceCache();
         app.refreshOnlineState();
+        // The monitor lists a system mount (a tmpfs) only once it is
+        // catalogued, so it looks again.
+        if (where->volume.isSystemMount)
+            app.monitor().scheduleRefresh();
     }
     Device& device = *target->device;
     if (!DeviceScanRules::fromJson(device.rulesJSON()).allowScanning)

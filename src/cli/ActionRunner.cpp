@@ -9,8 +9,8 @@
 #include "CatalogFolderLock.h"
 #include "DebugLog.h"
 #include "DriveMonitor.h"
+#include "InstanceHandover.h"
 #include "InstanceRequests.h"
-#include "SessionInstance.h"
 #include "VolumeProbe.h"
 
 #include <QCoreApplication>
@@ -50,11 +50,6 @@ QString placeholder(const ActionParameter& p)
     }
 }
 
-bool applicationRuns(const QDBusConnection& bus)
-{
-    return bus.isConnected() && SessionInstance::ownerProcess(bus).has_value();
-}
-
 // Starts `quillmarsh --background` and waits for it to take the name.
 bool startApplication(const QDBusConnection& bus, QString& failure)
 {
@@ -68,7 +63,7 @@ bool startApplication(const QDBusConnection& bus, QString& failure)
     }
     QDeadlineTimer deadline(startWaitMs);
     while (!deadline.hasExpired()) {
-        if (applicationRuns(bus))
+        if (runningInstance(bus))
             return true;
         QThread::msleep(100);
     }
@@ -96,7 +91,7 @@ ActionOutcome forward(const QDBusConnection& bus, const CatalogAction& action, c
         o.code = 1;
         o.error = QStringLiteral("The running Quillmarsh (process %1) does not answer on the session bus (%2); "
                                  "nothing was done.")
-                      .arg(SessionInstance::ownerProcess(bus).value_or(0))
+                      .arg(runningInstance(bus).value_or(0))
                       .arg(failure);
         return o;
     }
@@ -121,14 +116,14 @@ std::unique_ptr<AppState> makeState(bool write, QString& failure)
     AppState::Options options;
     options.headless = true;
     options.readOnlyBesideHolder = !write;
-    // The mounts as they are now: the monitor is never started here.
-    options.makeMonitor = [] {
-        auto monitor = std::make_unique<DriveMonitor>();
-        monitor->setVolumes(VolumeProbe::currentVolumes(DriveMonitor::probeBudgetSeconds));
-        return monitor;
-    };
+    // The monitor is never started here: it holds the mounts as they are
+    // now, read once the registry can say where its volumes were seen.
+    options.makeMonitor = [] { return std::make_unique<DriveMonitor>(); };
     try {
-        return std::make_unique<AppState>(std::move(options));
+        auto state = std::make_unique<AppState>(std::move(options));
+        state->monitor().setVolumes(
+            VolumeProbe::currentVolumes(DriveMonitor::probeBudgetSeconds, state->knownMountPaths()));
+        return state;
     } catch (const AppStartError& e) {
         failure = e.message();
     }
@@ -328,12 +323,12 @@ ActionOutcome runAction(const CatalogAction& action, const QVariantMap& argument
     case ActionPlace::reads:
         return runHere(action, arguments, false);
     case ActionPlace::writes:
-        if (applicationRuns(bus))
+        if (runningInstance(bus))
             return forward(bus, action, arguments);
         return runHere(action, arguments, true);
     case ActionPlace::application: {
         QString failure;
-        if (!applicationRuns(bus) && !startApplication(bus, failure)) {
+        if (!runningInstance(bus) && !startApplication(bus, failure)) {
             ActionOutcome o;
             o.code = 1;
             o.error = QStringLiteral("Could not reach Quillmarsh: ") + failure;
@@ -349,7 +344,7 @@ int runOnDesktop(const CatalogAction& action, const QVariantMap& arguments)
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     QString failure;
-    if ((applicationRuns(bus) || startApplication(bus, failure))
+    if ((runningInstance(bus) || startApplication(bus, failure))
         && ActionBus::callOnDesktop(bus, action.declaration.commandName, absoluteFiles(action.declaration, arguments),
                                     failure))
         return 0;

@@ -13,6 +13,12 @@
 
 namespace qm::cli {
 
+bool namesDrive(const QString& name, const Device& drive)
+{
+    const QString folded = name.toLower();
+    return drive.idText().toLower() == folded || drive.label().toLower() == folded;
+}
+
 std::optional<QString> unknownDrive(const QString& name)
 {
     const QString folder = defaultCatalogFolder();
@@ -21,8 +27,7 @@ std::optional<QString> unknownDrive(const QString& name)
         try {
             RegistryStore registry(folder, RegistryStore::OpenMode::readOnly);
             for (const Device* d : registry.devicesByLabel()) {
-                if (d->idText().compare(name, Qt::CaseInsensitive) == 0
-                    || d->label().compare(name, Qt::CaseInsensitive) == 0)
+                if (namesDrive(name, *d))
                     return std::nullopt;
                 labels << d->label();
             }

@@ -7,11 +7,20 @@
 
 #include <optional>
 
+namespace qm {
+class Device;
+}
+
 namespace qm::cli {
 
-// What a command says of a drive name that matches no catalogued drive by
-// identifier or by label (letter case ignored, as the actions match them):
-// the text of unknownDriveText. Nothing when it matches, or when the registry
+// Whether a name typed on the command line stands for this drive: its
+// identifier or its label, letter case ignored as the actions ignore it.
+// Every command that takes a drive matches through this, so a name that one
+// command accepts no other refuses.
+bool namesDrive(const QString& name, const Device& drive);
+
+// What a command says of a drive name that matches no catalogued drive
+// (namesDrive): the text of unknownDriveText. Nothing when it matches, or when the registry
 // cannot be read (the command then meets that failure itself). The registry
 // is read without taking the catalog.
 std::optional<QString> unknownDrive(const QString& name);

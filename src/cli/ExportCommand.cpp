@@ -19,6 +19,7 @@
 
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -99,13 +100,8 @@ int runExport(const QStringList& arguments)
     } else {
         QList<const Device*> picked;
         for (const QString& name : drives) {
-            const Device* match = nullptr;
-            for (const Device* d : all)
-                if (d->idText().compare(name, Qt::CaseInsensitive) == 0)
-                    match = d;
-            for (const Device* d : all)
-                if (!match && d->label() == name)
-                    match = d;
+            const auto named = std::find_if(all.cbegin(), all.cend(), [&](const Device* d) { return namesDrive(name, *d); });
+            const Device* match = named == all.cend() ? nullptr : *named;
             if (!match) {
                 QStringList labels;
                 for (const Device* d : all)

@@ -4,8 +4,11 @@
 // those already known by an identity key. The import writes the catalog, so
 // it first takes the catalog folder's lock, as a scan does, and waits while
 // another process holds it (saying which); Ctrl+C gives up waiting (exit 3).
-// Once writing has begun, an interruption loses nothing: the import lands
-// whole or not at all.
+// After that Ctrl+C (or a termination request) cancels the import, which
+// lands whole or not at all: until the catalog's transaction commits the
+// import stops and says nothing was imported (exit 3); once it has
+// committed, the devices are saved to the registry before the command ends,
+// so the catalog never holds rows of a device the registry lacks.
 #include "ActionRunner.h"
 #include "CatalogWriteLock.h"
 #include "CommandLine.h"
@@ -15,11 +18,9 @@
 #include "DebugLog.h"
 #include "ImportError.h"
 #include "ImportService.h"
+#include "InstanceHandover.h"
 #include "OpenStores.h"
 #include "SQLiteError.h"
-#include "SessionInstance.h"
-
-#include <QDBusConnection>
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -27,6 +28,7 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <csignal>
 
 namespace qm::cli {
 
@@ -34,10 +36,19 @@ namespace {
 
 const char* const kUsage = "usage: quillmarsh import FILE [--json]";
 
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
 const char* const kHelp =
     "Adds the devices of a Quillmarsh JSON export, with their volumes and items, to the catalog as\n"
     "new devices. Devices that share an identity key with one already catalogued are skipped. A\n"
     "file with anything unsafe in it is refused whole, and a failed import changes nothing.\n"
+    "Ctrl+C cancels the import until its items are in the catalog, and then nothing is imported;\n"
+    "after that it finishes.\n"
     "\n"
     "  --json   print the counts as one JSON object\n";
 
@@ -72,8 +83,7 @@ int runImport(const QStringList& arguments)
         return usageError(command, QStringLiteral("no file given"), usage);
 
     // The running application holds the catalog: the import runs in it.
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && SessionInstance::ownerProcess(bus)) {
+    if (runningInstance()) {
         QVariantMap values{{QStringLiteral("file"), file}};
         return printOutcome(runAction(*CatalogActions::named(command), values), json);
     }
@@ -84,6 +94,9 @@ int runImport(const QStringList& arguments)
         takeCatalogLock(command, QStringLiteral("nothing was imported"), lockCode);
     if (!lock)
         return lockCode;
+    interrupted = 0;
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
 
     std::optional<OpenStores> opened = openStoresSaying(StoreAccess::write, err);
     if (!opened)
@@ -93,7 +106,8 @@ int runImport(const QStringList& arguments)
     QObject::connect(&watcher, &QFutureWatcher<ImportService::Result>::finished, [&] {
         QCoreApplication::exit(0);
     });
-    watcher.setFuture(ImportService::importJSON(file, *opened->registry, *opened->store));
+    watcher.setFuture(
+        ImportService::importJSON(file, *opened->registry, *opened->store, {}, [] { return interrupted != 0; }));
     if (!watcher.isFinished())
         QCoreApplication::exec();
 
@@ -109,6 +123,10 @@ int runImport(const QStringList& arguments)
         }
         return 0;
     } catch (const ImportError& e) {
+        if (e.kind() == ImportError::Kind::cancelled) {
+            out << e.message() << "\n";
+            return 3;
+        }
         err << "Import failed: " << e.message() << "\n";
     } catch (const SQLiteError& e) {
         err << "Import failed: " << e.description() << "\n";

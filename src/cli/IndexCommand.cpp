@@ -153,7 +153,7 @@ int runIndex(const QStringList& arguments)
 
         QList<MeaningIndexing::Target> targets;
         for (const Device* d : opened->registry->devicesByLabel()) {
-            if (!deviceName || d->label() == *deviceName || d->idText().compare(*deviceName, Qt::CaseInsensitive) == 0)
+            if (!deviceName || namesDrive(*deviceName, *d))
                 targets.append(MeaningIndexing::Target{d->idText(), d->label()});
         }
         if (deviceName && targets.isEmpty()) {

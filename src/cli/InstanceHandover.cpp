@@ -11,9 +11,8 @@
 
 namespace qm::cli {
 
-std::optional<qint64> runningInstance()
+std::optional<qint64> runningInstance(const QDBusConnection& bus)
 {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
     return bus.isConnected() ? SessionInstance::ownerProcess(bus) : std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 // within a few seconds, and whether the process holding the catalog folder's
 // lock is an application (which a command must not wait for: it holds the
 // lock for as long as it runs) or another command (which ends).
+#include <QDBusConnection>
 #include <QString>
 #include <QTextStream>
 
@@ -11,8 +12,9 @@
 
 namespace qm::cli {
 
-// The process of the running application on the session bus, if one runs.
-std::optional<qint64> runningInstance();
+// The process of the running application on the session bus, if one runs:
+// the one test every command makes of whether the application runs.
+std::optional<qint64> runningInstance(const QDBusConnection& bus = QDBusConnection::sessionBus());
 
 // True when the application answers; otherwise says on `err` that process
 // `pid` does not answer and what was not done.

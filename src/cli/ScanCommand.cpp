@@ -7,6 +7,7 @@
 // coordinator runs the scan. Progress is one line that redraws in place on a
 // terminal; Ctrl+C cancels the scan cleanly (what was written stays, nothing
 // is marked removed).
+#include "CatalogWriteLock.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "LineText.h"
@@ -168,51 +169,35 @@ int runScan(const QStringList& arguments)
     // long as it runs, so the folder goes to it with the options asked for,
     // and the command says what it made of them; another scan command gives
     // the lock up when it ends, so that one is waited for.
-    auto lock = std::make_unique<CatalogFolderLock>(defaultCatalogFolder());
-    if (!lock->tryLock()) {
-        if (const std::optional<qint64> owner = runningInstance()) {
-            if (!instanceAnswers(command, *owner, QStringLiteral("nothing was scanned"), err))
-                return 1;
-            InstanceAnswer answer;
-            QString failure;
-            if (!InstanceRequests::call(QDBusConnection::sessionBus(), QStringLiteral("ScanFolder"),
-                                        {path, profile ? ScanProfiles::toRaw(*profile) : QString()},
-                                        handOverTimeoutMs, answer, failure)) {
-                err << "quillmarsh scan: the running Quillmarsh (process " << *owner
-                    << ") did not answer: " << failure << "\n";
-                return 1;
-            }
-            if (answer.code != 0) {
-                err << "quillmarsh scan: " << answer.message << "\n";
-                return 1;
-            }
-            out << answer.message << "\n";
-            return 0;
-        }
-        if (const std::optional<qint64> holder = lock->holder(); holder && isApplicationProcess(*holder)) {
-            err << unreachableHolderText(command, *holder, QStringLiteral("nothing was scanned")) << "\n";
+    CatalogLockWay way;
+    way.waitingText = [](qint64 holder) {
+        return QStringLiteral("Waiting for the scan in process %1 to finish\u2026").arg(holder);
+    };
+    way.interrupted = [] { return interrupted != 0; };
+    way.handOver = [&](qint64 owner) {
+        if (!instanceAnswers(command, owner, QStringLiteral("nothing was scanned"), err))
+            return 1;
+        InstanceAnswer answer;
+        QString failure;
+        if (!InstanceRequests::call(QDBusConnection::sessionBus(), QStringLiteral("ScanFolder"),
+                                    {path, profile ? ScanProfiles::toRaw(*profile) : QString()}, handOverTimeoutMs,
+                                    answer, failure)) {
+            err << "quillmarsh scan: the running Quillmarsh (process " << owner << ") did not answer: " << failure
+                << "\n";
             return 1;
         }
-    }
-    const CatalogFolderLock::Outcome locked = lock->lock(
-        [&](qint64 holder) {
-            out << "Waiting for the scan in process " << holder << QStringLiteral(" to finish\u2026\n");
-            out.flush();
-        },
-        [] { return interrupted != 0; });
-    if (locked == CatalogFolderLock::Outcome::givenUp) {
-        out << "Gave up waiting; nothing was scanned.\n";
-        return 3;
-    }
-    if (locked == CatalogFolderLock::Outcome::failed) {
-        const QString folder = defaultCatalogFolder();
-        const CatalogFolderLock::Writability why = CatalogFolderLock::writability(folder);
-        if (why != CatalogFolderLock::Writability::writable)
-            err << "quillmarsh scan: " << CatalogFolderLock::unwritableText(why, folder) << " Nothing was scanned.\n";
-        else
-            err << "quillmarsh scan: could not lock the catalog folder " << lock->path() << "\n";
-        return 1;
-    }
+        if (answer.code != 0) {
+            err << "quillmarsh scan: " << answer.message << "\n";
+            return 1;
+        }
+        out << answer.message << "\n";
+        return 0;
+    };
+    int lockCode = 0;
+    std::unique_ptr<CatalogFolderLock> lock =
+        takeCatalogLock(command, QStringLiteral("nothing was scanned"), lockCode, way);
+    if (!lock)
+        return lockCode;
 
     std::optional<OpenStores> opened = openStoresSaying(StoreAccess::write, err);
     if (!opened)

@@ -32,6 +32,7 @@ struct DetectedVolume {
     bool isOptical = false;
     bool isDiskImage = false;
     bool isReadOnly = false;
+    bool isSystemMount = false;         // VolumeProbe::isSystemMount: never offered as a new drive
     QString serverShare;                // network share key; empty when none could be formed
     std::optional<QString> discID;      // audio CD disc id
     bool isTimeMachine = false;

@@ -67,10 +67,11 @@ void DriveMonitor::refresh(bool initial)
 {
     const uint64_t generation = ++generation_;
     QPointer<DriveMonitor> self(this);
+    const QSet<QString> known = knownMountPaths ? knownMountPaths() : QSet<QString>();
     // A plain thread, not a pool: the enumeration is bounded by its budget,
     // and the probes it starts have threads of their own.
-    std::thread([self, enumerate = enumerate_, generation, initial] {
-        const QList<DetectedVolume> probed = enumerate(probeBudgetSeconds);
+    std::thread([self, enumerate = enumerate_, generation, initial, known] {
+        const QList<DetectedVolume> probed = enumerate(probeBudgetSeconds, known);
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
                 app,

@@ -22,6 +22,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdint>
@@ -33,7 +34,7 @@ namespace qm {
 class DriveMonitor : public QObject {
     Q_OBJECT
 public:
-    using Enumerate = std::function<QList<DetectedVolume>(double timeoutSeconds)>;
+    using Enumerate = std::function<QList<DetectedVolume>(double timeoutSeconds, const QSet<QString>& knownMountPaths)>;
 
     static constexpr int debounceMs = 400;
     static constexpr int reprobeMs = 4000;
@@ -54,6 +55,9 @@ public:
     std::function<void(const DetectedVolume&)> onConnect;
     std::function<void(const DetectedVolume&)> onDisconnect;
     std::function<void()> onChange;
+    // Where catalogued volumes were last seen, asked on the main thread at
+    // each refresh: system mounts there are listed too (VolumeProbe::volumeMounts).
+    std::function<QSet<QString>()> knownMountPaths;
 
     // Begins watching and makes the first refresh; later calls do nothing.
     void start();

@@ -37,9 +37,10 @@ VolumeEnumerator& VolumeEnumerator::shared()
     return *instance;
 }
 
-QList<DetectedVolume> VolumeEnumerator::currentVolumes(double timeoutSeconds)
+QList<DetectedVolume> VolumeEnumerator::currentVolumes(double timeoutSeconds, const QSet<QString>& knownMountPaths)
 {
-    const QList<MountEntry> mounts = VolumeProbe::volumeMounts(table_ ? table_->read() : QList<MountEntry>());
+    const QList<MountEntry> mounts =
+        VolumeProbe::volumeMounts(table_ ? table_->read() : QList<MountEntry>(), knownMountPaths);
     QSet<QString> listed;
     for (const MountEntry& m : mounts)
         listed.insert(m.mountPoint);
@@ -128,9 +129,9 @@ QList<DetectedVolume> VolumeEnumerator::currentVolumes(double timeoutSeconds)
 
 namespace VolumeProbe {
 
-QList<DetectedVolume> currentVolumes(double timeoutSeconds)
+QList<DetectedVolume> currentVolumes(double timeoutSeconds, const QSet<QString>& knownMountPaths)
 {
-    return VolumeEnumerator::shared().currentVolumes(timeoutSeconds);
+    return VolumeEnumerator::shared().currentVolumes(timeoutSeconds, knownMountPaths);
 }
 
 namespace {
@@ -166,7 +167,12 @@ bool isSystemPath(const QString& path)
 
 } // namespace
 
-QList<MountEntry> volumeMounts(const QList<MountEntry>& table)
+bool isSystemMount(const MountEntry& mount)
+{
+    return isSystemFileSystem(mount.fsType) || isSystemPath(mount.mountPoint);
+}
+
+QList<MountEntry> volumeMounts(const QList<MountEntry>& table, const QSet<QString>& knownMountPaths)
 {
     QList<MountEntry> visible;
     QHash<QString, qsizetype> position;
@@ -186,7 +192,9 @@ QList<MountEntry> volumeMounts(const QList<MountEntry>& table)
             root = e;
             continue;
         }
-        if (isSystemFileSystem(e.fsType) || isSystemPath(e.mountPoint))
+        // An automount trigger stays out even where a catalogued volume was
+        // seen: probing it would mount what it stands for (a share, say).
+        if (isSystemMount(e) && (!knownMountPaths.contains(e.mountPoint) || e.fsType == QLatin1String("autofs")))
             continue;
         // Our own mounts of disk images are scanned by the image flow, not
         // offered as newly connected drives.

@@ -39,8 +39,9 @@ public:
     static VolumeEnumerator& shared();
 
     // One record per mount path in probe order, complete or a stub. Blocks for
-    // the table read plus at most `timeoutSeconds`.
-    QList<DetectedVolume> currentVolumes(double timeoutSeconds);
+    // the table read plus at most `timeoutSeconds`. System mounts are listed
+    // only at `knownMountPaths` (VolumeProbe::volumeMounts).
+    QList<DetectedVolume> currentVolumes(double timeoutSeconds, const QSet<QString>& knownMountPaths = {});
 
 private:
     struct MountIdentity {

@@ -237,6 +237,7 @@ std::optional<DetectedVolume> probe(const MountEntry& mount, const ProbeEnvironm
     v.free = space.free;
     v.isReadOnly = space.readOnly || mount.hasMountOption(QStringLiteral("ro"));
     v.isNetwork = isNetworkFileSystem(mount.fsType);
+    v.isSystemMount = isSystemMount(mount);
 
     if (!v.isNetwork && env.deviceFacts) {
         std::optional<BlockFacts> facts;
@@ -323,6 +324,9 @@ std::optional<DetectedVolume> probeBootData(const MountEntry& root, const ProbeE
     v->isRemovable = false;
     v->isEjectable = false;
     v->isInternal = true;
+    // Whatever holds it (an overlay in a container), the startup volume is
+    // the computer's own drive.
+    v->isSystemMount = false;
     return v;
 }
 
@@ -333,8 +337,9 @@ DetectedVolume stub(const MountEntry& mount, VolumeAccessIssue issue)
     v.name = lastComponent(mount.mountPoint);
     v.fsType = mount.fsType;
     v.isNetwork = isNetworkFileSystem(mount.fsType);
+    v.isSystemMount = mount.mountPoint != QLatin1String(bootVolumePath) && isSystemMount(mount);
     v.kind = v.isNetwork ? DeviceKind::networkSMB : DeviceKind::externalHDD;
-    v.isEjectable = true;
+    v.isEjectable = !v.isSystemMount;
     v.accessIssue = issue;
     return v;
 }

@@ -13,6 +13,7 @@
 #include "VolumeAccessIssue.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -45,15 +46,22 @@ RootListing listRoot(const QString& path);
 // Fills a record in from the device facts (flags, UUIDs, hardware, kind).
 void applyDeviceFacts(const BlockFacts& facts, DetectedVolume& volume, DeviceFacts* source);
 
+// A pseudo, memory or system file system (proc, tmpfs, overlay, ...), or a
+// mount under a system folder (/run, /dev, /boot, ...): none is a drive a
+// person plugs in, so none is offered as a new one.
+bool isSystemMount(const MountEntry& mount);
+
 // The mounts worth probing, in probe order: "/" first (from the table, or made
 // up when the table lacks it), then every other mount that a person can care
-// about. Pseudo and system file systems, mounts under system folders and bind
-// mounts of single folders are left out; a mount point listed twice keeps its
-// top (last) mount.
-QList<MountEntry> volumeMounts(const QList<MountEntry>& table);
+// about. System mounts are left out unless their mount point is one of
+// `knownMountPaths` (where catalogued volumes were last seen): a tmpfs that
+// was scanned is a volume like any other while it is mounted. Bind mounts of
+// single folders are left out; a mount point listed twice keeps its top
+// (last) mount.
+QList<MountEntry> volumeMounts(const QList<MountEntry>& table, const QSet<QString>& knownMountPaths = {});
 
 // Every mounted volume, each probed on its own thread, waiting at most
 // `timeoutSeconds` for them (see VolumeEnumerator). Blocks the caller.
-QList<DetectedVolume> currentVolumes(double timeoutSeconds);
+QList<DetectedVolume> currentVolumes(double timeoutSeconds, const QSet<QString>& knownMountPaths = {});
 
 } // namespace qm::VolumeProbe

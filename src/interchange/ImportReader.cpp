@@ -88,8 +88,9 @@ bool isComponent(const QString& name)
 class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
 public:
     Handler(bool firstPass, const std::function<bool(int)>* wanted,
-            const std::function<void(int, const ImportedItem&)>* deliver, const QList<ImportedDevice>* plan)
-        : firstPass_(firstPass), wanted_(wanted), deliver_(deliver), plan_(plan)
+            const std::function<void(int, const ImportedItem&)>* deliver, const QList<ImportedDevice>* plan,
+            const std::function<bool()>& stop)
+        : firstPass_(firstPass), wanted_(wanted), deliver_(deliver), plan_(plan), stop_(stop)
     {
     }
 
@@ -353,6 +354,10 @@ private:
 
     bool open(bool object)
     {
+        // Every object and list of the file opens here: asking every few
+        // hundred of them keeps a stop prompt at no measurable cost.
+        if (stop_ && ++opened_ % 256 == 0 && stop_())
+            throw ImportError::cancelled();
         if (int(stack_.size()) >= ImportReader::maxDepth) {
             tooDeep = true;
             return false;
@@ -521,6 +526,8 @@ private:
     const std::function<bool(int)>* wanted_;
     const std::function<void(int, const ImportedItem&)>* deliver_;
     const QList<ImportedDevice>* plan_;
+    const std::function<bool()>& stop_;
+    uint64_t opened_ = 0;
     std::vector<Level> stack_;
     const std::string empty_;
     bool seenRoot_ = false;
@@ -574,17 +581,17 @@ void parse(const QString& path, Handler& handler)
 
 namespace ImportReader {
 
-QList<ImportedDevice> readDevices(const QString& path)
+QList<ImportedDevice> readDevices(const QString& path, const std::function<bool()>& stop)
 {
-    Handler h(true, nullptr, nullptr, nullptr);
+    Handler h(true, nullptr, nullptr, nullptr, stop);
     parse(path, h);
     return h.devices;
 }
 
 void readItems(const QString& path, const QList<ImportedDevice>& devices, const std::function<bool(int device)>& wanted,
-               const std::function<void(int device, const ImportedItem& item)>& item)
+               const std::function<void(int device, const ImportedItem& item)>& item, const std::function<bool()>& stop)
 {
-    Handler h(false, &wanted, &item, &devices);
+    Handler h(false, &wanted, &item, &devices, stop);
     parse(path, h);
 }
 

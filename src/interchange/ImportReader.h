@@ -75,13 +75,17 @@ namespace ImportReader {
 // Deepest nesting any export has is seven levels; far more is refused.
 inline constexpr int maxDepth = 64;
 
+// Both passes ask `stop` (when given) now and then, and end with
+// ImportError::cancelled once it says yes.
+
 // Pass 1: the devices of the file in file order. Raises ImportError.
-QList<ImportedDevice> readDevices(const QString& path);
+QList<ImportedDevice> readDevices(const QString& path, const std::function<bool()>& stop = {});
 
 // Pass 2, given what pass 1 returned: `item` is called for each item of
 // every device whose index (in file order) `wanted` accepts. Raises ImportError, or what `item` raises.
 void readItems(const QString& path, const QList<ImportedDevice>& devices, const std::function<bool(int device)>& wanted,
-               const std::function<void(int device, const ImportedItem& item)>& item);
+               const std::function<void(int device, const ImportedItem& item)>& item,
+               const std::function<bool()>& stop = {});
 
 } // namespace ImportReader
 

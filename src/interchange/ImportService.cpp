@@ -42,6 +42,7 @@ struct Job {
     QHash<int, size_t> byIndex;
     int64_t items = 0;
     std::exception_ptr error;
+    std::function<bool()> stop; // asked off the main thread too
 
     ~Job()
     {
@@ -168,11 +169,17 @@ int64_t writeAll(Job& job, CatalogStore& store, SQLiteConnection& c)
                     c.run(QStringLiteral("UPDATE items SET deleted=1,removed_at=? "
                                          "WHERE device_id=? AND volume_id=? AND path=?"),
                           {t, r.deviceID, r.volumeID, r.path});
-            });
+            },
+            job.stop);
         // An export may list one path twice; the catalog keeps one row per
         // path, and the count said is the count stored.
         for (const NewDevice& n : job.created)
             written += c.scalarInt(QStringLiteral("SELECT count(*) FROM items WHERE device_id=?"), {n.deviceID});
+        // The last moment a stop rolls everything back. Past the commit the
+        // import goes on to the registry, so that rows never stand without
+        // their device.
+        if (job.stop && job.stop())
+            throw ImportError::cancelled();
     });
     // New devices have no previews of their own, and replacing rows needs a
     // known device: nothing can be stale here.
@@ -182,10 +189,12 @@ int64_t writeAll(Job& job, CatalogStore& store, SQLiteConnection& c)
 } // namespace
 
 QFuture<ImportService::Result> ImportService::importJSON(const QString& path, RegistryStore& registry,
-                                                         CatalogStore& store, std::function<void()> onChanged)
+                                                         CatalogStore& store, std::function<void()> onChanged,
+                                                         std::function<bool()> stop)
 {
     auto job = std::make_shared<Job>();
     job->path = path;
+    job->stop = std::move(stop);
     for (const Device* d : registry.fetch<Device>())
         for (const QString& k : d->identityKeys())
             job->knownKeys.insert(k);
@@ -193,8 +202,12 @@ QFuture<ImportService::Result> ImportService::importJSON(const QString& path, Re
     QPointer<RegistryStore> reg = &registry;
 
     return QtFuture::makeReadyFuture()
-        .then(QtFuture::Launch::Async, [job] { job->devices = ImportReader::readDevices(job->path); })
-        .then(&registry, [job] { makeRecords(*job); })
+        .then(QtFuture::Launch::Async, [job] { job->devices = ImportReader::readDevices(job->path, job->stop); })
+        .then(&registry, [job] {
+            if (job->stop && job->stop())
+                throw ImportError::cancelled();
+            makeRecords(*job);
+        })
         .then(QtFuture::Launch::Async,
               [job, catalog] {
                   try {

@@ -36,9 +36,12 @@ struct Result {
     bool operator==(const Result&) const = default;
 };
 
-// Fails with ImportError, SQLiteError or the registry's save error as ImportError.
+// Fails with ImportError, SQLiteError or the registry's save error as
+// ImportError. `stop`, asked from any thread while the file is read and the
+// items written, cancels the import (ImportError::cancelled, nothing kept)
+// until the catalog's transaction commits; after that the import finishes.
 QFuture<Result> importJSON(const QString& path, RegistryStore& registry, CatalogStore& store,
-                           std::function<void()> onChanged = {});
+                           std::function<void()> onChanged = {}, std::function<bool()> stop = {});
 
 // "Imported {n} device(s) and {m} items. Devices that already exist were
 // skipped.", with m in the locale's digit grouping.

@@ -131,7 +131,7 @@ public:
 inline std::unique_ptr<DriveMonitor> fixedMonitor(QList<DetectedVolume> volumes = {})
 {
     return std::make_unique<DriveMonitor>(std::make_unique<QuietMountEvents>(),
-                                          [volumes](double) { return volumes; });
+                                          [volumes](double, const QSet<QString>&) { return volumes; });
 }
 
 

@@ -226,7 +226,7 @@ TEST_F(ConnectTest, StartWiresTheMonitorsAnnouncements)
     AppState::Options o = options();
     o.makeMonitor = [volumes] {
         return std::make_unique<DriveMonitor>(std::make_unique<test::QuietMountEvents>(),
-                                              [volumes](double) { return *volumes; });
+                                              [volumes](double, const QSet<QString>&) { return *volumes; });
     };
     state = std::make_unique<AppState>(o);
     std::tie(photos, record) = catalogued(QStringLiteral("Photos"), {QStringLiteral("uuid:U1")});

@@ -185,5 +185,43 @@ TEST_F(OnlineStateTest, AnIgnoredVolumeIsOfferedAgainOnlyWhenItsFirstKeyChanges)
     EXPECT_EQ(app().unknownVolumes(), QList<DetectedVolume>{renamed});
 }
 
+// A tmpfs (or another system mount) is listed only where a catalogued volume
+// was last seen. There it is that volume: online, but never ejected like a
+// drive. One the registry does not know, at such a path or anywhere, is never
+// offered as a new drive, nor claimed by serial number.
+TEST_F(OnlineStateTest, ASystemMountIsOnlyTheVolumeItWasCataloguedAs)
+{
+    const auto memory = [](const QString& name, const QString& path) {
+        DetectedVolume v = mounted(name, path);
+        v.fsType = QStringLiteral("tmpfs");
+        v.isSystemMount = true;
+        v.serial = QStringLiteral("S1");
+        return v;
+    };
+    const DetectedVolume ram = memory(QStringLiteral("ram"), QStringLiteral("/mnt/ram"));
+    auto [d, r] = catalogued(QStringLiteral("ram"), ram.identityKeys(), ram.mountPath);
+    Device* disk = catalogued(QStringLiteral("Disk"), {QStringLiteral("uuid:D1")}).first;
+    disk->setIdentityKeys({QStringLiteral("serial:S1")});
+    ASSERT_TRUE(app().container().save());
+    const DetectedVolume other = memory(QStringLiteral("other"), QStringLiteral("/mnt/ram"));
+    const DetectedVolume run = memory(QStringLiteral("run"), QStringLiteral("/run"));
+    EXPECT_EQ(app().knownMountPaths(), QSet<QString>{QStringLiteral("/mnt/ram")});
+
+    mount({ram, run});
+    app().refreshOnlineState();
+    EXPECT_EQ(app().onlineDeviceIDs(), QSet<QUuid>{d->id()});
+    EXPECT_EQ(app().volumeMounts(), (QMap<QUuid, QString>{{r->id(), QStringLiteral("/mnt/ram")}}));
+    EXPECT_TRUE(app().unknownVolumes().isEmpty());
+    EXPECT_FALSE(app().canEject(*d));
+    EXPECT_EQ(disk->volumes().size(), 1) << "claimed by serial number";
+
+    // Another tmpfs mounted where the catalogued one was.
+    mount({other});
+    app().refreshOnlineState();
+    EXPECT_TRUE(app().onlineDeviceIDs().isEmpty());
+    EXPECT_TRUE(app().unknownVolumes().isEmpty());
+    EXPECT_EQ(disk->volumes().size(), 1) << "claimed by serial number";
+}
+
 } // namespace
 } // namespace qm

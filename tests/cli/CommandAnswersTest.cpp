@@ -115,6 +115,28 @@ TEST_F(CommandAnswersTest, ADriveNameThatMatchesNoDriveIsAnErrorNamingIt)
         check(c);
 }
 
+// Every command that takes a drive knows it by the same names: its label or
+// its identifier, in any letter case.
+TEST_F(CommandAnswersTest, EveryCommandThatTakesADriveMatchesItsNameOneWay)
+{
+    const QString unknown = QStringLiteral("in the catalog");
+    const Case cases[] = {
+        {{"risk", "SAMPLE - NAS MEDIA"}, 0, {"If \"Sample - NAS Media\" failed today, "}, {unknown}},
+        {{"verify", "sample - nas media"}, 0, {"\"Sample - NAS Media\" is not currently connected."}, {unknown}},
+        {{"export", tree_->file("one.json"), "--drive", "sample - nas media"}, 0, {"of 1 device to"}, {unknown}},
+        {{"export", tree_->file("two.csv"), "--drive", "SAMPLE - NAS MEDIA", "--drive", "Sample - Wedding dvd"}, 0,
+         {"of 2 devices to"}, {unknown}},
+        {{"index", "--device", "sample - nas media", "--stats"}, 0, {"Sample - NAS Media: "}, {"no device named"}},
+        {{"index", "--device", "SAMPLE - NAS MEDIA", "--stats"}, 0, {"Sample - NAS Media: "}, {"no device named"}},
+        // These two run in the application, which cannot be reached here:
+        // the name got past the check that would refuse it.
+        {{"eject", "sample - nas media"}, 1, {"session bus"}, {unknown}},
+        {{"scan", "--drive", "SAMPLE - NAS MEDIA"}, 1, {"session bus"}, {unknown}},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 TEST_F(CommandAnswersTest, EmptyAndInvalidValuesAreUsageErrors)
 {
     const Case cases[] = {

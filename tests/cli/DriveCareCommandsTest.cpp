@@ -1,7 +1,7 @@
 // The summary, verify, risk, add-wanted and checklist commands as a user
 // runs them: their usage, the text on stdout with the sentence on stderr,
 // and, as root, verification of a loop-mounted ext4 volume that was
-// catalogued with fingerprints.
+// catalogued with fingerprints, and of a catalogued tmpfs.
 #include "LoopMount.h"
 #include "RunCommand.h"
 #include "TempDir.h"
@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace qm::test {
@@ -162,6 +163,45 @@ TEST(DriveCareCommands, VerifyReadsTheMountedVolumeAndNeverALeftoverFolder)
     const QJsonArray drives = QJsonDocument::fromJson(inventory.out.toUtf8()).array();
     ASSERT_EQ(drives.size(), 1) << inventory.out.toStdString();
     EXPECT_EQ(drives[0]["lastVerifiedSummary"].toString(), "2 issue(s): 1 bit rot, 1 missing, 0 unreadable");
+}
+
+// A tmpfs that was scanned is a volume like any other while it is mounted,
+// whatever its file system: online, and verify reads it.
+TEST(DriveCareCommands, ACataloguedTmpfsIsOnlineWhileMountedAndVerifyReachesIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    TempDir out;
+    const QString mountPoint = out.file("QMRAM");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        QString at;
+        ~Unmount() { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    writeFile(mountPoint + "/notes/a.txt", QByteArray("alpha alpha"));
+    writeFile(mountPoint + "/b.txt", QByteArray("beta beta"));
+
+    TempDir home;
+    const QProcessEnvironment env = alone();
+    const CommandResult scan = runQuillmarsh(home.path(), {"scan", mountPoint, "--profile", "standard"}, env);
+    ASSERT_EQ(scan.code, 0) << scan.err.toStdString() << scan.out.toStdString();
+    EXPECT_TRUE(scan.out.startsWith("New device: QMRAM\n")) << scan.out.toStdString();
+
+    const CommandResult listed = runQuillmarsh(home.path(), {"list-drives"}, env);
+    EXPECT_EQ(listed.code, 0) << listed.err.toStdString();
+    EXPECT_TRUE(listed.out.startsWith("QMRAM\t") && listed.out.contains("(Online)")) << listed.out.toStdString();
+    const CommandResult verified = runQuillmarsh(home.path(), {"verify", "QMRAM"}, env);
+    EXPECT_EQ(verified.code, 0) << verified.err.toStdString();
+    EXPECT_EQ(verified.out.trimmed(), "QMRAM: 2 checked (2 verified)");
+
+    ASSERT_EQ(::umount2(QFile::encodeName(mountPoint).constData(), 0), 0);
+    const CommandResult gone = runQuillmarsh(home.path(), {"list-drives"}, env);
+    EXPECT_TRUE(gone.out.contains("(Offline)")) << gone.out.toStdString();
+    const CommandResult unverified = runQuillmarsh(home.path(), {"verify", "QMRAM"}, env);
+    EXPECT_EQ(unverified.out.trimmed(),
+              "\"QMRAM\" is not currently connected. Connect the drive (offline) to verify its files.");
 }
 
 } // namespace

@@ -83,7 +83,7 @@ struct MonitorFixture {
     {
         auto source = std::make_unique<FakeMountEvents>();
         events = source.get();
-        monitor = std::make_unique<DriveMonitor>(std::move(source), [s = script](double t) { return (*s)(t); });
+        monitor = std::make_unique<DriveMonitor>(std::move(source), [s = script](double t, const QSet<QString>&) { return (*s)(t); });
         recorder.attach(*monitor);
     }
     std::shared_ptr<ScriptedEnumeration> script;

@@ -205,6 +205,41 @@ TEST(VolumeMounts, keepsVolumesAndLeavesOutTheSystem)
     EXPECT_EQ(mounts[0].source, "/dev/sda2");
 }
 
+// A system mount is listed where a catalogued volume was last seen, and
+// only there: a scanned tmpfs is online while mounted, /run and /dev/shm
+// still never show.
+TEST(VolumeMounts, listsSystemMountsOnlyWhereCataloguedVolumesWereSeen)
+{
+    const QList<MountEntry> table = MountTable::parse(
+        "28 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+        "22 28 0:21 / /proc rw - proc proc rw\n"
+        "33 28 0:30 / /run rw - tmpfs tmpfs rw\n"
+        "34 28 0:31 / /dev/shm rw - tmpfs tmpfs rw\n"
+        "35 28 0:32 / /tmp rw - tmpfs tmpfs rw\n"
+        "36 28 0:33 / /mnt/ram rw - tmpfs tmpfs rw\n"
+        "37 33 0:34 / /run/user/0/scratch rw - tmpfs tmpfs rw\n"
+        "38 28 0:33 /inner /mnt/ram-view rw - tmpfs tmpfs rw\n"
+        "39 28 0:35 / /mnt/nas rw - autofs systemd-1 rw\n");
+    struct Case {
+        QSet<QString> known;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {{}, {"/"}},
+        {{"/mnt/ram"}, {"/", "/mnt/ram"}},
+        {{"/run/user/0/scratch", "/tmp"}, {"/", "/tmp", "/run/user/0/scratch"}},
+        // Known paths that hold no mount, a bind mount of one folder, or an
+        // automount trigger that probing would set off.
+        {{"/mnt/gone", "/mnt/ram-view", "/mnt/nas"}, {"/"}},
+    };
+    for (const Case& c : cases) {
+        QStringList paths;
+        for (const MountEntry& m : VolumeProbe::volumeMounts(table, c.known))
+            paths.append(m.mountPoint);
+        EXPECT_EQ(paths, c.listed) << c.known.values().join(' ').toStdString();
+    }
+}
+
 TEST(VolumeMounts, leavesOutOurOwnDiskImageMounts)
 {
     // The disk image mounter's folders are /tmp/quillmarsh-image-XXXXXX;
