@@ -93,9 +93,11 @@ void CatalogStore::touchSubtreeSelfOnly(const QString& device, const QString& vo
 {
     const double t = CatalogDates::toSeconds(QDateTime::currentDateTimeUtc());
     writer().sync([&](SQLiteConnection& c) {
-        c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=?,deleted=0,removed_at=NULL "
-                             "WHERE device_id=? AND volume_id=? AND path=?"),
-              {scanNo, t, device, volume, path});
+        inWriteTransaction(c, [&] {
+            c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=?,deleted=0,removed_at=NULL "
+                                 "WHERE device_id=? AND volume_id=? AND path=?"),
+                  {scanNo, t, device, volume, path});
+        });
     });
     notifyChange({{}, false, {{device, volume, path, true, false}}});
 }

@@ -3,13 +3,16 @@
 #include "CatalogWriteLock.h"
 #include "CommandLine.h"
 #include "LineText.h"
+#include "SearchIndexRenewal.h"
 
 #include "ActionBus.h"
 #include "AppState.h"
 #include "CatalogFolderLock.h"
+#include "CatalogSearch.h"
 #include "DebugLog.h"
 #include "DriveMonitor.h"
 #include "InstanceRequests.h"
+#include "SearchAccelerator.h"
 #include "SessionInstance.h"
 #include "VolumeProbe.h"
 
@@ -128,7 +131,13 @@ std::unique_ptr<AppState> makeState(bool write, QString& failure)
         return monitor;
     };
     try {
-        return std::make_unique<AppState>(std::move(options));
+        auto state = std::make_unique<AppState>(std::move(options));
+        // A command that reads answers from the search index file when it
+        // holds the catalog as it is now.
+        if (!write)
+            if (std::shared_ptr<SearchAccelerator> fromFile = SearchAccelerator::fromFile(state->store()))
+                state->catalogSearch().setAccelerator(std::move(fromFile));
+        return state;
     } catch (const AppStartError& e) {
         failure = e.message();
     }
@@ -158,6 +167,8 @@ ActionOutcome runHere(const CatalogAction& action, const QVariantMap& arguments,
         return o;
     }
     std::optional<ActionResult> r = waitFor(action.perform(*state, arguments), o.error);
+    if (write)
+        renewSearchIndexFile(state->store());
     if (!r) {
         o.code = 1;
         return o;

@@ -10,6 +10,7 @@
 #include "CatalogWriteLock.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "SearchIndexRenewal.h"
 
 #include "CatalogFolderLock.h"
 #include "DebugLog.h"
@@ -96,6 +97,7 @@ int runImport(const QStringList& arguments)
     watcher.setFuture(ImportService::importJSON(file, *opened->registry, *opened->store));
     if (!watcher.isFinished())
         QCoreApplication::exec();
+    renewSearchIndexFile(*opened->store);
 
     try {
         const ImportService::Result r = watcher.future().result();

@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "LineText.h"
+#include "SearchIndexRenewal.h"
 
 #include "ByteCountFormat.h"
 #include "DebugLog.h"
@@ -322,7 +323,9 @@ int runScan(const QStringList& arguments)
         cancelling = true;
         coordinator.cancel(scan);
     }
-    return QCoreApplication::exec();
+    const int code = QCoreApplication::exec();
+    renewSearchIndexFile(*opened->store);
+    return code;
 }
 
 } // namespace qm::cli
