@@ -537,7 +537,8 @@ int main(int argc, char** argv)
     QDir().mkpath(home);
     const QString writtenMark = home + QStringLiteral("/written");
     const bool reuse = !keep.isEmpty() && QFileInfo::exists(writtenMark);
-    CatalogStore store(home + QStringLiteral("/catalog"));
+    auto opened = std::make_unique<CatalogStore>(home + QStringLiteral("/catalog"));
+    CatalogStore& store = *opened;
     if (reuse) {
         if (gen.keepPaths)
             gen.generate([](const QList<ItemRecord>&) {}); // the paths, for plocate
@@ -584,8 +585,9 @@ int main(int argc, char** argv)
             const bool loaded = AcceleratorIndexFile::load(indexFile).has_value();
             std::printf("loading it (mapped and checked): %.1f ms%s\n", msSince(l0), loaded ? "" : " (FAILED)");
         }
-        // The catalog's connections close first: the commands open it themselves.
-        store.writer().sync([](SQLiteConnection& c) { c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+        // The catalog closes first: the commands open it themselves, and a
+        // log left beside it would have each of them check the whole file.
+        opened.reset();
         return commandLineRun(home + QStringLiteral("/catalog"), gen.devices(), db, programs, vocab,
                               runsGiven ? kRuns : 5, indexFile);
     }

@@ -226,7 +226,9 @@ int64_t CatalogStore::markRemoved(const QString& device, const QString& volume, 
             sql += QStringLiteral(" AND path>? AND path<?");
             p << rangeStart(*subtree) << rangeEnd(*subtree);
         }
-        return c.run(sql, p);
+        int64_t n = 0;
+        inWriteTransaction(c, [&] { n = c.run(sql, p); });
+        return n;
     });
     if (marked > 0)
         notifyChange({{}, false, {{device, volume, subtree.value_or(QString()), false, true}}});

@@ -199,6 +199,12 @@ QString SQLiteConnection::errorMessage() const
 
 const QString SQLiteConnection::searchStampKey = QStringLiteral("searchStamp");
 
+namespace {
+// A COMMIT runs on this thread (the update hook is called on the thread of
+// the statement that wrote).
+thread_local bool tCommitting = false;
+} // namespace
+
 void SQLiteConnection::watchSearchTables()
 {
     watchSearch_ = true;
@@ -210,7 +216,9 @@ void SQLiteConnection::searchTableWritten(void* self, int, const char*, const ch
 {
     // Only flags here: the hook may not use the connection.
     auto* c = static_cast<SQLiteConnection*>(self);
-    if (std::strcmp(table, "items") != 0 && std::strncmp(table, "items_fts", 9) != 0)
+    // At COMMIT the full-text index writes out the terms it kept in memory;
+    // the rows they came from were written (and so stamped) before it.
+    if (tCommitting || (std::strcmp(table, "items") != 0 && std::strncmp(table, "items_fts", 9) != 0))
         return;
     if (sqlite3_get_autocommit(c->handle_))
         c->searchWrittenBare_ = true;
@@ -256,7 +264,9 @@ void SQLiteConnection::exec(const QString& sql)
     }
     if (handle_) {
         const QByteArray text = sql.toUtf8();
+        tCommitting = watchSearch_ && (sql.startsWith(QLatin1String("COMMIT")) || sql.startsWith(QLatin1String("END")));
         rc = sqlite3_exec(handle_, text.constData(), nullptr, nullptr, &err);
+        tCommitting = false;
     }
     if (rc == SQLITE_OK) {
         if (watchSearch_ && searchWrittenBare_)
@@ -344,9 +354,11 @@ int64_t SQLiteConnection::run(const QString& sql, const Params& params)
     QString message;
     if (runToEnd(*this, sql, params, message) != SQLITE_DONE)
         throw SQLiteError(message);
+    // The statement's own count, not the stamp's.
+    const int64_t changed = changes();
     if (searchWrittenBare_)
         stampIfWritten(false);
-    return changes();
+    return changed;
 }
 
 int64_t SQLiteConnection::run(const QString& sql, const EncodedParams& params)
@@ -354,9 +366,11 @@ int64_t SQLiteConnection::run(const QString& sql, const EncodedParams& params)
     QString message;
     if (runToEnd(*this, sql, params, message) != SQLITE_DONE)
         throw SQLiteError(message);
+    // The statement's own count, not the stamp's.
+    const int64_t changed = changes();
     if (searchWrittenBare_)
         stampIfWritten(false);
-    return changes();
+    return changed;
 }
 
 bool SQLiteConnection::tryRun(const QString& sql, const Params& params)
