@@ -53,6 +53,7 @@
 #include "JSONCoding.h"
 #include "QueryParser.h"
 #include "SearchAccelerator.h"
+#include "AcceleratorIndexFile.h"
 #include "SearchQueryBuilder.h"
 
 #include "Device.h"
@@ -338,7 +339,7 @@ ProcessRun runProcess(const QString& program, const QStringList& args, const QPr
 
 // `quillmarsh search` and plocate, whole processes, on the same paths.
 int commandLineRun(const QString& catalogFolder, const QStringList& devices, const QString& plocateDB,
-                   const QStringList& programs, const Vocabulary& vocab, int runs)
+                   const QStringList& programs, const Vocabulary& vocab, int runs, const QString& indexFile)
 {
     registerDevices(catalogFolder, devices);
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qmclihome-XXXXXX"));
@@ -393,29 +394,53 @@ int commandLineRun(const QString& catalogFolder, const QStringList& devices, con
         {"a 2-character prefix", search(QStringLiteral("ho*")), QStringLiteral("ho")},
         {"*olida*", search(QStringLiteral("*olida*")), QStringLiteral("olida")},
         {"*2024*", search(QStringLiteral("*2024*")), QStringLiteral("2024")},
+        {"*2024*, device: filter", search(QStringLiteral("*2024* device:") + device), {}},
         {"kind:image", search(QStringLiteral("kind:image")), {}},
         {"ext:pdf", search(QStringLiteral("ext:pdf")), {}},
         {"kind:image modified:2023", search(QStringLiteral("kind:image modified:2023")), {}},
+        {"ext:jpg size:>10mb", search(QStringLiteral("ext:jpg size:>10mb")), {}},
+        {"singlecopy:yes kind:video", search(QStringLiteral("singlecopy:yes kind:video")), {}},
         {"a typo, tolerance on", search(QStringLiteral("fuzzy:yes ") + typo), {}},
         {"a regular expression", search(QStringLiteral("re:^IMG_\\d{4}")), {}},
     };
-    std::printf("\ncommand line, whole processes, median of %d (ms); plocate -i -l 100 on the same paths\n", runs);
+    // Each program runs every command twice: with the search index file
+    // beside the catalog, and with it moved aside (the SQL path).
+    const QString aside = indexFile + QStringLiteral(".aside");
+    auto withFile = [&](bool present) {
+        if (present && QFileInfo::exists(aside))
+            QFile::rename(aside, indexFile);
+        else if (!present && QFileInfo::exists(indexFile))
+            QFile::rename(indexFile, aside);
+    };
+    std::printf("\ncommand line, whole processes, median of %d (ms); plocate -i -l 100 on the same paths; "
+                "file: with the search index file, sql: without it; -start: less the start-up (--help)\n",
+                runs);
     std::printf("%-28s", "command");
-    for (qsizetype k = 0; k < programs.size(); ++k)
-        std::printf(" %9s %9s", QByteArray("qm").append(QByteArray::number(k + 1)).constData(), "total");
-    std::printf(" %9s %9s\n", "plocate", "qm1/plc");
+    for (qsizetype k = 0; k < programs.size(); ++k) {
+        const QByteArray qm = QByteArray("qm").append(QByteArray::number(k + 1));
+        std::printf(" %9s %9s %9s %9s", (qm + " file").constData(), "-start", (qm + " sql").constData(), "total");
+    }
+    std::printf(" %9s %9s %9s\n", "plocate", "file/plc", "sql/plc");
+    std::vector<double> startUp(size_t(programs.size()), 0.0);
     for (const Line& line : lines) {
-        QList<std::vector<double>> times(programs.size());
-        QList<QByteArray> lastOut(programs.size());
+        QList<std::vector<double>> times(programs.size()), sqlTimes(programs.size());
+        QList<QByteArray> lastOut(programs.size()), lastSQLOut(programs.size());
         std::vector<double> plocateTimes;
         for (int r = 0; r < runs + 1; ++r) {
             // Alternating, so load from elsewhere falls on every column alike;
             // the first round only warms the caches.
             for (qsizetype k = 0; k < programs.size(); ++k) {
+                withFile(true);
                 const ProcessRun run = runProcess(programs[k], line.args, env);
-                if (r > 0)
+                withFile(false);
+                const ProcessRun sql = runProcess(programs[k], line.args, env);
+                withFile(true);
+                if (r > 0) {
                     times[k].push_back(run.ms);
+                    sqlTimes[k].push_back(sql.ms);
+                }
                 lastOut[k] = run.out;
+                lastSQLOut[k] = sql.out;
             }
             if (!plocate.isEmpty() && !plocateDB.isEmpty() && !line.plocate.isEmpty()) {
                 const ProcessRun run = runProcess(plocate, {QStringLiteral("-i"), QStringLiteral("-l"),
@@ -430,14 +455,22 @@ int commandLineRun(const QString& catalogFolder, const QStringList& devices, con
             const QList<QByteArray> out = lastOut[k].trimmed().split('\n');
             QByteArray total = out.isEmpty() || !out.back().startsWith("Total: ") ? QByteArray("-") : out.back().mid(7);
             total = total.left(total.indexOf(' ') < 0 ? total.size() : total.indexOf(' '));
-            std::printf(" %9.1f %9s", percentile(times[k], 0.5), total.constData());
+            const double t = percentile(times[k], 0.5);
+            if (line.args == QStringList{QStringLiteral("--help")})
+                startUp[size_t(k)] = t;
+            // Both ways must print the same lines.
+            const bool same = lastOut[k] == lastSQLOut[k];
+            std::printf(" %9.1f %9.1f %9.1f %8s%s", t, t - startUp[size_t(k)], percentile(sqlTimes[k], 0.5),
+                        total.constData(), same ? " " : "!");
         }
-        if (!plocateTimes.empty())
-            std::printf(" %9.1f %9.2f\n", percentile(plocateTimes, 0.5),
-                        percentile(times[0], 0.5) / std::max(0.001, percentile(plocateTimes, 0.5)));
-        else
-            std::printf(" %9s %9s\n", "-", "-");
+        if (!plocateTimes.empty()) {
+            const double pl = std::max(0.001, percentile(plocateTimes, 0.5));
+            std::printf(" %9.1f %9.2f %9.2f\n", pl, percentile(times[0], 0.5) / pl, percentile(sqlTimes[0], 0.5) / pl);
+        } else {
+            std::printf(" %9s %9s %9s\n", "-", "-", "-");
+        }
     }
+    std::printf("(a total marked ! printed other lines with the file than without it)\n");
     for (qsizetype k = 0; k < programs.size(); ++k)
         std::printf("qm%lld: %s\n", (long long)k + 1, programs[k].toUtf8().constData());
     if (busPID > 0)
@@ -504,7 +537,8 @@ int main(int argc, char** argv)
     QDir().mkpath(home);
     const QString writtenMark = home + QStringLiteral("/written");
     const bool reuse = !keep.isEmpty() && QFileInfo::exists(writtenMark);
-    CatalogStore store(home + QStringLiteral("/catalog"));
+    auto opened = std::make_unique<CatalogStore>(home + QStringLiteral("/catalog"));
+    CatalogStore& store = *opened;
     if (reuse) {
         if (gen.keepPaths)
             gen.generate([](const QList<ItemRecord>&) {}); // the paths, for plocate
@@ -534,10 +568,28 @@ int main(int argc, char** argv)
             const QString kept = home + QStringLiteral("/plocate/plocate.db");
             db = reuse && QFileInfo::exists(kept) ? kept : buildPlocateDatabase(gen.allPaths, home + QStringLiteral("/plocate"));
         }
-        // The catalog's connections close first: the commands open it themselves.
-        store.writer().sync([](SQLiteConnection& c) { c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+        // The search index file, as the application writes it after its build.
+        const QString indexFile = AcceleratorIndexFile::pathBeside(store.url());
+        {
+            const auto i0 = Clock::now();
+            SearchAccelerator writer(store, &settings);
+            writer.startBuilding();
+            writer.waitForBuild(3'600'000);
+            const SearchAccelerator::Status st = writer.status();
+            std::printf("search index file built and written in %.1f s: %.1f MB on disk (%.1f bytes per item), "
+                        "%lld items%s%s\n",
+                        msSince(i0) / 1000, QFileInfo(indexFile).size() / 1e6,
+                        double(QFileInfo(indexFile).size()) / std::max<int64_t>(1, st.items), (long long)st.items,
+                        st.error.isEmpty() ? "" : ", error: ", st.error.toUtf8().constData());
+            const auto l0 = Clock::now();
+            const bool loaded = AcceleratorIndexFile::load(indexFile).has_value();
+            std::printf("loading it (mapped and checked): %.1f ms%s\n", msSince(l0), loaded ? "" : " (FAILED)");
+        }
+        // The catalog closes first: the commands open it themselves, and a
+        // log left beside it would have each of them check the whole file.
+        opened.reset();
         return commandLineRun(home + QStringLiteral("/catalog"), gen.devices(), db, programs, vocab,
-                              runsGiven ? kRuns : 5);
+                              runsGiven ? kRuns : 5, indexFile);
     }
 
     CatalogSearch search(store);

@@ -2,6 +2,7 @@
 // on the browse queue; the inspector's three edits run on the writer queue
 // and block their caller.
 #include "CatalogStore.h"
+#include "WriteTransaction.h"
 
 #include "CatalogDates.h"
 
@@ -158,11 +159,22 @@ QFuture<CatalogStore::ItemDetail> CatalogStore::detail(int64_t id) const
     return browseQ().run([id](SQLiteConnection& c) { return detailOn(c, id); });
 }
 
+QByteArray CatalogStore::searchStampOn(SQLiteConnection& c)
+{
+    QByteArray stamp;
+    c.query(QStringLiteral("SELECT value FROM meta WHERE key=?"), {SQLiteConnection::searchStampKey},
+            [&](SQLiteConnection::Statement& r) { stamp = r.blob(0); });
+    return stamp;
+}
+
 void CatalogStore::addTag(int64_t itemID, const QString& tag) const
 {
     writer().sync([&](SQLiteConnection& c) {
-        c.run(QStringLiteral("INSERT OR IGNORE INTO item_tags(item_id,tag,user) VALUES(?,?,1)"), {qint64(itemID), tag});
-        refreshFTSTags(itemID, c);
+        // One transaction, so the search stamp changes with the rows.
+        inWriteTransaction(c, [&] {
+            c.run(QStringLiteral("INSERT OR IGNORE INTO item_tags(item_id,tag,user) VALUES(?,?,1)"), {qint64(itemID), tag});
+            refreshFTSTags(itemID, c);
+        });
     });
     notifyChange({{itemID}, false, {}});
 }
@@ -170,8 +182,11 @@ void CatalogStore::addTag(int64_t itemID, const QString& tag) const
 void CatalogStore::removeTag(int64_t itemID, const QString& tag) const
 {
     writer().sync([&](SQLiteConnection& c) {
-        c.run(QStringLiteral("DELETE FROM item_tags WHERE item_id=? AND tag=?"), {qint64(itemID), tag});
-        refreshFTSTags(itemID, c);
+        // One transaction, so the search stamp changes with the rows.
+        inWriteTransaction(c, [&] {
+            c.run(QStringLiteral("DELETE FROM item_tags WHERE item_id=? AND tag=?"), {qint64(itemID), tag});
+            refreshFTSTags(itemID, c);
+        });
     });
     notifyChange({{itemID}, false, {}});
 }
@@ -179,9 +194,12 @@ void CatalogStore::removeTag(int64_t itemID, const QString& tag) const
 void CatalogStore::setNote(int64_t itemID, const QString& note) const
 {
     writer().sync([&](SQLiteConnection& c) {
-        c.run(QStringLiteral("UPDATE items SET user_note=? WHERE id=?"),
-              {note.isEmpty() ? SQLValue() : SQLValue(note), qint64(itemID)});
-        refreshFTSTags(itemID, c);
+        // One transaction, so the search stamp changes with the rows.
+        inWriteTransaction(c, [&] {
+            c.run(QStringLiteral("UPDATE items SET user_note=? WHERE id=?"),
+                  {note.isEmpty() ? SQLValue() : SQLValue(note), qint64(itemID)});
+            refreshFTSTags(itemID, c);
+        });
     });
     notifyChange({{itemID}, false, {}});
 }

@@ -161,7 +161,7 @@ public:
     QFuture<QList<CatalogRow>> items(const QList<int64_t>& ids) const;
     QFuture<ItemDetail> detail(int64_t id) const;
     // Writer queue, blocking. The edit and the refresh of the item's
-    // full-text tags commit separately.
+    // full-text tags commit together.
     void addTag(int64_t itemID, const QString& tag) const;
     void removeTag(int64_t itemID, const QString& tag) const;
     void setNote(int64_t itemID, const QString& note) const;
@@ -183,6 +183,9 @@ public:
     static QList<CatalogRow> childrenOn(SQLiteConnection& c, const QString& device, const QString& volume,
                                         const QString& parent, BrowseSort sort, bool ascending, bool includeRemoved);
     static QList<CatalogRow> itemsOn(SQLiteConnection& c, const QList<int64_t>& ids);
+    // The catalog's search stamp (see SQLiteConnection::watchSearchTables),
+    // empty when it has none.
+    static QByteArray searchStampOn(SQLiteConnection& c);
     static ItemDetail detailOn(SQLiteConnection& c, int64_t id);
 
     // ---- Statistics, snapshots and duplicates (CatalogStats.cpp), browse queue ----

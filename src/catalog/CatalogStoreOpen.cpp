@@ -92,6 +92,11 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
         migrate(*writerConn);
     createSchema(*writerConn);
     migrate(*writerConn);
+    writerConn->watchSearchTables();
+    // A catalog written before it had a search stamp gets one, so a search
+    // index read from it can name the state it holds.
+    writerConn->run(QStringLiteral("INSERT OR IGNORE INTO meta(key,value) VALUES(?, lower(hex(randomblob(8))))"),
+                    {SQLiteConnection::searchStampKey});
     // A first scan that ended without building its dropped indexes again
     // or loading its staged full-text rows (the process was killed) leaves
     // them for this opening.

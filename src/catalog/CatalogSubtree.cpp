@@ -93,9 +93,11 @@ void CatalogStore::touchSubtreeSelfOnly(const QString& device, const QString& vo
 {
     const double t = CatalogDates::toSeconds(QDateTime::currentDateTimeUtc());
     writer().sync([&](SQLiteConnection& c) {
-        c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=?,deleted=0,removed_at=NULL "
-                             "WHERE device_id=? AND volume_id=? AND path=?"),
-              {scanNo, t, device, volume, path});
+        inWriteTransaction(c, [&] {
+            c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=?,deleted=0,removed_at=NULL "
+                                 "WHERE device_id=? AND volume_id=? AND path=?"),
+                  {scanNo, t, device, volume, path});
+        });
     });
     notifyChange({{}, false, {{device, volume, path, true, false}}});
 }
@@ -224,7 +226,9 @@ int64_t CatalogStore::markRemoved(const QString& device, const QString& volume, 
             sql += QStringLiteral(" AND path>? AND path<?");
             p << rangeStart(*subtree) << rangeEnd(*subtree);
         }
-        return c.run(sql, p);
+        int64_t n = 0;
+        inWriteTransaction(c, [&] { n = c.run(sql, p); });
+        return n;
     });
     if (marked > 0)
         notifyChange({{}, false, {{device, volume, subtree.value_or(QString()), false, true}}});

@@ -1,5 +1,7 @@
 #include "SQLiteConnection.h"
 
+#include <cstring>
+
 #include "TextFold.h"
 #include "TextUtil.h"
 
@@ -195,16 +197,82 @@ QString SQLiteConnection::errorMessage() const
     return handle_ ? QString::fromUtf8(sqlite3_errmsg(handle_)) : QStringLiteral("closed");
 }
 
+const QString SQLiteConnection::searchStampKey = QStringLiteral("searchStamp");
+
+namespace {
+// A COMMIT runs on this thread (the update hook is called on the thread of
+// the statement that wrote).
+thread_local bool tCommitting = false;
+} // namespace
+
+void SQLiteConnection::watchSearchTables()
+{
+    watchSearch_ = true;
+    if (handle_)
+        sqlite3_update_hook(handle_, &SQLiteConnection::searchTableWritten, this);
+}
+
+void SQLiteConnection::searchTableWritten(void* self, int, const char*, const char* table, long long)
+{
+    // Only flags here: the hook may not use the connection.
+    auto* c = static_cast<SQLiteConnection*>(self);
+    // At COMMIT the full-text index writes out the terms it kept in memory;
+    // the rows they came from were written (and so stamped) before it.
+    if (tCommitting || (std::strcmp(table, "items") != 0 && std::strncmp(table, "items_fts", 9) != 0))
+        return;
+    if (sqlite3_get_autocommit(c->handle_))
+        c->searchWrittenBare_ = true;
+    else
+        c->searchWritten_ = true;
+}
+
+void SQLiteConnection::stampIfWritten(bool committing)
+{
+    if (!watchSearch_)
+        return;
+    const bool due = committing ? searchWritten_ : searchWrittenBare_;
+    if (committing)
+        searchWritten_ = false;
+    searchWrittenBare_ = false;
+    if (!due || !handle_)
+        return;
+    QString message;
+    SQLiteConnection::StatementPtr st =
+        prepare(QStringLiteral("INSERT OR REPLACE INTO meta(key,value) VALUES(?, lower(hex(randomblob(8))))"), true);
+    st->bind({searchStampKey});
+    int rc;
+    while ((rc = st->step()) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        message = errorMessage();
+    st->reset();
+    if (!message.isEmpty())
+        throw SQLiteError(message);
+}
+
 void SQLiteConnection::exec(const QString& sql)
 {
     char* err = nullptr;
     int rc = SQLITE_MISUSE;
+    if (handle_ && watchSearch_) {
+        // The stamp changes inside the transaction it stands for, so no
+        // reader ever sees the new rows with the old stamp.
+        if (sql.startsWith(QLatin1String("COMMIT")) || sql.startsWith(QLatin1String("END")))
+            stampIfWritten(true);
+        else if (sql == QLatin1String("ROLLBACK"))
+            searchWritten_ = false;
+    }
     if (handle_) {
         const QByteArray text = sql.toUtf8();
+        tCommitting = watchSearch_ && (sql.startsWith(QLatin1String("COMMIT")) || sql.startsWith(QLatin1String("END")));
         rc = sqlite3_exec(handle_, text.constData(), nullptr, nullptr, &err);
+        tCommitting = false;
     }
-    if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK) {
+        if (watchSearch_ && searchWrittenBare_)
+            stampIfWritten(false);
         return;
+    }
     QString message;
     if (err)
         message = QString::fromUtf8(err);
@@ -286,7 +354,11 @@ int64_t SQLiteConnection::run(const QString& sql, const Params& params)
     QString message;
     if (runToEnd(*this, sql, params, message) != SQLITE_DONE)
         throw SQLiteError(message);
-    return changes();
+    // The statement's own count, not the stamp's.
+    const int64_t changed = changes();
+    if (searchWrittenBare_)
+        stampIfWritten(false);
+    return changed;
 }
 
 int64_t SQLiteConnection::run(const QString& sql, const EncodedParams& params)
@@ -294,13 +366,19 @@ int64_t SQLiteConnection::run(const QString& sql, const EncodedParams& params)
     QString message;
     if (runToEnd(*this, sql, params, message) != SQLITE_DONE)
         throw SQLiteError(message);
-    return changes();
+    // The statement's own count, not the stamp's.
+    const int64_t changed = changes();
+    if (searchWrittenBare_)
+        stampIfWritten(false);
+    return changed;
 }
 
 bool SQLiteConnection::tryRun(const QString& sql, const Params& params)
 {
     QString message;
     const int rc = runToEnd(*this, sql, params, message);
+    if (searchWrittenBare_)
+        stampIfWritten(false);
     return refusedOrDone(rc, message);
 }
 
@@ -308,6 +386,8 @@ bool SQLiteConnection::tryRun(const QString& sql, const EncodedParams& params)
 {
     QString message;
     const int rc = runToEnd(*this, sql, params, message);
+    if (searchWrittenBare_)
+        stampIfWritten(false);
     return refusedOrDone(rc, message);
 }
 

@@ -84,6 +84,16 @@ public:
     };
     std::optional<FullTextStage> fullTextStage;
 
+    // The catalog's writer: from now on every transaction that writes the
+    // items table or its full-text index also gives the catalog's search
+    // stamp (meta "searchStamp") a new random value, in the same transaction,
+    // just before its COMMIT; a statement that writes them outside a
+    // transaction gets a new stamp right after it. A copy of the search data
+    // kept outside the database (the search index file) names the stamp it
+    // was read at, and serves only while the catalog still has it.
+    void watchSearchTables();
+    static const QString searchStampKey;
+
     // Cuts the statement running on this connection short. Safe from any thread.
     void interrupt();
 
@@ -96,8 +106,16 @@ public:
     void countRegexCompile() { regexCompiles_.fetch_add(1); }
 
 private:
+    static void searchTableWritten(void* self, int op, const char* database, const char* table, long long rowid);
+    // Called after every statement run outside a transaction and at every
+    // COMMIT and ROLLBACK.
+    void stampIfWritten(bool committing);
+
     sqlite3* handle_ = nullptr;
     QString path_;
+    bool watchSearch_ = false;
+    bool searchWritten_ = false;     // in the open transaction
+    bool searchWrittenBare_ = false; // by a statement outside any transaction
     std::unordered_map<QString, StatementPtr> cache_;
     std::atomic<int> regexCompiles_{0};
 };

@@ -3,14 +3,17 @@
 #include "CatalogWriteLock.h"
 #include "CommandLine.h"
 #include "LineText.h"
+#include "SearchIndexRenewal.h"
 
 #include "ActionBus.h"
 #include "AppState.h"
 #include "CatalogFolderLock.h"
+#include "CatalogSearch.h"
 #include "DebugLog.h"
 #include "DriveMonitor.h"
 #include "InstanceHandover.h"
 #include "InstanceRequests.h"
+#include "SearchAccelerator.h"
 #include "VolumeProbe.h"
 
 #include <QCoreApplication>
@@ -123,6 +126,11 @@ std::unique_ptr<AppState> makeState(bool write, QString& failure)
         auto state = std::make_unique<AppState>(std::move(options));
         state->monitor().setVolumes(
             VolumeProbe::currentVolumes(DriveMonitor::probeBudgetSeconds, state->knownMountPaths()));
+        // A command that reads answers from the search index file when it
+        // holds the catalog as it is now.
+        if (!write)
+            if (std::shared_ptr<SearchAccelerator> fromFile = SearchAccelerator::fromFile(state->store()))
+                state->catalogSearch().setAccelerator(std::move(fromFile));
         return state;
     } catch (const AppStartError& e) {
         failure = e.message();
@@ -153,6 +161,8 @@ ActionOutcome runHere(const CatalogAction& action, const QVariantMap& arguments,
         return o;
     }
     std::optional<ActionResult> r = waitFor(action.perform(*state, arguments), o.error);
+    if (write)
+        renewSearchIndexFile(state->store());
     if (!r) {
         o.code = 1;
         return o;

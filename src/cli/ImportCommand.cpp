@@ -13,6 +13,7 @@
 #include "CatalogWriteLock.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "SearchIndexRenewal.h"
 
 #include "CatalogFolderLock.h"
 #include "DebugLog.h"
@@ -110,6 +111,7 @@ int runImport(const QStringList& arguments)
         ImportService::importJSON(file, *opened->registry, *opened->store, {}, [] { return interrupted != 0; }));
     if (!watcher.isFinished())
         QCoreApplication::exec();
+    renewSearchIndexFile(*opened->store);
 
     try {
         const ImportService::Result r = watcher.future().result();

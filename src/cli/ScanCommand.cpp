@@ -11,6 +11,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "LineText.h"
+#include "SearchIndexRenewal.h"
 
 #include "ByteCountFormat.h"
 #include "DebugLog.h"
@@ -307,7 +308,9 @@ int runScan(const QStringList& arguments)
         cancelling = true;
         coordinator.cancel(scan);
     }
-    return QCoreApplication::exec();
+    const int code = QCoreApplication::exec();
+    renewSearchIndexFile(*opened->store);
+    return code;
 }
 
 } // namespace qm::cli

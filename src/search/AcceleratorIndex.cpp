@@ -295,7 +295,7 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
     x.nameHead_.shrink_to_fit();
     x.size_.shrink_to_fit();
     x.modified_.shrink_to_fit();
-    for (std::vector<uint32_t>& codes : x.code_)
+    for (IndexArray<uint32_t>& codes : x.code_)
         codes.shrink_to_fit();
     x.nameAnchor_.shrink_to_fit();
     x.names_.shrink_to_fit();
@@ -354,21 +354,23 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d, bool newSlot
     const std::string name = d.hasItem ? lowerASCII(d.name) : std::string();
     const bool withFold = d.hasItem && needsFold(d.name);
     nameHead_[doc] = headSignature(name);
-    std::string& out = newSlot ? names_ : movedNames_;
+    std::string entry;
+    putVarint(entry, (uint64_t(name.size()) << 1) | (withFold ? 1 : 0));
+    entry += name;
+    if (withFold) {
+        const std::string fold = lowerASCII(TextFold::fold(d.name));
+        putVarint(entry, fold.size());
+        entry += fold;
+        f |= folded;
+    }
     if (newSlot) {
         if (doc % kAnchorEvery == 0)
             nameAnchor_.push_back(uint32_t(names_.size()));
+        names_ += entry;
     } else {
         movedName_[doc] = uint32_t(movedNames_.size());
         f |= renamed;
-    }
-    putVarint(out, (uint64_t(name.size()) << 1) | (withFold ? 1 : 0));
-    out += name;
-    if (withFold) {
-        const std::string fold = lowerASCII(TextFold::fold(d.name));
-        putVarint(out, fold.size());
-        out += fold;
-        f |= folded;
+        movedNames_ += entry;
     }
     flags_[doc] = f;
 }
@@ -438,7 +440,7 @@ void AcceleratorIndex::pushColumns()
 {
     size_.push_back(0);
     modified_.push_back(std::nan(""));
-    for (std::vector<uint32_t>& codes : code_)
+    for (IndexArray<uint32_t>& codes : code_)
         codes.push_back(0);
 }
 

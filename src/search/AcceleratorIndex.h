@@ -34,6 +34,8 @@
 // date, kind, extension, device) are held per item in arrays, the texts as
 // codes into small tables, so a query's filters are a pass over arrays on
 // the query's own threads instead of a statement per candidate.
+#include "IndexArray.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -173,6 +175,7 @@ public:
     static std::string lowerASCII(const QString& text);
 
 private:
+    friend class AcceleratorIndexFile;
     AcceleratorIndex() = default;
 
     enum Flag : uint8_t { hasItem = 1, hasText = 2, removed = 4, stale = 8, folded = 16, renamed = 32, folder = 64 };
@@ -209,29 +212,29 @@ private:
     void pushColumns();
 
     // Per item, by ordinal (position in id order).
-    std::vector<uint32_t> ids_;
-    std::vector<uint16_t> length_;
-    std::vector<uint8_t> depth_;
-    std::vector<uint8_t> flags_;
+    IndexArray<uint32_t> ids_;
+    IndexArray<uint16_t> length_;
+    IndexArray<uint8_t> depth_;
+    IndexArray<uint8_t> flags_;
     // One entry per item in id order: varint (length << 1 | has a folded
     // form), the ASCII-lowered name, then the folded form's varint length
     // and bytes when it has one. A renamed item's entry here is stale; its
     // current one is in movedNames_ at movedName_. nameAnchor_ holds the
     // offset of every kAnchorEvery-th item's entry.
     static constexpr uint32_t kAnchorEvery = 4;
-    std::string names_;
-    std::vector<uint32_t> nameAnchor_;
+    IndexArray<char> names_;
+    IndexArray<uint32_t> nameAnchor_;
     std::string movedNames_;
     std::unordered_map<uint32_t, uint32_t> movedName_;
-    std::vector<uint32_t> rank_; // group of equal names in NOCASE order, or noRank
+    IndexArray<uint32_t> rank_; // group of equal names in NOCASE order, or noRank
     // A byte of each name's first three bytes, so the ranking's name bonus
     // reads the name of only the few items that may start with the term.
-    std::vector<uint8_t> nameHead_;
+    IndexArray<uint8_t> nameHead_;
     // The filter columns: size, modified date (NaN when there is none) and
     // codes into codeText_ of kind, extension and device.
-    std::vector<int64_t> size_;
-    std::vector<double> modified_;
-    std::vector<uint32_t> code_[3];
+    IndexArray<int64_t> size_;
+    IndexArray<double> modified_;
+    IndexArray<uint32_t> code_[3];
     std::vector<std::string> codeText_[3];
     std::unordered_map<std::string, uint32_t> codes_[3];
     // Lengths and depths too large for their columns above.
@@ -239,10 +242,10 @@ private:
 
     // Base postings: terms in byte order, each a run of (doc delta, weighted
     // frequency) varints in postings_.
-    std::string termBytes_;
-    std::vector<uint32_t> termAt_; // offsets into termBytes_, one extra at the end
-    std::vector<uint64_t> postAt_; // offsets into postings_, one extra at the end
-    std::string postings_;
+    IndexArray<char> termBytes_;
+    IndexArray<uint32_t> termAt_; // offsets into termBytes_, one extra at the end
+    IndexArray<uint64_t> postAt_; // offsets into postings_, one extra at the end
+    IndexArray<char> postings_;
     // Skip points of the longer runs: (offset from the run's start, the
     // document before the entry there).
     std::unordered_map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> skips_;
@@ -250,6 +253,10 @@ private:
     // Documents changed since the build: their terms, outside the base.
     std::map<std::string, std::vector<std::pair<uint32_t, uint32_t>>, std::less<>> overlay_;
     std::unordered_map<uint32_t, std::vector<std::string>> overlayDocs_;
+
+    // The mapped file the arrays above view, when the index was loaded
+    // from one.
+    std::shared_ptr<const void> mapping_;
 
     // Full-text rows and their tokens in all columns, as bm25 reads them.
     int64_t totalRows_ = 0;

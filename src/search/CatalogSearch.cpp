@@ -277,7 +277,10 @@ CatalogSearch::Page CatalogSearch::runBuilt(const BuiltQuery& built, int limit, 
             Page out;
             out.rows = rowsOf(fast->ids, ticket);
             out.total = fast->total;
-            return out;
+            // One loaded from a file does not follow changes: rows read after
+            // the catalog moved on may not be the page it gave.
+            if (accel->isReady())
+                return out;
         }
     }
     const BuiltQuery::Page page = built.pageSQL(limit, offset);
@@ -463,7 +466,7 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
             auto filter = [&](const QList<int64_t>& ids, const QString& where, const QList<SQLValue>& params) {
                 return filterIDs(ids, where, params, ticket);
             };
-            const std::optional<QList<int64_t>> fastIDs =
+            std::optional<QList<int64_t>> fastIDs =
                 accel ? accel->fallback(bare, built.fallbackTerms, kFallbackRows, filter) : std::nullopt;
             // Every word hit is left out of the new names, also those a small
             // limit kept off the page.
@@ -483,7 +486,15 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
                         wanted.append(id);
                 }
                 added = rowsOf(wanted, ticket);
-            } else {
+            }
+            // One loaded from a file may have moved out of date while the
+            // rows were read: then SQL gives them.
+            if (fastIDs && !accel->isReady()) {
+                fresh = 0;
+                added.clear();
+                fastIDs.reset();
+            }
+            if (!fastIDs) {
                 const QList<CatalogRow> found = onSearchQueue(ticket, [&](SQLiteConnection& c) {
                     tickets_.checkpoint(ticket);
                     return readRows(c, sql, params);

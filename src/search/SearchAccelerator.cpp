@@ -1,5 +1,7 @@
 #include "SearchAccelerator.h"
 
+#include "AcceleratorIndexFile.h"
+
 #include "CatalogStore.h"
 #include "Compiler.h"
 #include "Defaults.h"
@@ -11,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <algorithm>
@@ -22,8 +25,11 @@ namespace qm {
 
 const QString SearchAccelerator::settingKey = QStringLiteral("SearchAcceleratorEnabled");
 std::atomic<size_t> SearchAccelerator::filterCandidatesMost{20'000};
+std::atomic<int> SearchAccelerator::refreshDelayMs{15'000};
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAccelerator, "qm.search.accelerator", QtInfoMsg)
 
 // The statement texts the query builder writes for the shapes answered here.
 const QString kFtsFrom = QStringLiteral("items_fts CROSS JOIN items i ON i.id = items_fts.rowid");
@@ -442,7 +448,66 @@ SearchAccelerator::SearchAccelerator(CatalogStore& store, Defaults* defaults) : 
     conn_ = openReader(store);
     tokenizer_ = std::make_unique<FullTextTokenizer>(*conn_);
     queryTokenizer_ = std::make_unique<FullTextTokenizer>(*conn_);
+    writesFile_ = !store.isReadOnly();
     store_.setChangeListener([this](const CatalogChange& change) { onChange(change); });
+}
+
+SearchAccelerator::SearchAccelerator(CatalogStore& store, Defaults* defaults, FromFile)
+    : store_(store), defaults_(defaults)
+{
+    conn_ = openReader(store);
+    queryTokenizer_ = std::make_unique<FullTextTokenizer>(*conn_);
+}
+
+std::shared_ptr<SearchAccelerator> SearchAccelerator::fromFile(CatalogStore& store, Defaults* defaults)
+{
+    const QString path = AcceleratorIndexFile::pathBeside(store.url());
+    try {
+        std::shared_ptr<SearchAccelerator> out(new SearchAccelerator(store, defaults, FromFile{}));
+        // A file of an older catalog state is not even read; a current one
+        // is loaded when a search first asks (most commands never do).
+        out->fileStamp_ = AcceleratorIndexFile::stampOf(path);
+        if (out->fileStamp_.isEmpty() || !out->stampIsCurrent())
+            return nullptr;
+        out->filePath_ = path;
+        return out;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+bool SearchAccelerator::stampIsCurrent() const
+{
+    std::lock_guard lock(changeLock_);
+    try {
+        return CatalogStore::searchStampOn(*conn_) == fileStamp_;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void SearchAccelerator::refreshLater()
+{
+    // Under changeLock_.
+    if (!writesFile_ || stopping_)
+        return;
+    refreshAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(refreshDelayMs.load());
+    if (refreshWaiting_) {
+        refreshWake_.notify_all();
+        return;
+    }
+    // A refresher that is no longer waiting has nothing left to do under the lock.
+    if (refresher_.joinable())
+        refresher_.join();
+    refreshWaiting_ = true;
+    refresher_ = std::thread([this] {
+        std::unique_lock lock(changeLock_);
+        while (!stopping_ && std::chrono::steady_clock::now() < refreshAt_)
+            refreshWake_.wait_until(lock, refreshAt_);
+        refreshWaiting_ = false;
+        if (!stopping_)
+            startBuildingLocked();
+    });
 }
 
 std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& ids,
@@ -541,8 +606,15 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
 
 SearchAccelerator::~SearchAccelerator()
 {
-    store_.setChangeListener(nullptr);
-    stopping_ = true;
+    if (fileStamp_.isEmpty())
+        store_.setChangeListener(nullptr);
+    {
+        std::lock_guard lock(changeLock_);
+        stopping_ = true;
+        refreshWake_.notify_all();
+    }
+    if (refresher_.joinable())
+        refresher_.join();
     if (builder_.joinable())
         builder_.join();
 }
@@ -555,7 +627,19 @@ bool SearchAccelerator::enabled() const
 
 bool SearchAccelerator::isReady() const
 {
-    return ready_.load() && enabled();
+    if (fileStamp_.isEmpty())
+        return ready_.load() && enabled();
+    if (!enabled() || !stampIsCurrent())
+        return false;
+    std::call_once(fileLoad_, [this] {
+        std::optional<AcceleratorIndexFile::Loaded> loaded = AcceleratorIndexFile::load(filePath_);
+        if (!loaded || loaded->stamp != fileStamp_)
+            return;
+        std::unique_lock write(indexLock_);
+        index_ = std::move(loaded->index);
+        ready_ = true;
+    });
+    return ready_.load();
 }
 
 void SearchAccelerator::startBuilding()
@@ -600,12 +684,15 @@ void SearchAccelerator::build()
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<AcceleratorIndex> fresh;
     QString error;
+    QByteArray stamp;
     try {
         SQLiteConnection c(store_.url(), true);
         const FullTextTokenizer tokenizer(c);
         AcceleratorIndex::Builder builder;
         c.exec(QStringLiteral("BEGIN"));
         try {
+            // Read first, so the snapshot the rows come from is the one it names.
+            stamp = CatalogStore::searchStampOn(c);
             // Both tables in id order, merged: an item without a full-text
             // row, or a full-text row without an item, is kept as it is.
             auto items =
@@ -648,8 +735,21 @@ void SearchAccelerator::build()
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
+    // The file gets the index as the snapshot gave it, before the changes
+    // made meanwhile go in; a file that cannot be written leaves the old one,
+    // which its stamp keeps from serving.
+    if (fresh && writesFile_ && !stamp.isEmpty() && !stopping_) {
+        try {
+            AcceleratorIndexFile::save(*fresh, stamp, AcceleratorIndexFile::pathBeside(store_.url()));
+        } catch (const std::exception& e) {
+            qCDebug(lcAccelerator) << "the search index file was not written:" << e.what();
+        }
+    }
 
     std::lock_guard lock(changeLock_);
+    // The file holds the snapshot: changes made since are renewed later.
+    if (!pending_.isEmpty())
+        refreshLater();
     if (fresh && !stopping_) {
         // Changes committed while the build read its snapshot.
         try {
@@ -714,6 +814,8 @@ void SearchAccelerator::onChange(const CatalogChange& change)
             startBuildingLocked();
         } else if (overlay > std::max(kOverlayFloor, docs / 4)) {
             startBuildingLocked();
+        } else {
+            refreshLater();
         }
     } catch (const std::exception& e) {
         ready_ = false;

@@ -25,6 +25,13 @@
 // catalog folder's writer lock keeps them from happening while the
 // application holds the store.
 //
+// After each build from a writable catalog it writes its index to the
+// search index file beside the catalog (AcceleratorIndexFile.h), and a
+// while after the catalog last changed it builds again, so the file follows
+// the catalog. A command that runs one search loads that file instead
+// (fromFile()); such a one serves only while the catalog's search stamp is
+// still the one the file names, which isReady() checks every time.
+//
 // It also reads the rows of the pages it answers, on a few read-only
 // connections of its own at once.
 //
@@ -40,6 +47,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <cstdint>
@@ -65,6 +73,16 @@ public:
     // Listens to `store` from now on; builds nothing yet. `defaults` holds
     // the switch (the shared preferences unless a test gives its own).
     explicit SearchAccelerator(CatalogStore& store, Defaults* defaults = nullptr);
+    // One that answers from the search index file beside `store`'s
+    // catalog, for a process that runs a search or two and builds nothing:
+    // it never follows changes, and serves only while the catalog's search
+    // stamp is the file's. Null when there is no such file, it is damaged,
+    // or the catalog has changed since it was written.
+    static std::shared_ptr<SearchAccelerator> fromFile(CatalogStore& store, Defaults* defaults = nullptr);
+    // How long after the catalog's last change a build that renews the
+    // file starts (tests shorten it).
+    static std::atomic<int> refreshDelayMs;
+
     // Stops listening and waits for a build that is still running.
     ~SearchAccelerator();
     SearchAccelerator(const SearchAccelerator&) = delete;
@@ -73,7 +91,8 @@ public:
     // Starts a build on a thread of its own unless one runs. A failed
     // build leaves the SQL path serving and says why in status().
     void startBuilding();
-    // The first build has finished and the switch is on.
+    // The first build has finished (or, from a file, the catalog still has
+    // the file's stamp) and the switch is on.
     bool isReady() const;
     // Blocks until no build runs (tests, benchmarks); false on time-out.
     bool waitForBuild(int milliseconds) const;
@@ -136,6 +155,10 @@ public:
                                           const std::function<void()>& checkpoint = {}) const;
 
 private:
+    struct FromFile {};
+    SearchAccelerator(CatalogStore& store, Defaults* defaults, FromFile);
+    bool stampIsCurrent() const;
+    void refreshLater();
     std::optional<Page> manyCandidates(const BuiltQuery& built,
                                        const std::function<AcceleratorIndex::Hits(size_t)>& query,
                                        const QString& where, const QList<SQLValue>& params, int limit, int offset,
@@ -147,7 +170,7 @@ private:
 
     CatalogStore& store_;
     Defaults* defaults_;
-    std::unique_ptr<AcceleratorIndex> index_; // guarded by indexLock_
+    mutable std::unique_ptr<AcceleratorIndex> index_; // guarded by indexLock_
     mutable std::shared_mutex indexLock_;
     // The connection changes are read on, and its tokenizer.
     std::unique_ptr<SQLiteConnection> conn_; // guarded by changeLock_
@@ -162,7 +185,17 @@ private:
     Status status_;                  // guarded by changeLock_
     mutable std::condition_variable_any buildDone_;
     std::thread builder_;
-    std::atomic<bool> ready_{false};
+    mutable std::atomic<bool> ready_{false};
+    // From a file: the catalog stamp it serves under (else empty).
+    QByteArray fileStamp_;
+    QString filePath_;
+    mutable std::once_flag fileLoad_;
+    // Whether builds write the file, and the thread that waits to renew it.
+    bool writesFile_ = false;
+    std::chrono::steady_clock::time_point refreshAt_; // guarded by changeLock_
+    bool refreshWaiting_ = false;                       // guarded by changeLock_
+    mutable std::condition_variable_any refreshWake_;
+    std::thread refresher_;
     // Read-only connections for rows(), opened when first needed.
     mutable std::vector<std::unique_ptr<SQLiteConnection>> readers_; // guarded by readersLock_
     mutable std::mutex readersLock_;

@@ -3,6 +3,9 @@
 #include "RunCommand.h"
 #include "TempDir.h"
 
+#include "CatalogStore.h"
+#include "SQLiteConnection.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -81,6 +85,64 @@ TEST_F(SearchCommandTest, FindsWhatTheScanCatalogued)
     const CommandResult none = quillmarsh({"search", "zebra"});
     EXPECT_EQ(none.code, 0);
     EXPECT_EQ(none.out, "Total: 0\n");
+}
+
+// The scan leaves the search index file beside the catalog; a search then
+// answers from it with exactly the lines it gives without it, until the
+// catalog changes behind it (here through another process's store), when
+// the command answers by SQL.
+TEST_F(SearchCommandTest, AnswersFromTheIndexFileTheScanWroteUntilTheCatalogChanges)
+{
+    ASSERT_TRUE(QDir(tree.path()).mkpath("Photos/Lisbon"));
+    for (int k = 0; k < 30; ++k)
+        file(QString("Photos/Lisbon/harbour %1.jpg").arg(k), QByteArray(100 + k, 'x'));
+    file("Photos/report final.pdf");
+    file("notes.txt");
+    const CommandResult scan = quillmarsh({"scan", tree.path(), "--profile", "quick"});
+    ASSERT_EQ(scan.code, 0) << scan.err.toStdString() << scan.out.toStdString();
+    const QString folder = home.path() + "/.local/share/Quillmarsh";
+    const QString indexFile = folder + "/catalog.search-index";
+    ASSERT_TRUE(QFile::exists(indexFile));
+
+    const QList<QStringList> searches = {
+        {"search", "harbour", "--json"}, {"search", "harb*", "--limit", "5"}, {"search", "*arbou*"},
+        {"search", "kind:image", "--limit", "3"}, {"search", "arbou"}, {"search", "report final"},
+        {"search", "notes ext:txt", "--json"},
+    };
+    QList<QString> withFile;
+    for (const QStringList& args : searches) {
+        const CommandResult r = quillmarsh(args);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        withFile.append(r.out);
+    }
+    ASSERT_TRUE(QFile::rename(indexFile, indexFile + ".aside"));
+    for (qsizetype k = 0; k < searches.size(); ++k) {
+        const CommandResult r = quillmarsh(searches[k]);
+        // The time taken is the one field that may differ.
+        auto timeless = [](QString out) { return out.remove(QRegularExpression("\"elapsed\": [0-9.e-]+,?")); };
+        EXPECT_EQ(timeless(withFile[k]), timeless(r.out)) << searches[k].join(' ').toStdString();
+    }
+    ASSERT_TRUE(QFile::rename(indexFile + ".aside", indexFile));
+
+    // A change behind the catalog's own writer, which gives no new stamp,
+    // shows that the answers came from the file.
+    {
+        SQLiteConnection raw(folder + "/catalog.sqlite");
+        raw.exec("UPDATE items_fts SET tags='walrus' WHERE name='notes.txt'");
+    }
+    EXPECT_TRUE(quillmarsh({"search", "walrus"}).out.endsWith("Total: 0\n"));
+    // The same change through a store of another process is seen at once.
+    {
+        CatalogStore store(folder);
+        const int64_t id = store.writer().sync([](SQLiteConnection& c) {
+            return c.scalarInt("SELECT id FROM items WHERE name='notes.txt'");
+        });
+        store.addTag(id, "zebrafish");
+    }
+    const CommandResult found = quillmarsh({"search", "zebrafish"});
+    ASSERT_EQ(found.code, 0) << found.err.toStdString();
+    EXPECT_TRUE(found.out.startsWith("notes.txt\t")) << found.out.toStdString();
+    EXPECT_TRUE(found.out.endsWith("Total: 1\n")) << found.out.toStdString();
 }
 
 TEST_F(SearchCommandTest, BadArgumentsAreRefused)

@@ -1,16 +1,22 @@
 // The accelerator against the SQL it stands in for: a generated catalog,
 // a few hundred random queries answered by both paths and compared on ids,
 // order, rows, total and the fallback flag, again after a rescan, a tag change
-// and a device deletion; and statement traces showing that a shape it does
-// not know runs as SQL.
+// and a device deletion; the same for the index file it writes, loaded as a
+// command loads it, and after writes behind that file; and statement traces
+// showing that a shape it does not know runs as SQL.
 #include "SearchFixture.h"
 
+#include "AcceleratorIndexFile.h"
 #include "Defaults.h"
 #include "SearchAccelerator.h"
 #include "SearchQueryBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QThread>
+
+#include <functional>
 #include <random>
 
 namespace qm {
@@ -436,6 +442,112 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
     log.take();
     fast->search(request(QStringLiteral("holiday")), 1000, 0);
     EXPECT_TRUE(log.take().join(QLatin1Char(' ')).contains(QStringLiteral("items_fts MATCH")));
+}
+
+// The index file the build writes beside the catalog, loaded as a command
+// loads it: it answers as the SQL does while the catalog is as it was
+// read, and steps aside (SQL answers, never its own stale hits) once a
+// write changed the catalog behind it, since it follows no change itself.
+TEST_F(SearchAcceleratorTest, TheIndexFileAnswersAsTheSQLDoesAndNeverAfterTheCatalogChanged)
+{
+    generate(1200);
+    exec("UPDATE items SET deleted=1, removed_at=1 WHERE id % 9 = 0");
+    insert({fileRecord("Root/holiday"), fileRecord("Root/quokkaville.txt", 10, kOtherDevice)});
+    const QString path = AcceleratorIndexFile::pathBeside(store->url());
+    auto writeFile = [&] {
+        fast.reset();
+        accel.reset();
+        attach(); // its build writes the file
+        accel.reset();
+        fast.reset();
+        ASSERT_TRUE(QFileInfo::exists(path));
+        accel = SearchAccelerator::fromFile(*store, &defaults);
+        ASSERT_TRUE(accel);
+        fast = std::make_unique<CatalogSearch>(*store);
+        fast->setAccelerator(accel);
+        ASSERT_TRUE(accel->isReady());
+    };
+    writeFile();
+    {
+        // Answered from the file: no page statement on the search connection.
+        StatementLog log(*store);
+        fast->search(request(QStringLiteral("holiday")), 1000, 0);
+        EXPECT_FALSE(log.take().join(QLatin1Char(' ')).contains(QStringLiteral("items_fts MATCH")));
+    }
+    compareMany(160);
+    {
+        struct Floor {
+            size_t was = AcceleratorIndex::threadingFloor.exchange(1);
+            ~Floor() { AcceleratorIndex::threadingFloor = was; }
+        } floor;
+        compareMany(40);
+    }
+
+    const int64_t tagged = idOf(QStringLiteral("Root/holiday"));
+    const int64_t lone = idOf(QStringLiteral("Root/quokkaville.txt"), kOtherDevice);
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        const char* text; // what the file's stale answer would get wrong
+    };
+    const Case cases[] = {
+        {"a tag", [&] { store->addTag(tagged, QStringLiteral("zebrafish")); }, "zebrafish"},
+        {"a note", [&] { store->setNote(tagged, QStringLiteral("walrus notes")); }, "walrus"},
+        {"a tag taken off", [&] { store->removeTag(tagged, QStringLiteral("zebrafish")); }, "zebrafish"},
+        {"a new item", [&] { insert({fileRecord("Root/narwhal.txt")}); }, "narwhal"},
+        {"a rename",
+         [&] {
+             store->writeBatch({}, {{lone, fileRecord(QStringLiteral("Root/wombatville.txt"), 10, kOtherDevice)}}, {},
+                               store->newScanNo(kOtherDevice), at(1'707'000'000));
+         },
+         "quokkaville"},
+        {"rows marked removed",
+         [&] { store->markRemoved(kDevice, kVolume, std::nullopt, store->newScanNo(kDevice), at(1'708'000'000)); },
+         "holiday"},
+        {"a folder deleted", [&] { store->deleteSubtree(kDevice, kVolume, QStringLiteral("Root")); }, "narwhal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile();
+        if (HasFatalFailure())
+            return;
+        c.write();
+        EXPECT_FALSE(accel->isReady());
+        compare(request(QString::fromLatin1(c.text)), 1000, 0);
+        SearchRequest removedToo = request(QString::fromLatin1(c.text));
+        removedToo.filters.includeRemoved = true;
+        compare(removedToo, 1000, 0);
+        compareMany(5);
+        // Nor does a command load the file afterwards.
+        EXPECT_FALSE(SearchAccelerator::fromFile(*store, &defaults));
+    }
+}
+
+// The application renews the file a while after the catalog last changed,
+// without being asked: its stamp follows the catalog's.
+TEST_F(SearchAcceleratorTest, TheApplicationRenewsTheIndexFileAfterChanges)
+{
+    struct Delay {
+        int was = SearchAccelerator::refreshDelayMs.exchange(20);
+        ~Delay() { SearchAccelerator::refreshDelayMs = was; }
+    } delay;
+    generate(200);
+    attach();
+    const QString path = AcceleratorIndexFile::pathBeside(store->url());
+    auto stampNow = [&] { return store->searchQ().sync([](SQLiteConnection& c) { return CatalogStore::searchStampOn(c); }); };
+    ASSERT_EQ(AcceleratorIndexFile::stampOf(path), stampNow());
+    insert({fileRecord("Root/narwhal.txt")});
+    ASSERT_NE(AcceleratorIndexFile::stampOf(path), stampNow());
+    for (int k = 0; k < 400 && AcceleratorIndexFile::stampOf(path) != stampNow(); ++k)
+        QThread::msleep(50);
+    ASSERT_EQ(AcceleratorIndexFile::stampOf(path), stampNow());
+    auto fromFile = SearchAccelerator::fromFile(*store, &defaults);
+    ASSERT_TRUE(fromFile);
+    CatalogSearch s(*store);
+    s.setAccelerator(fromFile);
+    EXPECT_EQ(idsOf(s.search(request(QStringLiteral("narwhal")), 10, 0).rows),
+              QList<int64_t>{idOf(QStringLiteral("Root/narwhal.txt"))});
+    EXPECT_TRUE(fromFile->isReady());
 }
 
 TEST_F(SearchAcceleratorTest, ASearchBeforeTheBuildIsDoneRunsAsSQL)

@@ -79,6 +79,12 @@ CatalogDump dumpTables(SQLiteConnection& c, const QStringList& tables)
         QStringList rows;
         const QString sql = isFullText(t) ? "SELECT rowid,* FROM " + t : "SELECT * FROM " + t;
         c.query(sql, {}, [&](SQLiteConnection::Statement& r) { rows << render(r); }, false);
+        // The search stamp is a fresh random value at every write of the
+        // items: two catalogs written alike differ in it alone.
+        if (t == "meta")
+            for (QString& row : rows)
+                if (row.startsWith("key='" + SQLiteConnection::searchStampKey + "'|"))
+                    row = "key='" + SQLiteConnection::searchStampKey + "'|value=(a search stamp)";
         rows.sort();
         dump.insert(t, rows);
     }

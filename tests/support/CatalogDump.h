@@ -13,6 +13,7 @@ namespace qm::test {
 // Table name -> its rows, each "col=value|col=value..." in column order,
 // sorted. Full-text tables are dumped through their own virtual table with
 // the row id (their shadow tables and the vocabulary view are left out).
+// The search stamp's value is left out (its row stays).
 using CatalogDump = QMap<QString, QStringList>;
 
 CatalogDump dumpCatalog(SQLiteConnection& c);

@@ -1,0 +1,499 @@
+#include "AcceleratorIndexFile.h"
+
+#include "SearchWorkers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm {
+
+const QString AcceleratorIndexFile::fileName = QStringLiteral("catalog.search-index");
+
+QString AcceleratorIndexFile::pathBeside(const QString& catalogPath)
+{
+    return QFileInfo(catalogPath).dir().filePath(fileName);
+}
+
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'M', 'S', 'R', 'C', 'H', 'I', 'X'};
+// Raised whenever the arrays, their meaning or the layout change.
+constexpr uint32_t kLayout = 1;
+constexpr uint32_t kByteOrder = 0x01020304;
+constexpr size_t kHeaderBytes = 128;
+constexpr size_t kChecked = 32; // the checksum covers the bytes from here on
+constexpr size_t kMostStamp = kHeaderBytes - 56;
+constexpr size_t kAlign = 64;
+constexpr size_t kSectionEntry = 24;
+
+enum Kind : uint32_t {
+    ids = 1,
+    length,
+    depth,
+    flags,
+    names,
+    nameAnchor,
+    rank,
+    nameHead,
+    size,
+    modified,
+    kindCode,
+    extCode,
+    deviceCode,
+    termBytes,
+    termAt,
+    postAt,
+    postings,
+    kindTexts,
+    extTexts,
+    deviceTexts,
+    wide,
+    skips,
+    kinds // one past the last
+};
+
+uint64_t rotl(uint64_t v, int k)
+{
+    return (v << k) | (v >> (64 - k));
+}
+
+uint64_t mix(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+// Four independent lanes, so the multiplications overlap: the check of a
+// file of a hundred megabytes costs a few milliseconds on a few threads.
+uint64_t chunkHash(const unsigned char* p, size_t n)
+{
+    constexpr uint64_t prime = 0x9E3779B185EBCA87ULL;
+    uint64_t h[4] = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t w;
+            std::memcpy(&w, p + i + 8 * k, 8);
+            h[k] = rotl(h[k] ^ w, 31) * prime;
+        }
+    for (; i < n; ++i)
+        h[0] = rotl(h[0] ^ p[i], 7) * prime;
+    return mix(h[0] ^ rotl(h[1], 17) ^ rotl(h[2], 31) ^ rotl(h[3], 47) ^ n);
+}
+
+uint64_t checksum(const unsigned char* p, size_t n)
+{
+    constexpr size_t chunk = size_t(1) << 22;
+    const size_t chunks = (n + chunk - 1) / chunk;
+    std::vector<uint64_t> parts(chunks);
+    const size_t threads = std::min<size_t>(std::min<size_t>(4, SearchWorkers::most), std::max<size_t>(1, chunks));
+    SearchWorkers::shared().run(threads, [&](size_t t) {
+        for (size_t c = t; c < chunks; c += threads)
+            parts[c] = chunkHash(p + c * chunk, std::min(chunk, n - c * chunk));
+    });
+    uint64_t h = 0x6A09E667F3BCC908ULL ^ n;
+    for (uint64_t v : parts)
+        h = mix(h ^ v) + 0x9E3779B97F4A7C15ULL;
+    return h;
+}
+
+template <class T>
+void putAt(std::string& out, size_t at, T v)
+{
+    std::memcpy(out.data() + at, &v, sizeof v);
+}
+
+template <class T>
+T getAt(const unsigned char* p, size_t at)
+{
+    T v;
+    std::memcpy(&v, p + at, sizeof v);
+    return v;
+}
+
+struct Section {
+    uint32_t kind;
+    uint32_t elementSize;
+    const void* data;
+    uint64_t count;
+};
+
+template <class T>
+Section sectionOf(uint32_t kind, const IndexArray<T>& a)
+{
+    return {kind, uint32_t(sizeof(T)), a.data(), a.size()};
+}
+
+// A text table as a count, then each text's length and bytes.
+std::string flatTexts(const std::vector<std::string>& texts)
+{
+    std::string out;
+    auto put32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    put32(uint32_t(texts.size()));
+    for (const std::string& t : texts) {
+        put32(uint32_t(t.size()));
+        out += t;
+    }
+    return out;
+}
+
+std::optional<std::vector<std::string>> textsOf(const char* p, size_t n)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    auto get32 = [&](uint32_t& v) {
+        if (n - at < 4)
+            return false;
+        std::memcpy(&v, p + at, 4);
+        at += 4;
+        return true;
+    };
+    uint32_t count = 0;
+    if (!get32(count) || count > n)
+        return std::nullopt;
+    out.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t len = 0;
+        if (!get32(len) || n - at < len)
+            return std::nullopt;
+        out.emplace_back(p + at, len);
+        at += len;
+    }
+    if (at != n)
+        return std::nullopt;
+    return out;
+}
+
+void writeAll(int fd, const char* p, size_t n, const QString& path)
+{
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            throw std::runtime_error(QStringLiteral("could not write %1: %2")
+                                         .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
+                                         .toStdString());
+        p += w;
+        n -= size_t(w);
+    }
+}
+
+struct Mapping {
+    void* base = MAP_FAILED;
+    size_t bytes = 0;
+    ~Mapping()
+    {
+        if (base != MAP_FAILED)
+            munmap(base, bytes);
+    }
+};
+
+} // namespace
+
+void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& stamp, const QString& path)
+{
+    if (!x.overlay_.empty() || !x.overlayDocs_.empty() || !x.movedName_.empty())
+        throw std::logic_error("only an index as its build left it is written to a file");
+    if (size_t(stamp.size()) > kMostStamp)
+        throw std::logic_error("search stamp too long");
+
+    // The small tables, flat.
+    std::string texts[3];
+    for (int k = 0; k < 3; ++k)
+        texts[k] = flatTexts(x.codeText_[k]);
+    std::vector<uint32_t> wideFlat;
+    {
+        std::vector<uint32_t> docs;
+        for (const auto& [doc, v] : x.wide_)
+            docs.push_back(doc);
+        std::sort(docs.begin(), docs.end());
+        for (uint32_t doc : docs) {
+            const auto& v = x.wide_.at(doc);
+            wideFlat.insert(wideFlat.end(), {doc, v.first, v.second});
+        }
+    }
+    std::vector<uint32_t> skipsFlat;
+    {
+        std::vector<uint32_t> terms;
+        for (const auto& [term, list] : x.skips_)
+            terms.push_back(term);
+        std::sort(terms.begin(), terms.end());
+        for (uint32_t term : terms) {
+            const auto& list = x.skips_.at(term);
+            skipsFlat.push_back(term);
+            skipsFlat.push_back(uint32_t(list.size()));
+            for (const auto& [offset, doc] : list) {
+                skipsFlat.push_back(offset);
+                skipsFlat.push_back(doc);
+            }
+        }
+    }
+
+    const std::vector<Section> sections = {
+        sectionOf(ids, x.ids_),
+        sectionOf(length, x.length_),
+        sectionOf(depth, x.depth_),
+        sectionOf(flags, x.flags_),
+        sectionOf(names, x.names_),
+        sectionOf(nameAnchor, x.nameAnchor_),
+        sectionOf(rank, x.rank_),
+        sectionOf(nameHead, x.nameHead_),
+        sectionOf(size, x.size_),
+        sectionOf(modified, x.modified_),
+        sectionOf(kindCode, x.code_[0]),
+        sectionOf(extCode, x.code_[1]),
+        sectionOf(deviceCode, x.code_[2]),
+        sectionOf(termBytes, x.termBytes_),
+        sectionOf(termAt, x.termAt_),
+        sectionOf(postAt, x.postAt_),
+        sectionOf(postings, x.postings_),
+        {kindTexts, 1, texts[0].data(), texts[0].size()},
+        {extTexts, 1, texts[1].data(), texts[1].size()},
+        {deviceTexts, 1, texts[2].data(), texts[2].size()},
+        {wide, 4, wideFlat.data(), wideFlat.size()},
+        {skips, 4, skipsFlat.data(), skipsFlat.size()},
+    };
+
+    auto aligned = [](size_t v) { return (v + kAlign - 1) / kAlign * kAlign; };
+    std::string head(aligned(kHeaderBytes + kSectionEntry * sections.size()), '\0');
+    std::memcpy(head.data(), kMagic, 8);
+    putAt(head, 8, kLayout);
+    putAt(head, 12, kByteOrder);
+    putAt(head, 32, uint32_t(sections.size()));
+    putAt(head, 36, uint32_t(stamp.size()));
+    putAt(head, 40, int64_t(x.totalRows_));
+    putAt(head, 48, int64_t(x.totalTokens_));
+    std::memcpy(head.data() + 56, stamp.constData(), size_t(stamp.size()));
+    size_t at = head.size();
+    std::vector<size_t> offsets;
+    for (size_t k = 0; k < sections.size(); ++k) {
+        const Section& s = sections[k];
+        offsets.push_back(at);
+        const size_t entry = kHeaderBytes + k * kSectionEntry;
+        putAt(head, entry, s.kind);
+        putAt(head, entry + 4, s.elementSize);
+        putAt(head, entry + 8, uint64_t(at));
+        putAt(head, entry + 16, s.count);
+        at = aligned(at + size_t(s.count) * s.elementSize);
+    }
+    const size_t fileBytes = at;
+    putAt(head, 16, uint64_t(fileBytes));
+
+    const QString temporary = path + QStringLiteral(".tmp-") + QString::number(::getpid());
+    const QByteArray tmpName = QFile::encodeName(temporary);
+    const int fd = ::open(tmpName.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error(QStringLiteral("could not create %1: %2")
+                                     .arg(temporary, QString::fromLocal8Bit(std::strerror(errno)))
+                                     .toStdString());
+    try {
+        writeAll(fd, head.data(), head.size(), temporary);
+        const std::string zeros(kAlign, '\0');
+        size_t written = head.size();
+        for (size_t k = 0; k < sections.size(); ++k) {
+            const size_t bytes = size_t(sections[k].count) * sections[k].elementSize;
+            writeAll(fd, static_cast<const char*>(sections[k].data), bytes, temporary);
+            written += bytes;
+            const size_t end = k + 1 < sections.size() ? offsets[k + 1] : fileBytes;
+            writeAll(fd, zeros.data(), end - written, temporary);
+            written = end;
+        }
+        // The checksum is worked out over what the file holds.
+        Mapping m;
+        m.bytes = fileBytes;
+        m.base = mmap(nullptr, fileBytes, PROT_READ, MAP_SHARED, fd, 0);
+        if (m.base == MAP_FAILED)
+            throw std::runtime_error("could not read back the search index file");
+        const uint64_t sum = checksum(static_cast<const unsigned char*>(m.base) + kChecked, fileBytes - kChecked);
+        if (::pwrite(fd, &sum, sizeof sum, 24) != ssize_t(sizeof sum) || ::fsync(fd) != 0)
+            throw std::runtime_error(QStringLiteral("could not write %1: %2")
+                                         .arg(temporary, QString::fromLocal8Bit(std::strerror(errno)))
+                                         .toStdString());
+        ::close(fd);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmpName.constData());
+        throw;
+    }
+    if (::rename(tmpName.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int e = errno;
+        ::unlink(tmpName.constData());
+        throw std::runtime_error(
+            QStringLiteral("could not put %1 in place: %2").arg(path, QString::fromLocal8Bit(std::strerror(e))).toStdString());
+    }
+}
+
+QByteArray AcceleratorIndexFile::stampOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    unsigned char head[kHeaderBytes];
+    const bool read = ::pread(fd, head, kHeaderBytes, 0) == ssize_t(kHeaderBytes);
+    ::close(fd);
+    if (!read || std::memcmp(head, kMagic, 8) != 0 || getAt<uint32_t>(head, 8) != kLayout)
+        return {};
+    const uint32_t n = getAt<uint32_t>(head, 36);
+    if (n > kMostStamp)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(head + 56), int(n));
+}
+
+std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || size_t(st.st_size) < kHeaderBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    auto m = std::make_shared<Mapping>();
+    m->bytes = size_t(st.st_size);
+    // Every page is read by the check below: fault them in at once.
+    m->base = mmap(nullptr, m->bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (m->base == MAP_FAILED)
+        return std::nullopt;
+    const auto* p = static_cast<const unsigned char*>(m->base);
+    const size_t n = m->bytes;
+    if (std::memcmp(p, kMagic, 8) != 0 || getAt<uint32_t>(p, 8) != kLayout || getAt<uint32_t>(p, 12) != kByteOrder
+        || getAt<uint64_t>(p, 16) != n || getAt<uint64_t>(p, 24) != checksum(p + kChecked, n - kChecked))
+        return std::nullopt;
+    const uint32_t count = getAt<uint32_t>(p, 32);
+    const uint32_t stampBytes = getAt<uint32_t>(p, 36);
+    if (stampBytes > kMostStamp || count >= kinds || kHeaderBytes + size_t(count) * kSectionEntry > n)
+        return std::nullopt;
+
+    struct Found {
+        uint32_t elementSize = 0;
+        const unsigned char* data = nullptr;
+        uint64_t count = 0;
+        bool present = false;
+    };
+    Found found[kinds];
+    for (uint32_t k = 0; k < count; ++k) {
+        const size_t entry = kHeaderBytes + size_t(k) * kSectionEntry;
+        const uint32_t kind = getAt<uint32_t>(p, entry);
+        const uint32_t elementSize = getAt<uint32_t>(p, entry + 4);
+        const uint64_t offset = getAt<uint64_t>(p, entry + 8);
+        const uint64_t items = getAt<uint64_t>(p, entry + 16);
+        if (kind == 0 || kind >= kinds || found[kind].present || elementSize == 0 || offset % kAlign != 0
+            || offset > n || items > (n - offset) / elementSize)
+            return std::nullopt;
+        found[kind] = {elementSize, p + offset, items, true};
+    }
+
+    std::unique_ptr<AcceleratorIndex> x(new AcceleratorIndex);
+    bool ok = true;
+    auto take = [&](uint32_t kind, auto& array) {
+        using T = std::remove_cv_t<std::remove_reference_t<decltype(array[0])>>;
+        const Found& f = found[kind];
+        if (!f.present || f.elementSize != sizeof(T)) {
+            ok = false;
+            return;
+        }
+        array.view(reinterpret_cast<const T*>(f.data), size_t(f.count));
+    };
+    take(ids, x->ids_);
+    take(length, x->length_);
+    take(depth, x->depth_);
+    take(flags, x->flags_);
+    take(names, x->names_);
+    take(nameAnchor, x->nameAnchor_);
+    take(rank, x->rank_);
+    take(nameHead, x->nameHead_);
+    take(size, x->size_);
+    take(modified, x->modified_);
+    take(kindCode, x->code_[0]);
+    take(extCode, x->code_[1]);
+    take(deviceCode, x->code_[2]);
+    take(termBytes, x->termBytes_);
+    take(termAt, x->termAt_);
+    take(postAt, x->postAt_);
+    take(postings, x->postings_);
+    if (!ok)
+        return std::nullopt;
+    // The arrays agree with one another.
+    const size_t docs = x->ids_.size();
+    for (size_t a : {x->length_.size(), x->depth_.size(), x->flags_.size(), x->rank_.size(), x->nameHead_.size(),
+                     x->size_.size(), x->modified_.size(), x->code_[0].size(), x->code_[1].size(), x->code_[2].size()})
+        if (a != docs)
+            return std::nullopt;
+    if (x->nameAnchor_.size() != (docs + AcceleratorIndex::kAnchorEvery - 1) / AcceleratorIndex::kAnchorEvery
+        || x->termAt_.empty() || x->termAt_.size() != x->postAt_.size() || x->termAt_.back() != x->termBytes_.size()
+        || x->postAt_.back() != x->postings_.size())
+        return std::nullopt;
+
+    // The small tables, back into their maps.
+    const Kind textKinds[3] = {kindTexts, extTexts, deviceTexts};
+    for (int k = 0; k < 3; ++k) {
+        const Found& f = found[textKinds[k]];
+        if (!f.present || f.elementSize != 1)
+            return std::nullopt;
+        std::optional<std::vector<std::string>> texts = textsOf(reinterpret_cast<const char*>(f.data), size_t(f.count));
+        if (!texts)
+            return std::nullopt;
+        x->codeText_[k] = std::move(*texts);
+        for (uint32_t c = 0; c < x->codeText_[k].size(); ++c)
+            x->codes_[k].emplace(x->codeText_[k][c], c);
+    }
+    {
+        const Found& f = found[wide];
+        if (!f.present || f.elementSize != 4 || f.count % 3 != 0)
+            return std::nullopt;
+        for (uint64_t k = 0; k < f.count; k += 3) {
+            const uint32_t doc = getAt<uint32_t>(f.data, size_t(k) * 4);
+            if (doc >= docs)
+                return std::nullopt;
+            x->wide_[doc] = {getAt<uint32_t>(f.data, size_t(k + 1) * 4), getAt<uint32_t>(f.data, size_t(k + 2) * 4)};
+        }
+    }
+    {
+        const Found& f = found[skips];
+        if (!f.present || f.elementSize != 4)
+            return std::nullopt;
+        const size_t terms = x->termAt_.size() - 1;
+        for (uint64_t k = 0; k < f.count;) {
+            if (f.count - k < 2)
+                return std::nullopt;
+            const uint32_t term = getAt<uint32_t>(f.data, size_t(k) * 4);
+            const uint32_t entries = getAt<uint32_t>(f.data, size_t(k + 1) * 4);
+            k += 2;
+            if (term >= terms || (f.count - k) / 2 < entries)
+                return std::nullopt;
+            auto& list = x->skips_[term];
+            list.reserve(entries);
+            for (uint32_t e = 0; e < entries; ++e, k += 2)
+                list.emplace_back(getAt<uint32_t>(f.data, size_t(k) * 4), getAt<uint32_t>(f.data, size_t(k + 1) * 4));
+        }
+    }
+    x->totalRows_ = getAt<int64_t>(p, 40);
+    x->totalTokens_ = getAt<int64_t>(p, 48);
+    x->mapping_ = m;
+    Loaded out;
+    out.stamp = QByteArray(reinterpret_cast<const char*>(p + 56), int(stampBytes));
+    out.index = std::move(x);
+    return out;
+}
+
+} // namespace qm

@@ -1,0 +1,54 @@
+#pragma once
+// The accelerator's index kept in a file beside the catalog, so that a
+// command that runs one search can answer from it without building it: the
+// index's own arrays, each at an aligned place, mapped and read where they
+// lie (loading costs a check of the whole file, no copy). The file names
+// the catalog's search stamp it was read at (SQLiteConnection.h); whoever
+// loads it serves it only while the catalog still has that stamp.
+//
+// Layout: a header (magic, layout version, byte order, file size, checksum
+// of everything after the checksum field, the stamp, bm25's totals), a
+// table of sections (kind, element size, offset, count), then the
+// sections, each 64-byte aligned. Every array of the index that is not
+// empty right after a build is a section; the few small tables held in
+// maps are written flat and read back into their maps.
+//
+// Only an index as its build left it is written (no changes since): the
+// file holds no overlay. The file is written whole to a temporary name,
+// flushed to disk, then renamed over the old one, so a reader sees the old
+// file or the new one; a file that is short, of another layout or whose
+// checksum does not match is not loaded.
+#include "AcceleratorIndex.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qm {
+
+class AcceleratorIndexFile {
+public:
+    // The file's name in the catalog folder.
+    static const QString fileName;
+    // The file's path for the catalog database at `catalogPath`.
+    static QString pathBeside(const QString& catalogPath);
+
+    // Writes `index` with `stamp` to `path`. Raises std::runtime_error when
+    // it cannot (the old file then stays), std::logic_error for an index
+    // changed since its build.
+    static void save(const AcceleratorIndex& index, const QByteArray& stamp, const QString& path);
+
+    // The stamp the file's header names, unchecked; empty without a file.
+    static QByteArray stampOf(const QString& path);
+
+    struct Loaded {
+        std::unique_ptr<AcceleratorIndex> index;
+        QByteArray stamp;
+    };
+    // Nothing when there is no file, or it is damaged or of another layout.
+    static std::optional<Loaded> load(const QString& path);
+};
+
+} // namespace qm
