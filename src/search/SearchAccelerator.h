@@ -121,8 +121,11 @@ public:
     // conditions other than the removed-items one through `filter`.
     // AcceleratorIndex::vocabulary under the index's read lock; false when
     // it is not ready (nothing was handed over).
+    // With `near` (words of ASCII characters alone and their reach in
+    // edits), AcceleratorIndex::nearTerms instead.
     bool vocabulary(int low, int high, const std::function<bool(std::string_view term)>& wanted,
-                    const std::function<void(std::string_view term, int64_t rows)>& found) const;
+                    const std::function<void(std::string_view term, int64_t rows)>& found,
+                    const std::vector<std::pair<std::string, int>>* near = nullptr) const;
     std::optional<QList<int64_t>> fallback(const BuiltQuery& filters, const QStringList& words, int most,
                                            const Filter& filter = {}) const;
 
