@@ -168,11 +168,22 @@ public:
     // `descending`), then id.
     // `test`, when given, is asked about every name that holds the needles
     // besides: with the range's slot (below SearchWorkers::most; one
-    // thread at a time per slot), the name in the form asked for (ASCII
-    // letters lowered), and whether it is printable ASCII throughout.
-    using NameTest = std::function<bool(size_t slot, std::string_view plain, bool printable)>;
+    // thread at a time per slot), the item's ordinal, the name in the form
+    // asked for (ASCII letters lowered), and whether it is printable ASCII
+    // throughout. It answers the hit's tier (below kTiers; lower tiers come
+    // first, each by name), or below 0 for no hit.
+    static constexpr int kTiers = 3;
+    using NameTest = std::function<int(size_t slot, uint32_t doc, std::string_view name, bool printable)>;
     Hits names(const std::vector<std::string>& needles, bool folded, bool skipRemoved, bool descending,
                size_t most, const ItemFilter* filter = nullptr, const NameTest* test = nullptr) const;
+
+    // The items holding every group (as anyWords) or on one of `devices`,
+    // as a word that also names a device compiles; by name, and with
+    // `rankTerm` first the names equal to it, then those starting with it
+    // (ASCII letters either case), then the rest; then id.
+    Hits wordsOrDevices(const Groups& groups, const std::vector<std::string>& devices, bool skipRemoved,
+                        const QString* rankTerm, bool descending, size_t most,
+                        const ItemFilter* filter = nullptr) const;
 
     // The full-text vocabulary as the index holds it, in byte order: every
     // term of `low` to `high` code points that `wanted` asks for is handed

@@ -42,6 +42,11 @@ const QString kRank = kBm25 + QStringLiteral(" + 0.04 * ") + kDepth + QStringLit
 const QString kNameAsc = QStringLiteral("i.name COLLATE NOCASE ASC, i.id");
 const QString kNameDesc = QStringLiteral("i.name COLLATE NOCASE DESC, i.id");
 const QString kNameRegex = QStringLiteral("(i.name REGEXP ?)");
+const QString kWordsOrDevicesHead = QStringLiteral(
+    "((i.id IN (SELECT rowid FROM items_fts WHERE items_fts MATCH ?)) OR i.device_id IN (");
+const QString kTieredByName = QStringLiteral(
+    "(CASE WHEN i.name = ? COLLATE NOCASE THEN 0 WHEN i.name LIKE ? ESCAPE '\\' THEN 1 ELSE 2 END), "
+    "i.name COLLATE NOCASE ASC, i.id");
 const QString kFoldedNameLike = QStringLiteral(
     "((CASE WHEN i.name GLOB '*[^ -~]*' THEN cat_fold(i.name) ELSE i.name END) LIKE ? ESCAPE '\\')");
 
@@ -1079,6 +1084,56 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
             std::shared_lock read(indexLock_);
             return index_->anyWords(groups, skip, order, term, most, columns ? &*columns : nullptr);
         };
+    } else if (!built.usesFTS && built.from == kItemsFrom && built.whereSQL.startsWith(kWordsOrDevicesHead)) {
+        // A word that also names a device: its full-text match or any item
+        // of those devices, ranked by how the name meets the word.
+        const qsizetype close = built.whereSQL.indexOf(QStringLiteral("))"), kWordsOrDevicesHead.size());
+        if (close < 0)
+            return std::nullopt;
+        const QString marks = built.whereSQL.mid(kWordsOrDevicesHead.size(), close - kWordsOrDevicesHead.size());
+        const qsizetype nDevices = (marks.size() + 1) / 2;
+        if (marks.isEmpty() || marks != placeholders(int(nDevices)) || built.params.size() < 1 + nDevices)
+            return std::nullopt;
+        cond = splitWhere(built.whereSQL, built.whereSQL.left(close + 2));
+        const std::optional<QString> expr = textOf(built.params.front());
+        if (!cond || !expr)
+            return std::nullopt;
+        std::vector<std::string> devices;
+        for (qsizetype k = 1; k <= nDevices; ++k) {
+            const std::optional<QString> id = textOf(built.params[k]);
+            if (!id)
+                return std::nullopt;
+            devices.push_back(id->toStdString());
+        }
+        std::optional<AcceleratorIndex::Groups> groups;
+        {
+            std::lock_guard lock(queryTokenizerLock_);
+            groups = groupsOf(*expr, *queryTokenizer_);
+        }
+        if (!groups || groups->size() > 200)
+            return std::nullopt;
+        std::optional<QString> term;
+        bool descending = false;
+        if (built.order == kTieredByName && built.orderParams.size() == 2) {
+            term = textOf(built.orderParams[0]);
+            const std::optional<QString> like = textOf(built.orderParams[1]);
+            if (!term || !like || *like != Compiler::likeEscape(*term) + QLatin1Char('%'))
+                return std::nullopt;
+        } else if (const auto byName = nameOrder(built.order, built.orderParams)) {
+            descending = *byName == AcceleratorIndex::Order::nameDescending;
+        } else {
+            return std::nullopt;
+        }
+        restParams = built.params.mid(1 + nDevices);
+        const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams);
+        if (!cond->rest.isEmpty())
+            return std::nullopt;
+        const bool skip = cond->skipRemoved;
+        query = [this, groups = std::move(*groups), devices, skip, term, descending, columns](size_t most) {
+            std::shared_lock read(indexLock_);
+            return index_->wordsOrDevices(groups, devices, skip, term ? &*term : nullptr, descending, most,
+                                          columns ? &*columns : nullptr);
+        };
     } else if (!built.usesFTS && built.from == kItemsFrom) {
         const std::optional<AcceleratorIndex::Order> order = nameOrder(built.order, built.orderParams);
         if (!order)
@@ -1104,8 +1159,8 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
                 // holding them all is matched against the whole pattern.
                 auto like = std::make_shared<const LikePattern>(*pattern);
                 query = [this, like, skip, descending, columns](size_t most) {
-                    const AcceleratorIndex::NameTest test = [&](size_t, std::string_view name, bool) {
-                        return like->matches(name);
+                    const AcceleratorIndex::NameTest test = [&](size_t, uint32_t, std::string_view name, bool) {
+                        return like->matches(name) ? 0 : -1;
                     };
                     std::shared_lock read(indexLock_);
                     return index_->names(like->literalRuns(), true, skip, descending, most,
@@ -1124,8 +1179,9 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
                 return std::nullopt;
             const bool skip = cond->skipRemoved;
             query = [this, regex, skip, descending, columns](size_t most) {
-                const AcceleratorIndex::NameTest test = [&](size_t slot, std::string_view plain, bool printable) {
-                    return regex->matches(slot, plain, printable);
+                const AcceleratorIndex::NameTest test = [&](size_t slot, uint32_t, std::string_view plain,
+                                                            bool printable) {
+                    return regex->matches(slot, plain, printable) ? 0 : -1;
                 };
                 std::shared_lock read(indexLock_);
                 return index_->names({}, false, skip, descending, most, columns ? &*columns : nullptr, &test);

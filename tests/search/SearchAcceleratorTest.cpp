@@ -157,7 +157,15 @@ protected:
     SearchRequest randomRequest()
     {
         QString text;
-        switch (rng() % 18) {
+        switch (rng() % 19) {
+        case 18: {
+            // Words inside a device's name: its items match too.
+            static const char* const inLabels[] = {"comp", "other", "ter", "er", "o", "pu", "c", "the"};
+            text = QString::fromLatin1(inLabels[rng() % std::size(inLabels)]);
+            if (rng() % 3 == 0)
+                text += QLatin1Char(' ') + queryFilter();
+            break;
+        }
         case 17:
             // Words or their alternatives, as typo tolerance writes them too.
             text = rng() % 2 ? word() + QStringLiteral(" OR ") + word()
@@ -401,6 +409,27 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         });
         EXPECT_EQ(pageSQL, c.sql) << lines(ran);
         EXPECT_EQ(idsOf(got.rows), idsOf(search->search(r, 1000, 0).rows));
+    }
+    // A word inside a device's name also finds that device's items, alone,
+    // with filters and by name.
+    for (const char* text : {"comp", "o", "ter ext:txt", "the kind:text"}) {
+        for (const ResultSort sort : {ResultSort::relevance, ResultSort::name}) {
+            SCOPED_TRACE(text);
+            SearchRequest r = request(QString::fromLatin1(text));
+            r.sort = sort;
+            r.context.devices = {DeviceSearchInfo{kDevice, QStringLiteral("Computer"), QStringLiteral("computer"), {}, {}},
+                                 DeviceSearchInfo{kOtherDevice, QStringLiteral("Other"), QStringLiteral("other"), {}, {}}};
+            log.take();
+            const SearchOutcome got = fast->search(r, 1000, 0);
+            const QStringList ran = log.take();
+            EXPECT_FALSE(std::any_of(ran.begin(), ran.end(), [](const QString& s) {
+                return s.contains(QStringLiteral(" ORDER BY ")) && !s.contains(QStringLiteral("json_each"));
+            })) << lines(ran);
+            const SearchOutcome want = search->search(r, 1000, 0);
+            EXPECT_EQ(idsOf(got.rows), idsOf(want.rows));
+            EXPECT_EQ(got.total, want.total);
+            EXPECT_FALSE(got.rows.isEmpty());
+        }
     }
     // Filters of the columns the index holds (kind, size, dates, extension,
     // device, folder flag) run in memory: no statement on the search
