@@ -11,6 +11,11 @@
 // Each search runs twice: through SQL alone and through the in-memory
 // accelerator (built once, timed, its memory reported), side by side, with
 // a check that both gave the same ids, order, total and fallback flag.
+// Beside the query language's shapes stand the window's: a one-letter
+// word, a name of "_" and digits, a glob, the filter bar, Load More (a
+// second page) and smart-folder badges (the match count alone). Every row
+// is set against plocate in the same run: its own pattern where it has
+// one, else plocate's time for the common word.
 //
 // Above 2,000,000 items (or with --fast-write) the catalog is written by
 // the fast writer of FastCatalogWriter.h instead of the writer's batches
