@@ -116,6 +116,7 @@ struct Query {
     SearchFilters filters;
     int offset = 0;        // a later page (the window's Load More)
     bool count = false;    // the match count alone (a smart folder's badge)
+    SearchContext context; // the devices the window knows, when they matter
 };
 
 Query query(const char* label, const QString& text, bool fuzzy = false, ResultSort sort = ResultSort::relevance,
@@ -131,6 +132,7 @@ SearchRequest makeRequest(const Query& q)
     r.options.fuzzy = q.fuzzy;
     r.sort = q.sort;
     r.filters = q.filters;
+    r.context = q.context;
     r.ascending = true;
     r.calendar.timeZoneID = QStringLiteral("UTC");
     r.now = 1'760'000'000;
@@ -630,6 +632,14 @@ int main(int argc, char** argv)
         q.filters.kinds = {ItemKind::image};
         q.filters.minSize = 1'000'000;
         queries.append(q);
+        // The window knows the devices under their labels: a word inside a
+        // label also finds that device's items.
+        q = query("a, inside device labels", QStringLiteral("a"));
+        for (qsizetype d = 0; d < gen.devices().size(); ++d) {
+            const QString label = QString::fromLatin1(kDeviceLabels[d % std::size(kDeviceLabels)]);
+            q.context.devices.push_back(DeviceSearchInfo{gen.devices()[d], label, label.toLower(), {}, {}});
+        }
+        queries.append(q);
         q = query("Load More on a (offset 1000)", QStringLiteral("a"));
         q.offset = 1000;
         queries.append(q);
@@ -711,7 +721,7 @@ int main(int argc, char** argv)
                     t.p50, t.p95, a.p50, a.p95,
                     acceleratorOnly ? "-" : QByteArray::number(a.p50 / std::max(t.p50, 0.001), 'f', 3).constData(),
                     same ? "yes" : "NO");
-        if (!q.sqlShape && !q.filters.isActive() && !q.count && q.offset == 0) {
+        if (!q.sqlShape && !q.filters.isActive() && !q.count && q.offset == 0 && q.context.devices.empty()) {
             // Where an accelerated page's time goes: the index's answer, and
             // reading its rows back.
             const SearchQuery parsed = QueryParser::parse(r.text, r.options, r.now, r.calendar);
