@@ -11,6 +11,11 @@
 // Each search runs twice: through SQL alone and through the in-memory
 // accelerator (built once, timed, its memory reported), side by side, with
 // a check that both gave the same ids, order, total and fallback flag.
+// Beside the query language's shapes stand the window's: a one-letter
+// word, a name of "_" and digits, a glob, the filter bar, Load More (a
+// second page) and smart-folder badges (the match count alone). Every row
+// is set against plocate in the same run: its own pattern where it has
+// one, else plocate's time for the common word.
 //
 // Above 2,000,000 items (or with --fast-write) the catalog is written by
 // the fast writer of FastCatalogWriter.h instead of the writer's batches
@@ -107,9 +112,12 @@ struct Query {
     bool fuzzy = false;
     ResultSort sort = ResultSort::relevance;
     bool word = false; // compared with the bare full-text query
-    QString plocate;   // the pattern plocate is given, when compared
+    QString plocate;   // the pattern plocate is given, when compared ("re:" for a regular expression)
     bool sqlShape = false; // a shape the accelerator leaves to SQL
     SearchFilters filters;
+    int offset = 0;        // a later page (the window's Load More)
+    bool count = false;    // the match count alone (a smart folder's badge)
+    SearchContext context; // the devices the window knows, when they matter
 };
 
 Query query(const char* label, const QString& text, bool fuzzy = false, ResultSort sort = ResultSort::relevance,
@@ -125,6 +133,7 @@ SearchRequest makeRequest(const Query& q)
     r.options.fuzzy = q.fuzzy;
     r.sort = q.sort;
     r.filters = q.filters;
+    r.context = q.context;
     r.ascending = true;
     r.calendar.timeZoneID = QStringLiteral("UTC");
     r.now = 1'760'000'000;
@@ -215,10 +224,14 @@ long residentKiB()
 double plocateP50(const QString& db, const QString& pattern)
 {
     const QString plocate = QStandardPaths::findExecutable(QStringLiteral("plocate"));
+    QStringList args = {QStringLiteral("-i"), QStringLiteral("-l"), QStringLiteral("1000"), QStringLiteral("-d"), db};
+    if (pattern.startsWith(QStringLiteral("re:")))
+        args << QStringLiteral("--regex") << pattern.mid(3);
+    else
+        args << pattern;
     return timeRuns([&] {
         QProcess p;
-        p.start(plocate, {QStringLiteral("-i"), QStringLiteral("-l"), QStringLiteral("1000"), QStringLiteral("-d"), db,
-                          pattern});
+        p.start(plocate, args);
         p.waitForFinished(60'000);
         p.readAllStandardOutput();
     }).p50;
@@ -621,7 +634,8 @@ int main(int argc, char** argv)
         query("ext:jpg size:>10mb", QStringLiteral("ext:jpg size:>10mb")),
         query("kind:image modified:2023", QStringLiteral("kind:image modified:2023")),
         query("a typo, tolerance on", typo, true),
-        query("a regular expression", QStringLiteral("re:^IMG_\\d{4}")),
+        query("a regular expression", QStringLiteral("re:^IMG_\\d{4}"), false, ResultSort::relevance, false,
+              QStringLiteral("re:/IMG_[0-9]{4}[^/]*$")),
         query("*2024*", QStringLiteral("*2024*"), false, ResultSort::relevance, false, QStringLiteral("2024")),
         query("singlecopy:yes kind:video", QStringLiteral("singlecopy:yes kind:video")),
         query("no full-text hit (fallback)", QStringLiteral("olida"), false, ResultSort::relevance, false,
@@ -655,10 +669,47 @@ int main(int argc, char** argv)
         q = query("two words device:, filter", common + QLatin1Char(' ') + second + QStringLiteral(" size:>1mb"));
         q.filters.deviceIDs = oneDevice;
         queries.append(q);
+        // What the window meets as the user types.
+        queries.append(query("one letter (a)", QStringLiteral("a"), false, ResultSort::relevance, true,
+                             QStringLiteral("a")));
+        queries.append(query("three letters (lib)", QStringLiteral("lib"), false, ResultSort::relevance, true,
+                             QStringLiteral("lib")));
+        queries.append(query("one-letter words (e s r)", QStringLiteral("e s r"), false, ResultSort::relevance, true));
+        queries.append(query("_ and digits (IMG_2019)", QStringLiteral("IMG_2019"), false, ResultSort::relevance, true,
+                             QStringLiteral("IMG_2019")));
+        queries.append(query("glob (IMG_20??*.jpg)", QStringLiteral("IMG_20??*.jpg"), false, ResultSort::relevance,
+                             false, QStringLiteral("*IMG_20??*.jpg")));
+        queries.append(query("ext:py", QStringLiteral("ext:py")));
+        q = query("filter bar: images, >1 MB", QString());
+        q.filters.kinds = {ItemKind::image};
+        q.filters.minSize = 1'000'000;
+        queries.append(q);
+        // The window knows the devices under their labels: a word inside a
+        // label also finds that device's items.
+        q = query("a, inside device labels", QStringLiteral("a"));
+        for (qsizetype d = 0; d < gen.devices().size(); ++d) {
+            const QString label = QString::fromLatin1(kDeviceLabels[d % std::size(kDeviceLabels)]);
+            q.context.devices.push_back(DeviceSearchInfo{gen.devices()[d], label, label.toLower(), {}, {}});
+        }
+        queries.append(q);
+        q = query("Load More on a (offset 1000)", QStringLiteral("a"));
+        q.offset = 1000;
+        queries.append(q);
+        q = query("typo page by name", typo, true, ResultSort::name);
+        queries.append(q);
+        q = query("badge: common word count", common);
+        q.count = true;
+        queries.append(q);
+        q = query("badge: kind:image count", QStringLiteral("kind:image"));
+        q.count = true;
+        queries.append(q);
+        q = query("badge: typo count", typo, true);
+        q.count = true;
+        queries.append(q);
     }
 
     for (Query& q : queries)
-        for (const char* label : {"a phrase", "a typo, tolerance on", "a regular expression", "singlecopy:yes kind:video"})
+        for (const char* label : {"a phrase", "singlecopy:yes kind:video"})
             if (QByteArray(q.label) == label)
                 q.sqlShape = true;
     QString plocateDB;
@@ -679,6 +730,7 @@ int main(int argc, char** argv)
                 "rows", "total", "sql p50", "sql p95", "acc p50", "acc p95", "acc/sql", "same", "fts", "sql/fts",
                 "acc/fts", "plocate", "sql/plc", "acc/plc");
     QStringList breakdown;
+    double plocateReference = -1;
     // A label given whole runs that search alone; several go with '|' between them.
     const QStringList wanted = only.split(QLatin1Char('|'));
     auto selected = [&](const Query& q) {
@@ -695,14 +747,22 @@ int main(int argc, char** argv)
             continue;
         const SearchRequest r = makeRequest(q);
         SearchOutcome last, lastFast;
+        // A badge is the count alone: it stands in the total, without rows.
+        auto run = [&](CatalogSearch& s) {
+            if (!q.count)
+                return s.search(r, 1000, q.offset);
+            SearchOutcome o;
+            o.total = s.countMatches(r);
+            return o;
+        };
         Timing t;
         if (noSQL)
-            last = fast.search(r, 1000, 0);
+            last = run(fast);
         else if (acceleratorOnly)
-            last = search.search(r, 1000, 0);
+            last = run(search);
         else
-            t = timeRuns([&] { last = search.search(r, 1000, 0); });
-        const Timing a = timeRuns([&] { lastFast = fast.search(r, 1000, 0); });
+            t = timeRuns([&] { last = run(search); });
+        const Timing a = timeRuns([&] { lastFast = run(fast); });
         bool same = last.total == lastFast.total && last.usedSubstringFallback == lastFast.usedSubstringFallback
             && last.rows.size() == lastFast.rows.size();
         for (qsizetype k = 0; same && k < last.rows.size(); ++k)
@@ -713,7 +773,7 @@ int main(int argc, char** argv)
                     t.p50, t.p95, a.p50, a.p95,
                     acceleratorOnly ? "-" : QByteArray::number(a.p50 / std::max(t.p50, 0.001), 'f', 3).constData(),
                     same ? "yes" : "NO");
-        if (!q.sqlShape && !q.filters.isActive()) {
+        if (!q.sqlShape && !q.filters.isActive() && !q.count && q.offset == 0 && q.context.devices.empty()) {
             // Where an accelerated page's time goes: the index's answer, and
             // reading its rows back.
             const SearchQuery parsed = QueryParser::parse(r.text, r.options, r.now, r.calendar);
@@ -737,14 +797,22 @@ int main(int argc, char** argv)
         } else {
             std::printf(" %7s %7s %7s |", "-", "-", "-");
         }
-        if (!plocateDB.isEmpty() && !q.plocate.isEmpty() && !acceleratorOnly) {
-            const double pl = plocateP50(plocateDB, q.plocate);
-            std::printf(" %7.1f %7.2f %7.2f", pl, t.p50 / std::max(pl, 0.001), a.p50 / std::max(pl, 0.001));
+        if (!plocateDB.isEmpty() && !acceleratorOnly) {
+            // A shape plocate has no form of is set against its time for
+            // the common word (marked ~), measured once in this run.
+            const bool own = !q.plocate.isEmpty();
+            if (!own && plocateReference < 0)
+                plocateReference = plocateP50(plocateDB, common);
+            const double pl = own ? plocateP50(plocateDB, q.plocate) : plocateReference;
+            std::printf(" %6.1f%s %7.2f %7.2f", pl, own ? " " : "~", t.p50 / std::max(pl, 0.001),
+                        a.p50 / std::max(pl, 0.001));
         }
         std::printf("\n");
     }
     std::printf("(sql: the SQL path alone; acc: with the accelerator; same: identical ids, order, total and "
-                "fallback flag; a shape the accelerator does not know runs as SQL in both columns)\n");
+                "fallback flag; a shape the accelerator does not know runs as SQL in both columns; a badge row "
+                "times the match count alone; plocate ~: its time for the common word, for shapes it has no "
+                "form of)\n");
     std::printf("\n");
     for (const QString& line : breakdown)
         std::printf("%s\n", line.toUtf8().constData());

@@ -276,6 +276,8 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
     x.termAt_.reserve(order.size() + 1);
     x.postAt_.reserve(order.size() + 1);
     for (const auto& [term, id] : order) {
+        if (std::any_of(term.begin(), term.end(), [](char c) { return uint8_t(c) >= 0x80; }))
+            x.wideTerms_.push_back(uint32_t(x.termAt_.size()));
         x.termAt_.push_back(uint32_t(x.termBytes_.size()));
         x.postAt_.push_back(x.postings_.size());
         x.termBytes_ += term;
@@ -286,6 +288,7 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
     }
     x.termAt_.push_back(uint32_t(x.termBytes_.size()));
     x.postAt_.push_back(x.postings_.size());
+    x.wideTerms_.shrink_to_fit();
     termIds_.clear();
     terms_.clear();
     x.ids_.shrink_to_fit();
@@ -514,7 +517,7 @@ size_t AcceleratorIndex::memoryBytes() const
         + movedNames_.capacity()
         + rank_.capacity() * 4 + nameHead_.capacity() + termBytes_.capacity() + size_.capacity() * 8
         + modified_.capacity() * 8 + (code_[0].capacity() + code_[1].capacity() + code_[2].capacity()) * 4
-        + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity();
+        + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity() + wideTerms_.capacity() * 4;
     for (const std::vector<std::string>& texts : codeText_)
         for (const std::string& t : texts)
             n += 2 * (48 + t.capacity()); // the text and its map entry
@@ -715,12 +718,55 @@ void AcceleratorIndex::accumulate(const Span& span, uint32_t lo, uint32_t hi, st
 AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrases, bool skipRemoved, Order order,
                                                const QString& rankTerm, size_t most, const ItemFilter* filter) const
 {
+    Groups groups;
+    groups.reserve(phrases.size());
+    for (const Phrase& p : phrases)
+        groups.push_back({p});
+    return anyWords(groups, skipRemoved, order, rankTerm, most, filter);
+}
+
+namespace {
+
+// One phrase's (document, weighted frequency) pairs in a document range,
+// by document, each document once.
+using Postings = std::vector<std::pair<uint32_t, uint32_t>>;
+
+void mergeSame(Postings& list)
+{
+    std::sort(list.begin(), list.end());
+    size_t out = 0;
+    for (size_t k = 0; k < list.size(); ++k) {
+        if (out > 0 && list[out - 1].first == list[k].first)
+            list[out - 1].second += list[k].second;
+        else
+            list[out++] = list[k];
+    }
+    list.resize(out);
+}
+
+} // namespace
+
+AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool skipRemoved, Order order,
+                                                  const QString& rankTerm, size_t most, const ItemFilter* filter) const
+{
     const BoundFilter bound(*this, filter);
     Hits out;
     const size_t n = ids_.size();
-    if (phrases.empty() || n == 0)
+    if (groups.empty() || n == 0)
         return out;
+    // The phrases in bm25's order, and where each group's run of them starts.
+    std::vector<Phrase> phrases;
+    std::vector<size_t> groupAt;
+    for (const std::vector<Phrase>& g : groups) {
+        if (g.empty())
+            return out; // an empty OR holds nothing
+        groupAt.push_back(phrases.size());
+        phrases.insert(phrases.end(), g.begin(), g.end());
+    }
+    groupAt.push_back(phrases.size());
     const size_t nPhrases = phrases.size();
+    const size_t nGroups = groups.size();
+    const bool oneEach = nGroups == nPhrases;
     std::vector<Span> spans;
     uint64_t bytes = 0;
     for (const Phrase& p : phrases) {
@@ -731,13 +777,16 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
     const size_t threads = std::min(threadsFor(size_t(bytes / 3)), n);
 
     // The caller's arrays, shared by the ranges (a thread_local named in
-    // the lambda would be each worker's own).
+    // the lambda would be each worker's own). Only an AND of single
+    // phrases uses them; ORs of many alternatives would need too many.
     thread_local std::vector<std::vector<uint32_t>> mine;
     std::vector<std::vector<uint32_t>>& freqs = mine;
-    if (freqs.size() < nPhrases)
-        freqs.resize(nPhrases);
-    for (size_t i = 0; i < nPhrases; ++i)
-        freqs[i].resize(n);
+    if (oneEach) {
+        if (freqs.size() < nPhrases)
+            freqs.resize(nPhrases);
+        for (size_t i = 0; i < nPhrases; ++i)
+            freqs[i].resize(n);
+    }
 
     struct Hit {
         double score;
@@ -754,6 +803,7 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
     };
     struct alignas(64) Slot { // a cache line each: every hit bumps a count
         std::vector<std::vector<uint32_t>> touched;
+        std::vector<Postings> lists; // per phrase, when groups have alternatives
         int64_t streamedHits = 0;
         std::vector<Hit> best; // a heap, the worst kept on top
         int64_t count = 0;
@@ -769,12 +819,28 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
     // First every range counts its hits, since idf needs the hits of all.
     inRanges(n, threads, [&](size_t slot, size_t lo, size_t hi) {
         Slot& me = parts[slot];
-        me.touched.resize(nPhrases);
-        if (streamed)
+        if (streamed) {
             postingsIn(spans[0].first, uint32_t(lo), uint32_t(hi), [&](uint32_t, uint32_t) { ++me.streamedHits; });
-        else
+        } else if (oneEach) {
+            me.touched.resize(nPhrases);
             for (size_t i = 0; i < nPhrases; ++i)
                 accumulate(spans[i], uint32_t(lo), uint32_t(hi), freqs[i], me.touched[i]);
+        } else {
+            me.lists.resize(nPhrases);
+            for (size_t i = 0; i < nPhrases; ++i) {
+                Postings& list = me.lists[i];
+                const Span& s = spans[i];
+                auto add = [&](uint32_t doc, uint32_t w) { list.emplace_back(doc, w); };
+                for (size_t t = s.first; t < s.last; ++t)
+                    postingsIn(t, uint32_t(lo), uint32_t(hi), add);
+                for (const auto& [doc, w] : s.overlay)
+                    if (doc >= lo && doc < hi)
+                        add(doc, w);
+                // One base term alone is in document order already.
+                if (s.last != s.first + 1 || !s.overlay.empty())
+                    mergeSame(list);
+            }
+        }
     });
 
     // bm25 of fts5_aux.c, in its order of operations; idf from the hits of
@@ -783,18 +849,24 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
     const double b = 0.75;
     const double avgdl = double(totalTokens_) / double(totalRows_);
     std::vector<double> idf(nPhrases);
-    size_t driver = 0;
+    size_t driver = 0; // the group with the fewest hits
     {
-        std::vector<int64_t> nHits(nPhrases, 0);
+        std::vector<int64_t> nHits(nPhrases, 0), groupHits(nGroups, 0);
         for (size_t i = 0; i < nPhrases; ++i) {
             for (const Slot& s : parts)
-                nHits[i] += streamed ? s.streamedHits : int64_t(s.touched[i].size());
+                nHits[i] += streamed ? s.streamedHits
+                    : oneEach        ? int64_t(s.touched[i].size())
+                                     : int64_t(s.lists[i].size());
             double v = std::log((totalRows_ - nHits[i] + 0.5) / (nHits[i] + 0.5));
             if (v <= 0.0)
                 v = 1e-6;
             idf[i] = v;
-            if (nHits[i] < nHits[driver])
-                driver = i;
+        }
+        for (size_t g = 0; g < nGroups; ++g) {
+            for (size_t i = groupAt[g]; i < groupAt[g + 1]; ++i)
+                groupHits[g] += nHits[i];
+            if (groupHits[g] < groupHits[driver])
+                driver = g;
         }
     }
 
@@ -805,11 +877,13 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
             const uint8_t f = flags_[doc];
             if (!(f & hasItem) || (skipRemoved && (f & removed)) || !bound.passes(doc))
                 return;
-            bool all = true;
-            for (size_t i = 0; i < nPhrases && all; ++i)
-                all = freqOf(i) != 0;
-            if (!all)
-                return;
+            for (size_t g = 0; g < nGroups; ++g) {
+                bool any = false;
+                for (size_t i = groupAt[g]; i < groupAt[g + 1] && !any; ++i)
+                    any = freqOf(i) != 0;
+                if (!any)
+                    return;
+            }
             ++me.count;
             if (most == 0)
                 return;
@@ -845,12 +919,38 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
                        [&](uint32_t doc, uint32_t w) { visit(doc, [w](size_t) { return w; }); });
             return;
         }
-        for (uint32_t doc : me.touched[driver])
-            visit(doc, [&](size_t i) { return freqs[i][doc]; });
-        // Each range reads and clears only its own documents.
-        for (size_t i = 0; i < nPhrases; ++i)
-            for (uint32_t doc : me.touched[i])
-                freqs[i][doc] = 0;
+        if (oneEach) {
+            for (uint32_t doc : me.touched[driver])
+                visit(doc, [&](size_t i) { return freqs[i][doc]; });
+            // Each range reads and clears only its own documents.
+            for (size_t i = 0; i < nPhrases; ++i)
+                for (uint32_t doc : me.touched[i])
+                    freqs[i][doc] = 0;
+            return;
+        }
+        // The driving group's documents in order, each once; every list is
+        // walked alongside, its cursor only ever moving on.
+        std::vector<uint32_t> candidates;
+        for (size_t i = groupAt[driver]; i < groupAt[driver + 1]; ++i)
+            for (const auto& [doc, w] : me.lists[i])
+                candidates.push_back(doc);
+        if (groupAt[driver + 1] - groupAt[driver] > 1) {
+            std::sort(candidates.begin(), candidates.end());
+            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        }
+        std::vector<size_t> cursor(nPhrases, 0);
+        std::vector<uint32_t> freq(nPhrases, 0);
+        for (uint32_t doc : candidates) {
+            for (size_t i = 0; i < nPhrases; ++i) {
+                const Postings& list = me.lists[i];
+                size_t& c = cursor[i];
+                while (c < list.size() && list[c].first < doc)
+                    ++c;
+                freq[i] = c < list.size() && list[c].first == doc ? list[c].second : 0;
+            }
+            visit(doc, [&](size_t i) { return freq[i]; });
+        }
+        me.lists.clear();
     });
 
     std::vector<Hit> all;
@@ -872,24 +972,38 @@ AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrase
 
 // ---- Vocabulary ----
 
+namespace {
+
+size_t codePoints(std::string_view t)
+{
+    size_t n = 0;
+    for (const char c : t)
+        n += (uint8_t(c) & 0xC0) != 0x80;
+    return n;
+}
+
+} // namespace
+
 void AcceleratorIndex::vocabulary(size_t low, size_t high, const std::function<bool(std::string_view)>& wanted,
                                   const std::function<void(std::string_view, int64_t)>& found) const
 {
-    auto codePoints = [](std::string_view t) {
-        size_t n = 0;
-        for (const char c : t)
-            n += (uint8_t(c) & 0xC0) != 0x80;
-        return n;
-    };
-    const size_t nTerms = termAt_.empty() ? 0 : termAt_.size() - 1;
-    size_t t = 0;
+    offerTerms(nullptr, low, high, wanted, found);
+}
+
+void AcceleratorIndex::offerTerms(const std::vector<uint32_t>* baseTerms, size_t low, size_t high,
+                                  const std::function<bool(std::string_view)>& wanted,
+                                  const std::function<void(std::string_view, int64_t)>& found) const
+{
+    const size_t nTerms = baseTerms ? baseTerms->size() : (termAt_.empty() ? 0 : termAt_.size() - 1);
+    auto baseAt = [&](size_t k) { return baseTerms ? size_t((*baseTerms)[k]) : k; };
+    size_t k = 0;
     auto o = overlay_.begin();
     // Base and overlay terms merged in byte order, each term once.
-    while (t < nTerms || o != overlay_.end()) {
-        const bool fromBase = t < nTerms && (o == overlay_.end() || termAt(t) <= std::string_view(o->first));
-        const std::string_view term = fromBase ? termAt(t) : std::string_view(o->first);
+    while (k < nTerms || o != overlay_.end()) {
+        const bool fromBase = k < nTerms && (o == overlay_.end() || termAt(baseAt(k)) <= std::string_view(o->first));
+        const std::string_view term = fromBase ? termAt(baseAt(k)) : std::string_view(o->first);
         const bool alsoOverlay = fromBase && o != overlay_.end() && term == std::string_view(o->first);
-        const size_t base = fromBase ? t++ : SIZE_MAX;
+        const size_t base = fromBase ? baseAt(k++) : SIZE_MAX;
         const auto over = (!fromBase || alsoOverlay) ? o++ : overlay_.end();
         const size_t length = codePoints(term);
         if (length < low || length > high || !wanted(term))
@@ -904,11 +1018,99 @@ void AcceleratorIndex::vocabulary(size_t low, size_t high, const std::function<b
     }
 }
 
+void AcceleratorIndex::nearTerms(const std::vector<std::pair<std::string, int>>& words, size_t low, size_t high,
+                                 const std::function<bool(std::string_view)>& wanted,
+                                 const std::function<void(std::string_view, int64_t)>& found) const
+{
+    // The sorted base terms are walked as the tree of their prefixes, one
+    // row of the edit distance's table per byte of a prefix for each word
+    // (the word along the row), and a prefix whose rows all exceed their
+    // word's reach is left with every term below it: a row's least value
+    // never falls further down the table. Only ASCII terms are walked
+    // (the words are ASCII, so a byte is a character of both); the few
+    // others are all offered, as the overlay's terms are, to be compared
+    // by character.
+    struct Word {
+        std::string_view text;
+        int cap;
+        std::vector<std::vector<int>> rows; // by prefix length
+    };
+    std::vector<Word> list;
+    for (const auto& [text, cap] : words) {
+        Word w{text, cap, std::vector<std::vector<int>>(high + 1, std::vector<int>(text.size() + 1, 0))};
+        for (size_t j = 0; j <= text.size(); ++j)
+            w.rows[0][j] = int(j);
+        list.push_back(std::move(w));
+    }
+    const size_t nTerms = termAt_.empty() ? 0 : termAt_.size() - 1;
+    std::vector<uint32_t> picked;
+    std::string prefix;
+    auto within = [&](size_t depth) {
+        for (const Word& w : list)
+            if (w.rows[depth][w.text.size()] <= w.cap)
+                return true;
+        return false;
+    };
+    std::function<void(size_t, size_t, size_t)> walk = [&](size_t lo, size_t hi, size_t depth) {
+        // The term that is the prefix itself sorts first.
+        if (lo < hi && termAt(lo).size() == depth) {
+            if (depth > 0 && within(depth))
+                picked.push_back(uint32_t(lo));
+            ++lo;
+        }
+        if (depth >= high)
+            return; // longer ASCII terms are out of the window
+        while (lo < hi) {
+            const uint8_t c = uint8_t(termAt(lo)[depth]);
+            size_t a = lo, z = hi; // the first term past this byte
+            while (a < z) {
+                const size_t mid = a + (z - a) / 2;
+                if (uint8_t(termAt(mid)[depth]) <= c)
+                    a = mid + 1;
+                else
+                    z = mid;
+            }
+            const size_t next = a;
+            if (c < 0x80) {
+                bool alive = false;
+                const size_t i = depth + 1;
+                for (Word& w : list) {
+                    const std::vector<int>& prev = w.rows[depth];
+                    std::vector<int>& cur = w.rows[i];
+                    cur[0] = int(i);
+                    int least = cur[0];
+                    for (size_t j = 1; j <= w.text.size(); ++j) {
+                        const int cost = uint8_t(w.text[j - 1]) == c ? 0 : 1;
+                        int v = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
+                        if (i > 1 && j > 1 && uint8_t(w.text[j - 1]) == uint8_t(prefix[i - 2])
+                            && uint8_t(w.text[j - 2]) == c)
+                            v = std::min(v, w.rows[i - 2][j - 2] + 1);
+                        cur[j] = v;
+                        least = std::min(least, v);
+                    }
+                    alive = alive || least <= w.cap;
+                }
+                if (alive) {
+                    prefix.push_back(char(c));
+                    walk(lo, next, depth + 1);
+                    prefix.pop_back();
+                }
+            }
+            lo = next;
+        }
+    };
+    walk(0, nTerms, 0);
+    // In byte order with the other terms, as the whole vocabulary would be.
+    picked.insert(picked.end(), wideTerms_.begin(), wideTerms_.end());
+    std::sort(picked.begin(), picked.end());
+    offerTerms(&picked, low, high, wanted, found);
+}
+
 // ---- Name queries ----
 
 AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& allNeedles, bool foldedForm,
                                                bool skipRemoved, bool descending, size_t most,
-                                               const ItemFilter* filter) const
+                                               const ItemFilter* filter, const NameTest* test) const
 {
     const BoundFilter bound(*this, filter);
     const size_t n = ids_.size();
@@ -934,26 +1136,33 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
                 return false;
         return true;
     };
+    // The caller's test of a name found so far, when it has one: the
+    // name's tier, or below 0 for no hit.
+    auto tierOf = [&](size_t slot, uint32_t doc, const Entry& e) {
+        return test ? (*test)(slot, doc, foldedForm ? e.fold : e.plain, e.fold.data() == e.plain.data()) : 0;
+    };
     struct alignas(64) Slot { // a cache line each: every hit bumps a count
         // Ranked names as one integer each, their place in the asked order:
         // the group's rank (reversed when descending) above the ordinal, as
-        // nameBefore orders them. A heap, the worst kept on top.
-        std::vector<uint64_t> ranked;
+        // nameBefore orders them. A heap, the worst kept on top; one per tier.
+        std::vector<uint64_t> ranked[kTiers];
         // Names changed since the build have no rank: compared by bytes.
-        std::vector<uint32_t> unranked; // a heap, the worst kept on top
+        std::vector<uint32_t> unranked[kTiers]; // a heap, the worst kept on top
         int64_t count = 0;
     };
-    auto consider = [&](Slot& me, uint32_t doc) {
+    auto consider = [&](Slot& me, uint32_t doc, int tier = 0) {
+        if (tier < 0)
+            return;
         ++me.count;
         if (most == 0)
             return;
         const uint32_t r = rank_[doc];
         if (r == noRank) {
-            keepBest(me.unranked, doc, most, before);
+            keepBest(me.unranked[tier], doc, most, before);
             return;
         }
         const uint64_t key = (uint64_t(descending ? noRank - 1 - r : r) << 32) | doc;
-        keepBest(me.ranked, key, most, std::less<uint64_t>());
+        keepBest(me.ranked[tier], key, most, std::less<uint64_t>());
     };
     const size_t threads = threadsFor(n);
     std::vector<Slot> parts(threads);
@@ -961,10 +1170,24 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
         Slot& me = parts[slot];
         if (lo >= hi)
             return;
-        if (needles.empty()) {
+        if (needles.empty() && !test) {
             for (size_t d = lo; d < hi; ++d)
                 if (live(uint32_t(d)))
                     consider(me, uint32_t(d));
+            return;
+        }
+        if (needles.empty()) {
+            // Every name is read, in buffer order.
+            const char* p = names_.data() + entryAt(uint32_t(lo));
+            for (size_t d = lo; d < hi; ++d) {
+                const Entry e = readEntry(p);
+                p = e.end;
+                if (!live(uint32_t(d)))
+                    continue;
+                const Entry current =
+                    (flags_[d] & renamed) ? readEntry(movedNames_.data() + movedName_.find(uint32_t(d))->second) : e;
+                consider(me, uint32_t(d), tierOf(slot, uint32_t(d), current));
+            }
             return;
         }
         // One pass over the range's stretch of the buffer; each hit is
@@ -1021,7 +1244,7 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
                 pos = size_t(e.end - buf);
             } else if (hit >= form.data() && hit + key.size() <= form.data() + form.size()) {
                 if (holdsRest(form))
-                    consider(me, doc);
+                    consider(me, doc, tierOf(slot, doc, e));
                 pos = size_t(e.end - buf);
             } else {
                 pos = at + 1;
@@ -1033,37 +1256,96 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
     for (const auto& [doc, offset] : movedName_) {
         if (needles.empty() || !live(doc))
             continue;
-        const std::string_view hay = nameOf(doc, foldedForm);
+        const Entry e = readEntry(movedNames_.data() + offset);
+        const std::string_view hay = foldedForm ? e.fold : e.plain;
         if (hay.find(needles.front()) != std::string_view::npos && holdsRest(hay))
-            consider(parts[0], doc);
+            consider(parts[0], doc, tierOf(0, doc, e));
     }
 
-    // The ranked ones sort as integers; only names without a rank need
-    // their bytes compared, against the ranked ones that made the cut.
-    std::vector<uint64_t> keys;
-    std::vector<uint32_t> all;
-    for (const Slot& s : parts) {
-        keys.insert(keys.end(), s.ranked.begin(), s.ranked.end());
-        all.insert(all.end(), s.unranked.begin(), s.unranked.end());
+    for (const Slot& s : parts)
         out.count += s.count;
-    }
     out.count = std::min(out.count, countCap);
-    if (keys.size() > most) {
-        std::nth_element(keys.begin(), keys.begin() + ptrdiff_t(most), keys.end());
-        keys.resize(most);
+    // Tier by tier. The ranked ones sort as integers; only names without a
+    // rank need their bytes compared, against the ranked ones that made
+    // the cut.
+    for (int tier = 0; tier < kTiers && out.ids.size() < most; ++tier) {
+        const size_t room = most - out.ids.size();
+        std::vector<uint64_t> keys;
+        std::vector<uint32_t> all;
+        for (const Slot& s : parts) {
+            keys.insert(keys.end(), s.ranked[tier].begin(), s.ranked[tier].end());
+            all.insert(all.end(), s.unranked[tier].begin(), s.unranked[tier].end());
+        }
+        if (keys.size() > room) {
+            std::nth_element(keys.begin(), keys.begin() + ptrdiff_t(room), keys.end());
+            keys.resize(room);
+        }
+        std::sort(keys.begin(), keys.end());
+        const bool anyUnranked = !all.empty();
+        for (uint64_t k : keys)
+            all.push_back(uint32_t(k));
+        if (anyUnranked)
+            std::sort(all.begin(), all.end(), before);
+        if (all.size() > room)
+            all.resize(room);
+        for (uint32_t doc : all)
+            out.ids.push_back(int64_t(ids_[doc]));
     }
-    std::sort(keys.begin(), keys.end());
-    const bool anyUnranked = !all.empty();
-    for (uint64_t k : keys)
-        all.push_back(uint32_t(k));
-    if (anyUnranked)
-        std::sort(all.begin(), all.end(), before);
-    if (all.size() > most)
-        all.resize(most);
-    out.ids.reserve(all.size());
-    for (uint32_t doc : all)
-        out.ids.push_back(int64_t(ids_[doc]));
     return out;
+}
+
+AcceleratorIndex::Hits AcceleratorIndex::wordsOrDevices(const Groups& groups, const std::vector<std::string>& devices,
+                                                        bool skipRemoved, const QString* rankTerm, bool descending,
+                                                        size_t most, const ItemFilter* filter) const
+{
+    const size_t n = ids_.size();
+    if (n == 0 || groups.empty())
+        return {};
+    // Every group's documents in turn: a document's mark reaches the
+    // number of groups only when it holds one of each group's phrases.
+    // (Fewer groups than a mark can count: the caller's to see to.)
+    std::vector<uint8_t> mark(n, 0);
+    uint64_t bytes = 0;
+    std::vector<std::vector<Span>> spans;
+    for (const std::vector<Phrase>& g : groups) {
+        spans.emplace_back();
+        for (const Phrase& p : g) {
+            spans.back().push_back(spanOf(p));
+            bytes += spans.back().back().bytes;
+        }
+    }
+    const size_t threads = std::min(threadsFor(size_t(bytes / 3)), n);
+    inRanges(n, threads, [&](size_t, size_t lo, size_t hi) {
+        for (size_t g = 0; g < spans.size(); ++g) {
+            auto add = [&](uint32_t doc, uint32_t) {
+                if (mark[doc] == g)
+                    mark[doc] = uint8_t(g + 1);
+            };
+            for (const Span& s : spans[g]) {
+                for (size_t t = s.first; t < s.last; ++t)
+                    postingsIn(t, uint32_t(lo), uint32_t(hi), add);
+                for (const auto& [doc, w] : s.overlay)
+                    if (doc >= lo && doc < hi)
+                        add(doc, w);
+            }
+        }
+    });
+    const uint8_t all = uint8_t(groups.size());
+    std::vector<uint8_t> onDevice(codeText_[2].size(), 0);
+    for (const std::string& d : devices)
+        if (const auto it = codes_[2].find(d); it != codes_[2].end())
+            onDevice[it->second] = 1;
+    // With a ranking word: names equal to it first, then names starting
+    // with it (ASCII letters either case), then the rest.
+    const std::string term = rankTerm ? lowerASCII(*rankTerm) : std::string();
+    const NameTest test = [&](size_t, uint32_t doc, std::string_view name, bool) {
+        if (mark[doc] != all && !onDevice[code_[2][doc]])
+            return -1;
+        if (!rankTerm)
+            return 0;
+        return name == term ? 0 : name.substr(0, term.size()) == term ? 1 : 2;
+    };
+    return names({}, false, skipRemoved, descending, most, filter, &test);
 }
 
 } // namespace qm

@@ -158,11 +158,34 @@ public:
     // Only items passing `filter` (when given) are hits.
     Hits words(const std::vector<Phrase>& phrases, bool skipRemoved, Order order, const QString& rankTerm,
                size_t most, const ItemFilter* filter = nullptr) const;
+    // The items whose full-text row holds at least one phrase of every
+    // group: an AND of ORs, as typo tolerance writes a word and its
+    // alternatives. bm25 adds the phrases up in the order given (groups in
+    // order, each group's phrases in order), as the expression lists them.
+    using Groups = std::vector<std::vector<Phrase>>;
+    Hits anyWords(const Groups& groups, bool skipRemoved, Order order, const QString& rankTerm, size_t most,
+                  const ItemFilter* filter = nullptr) const;
     // The items whose name (or, with `folded`, the folded name) holds every
     // needle, compared with ASCII letters lowered; by name (ascending unless
     // `descending`), then id.
+    // `test`, when given, is asked about every name that holds the needles
+    // besides: with the range's slot (below SearchWorkers::most; one
+    // thread at a time per slot), the item's ordinal, the name in the form
+    // asked for (ASCII letters lowered), and whether it is printable ASCII
+    // throughout. It answers the hit's tier (below kTiers; lower tiers come
+    // first, each by name), or below 0 for no hit.
+    static constexpr int kTiers = 3;
+    using NameTest = std::function<int(size_t slot, uint32_t doc, std::string_view name, bool printable)>;
     Hits names(const std::vector<std::string>& needles, bool folded, bool skipRemoved, bool descending,
-               size_t most, const ItemFilter* filter = nullptr) const;
+               size_t most, const ItemFilter* filter = nullptr, const NameTest* test = nullptr) const;
+
+    // The items holding every group (as anyWords) or on one of `devices`,
+    // as a word that also names a device compiles; by name, and with
+    // `rankTerm` first the names equal to it, then those starting with it
+    // (ASCII letters either case), then the rest; then id.
+    Hits wordsOrDevices(const Groups& groups, const std::vector<std::string>& devices, bool skipRemoved,
+                        const QString* rankTerm, bool descending, size_t most,
+                        const ItemFilter* filter = nullptr) const;
 
     // The full-text vocabulary as the index holds it, in byte order: every
     // term of `low` to `high` code points that `wanted` asks for is handed
@@ -170,6 +193,14 @@ public:
     // row holds any more are left out). Only wanted terms are counted.
     void vocabulary(size_t low, size_t high, const std::function<bool(std::string_view term)>& wanted,
                     const std::function<void(std::string_view term, int64_t rows)>& found) const;
+
+    // As vocabulary(), but for words of ASCII characters alone, each with
+    // its reach in edits: the base terms are walked by their shared
+    // prefixes, so only those within reach of a word, and the few terms
+    // outside ASCII, are offered to `wanted`; the order stays byte order.
+    void nearTerms(const std::vector<std::pair<std::string, int>>& words, size_t low, size_t high,
+                   const std::function<bool(std::string_view term)>& wanted,
+                   const std::function<void(std::string_view term, int64_t rows)>& found) const;
 
     // ASCII letters lowered, nothing else touched: what NOCASE and LIKE compare.
     static std::string lowerASCII(const QString& text);
@@ -196,6 +227,10 @@ private:
     template <class F>
     void postingsIn(size_t t, uint32_t lo, uint32_t hi, F&& f) const;
     void computeRanks();
+    // vocabulary() over the given base terms (all when null) and the overlay's.
+    void offerTerms(const std::vector<uint32_t>* baseTerms, size_t low, size_t high,
+                    const std::function<bool(std::string_view)>& wanted,
+                    const std::function<void(std::string_view, int64_t)>& found) const;
     bool nameBefore(uint32_t x, uint32_t y, bool descending) const;
     struct Entry {
         std::string_view plain, fold; // fold is plain when the name needs no folding
@@ -245,6 +280,8 @@ private:
     IndexArray<char> termBytes_;
     IndexArray<uint32_t> termAt_; // offsets into termBytes_, one extra at the end
     IndexArray<uint64_t> postAt_; // offsets into postings_, one extra at the end
+    // The base terms holding a byte outside ASCII, in term order.
+    IndexArray<uint32_t> wideTerms_;
     IndexArray<char> postings_;
     // Skip points of the longer runs: (offset from the run's start, the
     // document before the entry there).

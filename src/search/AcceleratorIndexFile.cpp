@@ -31,7 +31,7 @@ namespace {
 
 constexpr char kMagic[8] = {'Q', 'M', 'S', 'R', 'C', 'H', 'I', 'X'};
 // Raised whenever the arrays, their meaning or the layout change.
-constexpr uint32_t kLayout = 1;
+constexpr uint32_t kLayout = 2;
 constexpr uint32_t kByteOrder = 0x01020304;
 constexpr size_t kHeaderBytes = 128;
 constexpr size_t kChecked = 32; // the checksum covers the bytes from here on
@@ -62,6 +62,7 @@ enum Kind : uint32_t {
     deviceTexts,
     wide,
     skips,
+    wideTerms,
     kinds // one past the last
 };
 
@@ -265,6 +266,7 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
         sectionOf(termAt, x.termAt_),
         sectionOf(postAt, x.postAt_),
         sectionOf(postings, x.postings_),
+        sectionOf(wideTerms, x.wideTerms_),
         {kindTexts, 1, texts[0].data(), texts[0].size()},
         {extTexts, 1, texts[1].data(), texts[1].size()},
         {deviceTexts, 1, texts[2].data(), texts[2].size()},
@@ -431,6 +433,7 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     take(termAt, x->termAt_);
     take(postAt, x->postAt_);
     take(postings, x->postings_);
+    take(wideTerms, x->wideTerms_);
     if (!ok)
         return std::nullopt;
     // The arrays agree with one another.
@@ -443,6 +446,9 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
         || x->termAt_.empty() || x->termAt_.size() != x->postAt_.size() || x->termAt_.back() != x->termBytes_.size()
         || x->postAt_.back() != x->postings_.size())
         return std::nullopt;
+    for (uint32_t t : x->wideTerms_)
+        if (t + 1 >= x->termAt_.size())
+            return std::nullopt;
 
     // The small tables, back into their maps.
     const Kind textKinds[3] = {kindTexts, extTexts, deviceTexts};

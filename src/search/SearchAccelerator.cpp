@@ -11,6 +11,7 @@
 #include "SearchWorkers.h"
 
 #include <sqlite3.h>
+#include <unicode/uregex.h>
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -46,6 +47,12 @@ const QString kRankWithTerm = kBm25
 const QString kRank = kBm25 + QStringLiteral(" + 0.04 * ") + kDepth + QStringLiteral(", i.id");
 const QString kNameAsc = QStringLiteral("i.name COLLATE NOCASE ASC, i.id");
 const QString kNameDesc = QStringLiteral("i.name COLLATE NOCASE DESC, i.id");
+const QString kNameRegex = QStringLiteral("(i.name REGEXP ?)");
+const QString kWordsOrDevicesHead = QStringLiteral(
+    "((i.id IN (SELECT rowid FROM items_fts WHERE items_fts MATCH ?)) OR i.device_id IN (");
+const QString kTieredByName = QStringLiteral(
+    "(CASE WHEN i.name = ? COLLATE NOCASE THEN 0 WHEN i.name LIKE ? ESCAPE '\\' THEN 1 ELSE 2 END), "
+    "i.name COLLATE NOCASE ASC, i.id");
 const QString kFoldedNameLike = QStringLiteral(
     "((CASE WHEN i.name GLOB '*[^ -~]*' THEN cat_fold(i.name) ELSE i.name END) LIKE ? ESCAPE '\\')");
 
@@ -142,29 +149,32 @@ std::optional<QString> textOf(const SQLValue& v)
     return v.toText();
 }
 
-// "w" or "w"* alone, or such phrases joined by " AND " in one pair of
-// parentheses; each phrase must be one token of the index.
-std::optional<std::vector<AcceleratorIndex::Phrase>> phrasesOf(const QString& expr,
-                                                               const FullTextTokenizer& tokenizer)
+// A full-text expression of "w" and "w"* phrases, each one token of the
+// index, as an AND of ORs: a phrase alone, phrases joined by " AND ", and
+// groups of phrases joined by " OR " in parentheses, nested as the compiler
+// nests them (typo tolerance writes a word and its alternatives as such a
+// group). Nothing for anything else: a column filter, NOT, a phrase of
+// several tokens, or a level mixing AND and OR.
+std::optional<AcceleratorIndex::Groups> groupsOf(const QString& expr, const FullTextTokenizer& tokenizer)
 {
-    QStringList parts;
-    if (expr.startsWith(QLatin1Char('(')) && expr.endsWith(QLatin1Char(')')))
-        parts = expr.mid(1, expr.size() - 2).split(QStringLiteral(" AND "));
-    else
-        parts = {expr};
-    std::vector<AcceleratorIndex::Phrase> out;
-    for (const QString& part : parts) {
-        AcceleratorIndex::Phrase p;
-        QString body = part;
-        if (body.endsWith(QLatin1Char('*'))) {
-            p.prefix = true;
-            body.chop(1);
-        }
-        if (body.size() < 3 || !body.startsWith(QLatin1Char('"')) || !body.endsWith(QLatin1Char('"')))
+    using Groups = AcceleratorIndex::Groups;
+    qsizetype at = 0;
+    auto phrase = [&]() -> std::optional<AcceleratorIndex::Phrase> {
+        if (at >= expr.size() || expr.at(at) != QLatin1Char('"'))
             return std::nullopt;
-        body = body.mid(1, body.size() - 2);
-        if (body.contains(QLatin1Char('"')) || body.contains(QLatin1Char(' ')) || body.contains(QLatin1Char('('))
-            || body.contains(QLatin1Char(')')))
+        const qsizetype close = expr.indexOf(QLatin1Char('"'), at + 1);
+        if (close < 0)
+            return std::nullopt;
+        const QString body = expr.mid(at + 1, close - at - 1);
+        at = close + 1;
+        AcceleratorIndex::Phrase p;
+        if (at < expr.size() && expr.at(at) == QLatin1Char('*')) {
+            p.prefix = true;
+            ++at;
+        }
+        // A doubled quote would be a quote inside the phrase.
+        if (body.isEmpty() || (at < expr.size() && expr.at(at) == QLatin1Char('"')) || body.contains(QLatin1Char(' '))
+            || body.contains(QLatin1Char('(')) || body.contains(QLatin1Char(')')))
             return std::nullopt;
         int tokens = 0;
         tokenizer.tokenize(body.toUtf8(), [&](std::string_view t) {
@@ -173,8 +183,50 @@ std::optional<std::vector<AcceleratorIndex::Phrase>> phrasesOf(const QString& ex
         });
         if (tokens != 1)
             return std::nullopt;
-        out.push_back(std::move(p));
-    }
+        return p;
+    };
+    auto skip = [&](QLatin1String word) {
+        if (expr.mid(at, word.size()) != word)
+            return false;
+        at += word.size();
+        return true;
+    };
+    // One level: items joined by one operator; an OR level is one group.
+    std::function<std::optional<Groups>()> level = [&]() -> std::optional<Groups> {
+        Groups out;
+        int op = 0; // 1: AND, 2: OR
+        for (;;) {
+            std::optional<Groups> item;
+            if (skip(QLatin1String("("))) {
+                item = level();
+                if (!item || !skip(QLatin1String(")")))
+                    return std::nullopt;
+            } else if (const std::optional<AcceleratorIndex::Phrase> p = phrase()) {
+                item = Groups{{*p}};
+            } else {
+                return std::nullopt;
+            }
+            if (op == 2) {
+                // Under an OR only single groups (ORs of phrases) may stand.
+                if (item->size() != 1)
+                    return std::nullopt;
+                out.front().insert(out.front().end(), item->front().begin(), item->front().end());
+            } else {
+                out.insert(out.end(), item->begin(), item->end());
+            }
+            const int next = skip(QLatin1String(" AND ")) ? 1 : skip(QLatin1String(" OR ")) ? 2 : 0;
+            if (next == 0)
+                return out;
+            if (op != 0 && next != op)
+                return std::nullopt;
+            if (next == 2 && out.size() != 1)
+                return std::nullopt;
+            op = next;
+        }
+    };
+    std::optional<Groups> out = level();
+    if (!out || at != expr.size())
+        return std::nullopt;
     return out;
 }
 
@@ -200,6 +252,232 @@ std::optional<QString> containedLiteral(const QString& pattern)
     }
     return out;
 }
+
+// A regular expression over names as regexp() tries it (ICU, the same
+// limits), one matcher per slot of the index's ranges, over the names the
+// index holds: with ASCII letters lowered, which a case-insensitive pattern
+// cannot tell apart, since lowering an ASCII letter keeps its case fold.
+class NameRegex {
+public:
+    // Nothing for a pattern that might tell them apart (matching case, any
+    // inline flag, a property or POSIX class), or that does not compile.
+    static std::shared_ptr<NameRegex> make(const QString& bound)
+    {
+        const QString caseless = QStringLiteral("(?i)");
+        if (!bound.startsWith(caseless))
+            return nullptr;
+        const QString pattern = bound.mid(caseless.size());
+        for (qsizetype k = 0; k + 1 < pattern.size(); ++k) {
+            const QChar c = pattern.at(k), d = pattern.at(k + 1);
+            if (c == QLatin1Char('(') && d == QLatin1Char('?')) {
+                const QChar e = k + 2 < pattern.size() ? pattern.at(k + 2) : QChar();
+                if (!QStringLiteral(":=!<>#").contains(e) || e.isNull())
+                    return nullptr;
+            }
+            if (c == QLatin1Char('\\') && (d == QLatin1Char('p') || d == QLatin1Char('P')))
+                return nullptr;
+            if (c == QLatin1Char('[') && d == QLatin1Char(':'))
+                return nullptr;
+            if (c == QLatin1Char('\\'))
+                ++k; // an escaped character is itself
+        }
+        auto out = std::shared_ptr<NameRegex>(new NameRegex);
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError perr;
+        out->base_ = uregex_open(reinterpret_cast<const UChar*>(bound.utf16()), int32_t(bound.size()), 0, &perr,
+                                 &status);
+        if (U_FAILURE(status) || !out->base_)
+            return nullptr;
+        // A name that holds no literal the pattern starts with cannot match;
+        // only printable ASCII names are tested so (elsewhere case folding
+        // could join other characters to the literal's).
+        qsizetype k = 0;
+        out->anchored_ = pattern.startsWith(QLatin1Char('^'));
+        if (out->anchored_)
+            k = 1;
+        for (; k < pattern.size(); ++k) {
+            const QChar c = pattern.at(k);
+            if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('_') && c != QLatin1Char('-')
+                && c != QLatin1Char(' '))
+                break;
+            out->literal_.push_back(char(c.toLower().unicode()));
+        }
+        // A quantifier after the run is its last character's.
+        if (k < pattern.size() && QStringLiteral("*+?{").contains(pattern.at(k)) && !out->literal_.empty())
+            out->literal_.pop_back();
+        if (pattern.contains(QLatin1Char('|')))
+            out->literal_.clear();
+        return out;
+    }
+
+    ~NameRegex()
+    {
+        for (Slot& s : slots_)
+            if (s.re)
+                uregex_close(s.re);
+        if (base_)
+            uregex_close(base_);
+    }
+
+    bool matches(size_t slot, std::string_view plain, bool printable)
+    {
+        if (printable && !literal_.empty()) {
+            if (anchored_ ? plain.substr(0, literal_.size()) != literal_ : plain.find(literal_) == plain.npos)
+                return false;
+        }
+        // regexp() reads at most this many UTF-16 units of a text; longer
+        // names are left to it.
+        if (plain.size() > 4096) {
+            gaveUp_ = true;
+            return false;
+        }
+        Slot& me = slots_[slot];
+        UErrorCode status = U_ZERO_ERROR;
+        if (!me.re) {
+            me.re = uregex_clone(base_, &status);
+            if (U_FAILURE(status) || !me.re) {
+                gaveUp_ = true;
+                return false;
+            }
+            uregex_setTimeLimit(me.re, 200, &status);
+            uregex_setStackLimit(me.re, 1 << 20, &status);
+        }
+        me.text.clear();
+        if (printable) {
+            for (const char c : plain)
+                me.text.push_back(UChar(uint8_t(c)));
+        } else {
+            const QString text = QString::fromUtf8(plain.data(), qsizetype(plain.size()));
+            me.text.assign(text.utf16(), text.utf16() + text.size());
+        }
+        status = U_ZERO_ERROR;
+        uregex_setText(me.re, me.text.data(), int32_t(me.text.size()), &status);
+        if (U_FAILURE(status)) {
+            gaveUp_ = true;
+            return false;
+        }
+        const UBool found = uregex_find(me.re, 0, &status);
+        // regexp() counts its time-outs and gives up on a pattern after a
+        // few, an order that only the statement itself follows.
+        if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW || U_FAILURE(status)) {
+            gaveUp_ = true;
+            return false;
+        }
+        return found;
+    }
+
+    bool gaveUp() const { return gaveUp_.load(); }
+
+private:
+    NameRegex() = default;
+    struct Slot {
+        URegularExpression* re = nullptr;
+        std::vector<UChar> text;
+    };
+    URegularExpression* base_ = nullptr;
+    bool anchored_ = false;
+    std::string literal_;
+    Slot slots_[SearchWorkers::most];
+    std::atomic<bool> gaveUp_{false};
+};
+
+// A LIKE pattern as SQLite matches it with ESCAPE '\\' against the names
+// the index holds: "%" any run of characters, "_" one character (a UTF-8
+// sequence), ASCII letters either case (the names' are lowered, so the
+// pattern's are too), every other character as itself.
+class LikePattern {
+public:
+    explicit LikePattern(const QString& pattern)
+    {
+        const std::string bytes = pattern.toStdString();
+        for (size_t k = 0; k < bytes.size(); ++k) {
+            char c = bytes[k];
+            if (c == '\\') {
+                // A pattern ending in the escape matches nothing.
+                if (k + 1 >= bytes.size()) {
+                    never_ = true;
+                    break;
+                }
+                c = bytes[++k];
+                items_.push_back({Item::literal, lower(c)});
+            } else if (c == '%') {
+                items_.push_back({Item::any, 0});
+            } else if (c == '_') {
+                items_.push_back({Item::one, 0});
+            } else {
+                items_.push_back({Item::literal, lower(c)});
+            }
+        }
+        // The runs of literal bytes, which every matching name holds.
+        std::string run;
+        for (const Item& i : items_) {
+            if (i.kind == Item::literal) {
+                run.push_back(i.byte);
+                continue;
+            }
+            if (!run.empty())
+                runs_.push_back(run);
+            run.clear();
+        }
+        if (!run.empty())
+            runs_.push_back(run);
+    }
+
+    const std::vector<std::string>& literalRuns() const { return runs_; }
+
+    bool matches(std::string_view s) const
+    {
+        if (never_)
+            return false;
+        // Two cursors, going back to just after the last "%" on a mismatch:
+        // with no other wildcard than "_" that finds every match.
+        size_t p = 0, t = 0;
+        size_t starP = SIZE_MAX, starT = 0;
+        while (t < s.size()) {
+            if (p < items_.size() && items_[p].kind == Item::any) {
+                starP = ++p;
+                starT = t;
+                continue;
+            }
+            if (p < items_.size() && items_[p].kind == Item::one) {
+                ++p;
+                t = nextChar(s, t);
+                continue;
+            }
+            if (p < items_.size() && items_[p].byte == s[t]) {
+                ++p;
+                ++t;
+                continue;
+            }
+            if (starP == SIZE_MAX)
+                return false;
+            // The "%" takes one character more.
+            p = starP;
+            starT = nextChar(s, starT);
+            t = starT;
+        }
+        while (p < items_.size() && items_[p].kind == Item::any)
+            ++p;
+        return p == items_.size();
+    }
+
+private:
+    struct Item {
+        enum Kind { literal, any, one } kind;
+        char byte;
+    };
+    static char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+    static size_t nextChar(std::string_view s, size_t t)
+    {
+        ++t;
+        while (t < s.size() && (uint8_t(s[t]) & 0xC0) == 0x80)
+            ++t;
+        return t;
+    }
+    std::vector<Item> items_;
+    std::vector<std::string> runs_;
+    bool never_ = false;
+};
 
 // The items columns a document is read from, in documentOf's order.
 const QString kItemColumns = QStringLiteral("id,name,path,deleted,is_dir,size,modified,kind,ext,device_id");
@@ -871,6 +1149,7 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
     QList<SQLValue> restParams;
     // The index's answer for the `most` first hits, under the read lock.
     std::function<AcceleratorIndex::Hits(size_t most)> query;
+    std::shared_ptr<NameRegex> regex;
 
     if (built.usesFTS && built.from == kFtsFrom && !built.params.isEmpty()
         && (cond = splitWhere(built.whereSQL, kMatch))) {
@@ -878,12 +1157,12 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
         if (!expr)
             return std::nullopt;
         restParams = built.params.mid(1);
-        std::optional<std::vector<AcceleratorIndex::Phrase>> phrases;
+        std::optional<AcceleratorIndex::Groups> groups;
         {
             std::lock_guard lock(queryTokenizerLock_);
-            phrases = phrasesOf(*expr, *queryTokenizer_);
+            groups = groupsOf(*expr, *queryTokenizer_);
         }
-        if (!phrases)
+        if (!groups)
             return std::nullopt;
         QString term;
         AcceleratorIndex::Order order;
@@ -903,9 +1182,59 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
         }
         const bool skip = cond->skipRemoved;
         const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams);
-        query = [this, phrases = std::move(*phrases), skip, order, term, columns](size_t most) {
+        query = [this, groups = std::move(*groups), skip, order, term, columns](size_t most) {
             std::shared_lock read(indexLock_);
-            return index_->words(phrases, skip, order, term, most, columns ? &*columns : nullptr);
+            return index_->anyWords(groups, skip, order, term, most, columns ? &*columns : nullptr);
+        };
+    } else if (!built.usesFTS && built.from == kItemsFrom && built.whereSQL.startsWith(kWordsOrDevicesHead)) {
+        // A word that also names a device: its full-text match or any item
+        // of those devices, ranked by how the name meets the word.
+        const qsizetype close = built.whereSQL.indexOf(QStringLiteral("))"), kWordsOrDevicesHead.size());
+        if (close < 0)
+            return std::nullopt;
+        const QString marks = built.whereSQL.mid(kWordsOrDevicesHead.size(), close - kWordsOrDevicesHead.size());
+        const qsizetype nDevices = (marks.size() + 1) / 2;
+        if (marks.isEmpty() || marks != placeholders(int(nDevices)) || built.params.size() < 1 + nDevices)
+            return std::nullopt;
+        cond = splitWhere(built.whereSQL, built.whereSQL.left(close + 2));
+        const std::optional<QString> expr = textOf(built.params.front());
+        if (!cond || !expr)
+            return std::nullopt;
+        std::vector<std::string> devices;
+        for (qsizetype k = 1; k <= nDevices; ++k) {
+            const std::optional<QString> id = textOf(built.params[k]);
+            if (!id)
+                return std::nullopt;
+            devices.push_back(id->toStdString());
+        }
+        std::optional<AcceleratorIndex::Groups> groups;
+        {
+            std::lock_guard lock(queryTokenizerLock_);
+            groups = groupsOf(*expr, *queryTokenizer_);
+        }
+        if (!groups || groups->size() > 200)
+            return std::nullopt;
+        std::optional<QString> term;
+        bool descending = false;
+        if (built.order == kTieredByName && built.orderParams.size() == 2) {
+            term = textOf(built.orderParams[0]);
+            const std::optional<QString> like = textOf(built.orderParams[1]);
+            if (!term || !like || *like != Compiler::likeEscape(*term) + QLatin1Char('%'))
+                return std::nullopt;
+        } else if (const auto byName = nameOrder(built.order, built.orderParams)) {
+            descending = *byName == AcceleratorIndex::Order::nameDescending;
+        } else {
+            return std::nullopt;
+        }
+        restParams = built.params.mid(1 + nDevices);
+        const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams);
+        if (!cond->rest.isEmpty())
+            return std::nullopt;
+        const bool skip = cond->skipRemoved;
+        query = [this, groups = std::move(*groups), devices, skip, term, descending, columns](size_t most) {
+            std::shared_lock read(indexLock_);
+            return index_->wordsOrDevices(groups, devices, skip, term ? &*term : nullptr, descending, most,
+                                          columns ? &*columns : nullptr);
         };
     } else if (!built.usesFTS && built.from == kItemsFrom) {
         const std::optional<AcceleratorIndex::Order> order = nameOrder(built.order, built.orderParams);
@@ -914,15 +1243,50 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
         const bool descending = *order == AcceleratorIndex::Order::nameDescending;
         if (!built.params.isEmpty() && (cond = splitWhere(built.whereSQL, kFoldedNameLike))) {
             const std::optional<QString> pattern = textOf(built.params.front());
-            const std::optional<QString> literal = pattern ? containedLiteral(*pattern) : std::nullopt;
-            if (!literal)
+            if (!pattern)
                 return std::nullopt;
+            const std::optional<QString> literal = containedLiteral(*pattern);
             restParams = built.params.mid(1);
             const bool skip = cond->skipRemoved;
             const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams);
-            query = [this, needle = AcceleratorIndex::lowerASCII(*literal), skip, descending, columns](size_t most) {
+            if (literal) {
+                query = [this, needle = AcceleratorIndex::lowerASCII(*literal), skip, descending,
+                         columns](size_t most) {
+                    std::shared_lock read(indexLock_);
+                    return index_->names({needle}, true, skip, descending, most, columns ? &*columns : nullptr);
+                };
+            } else {
+                // Any other pattern (a glob's "?" and "*" in a name): its
+                // literal runs drive the scan over the names, and each name
+                // holding them all is matched against the whole pattern.
+                auto like = std::make_shared<const LikePattern>(*pattern);
+                query = [this, like, skip, descending, columns](size_t most) {
+                    const AcceleratorIndex::NameTest test = [&](size_t, uint32_t, std::string_view name, bool) {
+                        return like->matches(name) ? 0 : -1;
+                    };
+                    std::shared_lock read(indexLock_);
+                    return index_->names(like->literalRuns(), true, skip, descending, most,
+                                         columns ? &*columns : nullptr, &test);
+                };
+            }
+        } else if (!built.params.isEmpty() && (cond = splitWhere(built.whereSQL, kNameRegex))) {
+            const std::optional<QString> pattern = textOf(built.params.front());
+            regex = pattern ? NameRegex::make(*pattern) : nullptr;
+            if (!regex)
+                return std::nullopt;
+            restParams = built.params.mid(1);
+            const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams);
+            // Candidates filtered in rounds would ask the pattern again.
+            if (!cond->rest.isEmpty())
+                return std::nullopt;
+            const bool skip = cond->skipRemoved;
+            query = [this, regex, skip, descending, columns](size_t most) {
+                const AcceleratorIndex::NameTest test = [&](size_t slot, uint32_t, std::string_view plain,
+                                                            bool printable) {
+                    return regex->matches(slot, plain, printable) ? 0 : -1;
+                };
                 std::shared_lock read(indexLock_);
-                return index_->names({needle}, true, skip, descending, most, columns ? &*columns : nullptr);
+                return index_->names({}, false, skip, descending, most, columns ? &*columns : nullptr, &test);
             };
         } else if ((cond = splitWhere(built.whereSQL, QString()))) {
             // The empty query, or filters alone. Every item is a candidate,
@@ -942,6 +1306,8 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
         return std::nullopt;
 
     AcceleratorIndex::Hits hits = query(size_t(offset) + size_t(limit));
+    if (regex && regex->gaveUp())
+        return std::nullopt;
     std::vector<int64_t> found;
     int64_t count = hits.count;
     if (cond->rest.isEmpty()) {
@@ -974,12 +1340,16 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
 }
 
 bool SearchAccelerator::vocabulary(int low, int high, const std::function<bool(std::string_view)>& wanted,
-                                   const std::function<void(std::string_view, int64_t)>& found) const
+                                   const std::function<void(std::string_view, int64_t)>& found,
+                                   const std::vector<std::pair<std::string, int>>* near) const
 {
     if (!isReady() || low < 0 || high < low)
         return false;
     std::shared_lock read(indexLock_);
-    index_->vocabulary(size_t(low), size_t(high), wanted, found);
+    if (near)
+        index_->nearTerms(*near, size_t(low), size_t(high), wanted, found);
+    else
+        index_->vocabulary(size_t(low), size_t(high), wanted, found);
     return true;
 }
 

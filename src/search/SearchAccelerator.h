@@ -1,8 +1,11 @@
 #pragma once
 // Answers the commonest searches from memory instead of SQL, with exactly
 // the ids, order and capped total the SQL would give: an AND of single-word
-// (prefix) phrases in relevance or name order, the empty query in name
-// order, a "*x*" name pattern, and the substring fallback's names. Filters
+// (prefix) phrases or of ORs of them (typo tolerance's alternatives) in
+// relevance or name order, such words that also name a device, the empty
+// query in name order, name patterns (a "*x*", a glob's "?" and "*"), a
+// case-insensitive regular expression over names, and the substring
+// fallback's names. Filters
 // on the columns the index holds (folder flag, size, modified date, kind,
 // extension, device, removed flag) are tested in memory, alone or with any
 // of those; other conditions over the items row go to SQL over the
@@ -140,8 +143,11 @@ public:
     // conditions other than the removed-items one through `filter`.
     // AcceleratorIndex::vocabulary under the index's read lock; false when
     // it is not ready (nothing was handed over).
+    // With `near` (words of ASCII characters alone and their reach in
+    // edits), AcceleratorIndex::nearTerms instead.
     bool vocabulary(int low, int high, const std::function<bool(std::string_view term)>& wanted,
-                    const std::function<void(std::string_view term, int64_t rows)>& found) const;
+                    const std::function<void(std::string_view term, int64_t rows)>& found,
+                    const std::vector<std::pair<std::string, int>>* near = nullptr) const;
     std::optional<QList<int64_t>> fallback(const BuiltQuery& filters, const QStringList& words, int most,
                                            const Filter& filter = {}) const;
 

@@ -2,7 +2,8 @@
 // index that lie within one or two edits. Nothing is cached; the vocabulary
 // is read afresh for every search, so a term a scan just added counts at once:
 // from the accelerator's terms when it is ready (only the candidates' rows
-// are counted), else from the full-text index's own vocabulary table.
+// are counted, and ASCII words reach their candidates through the terms'
+// shared prefixes), else from the full-text index's own vocabulary table.
 #include "CatalogSearch.h"
 
 #include "EditDistance.h"
@@ -42,6 +43,18 @@ public:
             longest_ = std::max(longest_, len);
             list_.push_back(std::move(word));
         }
+    }
+    // Every word expanded, with its reach, when all are ASCII; else nothing.
+    std::optional<std::vector<std::pair<std::string, int>>> asciiWords() const
+    {
+        std::vector<std::pair<std::string, int>> out;
+        for (const Word& w : list_) {
+            if (!w.ascii)
+                return std::nullopt;
+            if (int(w.chars.size()) >= kShortestExpanded)
+                out.emplace_back(std::string(w.bytes.begin(), w.bytes.end()), w.cap);
+        }
+        return out;
     }
     int low() const { return std::max(1, shortest_ - kWindow); }
     int high() const { return longest_ + kWindow; }
@@ -142,9 +155,12 @@ std::optional<CatalogSearch::Expansions> CatalogSearch::fuzzyExpansionsIn(const 
     if (words.isEmpty())
         return Expansions();
     Candidates candidates(words);
+    // ASCII words find their terms by walking the terms' shared prefixes
+    // instead of comparing every term of plausible length.
+    const auto ascii = candidates.asciiWords();
     if (!accelerator.vocabulary(
             candidates.low(), candidates.high(), [&](std::string_view term) { return candidates.wanted(term); },
-            [&](std::string_view term, int64_t rows) { candidates.found(term, rows); }))
+            [&](std::string_view term, int64_t rows) { candidates.found(term, rows); }, ascii ? &*ascii : nullptr))
         return std::nullopt;
     return candidates.result();
 }

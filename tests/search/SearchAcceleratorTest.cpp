@@ -136,10 +136,52 @@ protected:
         return QString::fromLatin1(filters[rng() % std::size(filters)]);
     }
 
+    // Regular expressions over names: anchored or not, with classes,
+    // groups, alternatives and letters of either case; and a few that the
+    // names' lowered letters could answer differently.
+    QString regex()
+    {
+        static const char* const patterns[] = {
+            "re:^hol",   "re:^IMG",       "re:o.i",          "re:^(?:ho|be)",  "re:[0-9]{3}\\.txt$", "re:é",
+            "re:^[A-Z]", "re:(?-i)^HOL",  "re:\\p{Lu}{3}", "re:day\\b",      "re:^(ph|sc)o",      "re:ü|ß",
+            "re:^hol.*[.]pdf$", "re:[[:upper:]]x", "re:(?i:IMG)", "re:(",
+        };
+        return QString::fromUtf8(patterns[rng() % std::size(patterns)]);
+    }
+
+    // Globs over names: "?" one character, "*" any run, literal runs
+    // with "_" and "%", accented letters and names of either case.
+    QString glob()
+    {
+        static const char* const patterns[] = {
+            "hol?day*", "IMG_*",  "*o?i*",    "h*y*.txt", "*_*", "caf?*",  "?????*", "*%*",  "R*É*",
+            "*2?2?*",   "s*e*r*", "pho?o?*3", "*.jp?",    "???", "ÜBER*", "*e?",    "g*f*", "*-*.p?f",
+        };
+        return QString::fromUtf8(patterns[rng() % std::size(patterns)]);
+    }
+
     SearchRequest randomRequest()
     {
         QString text;
-        switch (rng() % 13) {
+        switch (rng() % 19) {
+        case 18: {
+            // Words inside a device's name: its items match too.
+            static const char* const inLabels[] = {"comp", "other", "ter", "er", "o", "pu", "c", "the"};
+            text = QString::fromLatin1(inLabels[rng() % std::size(inLabels)]);
+            if (rng() % 3 == 0)
+                text += QLatin1Char(' ') + queryFilter();
+            break;
+        }
+        case 17:
+            // Words or their alternatives, as typo tolerance writes them too.
+            text = rng() % 2 ? word() + QStringLiteral(" OR ") + word()
+                             : QStringLiteral("(") + word() + QStringLiteral(" OR ") + word().left(3)
+                    + QStringLiteral("*) ") + word();
+            break;
+        case 15: text = glob(); break;
+        case 16: text = glob() + QLatin1Char(' ') + queryFilter(); break;
+        case 13: text = regex(); break;
+        case 14: text = regex() + QLatin1Char(' ') + queryFilter(); break;
         case 10: text = queryFilter(); break;
         case 11: text = word() + QLatin1Char(' ') + queryFilter(); break;
         case 12: text = QLatin1Char('*') + word().mid(1, 3) + QStringLiteral("* ") + queryFilter(); break;
@@ -155,8 +197,11 @@ protected:
         default: text = QLatin1Char('"') + word() + QLatin1Char('"'); break;
         }
         SearchOptions options;
-        // Typo tolerance: its alternatives come from the accelerator's terms.
+        // Typo tolerance: its alternatives come from the accelerator's terms,
+        // and its pages from the index.
         options.fuzzy = rng() % 6 == 0;
+        // Matching case keeps a pattern's letters as typed.
+        options.matchCase = text.startsWith(QStringLiteral("re:")) && rng() % 4 == 0;
         SearchRequest r = request(text, options);
         r.context.devices = {DeviceSearchInfo{kDevice, QStringLiteral("Computer"), QStringLiteral("computer"), {}, {}},
                              DeviceSearchInfo{kOtherDevice, QStringLiteral("Other"), QStringLiteral("other"), {}, {}}};
@@ -282,7 +327,9 @@ void SearchAcceleratorTest::differential()
                       store->newScanNo(kOtherDevice), at(1'707'000'000));
     SearchOptions typo;
     typo.fuzzy = true;
-    for (const char* text : {"quokkavile", "wombatvile", "grafn", "grafinn", "holliday", "photso", "budgte report"}) {
+    for (const char* text : {"quokkavile", "wombatvile", "grafn", "grafinn", "holliday", "photso", "budgte report",
+                             "porject", "invocie famliy", "summmer", "wintre garedn", "schol", "fianl draft",
+                             "holidya", "cafè reprot", "trvael", "hoilday beahc"}) {
         const QStringList words = QString::fromUtf8(text).split(QLatin1Char(' '));
         EXPECT_EQ(fast->fuzzyExpansions(words), search->fuzzyExpansions(words)) << text;
         compare(request(QString::fromUtf8(text), typo), 1000, 0);
@@ -347,10 +394,15 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
     };
     const Case cases[] = {
         {"holiday", false},       {"hol*", false},          {"holiday beach", false}, {"*olid*", false},
-        {"", false},              {"holiday OR beach", true}, {"-holiday", true},     {"ext:jpg", false},
-        {"\"holiday beach\"", true}, {"name:holiday", true},  {"re:^hol", true},       {"hol*day", true},
+        {"", false},              {"holiday OR beach", false}, {"-holiday", true},     {"ext:jpg", false},
+        {"\"holiday beach\"", true}, {"name:holiday", true},  {"re:^hol", false},      {"hol*day", false},
         {"kind:image size:>1kb", false}, {"holiday modified:2023", false}, {"*olid* ext:txt", false},
         {"-ext:jpg", true},       {"singlecopy:yes", true},
+        // Typo tolerance's word with its alternatives, alone, with other
+        // words and with filters; regular expressions over names.
+        {"fuzzy:holliday", false}, {"fuzzy:holliday beach", false}, {"fuzzy:photso ext:jpg", false},
+        {"re:^hol ext:txt", false}, {"re:o.i", false}, {"re:(?-i)^hol", true}, {"re:\\p{Lu}", true},
+        {"re:/hol", true},        {"IMG_20??*.jpg", false},  {"hol?day* kind:text", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -363,6 +415,27 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         });
         EXPECT_EQ(pageSQL, c.sql) << lines(ran);
         EXPECT_EQ(idsOf(got.rows), idsOf(search->search(r, 1000, 0).rows));
+    }
+    // A word inside a device's name also finds that device's items, alone,
+    // with filters and by name.
+    for (const char* text : {"comp", "o", "ter ext:txt", "the kind:text"}) {
+        for (const ResultSort sort : {ResultSort::relevance, ResultSort::name}) {
+            SCOPED_TRACE(text);
+            SearchRequest r = request(QString::fromLatin1(text));
+            r.sort = sort;
+            r.context.devices = {DeviceSearchInfo{kDevice, QStringLiteral("Computer"), QStringLiteral("computer"), {}, {}},
+                                 DeviceSearchInfo{kOtherDevice, QStringLiteral("Other"), QStringLiteral("other"), {}, {}}};
+            log.take();
+            const SearchOutcome got = fast->search(r, 1000, 0);
+            const QStringList ran = log.take();
+            EXPECT_FALSE(std::any_of(ran.begin(), ran.end(), [](const QString& s) {
+                return s.contains(QStringLiteral(" ORDER BY ")) && !s.contains(QStringLiteral("json_each"));
+            })) << lines(ran);
+            const SearchOutcome want = search->search(r, 1000, 0);
+            EXPECT_EQ(idsOf(got.rows), idsOf(want.rows));
+            EXPECT_EQ(got.total, want.total);
+            EXPECT_FALSE(got.rows.isEmpty());
+        }
     }
     // Filters of the columns the index holds (kind, size, dates, extension,
     // device, folder flag) run in memory: no statement on the search
