@@ -81,7 +81,7 @@ bool ScanRunner::searchIndexesWait(int64_t expected, int64_t catalogItems)
     return expected >= kFastFirstScanItems && catalogItems <= 2 * expected;
 }
 
-bool ScanRunner::startFastFirstScan(const QString& rootPath, const QByteArray& start)
+bool ScanRunner::startFastFirstScan(const QString& rootPath, const QByteArray& start, bool volumeWasEmpty)
 {
     const ScanJob& job = scan_.job;
     const bool wholeVolume = job.subpath.isEmpty();
@@ -93,8 +93,7 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath, const QByteArray& s
         // On a volume already catalogued the indexes go on serving the other
         // volumes' searches: they wait for a folder of it only where the
         // catalog holds no other volume.
-        if (!scan_.store.volumeIsEmpty(job.deviceID, job.volumeID) &&
-            (wholeVolume || !scan_.store.holdsOnlyVolume(job.deviceID, job.volumeID)))
+        if (!volumeWasEmpty && (wholeVolume || !scan_.store.holdsOnlyVolume(job.deviceID, job.volumeID)))
             return false;
         const int64_t catalogItems = scan_.store.itemCount();
         // A folder's size is counted, up to what decides the path: the file
@@ -125,6 +124,16 @@ bool ScanRunner::startFastFirstScan(const QString& rootPath, const QByteArray& s
         // The normal path is always right, only slower.
     }
     return fastFirstScan_;
+}
+
+bool ScanRunner::volumeIsEmpty()
+{
+    try {
+        return scan_.store.volumeIsEmpty(scan_.job.deviceID, scan_.job.volumeID);
+    } catch (const std::exception&) {
+        // Taken as catalogued: the normal path is always right, only slower.
+        return false;
+    }
 }
 
 void ScanRunner::endFastFirstScan()
@@ -166,10 +175,12 @@ ScanSummary ScanRunner::run()
     try {
         // The folders above a scanned folder are written first, with every
         // index in place, so the fast path below only ever adds the folder's
-        // own rows.
+        // own rows. Whether the volume held anything is asked before: those
+        // rows alone do not make an empty volume a catalogued one.
+        const bool volumeWasEmpty = volumeIsEmpty();
         if (!job.subpath.isEmpty())
             recordFoldersAbove(rootPath == QLatin1String("/") ? QByteArray() : rootNative);
-        startFastFirstScan(rootPath, start);
+        startFastFirstScan(rootPath, start, volumeWasEmpty);
         walker_.walk(start, job.subpath, std::nullopt);
         flusher_.flush();
         endFastFirstScan();

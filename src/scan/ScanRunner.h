@@ -91,8 +91,12 @@ private:
     // that walk is written, and after a cancel or failure. A first scan of
     // a folder takes it too, on an empty volume, or beside the volume's
     // other rows where the catalog holds no other volume. `start` is the
-    // walk's first folder.
-    bool startFastFirstScan(const QString& rootPath, const QByteArray& start);
+    // walk's first folder; `volumeWasEmpty` says whether the volume held no
+    // row before this scan wrote the folders above its folder.
+    bool startFastFirstScan(const QString& rootPath, const QByteArray& start, bool volumeWasEmpty);
+    // Whether the catalog holds no row of the scanned volume; false when it
+    // cannot be read.
+    bool volumeIsEmpty();
     void endFastFirstScan();
 
     // ScanTimeMachine.cpp

@@ -216,9 +216,9 @@ TEST_F(ScanDumpTest, FastFirstScanStoresWhatTheNormalPathStores)
 }
 
 // A first scan of a folder takes the fast path too: where its volume holds
-// nothing yet, and where it holds other folders or a whole earlier scan
-// but the catalog holds no other volume, whose searches would go without
-// the indexes meanwhile. Each stores what the normal path stores, leaves
+// nothing yet, whatever other volumes the catalog holds, and where it holds
+// other folders or a whole earlier scan but the catalog holds no other
+// volume, whose searches would go without the indexes meanwhile. Each stores what the normal path stores, leaves
 // every index, and a cancel half-way leaves a catalog whose rescan stores
 // what one clean scan does.
 TEST_F(ScanDumpTest, FastFolderScanStoresWhatTheNormalPathStores)
@@ -263,16 +263,23 @@ TEST_F(ScanDumpTest, FastFolderScanStoresWhatTheNormalPathStores)
     tree("other", 2, 10);
     const QStringList allIndexes = indexes();
 
-    enum class Before { nothing, otherFolder, wholeVolume, otherVolume };
+    // With `otherVolume`, a row of another volume goes into the catalog
+    // before the folder's scan.
+    enum class Before { nothing, otherFolder, wholeVolume };
     struct Case {
         const char* name;
         Before before;
+        bool otherVolume;
         bool fastPath;
+        qsizetype items;
     } cases[] = {
-        {"empty volume", Before::nothing, true},
-        {"beside another catalogued folder", Before::otherFolder, true},
-        {"volume holding other items", Before::wholeVolume, true},
-        {"beside another folder and another volume", Before::otherVolume, false},
+        {"empty volume", Before::nothing, false, true, 125},
+        {"beside another catalogued folder", Before::otherFolder, false, true, 148},
+        {"volume holding other items", Before::wholeVolume, false, true, 148},
+        // A volume the catalog holds nothing of is not catalogued yet: the
+        // folders written above its folder do not make it so.
+        {"empty volume beside another volume", Before::nothing, true, true, 126},
+        {"beside another folder and another volume", Before::otherFolder, true, false, 149},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -296,7 +303,7 @@ TEST_F(ScanDumpTest, FastFolderScanStoresWhatTheNormalPathStores)
             } else if (k.before != Before::nothing) {
                 EXPECT_EQ(scan(quick(), QStringLiteral("other")).status, ScanStatus::completed);
             }
-            if (k.before == Before::otherVolume) {
+            if (k.otherVolume) {
                 const QString device = QStringLiteral("CCCCCCCC-1111-2222-3333-444444444444");
                 const ItemRecord elsewhere = test::itemRecord(device, kScanVolume, QStringLiteral("elsewhere.txt"));
                 store->writeBatch({elsewhere}, {}, {}, store->newScanNo(device), QDateTime::currentDateTimeUtc());
@@ -337,10 +344,7 @@ TEST_F(ScanDumpTest, FastFolderScanStoresWhatTheNormalPathStores)
         };
         const CatalogDump normal = scanned(false, false);
         // The folder's own row and those above it come with the folder's scan.
-        EXPECT_EQ(normal.value("items").size(), k.before == Before::nothing       ? 125
-                                                : k.before == Before::wholeVolume ? 148
-                                                : k.before == Before::otherFolder ? 148
-                                                                                  : 149);
+        EXPECT_EQ(normal.value("items").size(), k.items);
         EXPECT_EQ(dumpDifferences(normal, scanned(true, false)), QStringList());
         EXPECT_EQ(dumpDifferences(normal, scanned(true, true)), QStringList());
     }
