@@ -70,9 +70,11 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
         return;
     }
     // SQLite removes the log when the last connection closes; one left
-    // beside the file means the last process ended without closing it
-    // (killed, or the machine stopped), and such a catalog is checked.
-    const bool uncleanEnd = QFileInfo::exists(url_ + QStringLiteral("-wal"));
+    // beside the file holding frames means the last process ended without
+    // closing it (killed, or the machine stopped), and such a catalog is
+    // checked. An empty log is what a reader that could not remove it (one
+    // opened read-only) leaves, and says nothing was being written.
+    const bool uncleanEnd = QFileInfo(url_ + QStringLiteral("-wal")).size() > 0;
     // The writer's queue is its one user; the checkpointer only swaps its
     // hook while it is idle (see WalCheckpointer.h).
     auto writerConn = std::make_unique<SQLiteConnection>(url_, false, SQLiteConnection::Locking::unlocked);

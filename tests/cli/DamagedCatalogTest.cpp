@@ -251,13 +251,15 @@ void endWithoutClosing(const QString& path)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // A writer killed after its last commit: its frames are in the log.
         auto* db = new SQLiteConnection(path);
+        db->exec("CREATE TABLE killed_writer(x)");
         ::_exit(db->scalarInt("SELECT count(*) FROM sqlite_master") > 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(QFileInfo::exists(path + "-wal"));
+    ASSERT_GT(QFileInfo(path + "-wal").size(), 0);
 }
 
 TEST_F(DamagedCatalogTest, ADamagedPageIsFoundAfterAnUncleanEndAndBeforeABackup)
@@ -278,15 +280,28 @@ TEST_F(DamagedCatalogTest, ADamagedPageIsFoundAfterAnUncleanEndAndBeforeABackup)
     EXPECT_EQ(QDir(catalog + "/Backups").entryList({"Quillmarsh-Backup-*"}, QDir::Dirs).size(), 1);
 
     // After an unclean end: every command says so, and keeps saying so.
+    // (The first opening carries the killed writer's committed frames into
+    // the file, as any opening after such an end does; nothing after it
+    // changes the file.)
     endWithoutClosing(catalog + "/catalog.sqlite");
-    const auto before = checksum(catalog + "/catalog.sqlite");
+    QByteArray afterFirst;
     for (int run = 0; run < 2; ++run) {
         const CommandResult info = quillmarsh({"info"});
         EXPECT_EQ(info.code, 1) << info.out.toStdString();
         EXPECT_TRUE(info.err.contains("The catalog " + catalog + "/catalog.sqlite is damaged")) << info.err.toStdString();
         EXPECT_TRUE(info.err.contains("restore " + backup)) << info.err.toStdString();
+        if (run == 0)
+            afterFirst = checksum(catalog + "/catalog.sqlite");
     }
-    EXPECT_EQ(checksum(catalog + "/catalog.sqlite"), before);
+    EXPECT_EQ(checksum(catalog + "/catalog.sqlite"), afterFirst);
+
+    // A reader that could not remove the log leaves it empty: that is no
+    // unclean end, and the catalog opens without the whole-file check.
+    // (This one is damaged only where the check looks, so opening it tells.)
+    const QString log = catalog + "/catalog.sqlite-wal";
+    ASSERT_TRUE(QFile::resize(log, 0));
+    const CommandResult afterReader = quillmarsh({"info"});
+    EXPECT_EQ(afterReader.code, 0) << afterReader.err.toStdString();
 }
 
 TEST_F(DamagedCatalogTest, WhatIsWrongIsSaidInWordsWithTheFileNamed)
