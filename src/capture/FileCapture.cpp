@@ -9,7 +9,7 @@ namespace qm {
 
 namespace {
 
-class NoCapture final : public FileCapture {
+class NoCapture : public FileCapture {
 public:
     ExtractionResult extract(const QString&, const QString&, ItemKind, int64_t, const ScanOptions&, bool, bool,
                              CaptureSignal) const override
@@ -28,13 +28,8 @@ std::atomic<FileCapture::Maker>& provided()
 // What a scan has when the readers cannot be loaded: archives are listed
 // (the program's own code), no file's contents are read, and the reason is
 // kept for the scan that needs them to fail with.
-class UnreadableCapture final : public FileCapture {
+class UnreadableCapture final : public NoCapture {
 public:
-    ExtractionResult extract(const QString&, const QString&, ItemKind, int64_t, const ScanOptions&, bool, bool,
-                             CaptureSignal) const override
-    {
-        return {};
-    }
     QList<ArchiveEntry> listArchive(const QString& path, int64_t limit) const override
     {
         return ArchiveLister::list(path, limit);
