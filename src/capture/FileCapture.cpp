@@ -1,13 +1,7 @@
 #include "FileCapture.h"
 
-#include "DebugLog.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QTextStream>
-
-#include <dlfcn.h>
+#include "ArchiveLister.h"
+#include "ProgramModules.h"
 
 #include <atomic>
 
@@ -15,7 +9,7 @@ namespace qm {
 
 namespace {
 
-class NoCapture final : public FileCapture {
+class NoCapture : public FileCapture {
 public:
     ExtractionResult extract(const QString&, const QString&, ItemKind, int64_t, const ScanOptions&, bool, bool,
                              CaptureSignal) const override
@@ -31,25 +25,48 @@ std::atomic<FileCapture::Maker>& provided()
     return make;
 }
 
+// What a scan has when the readers cannot be loaded: archives are listed
+// (the program's own code), no file's contents are read, and the reason is
+// kept for the scan that needs them to fail with.
+class UnreadableCapture final : public NoCapture {
+public:
+    QList<ArchiveEntry> listArchive(const QString& path, int64_t limit) const override
+    {
+        return ArchiveLister::list(path, limit);
+    }
+};
+
+struct Standard {
+    std::shared_ptr<const FileCapture> capture;
+    QString unavailable;
+};
+
 // Loads the readers' module, which provides the standard capture as its
 // objects are set up. Their symbols stay the module's own (RTLD_LOCAL); what
 // they use of the program resolves against the program's own code. Never
 // unloaded: the capture it made lives as long as the process.
-std::shared_ptr<const FileCapture> loadModule()
+Standard loadModule()
 {
-    const QString file = FileCapture::moduleFile();
-    if (!dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL)) {
-        const char* error = dlerror();
-        QTextStream(DebugLog::terminal()) << "quillmarsh: the file readers could not be loaded ("
-                                          << (error ? QString::fromLocal8Bit(error) : file)
-                                          << "); files are catalogued without their contents\n";
-        return FileCapture::none();
+    QString problem;
+    if (ProgramModules::load(QStringLiteral("libquillmarsh-readers.so"), problem)) {
+        if (const FileCapture::Maker make = provided().load())
+            return {make(), {}};
+        problem = QStringLiteral("the module provides no capture");
     }
-    if (const FileCapture::Maker make = provided().load())
-        return make();
-    QTextStream(DebugLog::terminal()) << "quillmarsh: " << file
-                                      << " is not the file readers; files are catalogued without their contents\n";
-    return FileCapture::none();
+    return {std::make_shared<const UnreadableCapture>(),
+            QStringLiteral("The file readers could not be loaded (") + problem +
+                QStringLiteral("), so no file's contents can be read: start Quillmarsh again, or reinstall it. A "
+                               "quick scan reads no contents.")};
+}
+
+const Standard& standardCapture()
+{
+    static const Standard standard = [] {
+        if (const FileCapture::Maker make = provided().load())
+            return Standard{make(), {}};
+        return loadModule();
+    }();
+    return standard;
 }
 
 } // namespace
@@ -62,27 +79,22 @@ std::shared_ptr<const FileCapture> FileCapture::none()
 
 std::shared_ptr<const FileCapture> FileCapture::standard()
 {
-    static const std::shared_ptr<const FileCapture> capture = [] {
-        if (const Maker make = provided().load())
-            return make();
-        return loadModule();
-    }();
-    return capture;
+    return standardCapture().capture;
+}
+
+QString FileCapture::standardUnavailable()
+{
+    return standardCapture().unavailable;
+}
+
+bool FileCapture::needsReaders(const ScanOptions& options)
+{
+    return !(CaptureSignal::wanted(options) & ~CaptureSignal(CaptureSignal::archiveListing)).isEmpty();
 }
 
 void FileCapture::provideStandard(Maker make)
 {
     provided().store(make);
-}
-
-QString FileCapture::moduleFile()
-{
-    QString folder;
-    if (QCoreApplication::instance())
-        folder = QCoreApplication::applicationDirPath();
-    else
-        folder = QFileInfo(QFile::decodeName("/proc/self/exe")).canonicalPath();
-    return QFileInfo(folder + QStringLiteral("/../lib/quillmarsh/libquillmarsh-readers.so")).absoluteFilePath();
 }
 
 } // namespace qm

@@ -38,15 +38,17 @@ public:
 
     static std::shared_ptr<const FileCapture> none();
     // The readers' capture. When they are neither linked in nor loadable,
-    // says so on the terminal once and captures nothing.
+    // a capture that lists archives and reads nothing else, and
+    // standardUnavailable() says why (empty when the readers are there).
     static std::shared_ptr<const FileCapture> standard();
+    static QString standardUnavailable();
+    // Whether a scan with these options reads files' contents, which only
+    // the readers can (listing archives is the program's own).
+    static bool needsReaders(const ScanOptions& options);
 
     // What the readers call, linked in or as they load, to become standard().
     using Maker = std::shared_ptr<const FileCapture> (*)();
     static void provideStandard(Maker make);
-    // The module file the program loads the readers from: lib/quillmarsh
-    // beside the folder of the executable, in the build tree as installed.
-    static QString moduleFile();
 };
 
 } // namespace qm

@@ -1,31 +1,28 @@
 #include "WindowModule.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "ProgramModules.h"
 
-#include <dlfcn.h>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <dlfcn.h>
 
 namespace qm {
 
 const WindowModule& windowModule()
 {
     static const WindowModule* const module = [] {
-        // Asked before the application object exists: the folder of the
-        // executable itself.
-        const QString file =
-            QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
-                      + QStringLiteral("/../lib/quillmarsh/libquillmarsh-window.so"))
-                .absoluteFilePath();
-        void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+        QString problem;
+        void* handle = ProgramModules::load(QStringLiteral("libquillmarsh-window.so"), problem);
         using Entry = const WindowModule* (*)();
         const auto entry = handle ? reinterpret_cast<Entry>(dlsym(handle, "quillmarsh_window_module")) : nullptr;
         if (!entry) {
-            const char* error = dlerror();
+            if (problem.isEmpty())
+                problem = QStringLiteral("the module has no window");
             std::fprintf(stderr, "quillmarsh: the window could not be loaded (%s)\n",
-                         error ? error : QFile::encodeName(file).constData());
+                         QFile::encodeName(problem).constData());
             std::exit(1);
         }
         return entry();

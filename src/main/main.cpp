@@ -10,6 +10,7 @@
 #include "DisplayCheck.h"
 #include "FileNames.h"
 #include "ProcessSetup.h"
+#include "ProgramModules.h"
 #include "WindowModule.h"
 
 #include <QCoreApplication>
@@ -30,8 +31,14 @@ QStringList& startupMessages()
 
 } // namespace
 
+extern "C" const char quillmarsh_build_stamp[];
+
 int main(int argc, char** argv)
 {
+    // The modules this run may load, opened now: what is loaded later is
+    // what was installed beside the program when it started.
+    qm::ProgramModules::keep({QStringLiteral("libquillmarsh-readers.so"), QStringLiteral("libquillmarsh-window.so")},
+                             quillmarsh_build_stamp);
     // Arguments are kept as the bytes the shell gave: a path that is not
     // valid UTF-8 keeps its bytes as escape characters, as catalogued names
     // do (Qt's own decoding of them would replace those bytes).

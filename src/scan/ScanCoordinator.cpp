@@ -208,7 +208,22 @@ void ScanCoordinator::run(QPointer<ActiveScan> scan)
                     self->progressHop(id, p);
             }, Qt::QueuedConnection);
         };
-        ScanRunner runner(job, *store, control, onProgress, ScanRunner::defaultBatchSize, env);
+        // The readers are taken here, off the main thread, the first time a
+        // scan needs them. A scan that would read files' contents without
+        // them fails before it writes anything.
+        ScanEnvironment scanEnv = env;
+        if (!scanEnv.capture) {
+            scanEnv.capture = FileCapture::standard();
+            if (const QString problem = FileCapture::standardUnavailable();
+                !problem.isEmpty() && FileCapture::needsReaders(job.options)) {
+                QMetaObject::invokeMethod(self.data(), [self, id, problem] {
+                    if (self)
+                        self->runnerRefused(id, problem);
+                }, Qt::QueuedConnection);
+                return;
+            }
+        }
+        ScanRunner runner(job, *store, control, onProgress, ScanRunner::defaultBatchSize, scanEnv);
         const ScanSummary summary = runner.run();
         QMetaObject::invokeMethod(self.data(), [self, id, summary] {
             if (self)
@@ -251,6 +266,25 @@ void ScanCoordinator::runnerDone(const QUuid& scanID, const ScanSummary& summary
     context_.save();
     if (scan && onFinished)
         onFinished(scan, summary);
+    endOfRun();
+}
+
+void ScanCoordinator::runnerRefused(const QUuid& scanID, const QString& message)
+{
+    if (auto t = threads_.find(scanID); t != threads_.end()) {
+        if (t->second.joinable())
+            t->second.join();
+        threads_.erase(t);
+    }
+    // Nothing was scanned: no record of the scan is kept.
+    if (QPointer<ScanRecord> record = records_.take(scanID)) {
+        context_.remove(record);
+        context_.save();
+    }
+    if (ActiveScan* scan = scanWithID(scanID)) {
+        scan->runCleanup();
+        scan->setState(ActiveScan::State::failed(message));
+    }
     endOfRun();
 }
 

@@ -79,6 +79,8 @@ private:
     void pump();
     void run(QPointer<ActiveScan> scan);
     void runnerDone(const QUuid& scanID, const ScanSummary& summary);
+    // A scan that could not start (its capture is missing): ends it failed.
+    void runnerRefused(const QUuid& scanID, const QString& message);
     void endOfRun();
     void progressHop(const QUuid& scanID, const ScanProgress& progress);
     ActiveScan* scanWithID(const QUuid& id) const;

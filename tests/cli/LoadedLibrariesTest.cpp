@@ -35,6 +35,10 @@ protected:
     }
 
     // The command's exit code and the file names of every object it loaded.
+    // The program loads its modules from descriptors it opened at start-up
+    // (/proc/self/fd/N); such an object is named by what it needs: the one
+    // that needs the readers' libraries is the readers' module, the one that
+    // needs Qt Widgets the window's.
     std::pair<CommandResult, QSet<QString>> loaded(const QStringList& args)
     {
         const QString log = home.file("ld-debug/run");
@@ -44,16 +48,42 @@ protected:
         env.insert("LD_DEBUG", "files");
         env.insert("LD_DEBUG_OUTPUT", log);
         const CommandResult r = runQuillmarsh(home.path(), args, env);
-        QSet<QString> names;
-        static const QRegularExpression loadedFile(QStringLiteral("file=(\\S+)"));
+        QString text;
         for (const QString& entry : QDir(home.file("ld-debug")).entryList(QDir::Files)) {
             QFile f(home.file("ld-debug/" + entry));
             EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-            auto it = loadedFile.globalMatch(QString::fromUtf8(f.readAll()));
-            while (it.hasNext())
-                names.insert(QFileInfo(it.next().captured(1)).fileName());
+            text += QString::fromUtf8(f.readAll());
         }
-        return {r, names};
+        return {r, loadedNames(text)};
+    }
+
+    static QSet<QString> loadedNames(const QString& log)
+    {
+        static const QRegularExpression loadedFile(QStringLiteral("file=(\\S+)"));
+        static const QRegularExpression neededBy(QStringLiteral("file=(\\S+) \\[\\d+\\];\\s+needed by (/proc/self/fd/\\d+)"));
+        QSet<QString> names;
+        QSet<QString> fromDescriptors;
+        for (auto it = loadedFile.globalMatch(log); it.hasNext();) {
+            const QString file = it.next().captured(1);
+            if (file.startsWith("/proc/self/fd/"))
+                fromDescriptors.insert(file);
+            else
+                names.insert(QFileInfo(file).fileName());
+        }
+        for (auto it = neededBy.globalMatch(log); it.hasNext();) {
+            const auto m = it.next();
+            const QString needed = m.captured(1);
+            if (needed.startsWith("libQt6Widgets.so"))
+                names.insert("libquillmarsh-window.so");
+            else if (needed.startsWith("libavformat.so"))
+                names.insert("libquillmarsh-readers.so");
+            else
+                continue;
+            fromDescriptors.remove(m.captured(2));
+        }
+        // A module that is neither keeps its descriptor's name.
+        names.unite(fromDescriptors);
+        return names;
     }
 
     static QStringList readersAmong(const QSet<QString>& names)
@@ -91,6 +121,12 @@ TEST_F(LoadedLibrariesTest, CommandsThatCaptureNothingNeverLoadTheReaders)
         // The probe saw the loader at work: the C library is always there.
         EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const QString& n) { return n.startsWith("libc.so"); }));
         EXPECT_EQ(readersAmong(names), QStringList{});
+        // Nor the window, nor what only the window uses.
+        for (const QString& name : names) {
+            EXPECT_FALSE(name.startsWith("libQt6Widgets.so")) << name.toStdString();
+            EXPECT_FALSE(name.startsWith("libquillmarsh-window.so")) << name.toStdString();
+            EXPECT_FALSE(name.startsWith("/proc/self/fd/")) << name.toStdString();
+        }
     }
 }
 
