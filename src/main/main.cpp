@@ -4,12 +4,15 @@
 // application opens its window, which needs a display; --headless runs it
 // without a window on the offscreen platform, and --background without
 // showing one (offscreen only when there is no display; with one, its
-// dialogs can still be asked).
+// dialogs can still be asked). A command that changed the catalog starts
+// this program again to renew the search index file in the background
+// (SearchIndexRenewal.h); that run needs no application object at all.
 #include "ApplicationRun.h"
 #include "Commands.h"
 #include "DisplayCheck.h"
 #include "FileNames.h"
 #include "ProcessSetup.h"
+#include "SearchIndexRenewal.h"
 #include "WindowModule.h"
 
 #include <QCoreApplication>
@@ -17,7 +20,10 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <QFile>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -32,6 +38,8 @@ QStringList& startupMessages()
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], qm::cli::renewerArgument) == 0)
+        return qm::cli::renewSearchIndex(QFile::decodeName(argv[2]));
     // Arguments are kept as the bytes the shell gave: a path that is not
     // valid UTF-8 keeps its bytes as escape characters, as catalogued names
     // do (Qt's own decoding of them would replace those bytes).
