@@ -5,6 +5,7 @@
 #include "LoopMount.h"
 #include "RunCommand.h"
 #include "SQLiteConnection.h"
+#include "SearchIndexWait.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,8 @@ protected:
         writeFile(tree.file("beta/gamma.txt"), QByteArray("g"));
         const CommandResult scan = quillmarsh({"scan", tree.path(), "--profile", "quick"});
         ASSERT_EQ(scan.code, 0) << scan.err.toStdString() << scan.out.toStdString();
+        // The catalog folder as the scan's search index renewer leaves it.
+        ASSERT_TRUE(waitForSearchIndex(catalog));
     }
 
     QString backUp()
