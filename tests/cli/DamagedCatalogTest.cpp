@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -290,6 +292,29 @@ TEST_F(DamagedCatalogTest, ADamagedPageIsFoundAfterAnUncleanEndAndBeforeABackup)
         EXPECT_TRUE(info.err.contains("restore " + backup)) << info.err.toStdString();
     }
     EXPECT_EQ(checksum(catalog + "/catalog.sqlite"), before);
+}
+
+// The log of a catalog the search index renewer has open (it holds its lock
+// all that time) is in use, not left by an unclean end: a command opening the
+// catalog to write then does not check the whole file (a damaged page shows
+// it); after the same unclean end with nobody holding the lock, it does.
+TEST_F(DamagedCatalogTest, ALogInUseByTheSearchIndexRenewerIsNoUncleanEnd)
+{
+    scanTree();
+    damageItemsPage(catalog + "/catalog.sqlite");
+    endWithoutClosing(catalog + "/catalog.sqlite");
+    const int lock = ::open(QFile::encodeName(catalog + "/catalog.search-index.lock").constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const CommandResult beside = quillmarsh({"info"});
+    EXPECT_EQ(beside.code, 0) << beside.err.toStdString();
+    ::close(lock);
+
+    endWithoutClosing(catalog + "/catalog.sqlite");
+    const CommandResult after = quillmarsh({"info"});
+    EXPECT_EQ(after.code, 1) << after.out.toStdString();
+    EXPECT_TRUE(after.err.contains("The catalog " + catalog + "/catalog.sqlite is damaged")) << after.err.toStdString();
 }
 
 TEST_F(DamagedCatalogTest, WhatIsWrongIsSaidInWordsWithTheFileNamed)
