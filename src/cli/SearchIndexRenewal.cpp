@@ -37,8 +37,9 @@ QByteArray currentStamp(CatalogStore& store)
 
 // Detached from this process: a session of its own, /dev/null for its
 // standard files and none of this process's other files (its catalog
-// folder lock above all), the signals this process ignores back to their
-// defaults. Nobody waits for it.
+// folder lock above all), the root folder as its working folder (the
+// command's may be on a drive that is to be ejected next), the signals this
+// process ignores back to their defaults. Nobody waits for it.
 void spawnRenewer(const QString& catalogFolder)
 {
     QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
@@ -52,6 +53,7 @@ void spawnRenewer(const QString& catalogFolder)
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
+    posix_spawn_file_actions_addchdir_np(&files, "/");
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;

@@ -106,8 +106,9 @@ TEST_F(SearchIndexRenewalTest, ScansEndBeforeTheFileIsRenewedAndTwoInARowLeaveOn
 }
 
 // The renewer a scan started, seen while it waits for the lock: a session of
-// its own, its standard files on /dev/null and no file of the scan's, a
-// lower CPU priority and the idle I/O class.
+// its own, its standard files on /dev/null and no file of the scan's, the
+// root folder as its working folder (not the scan's, which may be on a
+// drive to eject), a lower CPU priority and the idle I/O class.
 TEST_F(SearchIndexRenewalTest, TheRenewerIsDetachedFromTheCommandAndRunsAtLowPriority)
 {
     writeFile(tree.file("notes.txt"), QByteArray("a"));
@@ -115,13 +116,15 @@ TEST_F(SearchIndexRenewalTest, TheRenewerIsDetachedFromTheCommandAndRunsAtLowPri
     ASSERT_TRUE(waitForSearchIndex(catalog));
     HeldRenewerLock held(catalog);
     writeFile(tree.file("more notes.txt"), QByteArray("b"));
-    scan();
+    const CommandResult fromTree = finish(*startQuillmarsh(home.path(), {"scan", ".", "--profile", "quick"}, alone(), tree.path()));
+    ASSERT_EQ(fromTree.code, 0) << fromTree.err.toStdString();
     QList<pid_t> running;
     ASSERT_TRUE(waitUntil([&] { return !(running = renewers()).isEmpty(); }, 10000));
     ASSERT_EQ(running.size(), 1);
     const pid_t pid = running.front();
 
     EXPECT_EQ(::getsid(pid), pid);
+    EXPECT_EQ(QFileInfo(QString("/proc/%1/cwd").arg(pid)).symLinkTarget(), "/");
     for (int fd = 0; fd <= 2; ++fd)
         EXPECT_EQ(QFileInfo(QString("/proc/%1/fd/%2").arg(pid).arg(fd)).symLinkTarget(), "/dev/null") << fd;
     // Once it waits on the lock file, that is the one file of the catalog
