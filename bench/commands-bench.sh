@@ -10,7 +10,9 @@
 #     a volume the catalog holds nothing of, beside another catalogued folder
 #     of the same volume, and on a volume already holding the other tree's
 #     items; then the unchanged rescan and a rescan with 1% of the files
-#     touched; the catalog's bytes per item.
+#     touched; the catalog's bytes per item. After each scan, the time until
+#     its search index file was renewed too (in the background, once the
+#     command has ended).
 #   - `quillmarsh index` over a standard scan of a tree with long paths and
 #     zip archives (whose members the catalog lists), per 100,000 items.
 # At each size, and the exponent of each time between the smallest and the
@@ -78,14 +80,30 @@ for i in range(n - (f if archives else 0)):
 PY
 }
 
+# A command that changed the catalog leaves the search index file to a
+# renewer of its own running in the background: settle waits until none is
+# left for this home's catalog, so that nothing of it runs beside the next
+# timed command or a copy of the home.
+settle() { while pgrep -f -- "--renew-search-index $(catalog)\$" >/dev/null; do sleep 0.02; done; }
+# timed ARGS...: sets took to the command's seconds until it exits, and
+# renewedAt to the seconds until the search index file is renewed as well (its renewer
+# has ended).
+timed() {
+  local s0 e0 e1
+  s0=$(date +%s%N); "$@" >/dev/null 2>&1; e0=$(date +%s%N); settle; e1=$(date +%s%N)
+  took=$(awk -v a="$s0" -v b="$e0" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+  renewedAt=$(awk -v a="$s0" -v b="$e1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+}
+
 # pair STATE ARGS...: the command with the old build (when given), then with
 # this one, each from a copy of the home STATE; sets s and o to their
-# seconds and leaves HOME as this build's run left it.
+# seconds until the command exits, rn and ro to those until the search index
+# file was renewed too, and leaves HOME as this build's run left it.
 pair() {
   local state=$1; shift
-  o=""
-  if [ -n "$old" ]; then restore "$state" run-old; o=$(seconds "$old" "$@"); fi
-  restore "$state" run-new; s=$(seconds "$qm" "$@")
+  o=""; ro=""
+  if [ -n "$old" ]; then restore "$state" run-old; timed "$old" "$@"; o=$took; ro=$renewedAt; fi
+  restore "$state" run-new; timed "$qm" "$@"; s=$took; rn=$renewedAt
 }
 
 row() { # LABEL SECONDS OLD FIND UPDATEDB
@@ -94,6 +112,9 @@ row() { # LABEL SECONDS OLD FIND UPDATEDB
   [ "$5" != "-" ] && u=$(printf '%.2f' "$(calc "$2 / $5")")
   printf '  %-44s %8.3f s  %6.2fx find  %6sx updatedb%s\n' "$1" "$2" "$(calc "$2 / $4")" "$u" "$ratio"
 }
+renewed() { # after a scan row: until its search index file was current too
+  printf '  %-44s %8.3f s%s\n' "  and the search index file renewed" "$rn" "${ro:+ (old $ro s)}"
+}
 
 # startup: the commands that read little, as whole processes, against the
 # cheapest processes there are. Alternating rounds, so load from elsewhere
@@ -101,7 +122,7 @@ row() { # LABEL SECONDS OLD FIND UPDATEDB
 startup() {
   echo "== start-up, whole processes (catalog of 10,000 files)"
   home startup; mkdir -p "$work/startup-tree"; tree "$work/startup-tree" 10000
-  "$qm" scan "$work/startup-tree" --profile quick >/dev/null 2>&1
+  "$qm" scan "$work/startup-tree" --profile quick >/dev/null 2>&1; settle
   python3 - "$qm" "$old" <<'PY'
 import os, shutil, statistics, subprocess, sys, tempfile, time
 qm, old = sys.argv[1], sys.argv[2]
@@ -159,30 +180,35 @@ for n in $sizes; do
     pair empty scan "$t" --profile quick
     firstAt[$n]=$s
     row "first scan, empty volume" "$s" "$o" "$f" "$u"
+    renewed
     printf '  %-44s %8.1f\n' "catalog bytes per item" "$(calc "$(catalogBytes) / $(items)")"
     rm -rf "$work/home-scanned"; cp -a "$HOME" "$work/home-scanned"
     pair scanned scan "$t" --profile quick
     row "unchanged rescan" "$s" "$o" "$f" "$u"
+    renewed
     find "$t" -type f | awk 'NR % 100 == 0' | xargs -d '\n' touch
     pair scanned scan "$t" --profile quick
     row "rescan, 1% touched" "$s" "$o" "$f" "$u"
+    renewed
 
     # Beside another folder of the same volume: a small one, and the other
     # tree of the same size (the volume then already holds N items).
     home beside; mkdir -p "$work/small"; tree "$work/small" 1000
-    "$qm" scan "$work/small" --profile quick >/dev/null 2>&1
+    "$qm" scan "$work/small" --profile quick >/dev/null 2>&1; settle
     pair beside scan "$t" --profile quick
     row "first scan beside a folder of 1,000" "$s" "$o" "$f" "$u"
-    home holding; "$qm" scan "$other" --profile quick >/dev/null 2>&1
+    renewed
+    home holding; "$qm" scan "$other" --profile quick >/dev/null 2>&1; settle
     pair holding scan "$t" --profile quick
     row "first scan, volume holding $n others" "$s" "$o" "$f" "$u"
+    renewed
     rm -rf "$t" "$other" "$work/small" "$work"/home-*
   fi
 
   if [ "$only" != scan ]; then
     t="$work/archives-$n"; mkdir -p "$t"
     echo "== meaning index over $n files with long paths and zips"; tree "$t" "$n" archives; sync
-    home index; "$qm" scan "$t" --profile standard >/dev/null 2>&1
+    home index; "$qm" scan "$t" --profile standard >/dev/null 2>&1; settle
     eligible=$(sqlite3 "$(catalog)/catalog.sqlite" 'SELECT count(*) FROM items WHERE deleted=0 AND is_dir=0 AND in_archive=0')
     printf '  %-44s %8d of %d rows\n' "eligible files" "$eligible" "$(items)"
     # The old build's pages grow with what is done: beyond 100,000 files

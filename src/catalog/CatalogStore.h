@@ -70,6 +70,13 @@ public:
     CatalogStore(const CatalogStore&) = delete;
     CatalogStore& operator=(const CatalogStore&) = delete;
 
+    // The file in the catalog folder that the search index file's renewer
+    // (a background process that only reads the catalog) holds an exclusive
+    // lock on (flock) for as long as it has the catalog open. While it is
+    // held, a log beside the catalog is that reader's, not one left by a
+    // process that ended without closing the catalog.
+    static const QString renewerLockName;
+
     // Path of "catalog.sqlite"; its folder is the catalog folder.
     const QString& url() const { return url_; }
     bool isReadOnly() const { return readOnly_; }

@@ -14,6 +14,11 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 
@@ -49,7 +54,23 @@ QString sqlStringLiteral(const QString& text)
     return u'\'' + inner + u'\'';
 }
 
+// Whether the search index file's renewer has the catalog in `directory`
+// open now: it holds its lock all that time. A lock that cannot be asked
+// about counts as not held.
+bool renewerHoldsCatalog(const QString& directory)
+{
+    const QByteArray path = QFile::encodeName(QDir(directory).filePath(CatalogStore::renewerLockName));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 } // namespace
+
+const QString CatalogStore::renewerLockName = QStringLiteral("catalog.search-index.lock");
 
 CatalogStore::CatalogStore(const QString& directory) : CatalogStore(directory, OpenMode::readWrite) {}
 
@@ -73,8 +94,10 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
     // beside the file holding frames means the last process ended without
     // closing it (killed, or the machine stopped), and such a catalog is
     // checked. An empty log is what a reader that could not remove it (one
-    // opened read-only) leaves, and says nothing was being written.
-    const bool uncleanEnd = QFileInfo(url_ + QStringLiteral("-wal")).size() > 0;
+    // opened read-only) leaves, and says nothing was being written; a log
+    // the search index file's renewer holds open is its own.
+    const bool uncleanEnd = QFileInfo(url_ + QStringLiteral("-wal")).size() > 0
+        && !renewerHoldsCatalog(QFileInfo(url_).path());
     // The writer's queue is its one user; the checkpointer only swaps its
     // hook while it is idle (see WalCheckpointer.h).
     auto writerConn = std::make_unique<SQLiteConnection>(url_, false, SQLiteConnection::Locking::unlocked);

@@ -141,6 +141,8 @@ std::unique_ptr<AppState> makeState(bool write, QString& failure)
 ActionOutcome runHere(const CatalogAction& action, const QVariantMap& arguments, bool write)
 {
     ActionOutcome o;
+    // Ends last, once the state has closed its stores.
+    SearchIndexRenewal renewal;
     if (write) {
         // Wait as every writing command does for a scan or an import of
         // another process; the state takes the lock over at once.
@@ -162,7 +164,7 @@ ActionOutcome runHere(const CatalogAction& action, const QVariantMap& arguments,
     }
     std::optional<ActionResult> r = waitFor(action.perform(*state, arguments), o.error);
     if (write)
-        renewSearchIndexFile(state->store());
+        renewal.check(state->store());
     if (!r) {
         o.code = 1;
         return o;

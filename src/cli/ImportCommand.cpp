@@ -90,6 +90,8 @@ int runImport(const QStringList& arguments)
     }
 
     // One writer per catalog folder: wait for a scan or another import.
+    // Ends last, once the stores have closed and the lock is let go.
+    SearchIndexRenewal renewal;
     int lockCode = 0;
     const std::unique_ptr<CatalogFolderLock> lock =
         takeCatalogLock(command, QStringLiteral("nothing was imported"), lockCode);
@@ -111,7 +113,7 @@ int runImport(const QStringList& arguments)
         ImportService::importJSON(file, *opened->registry, *opened->store, {}, [] { return interrupted != 0; }));
     if (!watcher.isFinished())
         QCoreApplication::exec();
-    renewSearchIndexFile(*opened->store);
+    renewal.check(*opened->store);
 
     try {
         const ImportService::Result r = watcher.future().result();

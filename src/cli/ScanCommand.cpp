@@ -194,6 +194,8 @@ int runScan(const QStringList& arguments)
         out << answer.message << "\n";
         return 0;
     };
+    // Ends last, once the stores have closed and the lock is let go.
+    SearchIndexRenewal renewal;
     int lockCode = 0;
     std::unique_ptr<CatalogFolderLock> lock =
         takeCatalogLock(command, QStringLiteral("nothing was scanned"), lockCode, way);
@@ -309,7 +311,7 @@ int runScan(const QStringList& arguments)
         coordinator.cancel(scan);
     }
     const int code = QCoreApplication::exec();
-    renewSearchIndexFile(*opened->store);
+    renewal.check(*opened->store);
     return code;
 }
 

@@ -4,13 +4,16 @@
 // application opens its window, which needs a display; --headless runs it
 // without a window on the offscreen platform, and --background without
 // showing one (offscreen only when there is no display; with one, its
-// dialogs can still be asked).
+// dialogs can still be asked). A command that changed the catalog starts
+// this program again to renew the search index file in the background
+// (SearchIndexRenewal.h); that run needs no application object at all.
 #include "ApplicationRun.h"
 #include "Commands.h"
 #include "DisplayCheck.h"
 #include "FileNames.h"
 #include "ProcessSetup.h"
 #include "ProgramModules.h"
+#include "SearchIndexRenewal.h"
 #include "WindowModule.h"
 
 #include <QCoreApplication>
@@ -18,7 +21,10 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <QFile>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -35,6 +41,8 @@ extern "C" const char quillmarsh_build_stamp[];
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], qm::cli::renewerArgument) == 0)
+        return qm::cli::renewSearchIndex(QFile::decodeName(argv[2]));
     // The modules this run may load, opened now: what is loaded later is
     // what was installed beside the program when it started.
     qm::ProgramModules::keep({QStringLiteral("libquillmarsh-readers.so"), QStringLiteral("libquillmarsh-window.so")},

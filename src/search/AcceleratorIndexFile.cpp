@@ -1,5 +1,6 @@
 #include "AcceleratorIndexFile.h"
 
+#include "CatalogStore.h"
 #include "SearchWorkers.h"
 
 #include <QDir>
@@ -25,6 +26,11 @@ const QString AcceleratorIndexFile::fileName = QStringLiteral("catalog.search-in
 QString AcceleratorIndexFile::pathBeside(const QString& catalogPath)
 {
     return QFileInfo(catalogPath).dir().filePath(fileName);
+}
+
+QString AcceleratorIndexFile::lockPathBeside(const QString& catalogPath)
+{
+    return QFileInfo(catalogPath).dir().filePath(CatalogStore::renewerLockName);
 }
 
 namespace {

@@ -34,6 +34,8 @@ public:
     static const QString fileName;
     // The file's path for the catalog database at `catalogPath`.
     static QString pathBeside(const QString& catalogPath);
+    // The lock file beside it that its renewer holds (CatalogStore::renewerLockName).
+    static QString lockPathBeside(const QString& catalogPath);
 
     // Writes `index` with `stamp` to `path`. Raises std::runtime_error when
     // it cannot (the old file then stays), std::logic_error for an index

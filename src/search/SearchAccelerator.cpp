@@ -957,6 +957,74 @@ SearchAccelerator::Status SearchAccelerator::status() const
     return s;
 }
 
+namespace {
+
+// The index of the catalog at `catalogPath` as one snapshot holds it, and
+// the search stamp of that snapshot. Stops early (with what was read so
+// far, which nobody uses) once `stopping` is set; raises what it meets.
+std::unique_ptr<AcceleratorIndex> readSnapshot(const QString& catalogPath, const std::atomic<bool>& stopping,
+                                               QByteArray& stamp)
+{
+    SQLiteConnection c(catalogPath, true);
+    const FullTextTokenizer tokenizer(c);
+    AcceleratorIndex::Builder builder;
+    c.exec(QStringLiteral("BEGIN"));
+    try {
+        // Read first, so the snapshot the rows come from is the one it names.
+        stamp = CatalogStore::searchStampOn(c);
+        // Both tables in id order, merged: an item without a full-text
+        // row, or a full-text row without an item, is kept as it is.
+        auto items =
+            c.prepare(QStringLiteral("SELECT ") + kItemColumns + QStringLiteral(" FROM items ORDER BY id"), false);
+        auto fts = c.prepare(
+            QStringLiteral("SELECT rowid,name,path,ext,kind,meta,tags FROM items_fts ORDER BY rowid"), false);
+        bool moreItems = detail::isRow(items->step());
+        bool moreText = detail::isRow(fts->step());
+        int64_t lastID = -1;
+        while ((moreItems || moreText) && !stopping) {
+            const int64_t itemID = moreItems ? items->int64(0) : INT64_MAX;
+            const int64_t textID = moreText ? fts->int64(0) : INT64_MAX;
+            const int64_t id = std::min(itemID, textID);
+            if (id > int64_t(UINT32_MAX) || id <= lastID)
+                throw std::runtime_error("item ids beyond what the accelerator holds");
+            lastID = id;
+            AcceleratorIndex::Document d;
+            d.id = id;
+            if (itemID == id) {
+                d = documentOf(*items);
+                moreItems = detail::isRow(items->step());
+            }
+            if (textID == id) {
+                addText(*fts, tokenizer, d);
+                moreText = detail::isRow(fts->step());
+            }
+            builder.add(d);
+        }
+        items->reset();
+        fts->reset();
+        c.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            c.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+    return builder.finish();
+}
+
+} // namespace
+
+QByteArray SearchAccelerator::writeFile(const QString& catalogPath)
+{
+    const std::atomic<bool> never{false};
+    QByteArray stamp;
+    const std::unique_ptr<AcceleratorIndex> index = readSnapshot(catalogPath, never, stamp);
+    if (!stamp.isEmpty())
+        AcceleratorIndexFile::save(*index, stamp, AcceleratorIndexFile::pathBeside(catalogPath));
+    return stamp;
+}
+
 void SearchAccelerator::build()
 {
     const auto start = std::chrono::steady_clock::now();
@@ -964,52 +1032,7 @@ void SearchAccelerator::build()
     QString error;
     QByteArray stamp;
     try {
-        SQLiteConnection c(store_.url(), true);
-        const FullTextTokenizer tokenizer(c);
-        AcceleratorIndex::Builder builder;
-        c.exec(QStringLiteral("BEGIN"));
-        try {
-            // Read first, so the snapshot the rows come from is the one it names.
-            stamp = CatalogStore::searchStampOn(c);
-            // Both tables in id order, merged: an item without a full-text
-            // row, or a full-text row without an item, is kept as it is.
-            auto items =
-                c.prepare(QStringLiteral("SELECT ") + kItemColumns + QStringLiteral(" FROM items ORDER BY id"), false);
-            auto fts = c.prepare(
-                QStringLiteral("SELECT rowid,name,path,ext,kind,meta,tags FROM items_fts ORDER BY rowid"), false);
-            bool moreItems = detail::isRow(items->step());
-            bool moreText = detail::isRow(fts->step());
-            int64_t lastID = -1;
-            while ((moreItems || moreText) && !stopping_) {
-                const int64_t itemID = moreItems ? items->int64(0) : INT64_MAX;
-                const int64_t textID = moreText ? fts->int64(0) : INT64_MAX;
-                const int64_t id = std::min(itemID, textID);
-                if (id > int64_t(UINT32_MAX) || id <= lastID)
-                    throw std::runtime_error("item ids beyond what the accelerator holds");
-                lastID = id;
-                AcceleratorIndex::Document d;
-                d.id = id;
-                if (itemID == id) {
-                    d = documentOf(*items);
-                    moreItems = detail::isRow(items->step());
-                }
-                if (textID == id) {
-                    addText(*fts, tokenizer, d);
-                    moreText = detail::isRow(fts->step());
-                }
-                builder.add(d);
-            }
-            items->reset();
-            fts->reset();
-            c.exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            try {
-                c.exec(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-            throw;
-        }
-        fresh = builder.finish();
+        fresh = readSnapshot(store_.url(), stopping_, stamp);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }

@@ -82,6 +82,12 @@ public:
     // stamp is the file's. Null when there is no such file, it is damaged,
     // or the catalog has changed since it was written.
     static std::shared_ptr<SearchAccelerator> fromFile(CatalogStore& store, Defaults* defaults = nullptr);
+    // Reads the catalog at `catalogPath` (one snapshot, on read-only
+    // connections) into an index and writes it to the search index file
+    // beside it, as a build of a writable catalog does; returns the stamp
+    // the file now holds (empty, and nothing written, for a catalog without
+    // one). Raises what it meets; the old file then stays.
+    static QByteArray writeFile(const QString& catalogPath);
     // How long after the catalog's last change a build that renews the
     // file starts (tests shorten it).
     static std::atomic<int> refreshDelayMs;

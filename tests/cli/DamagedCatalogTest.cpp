@@ -5,6 +5,7 @@
 #include "LoopMount.h"
 #include "RunCommand.h"
 #include "SQLiteConnection.h"
+#include "SearchIndexWait.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,6 +76,8 @@ protected:
         writeFile(tree.file("beta/gamma.txt"), QByteArray("g"));
         const CommandResult scan = quillmarsh({"scan", tree.path(), "--profile", "quick"});
         ASSERT_EQ(scan.code, 0) << scan.err.toStdString() << scan.out.toStdString();
+        // The catalog folder as the scan's search index renewer leaves it.
+        ASSERT_TRUE(waitForSearchIndex(catalog));
     }
 
     QString backUp()
@@ -253,7 +258,8 @@ void endWithoutClosing(const QString& path)
     if (child == 0) {
         // A writer killed after its last commit: its frames are in the log.
         auto* db = new SQLiteConnection(path);
-        db->exec("CREATE TABLE killed_writer(x)");
+        db->exec("CREATE TABLE IF NOT EXISTS killed_writer(x)");
+        db->exec("INSERT INTO killed_writer VALUES (1)");
         ::_exit(db->scalarInt("SELECT count(*) FROM sqlite_master") > 0 ? 0 : 1);
     }
     int status = 0;
@@ -302,6 +308,29 @@ TEST_F(DamagedCatalogTest, ADamagedPageIsFoundAfterAnUncleanEndAndBeforeABackup)
     ASSERT_TRUE(QFile::resize(log, 0));
     const CommandResult afterReader = quillmarsh({"info"});
     EXPECT_EQ(afterReader.code, 0) << afterReader.err.toStdString();
+}
+
+// The log of a catalog the search index renewer has open (it holds its lock
+// all that time) is in use, not left by an unclean end: a command opening the
+// catalog to write then does not check the whole file (a damaged page shows
+// it); after the same unclean end with nobody holding the lock, it does.
+TEST_F(DamagedCatalogTest, ALogInUseByTheSearchIndexRenewerIsNoUncleanEnd)
+{
+    scanTree();
+    damageItemsPage(catalog + "/catalog.sqlite");
+    endWithoutClosing(catalog + "/catalog.sqlite");
+    const int lock = ::open(QFile::encodeName(catalog + "/catalog.search-index.lock").constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const CommandResult beside = quillmarsh({"info"});
+    EXPECT_EQ(beside.code, 0) << beside.err.toStdString();
+    ::close(lock);
+
+    endWithoutClosing(catalog + "/catalog.sqlite");
+    const CommandResult after = quillmarsh({"info"});
+    EXPECT_EQ(after.code, 1) << after.out.toStdString();
+    EXPECT_TRUE(after.err.contains("The catalog " + catalog + "/catalog.sqlite is damaged")) << after.err.toStdString();
 }
 
 TEST_F(DamagedCatalogTest, WhatIsWrongIsSaidInWordsWithTheFileNamed)

@@ -1,6 +1,7 @@
 // The command-line search over files the command-line scan put into the
 // catalog, run as the user would run both, in a private home folder.
 #include "RunCommand.h"
+#include "SearchIndexWait.h"
 #include "TempDir.h"
 
 #include "CatalogStore.h"
@@ -87,7 +88,8 @@ TEST_F(SearchCommandTest, FindsWhatTheScanCatalogued)
     EXPECT_EQ(none.out, "Total: 0\n");
 }
 
-// The scan leaves the search index file beside the catalog; a search then
+// The scan has the search index file beside the catalog renewed (in the
+// background, once it has ended); a search then
 // answers from it with exactly the lines it gives without it, until the
 // catalog changes behind it (here through another process's store), when
 // the command answers by SQL.
@@ -102,7 +104,7 @@ TEST_F(SearchCommandTest, AnswersFromTheIndexFileTheScanWroteUntilTheCatalogChan
     ASSERT_EQ(scan.code, 0) << scan.err.toStdString() << scan.out.toStdString();
     const QString folder = home.path() + "/.local/share/Quillmarsh";
     const QString indexFile = folder + "/catalog.search-index";
-    ASSERT_TRUE(QFile::exists(indexFile));
+    ASSERT_TRUE(waitForSearchIndex(folder));
 
     const QList<QStringList> searches = {
         {"search", "harbour", "--json"}, {"search", "harb*", "--limit", "5"}, {"search", "*arbou*"},

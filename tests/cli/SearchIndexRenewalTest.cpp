@@ -1,0 +1,183 @@
+// The search index file after a command that changed the catalog: the
+// command ends without waiting for it, a detached background process of the
+// program renews it, commands in a row leave one current file, and neither a
+// scan nor the catalog's writer ever waits for that process.
+#include "RunCommand.h"
+#include "SearchIndexWait.h"
+#include "TempDir.h"
+
+#include "CatalogFolderLock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+namespace qm::test {
+namespace {
+
+// Holds the renewer's lock, as a renewer that is building does.
+class HeldRenewerLock {
+public:
+    explicit HeldRenewerLock(const QString& catalogFolder)
+        : fd_(::open(QFile::encodeName(catalogFolder + "/" + CatalogStore::renewerLockName).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    }
+    ~HeldRenewerLock() { release(); }
+    void release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+class SearchIndexRenewalTest : public ::testing::Test {
+protected:
+    CommandResult quillmarsh(const QStringList& args) { return runQuillmarsh(home.path(), args, alone()); }
+    CommandResult scan()
+    {
+        const CommandResult r = quillmarsh({"scan", tree.path(), "--profile", "quick"});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+        return r;
+    }
+    QList<pid_t> renewers() const { return renewersOf(catalog); }
+
+    TempDir home;
+    TempDir tree;
+    QString catalog = home.path() + "/.local/share/Quillmarsh";
+};
+
+// While a renewer holds its lock (here the test holds it), a scan that
+// changed the catalog ends at once with the file not yet current, a second
+// one too, beside an open read of the catalog as a building renewer keeps;
+// a search meanwhile answers by SQL, with the new files. Once the lock is
+// let go, the waiting renewers leave one file, current, and nothing else.
+TEST_F(SearchIndexRenewalTest, ScansEndBeforeTheFileIsRenewedAndTwoInARowLeaveOneCurrentFile)
+{
+    writeFile(tree.file("Photos/harbour.jpg"), QByteArray(100, 'x'));
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    const QByteArray first = catalogStamp(catalog);
+
+    std::optional<HeldRenewerLock> held(std::in_place, catalog);
+    writeFile(tree.file("Photos/lighthouse.jpg"), QByteArray(200, 'x'));
+    scan();
+    EXPECT_NE(catalogStamp(catalog), first);
+    EXPECT_FALSE(searchIndexIsCurrent(catalog));
+    {
+        // A read that stays open over the whole scan, as a renewer's build does.
+        SQLiteConnection reader(catalog + "/catalog.sqlite");
+        reader.exec("BEGIN");
+        EXPECT_EQ(reader.scalarInt("SELECT count(*) FROM items WHERE name='lighthouse.jpg'"), 1);
+        writeFile(tree.file("Photos/breakwater.jpg"), QByteArray(300, 'x'));
+        scan();
+        reader.exec("COMMIT");
+    }
+    EXPECT_FALSE(searchIndexIsCurrent(catalog));
+    const CommandResult found = quillmarsh({"search", "breakwater"});
+    EXPECT_TRUE(found.out.startsWith("breakwater.jpg\t")) << found.out.toStdString();
+    EXPECT_TRUE(found.out.endsWith("Total: 1\n")) << found.out.toStdString();
+
+    const QByteArray last = catalogStamp(catalog);
+    held.reset();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    EXPECT_EQ(AcceleratorIndexFile::stampOf(catalog + "/catalog.search-index"), last);
+    EXPECT_TRUE(renewers().isEmpty());
+    EXPECT_EQ(QDir(catalog).entryList({"catalog.search-index*"}, QDir::Files, QDir::Name),
+              QStringList({"catalog.search-index", "catalog.search-index.lock"}));
+    EXPECT_FALSE(QFileInfo::exists(catalog + "/catalog.sqlite-wal"));
+}
+
+// The renewer a scan started, seen while it waits for the lock: a session of
+// its own, its standard files on /dev/null and no file of the scan's, the
+// root folder as its working folder (not the scan's, which may be on a
+// drive to eject), a lower CPU priority and the idle I/O class.
+TEST_F(SearchIndexRenewalTest, TheRenewerIsDetachedFromTheCommandAndRunsAtLowPriority)
+{
+    writeFile(tree.file("notes.txt"), QByteArray("a"));
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    HeldRenewerLock held(catalog);
+    writeFile(tree.file("more notes.txt"), QByteArray("b"));
+    const CommandResult fromTree = finish(*startQuillmarsh(home.path(), {"scan", ".", "--profile", "quick"}, alone(), tree.path()));
+    ASSERT_EQ(fromTree.code, 0) << fromTree.err.toStdString();
+    QList<pid_t> running;
+    ASSERT_TRUE(waitUntil([&] { return !(running = renewers()).isEmpty(); }, 10000));
+    ASSERT_EQ(running.size(), 1);
+    const pid_t pid = running.front();
+
+    EXPECT_EQ(::getsid(pid), pid);
+    EXPECT_EQ(QFileInfo(QString("/proc/%1/cwd").arg(pid)).symLinkTarget(), "/");
+    for (int fd = 0; fd <= 2; ++fd)
+        EXPECT_EQ(QFileInfo(QString("/proc/%1/fd/%2").arg(pid).arg(fd)).symLinkTarget(), "/dev/null") << fd;
+    // Once it waits on the lock file, that is the one file of the catalog
+    // folder it has open.
+    const auto openInCatalog = [&] {
+        QStringList open;
+        for (const QFileInfo& fd : QDir(QString("/proc/%1/fd").arg(pid)).entryInfoList(QDir::Files | QDir::System))
+            if (fd.symLinkTarget().startsWith(catalog))
+                open << QFileInfo(fd.symLinkTarget()).fileName();
+        return open;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !openInCatalog().isEmpty(); }, 10000));
+    EXPECT_EQ(openInCatalog(), QStringList({"catalog.search-index.lock"}));
+    errno = 0;
+    EXPECT_GE(::getpriority(PRIO_PROCESS, id_t(pid)), 10);
+    EXPECT_EQ(errno, 0);
+    constexpr int kWhoProcess = 1, kClassShift = 13, kClassIdle = 3;
+    EXPECT_EQ(::syscall(SYS_ioprio_get, kWhoProcess, pid) >> kClassShift, kClassIdle);
+
+    held.release();
+    EXPECT_TRUE(waitForSearchIndex(catalog));
+}
+
+// Run by itself, beside a writer that holds the catalog folder's lock and
+// has changed the catalog: it renews the file without that lock and prints
+// nothing. For a folder without a catalog it writes nothing, quietly.
+TEST_F(SearchIndexRenewalTest, TheRenewerReadsBesideTheWriterAndFailsQuietly)
+{
+    writeFile(tree.file("notes.txt"), QByteArray("a"));
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    {
+        CatalogFolderLock writerLock(catalog);
+        ASSERT_TRUE(writerLock.tryLock());
+        CatalogStore writer(catalog);
+        writer.addTag(writer.writer().sync([](SQLiteConnection& c) {
+            return c.scalarInt("SELECT id FROM items WHERE name='notes.txt'");
+        }),
+                      "zebrafish");
+        ASSERT_FALSE(searchIndexIsCurrent(catalog));
+        const CommandResult renewed = quillmarsh({"--renew-search-index", catalog});
+        EXPECT_EQ(renewed.code, 0);
+        EXPECT_EQ(renewed.out + renewed.err, "");
+        EXPECT_TRUE(searchIndexIsCurrent(catalog));
+        EXPECT_TRUE(writerLock.isLocked());
+    }
+
+    TempDir empty;
+    const CommandResult missing = quillmarsh({"--renew-search-index", empty.file("Quillmarsh")});
+    EXPECT_NE(missing.code, 0);
+    EXPECT_EQ(missing.out + missing.err, "");
+    EXPECT_FALSE(QFileInfo::exists(empty.file("Quillmarsh")));
+}
+
+} // namespace
+} // namespace qm::test
