@@ -188,7 +188,10 @@ QByteArray ColumnLayout::toJson() const
             o.insert(QStringLiteral("width"), *c.width);
         list.append(o);
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("columns"), list}}).toJson(QJsonDocument::Compact);
+    QJsonObject record{{QStringLiteral("columns"), list}};
+    if (userWidths)
+        record.insert(QStringLiteral("userWidths"), true);
+    return QJsonDocument(record).toJson(QJsonDocument::Compact);
 }
 
 std::optional<ColumnLayout> ColumnLayout::fromJson(const QByteArray& data)
@@ -201,6 +204,7 @@ std::optional<ColumnLayout> ColumnLayout::fromJson(const QByteArray& data)
     if (!columns.isArray())
         return std::nullopt;
     ColumnLayout layout;
+    layout.userWidths = doc.object().value(QStringLiteral("userWidths")).toBool(false);
     for (const QJsonValue& v : columns.toArray()) {
         const QJsonObject o = v.toObject();
         if (!v.isObject() || !o.value(QStringLiteral("id")).isString())

@@ -56,9 +56,12 @@ int padding(RowDensity density);
 // Our own record of the results table's column layout: the order of the
 // columns, their widths and which are hidden, by column id. Stored as JSON
 // under "display.columnCustomization":
-//   {"columns": [{"id": "kind", "width": 120, "hidden": false}, ...]}
+//   {"columns": [{"id": "kind", "width": 120, "hidden": false}, ...],
+//    "userWidths": true}
 // Columns the record does not name follow in table order, at their default
-// width, visible.
+// width, visible. With "userWidths" the record holds only the widths the
+// user gave columns; a record without it (as written before) holds the width
+// every column had, whoever gave it.
 struct ColumnLayout {
     struct Column {
         QString id;
@@ -67,6 +70,7 @@ struct ColumnLayout {
         bool operator==(const Column&) const = default;
     };
     QList<Column> columns;
+    bool userWidths = false;
 
     bool isHidden(const QString& id) const;
     void setHidden(const QString& id, bool hidden);

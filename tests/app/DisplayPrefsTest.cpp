@@ -153,6 +153,18 @@ TEST_F(DisplayPrefsTest, TheColumnRecordKeepsOrderAndWidthsWhileHiddenFollowsThe
     EXPECT_EQ(loaded.columns[2], (ColumnLayout::Column{"kind", 120, true}));
     EXPECT_TRUE(loaded.isHidden("path"));
     EXPECT_FALSE(loaded.isHidden("availability"));
+    // A record of the user's widths says so, and reads back the same; one
+    // without the mark (as stored before) reads as it did.
+    ColumnLayout users = loaded;
+    users.userWidths = true;
+    users.columns[0].width.reset();
+    p->columnsChanged(users);
+    EXPECT_EQ(p->loadColumns({"kind", "path"}), users);
+    EXPECT_TRUE(defaults.jsonData(DisplayPrefs::columnCustomizationKey)->contains("\"userWidths\":true"));
+    defaults.setJsonData(DisplayPrefs::columnCustomizationKey, R"({"columns":[{"id":"size","width":90,"hidden":false}]})");
+    const ColumnLayout older = p->loadColumns({"path"});
+    EXPECT_FALSE(older.userWidths);
+    EXPECT_EQ(older.columns.first(), (ColumnLayout::Column{"size", 90, false}));
     // Data that is no record is the default layout; it stays stored untouched.
     defaults.setJsonData(DisplayPrefs::columnCustomizationKey, "{\"columns\": 3}");
     const ColumnLayout fallback = p->loadColumns({"path"});

@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -43,6 +45,34 @@ QWidget* headline(const QString& symbol, const QString& text, const QWidget& own
     h->addWidget(SheetStyle::text(text, SheetStyle::headline(owner.font()), owner.palette()), 1);
     return row;
 }
+
+// The volume rows: as tall as they are when the window has the room,
+// scrolling when the window is held below that (at the screen's height).
+class RowsArea : public QScrollArea {
+public:
+    RowsArea()
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    }
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const QSize content = widget()->sizeHint();
+        const int w = isVisible() ? viewport()->width() : content.width();
+        const int h = widget()->hasHeightForWidth() ? widget()->heightForWidth(w) : content.height();
+        return {content.width(), std::max(h, content.height())};
+    }
+    QSize minimumSizeHint() const override
+    {
+        // Two lines' height at least, so a held window still shows a row.
+        const int rows = 2 * fontMetrics().height() + 8;
+        return {widget() ? widget()->minimumSizeHint().width() : 0, std::min(rows, sizeHint().height())};
+    }
+};
 
 void clear(QLayout* layout)
 {
@@ -104,7 +134,13 @@ OnboardingView::OnboardingView(AppState& app, QDialog& dialog)
     volumes->addWidget(headline(QStringLiteral("externaldrive"), QStringLiteral("Scan currently mounted volumes"), *this));
     rows_ = new QVBoxLayout;
     rows_->setSpacing(8);
-    volumes->addLayout(rows_);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rowsArea_ = new RowsArea;
+    rowsArea_->setObjectName(QStringLiteral("volumeRows"));
+    auto* rowsHolder = new QWidget;
+    rowsHolder->setLayout(rows_);
+    rowsArea_->setWidget(rowsHolder);
+    volumes->addWidget(rowsArea_, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -144,7 +180,8 @@ void OnboardingView::rebuildRows()
     clear(rows_);
     addButton_->setEnabled(!model_->selected().isEmpty());
     // Volumes found after the window opened: it grows to hold their rows
-    // instead of squeezing the texts above them.
+    // instead of squeezing the texts above them, up to the screen's height;
+    // past that the rows scroll.
     // (At the next turn, once the new rows show and have their sizes.)
     QTimer::singleShot(0, this, [this] {
         if (!dialog_.isVisible())
@@ -152,10 +189,25 @@ void OnboardingView::rebuildRows()
         for (int i = 0; i < rows_->count(); ++i)
             if (QWidget* row = rows_->itemAt(i)->widget())
                 row->show();
+        // The rows' area asks for their new height, through every layout up
+        // to the window's.
+        for (QWidget* w = rowsArea_; w && w != &dialog_; w = w->parentWidget()) {
+            w->updateGeometry();
+            if (w->layout())
+                w->layout()->invalidate();
+        }
         dialog_.layout()->activate();
-        const int needed = std::max(dialog_.sizeHint().height(), dialog_.heightForWidth(dialog_.width()));
+        int needed = std::max(dialog_.sizeHint().height(), dialog_.heightForWidth(dialog_.width()));
+        const QScreen* screen = dialog_.screen();
+        const QRect available = screen ? screen->availableGeometry() : QRect();
+        const int frame = dialog_.frameGeometry().height() - dialog_.height();
+        if (available.isValid())
+            needed = std::min(needed, available.height() - frame);
         if (needed > dialog_.height())
             dialog_.resize(dialog_.width(), needed);
+        // Grown downwards past the screen's bottom: moved up into it.
+        if (available.isValid() && dialog_.frameGeometry().bottom() > available.bottom())
+            dialog_.move(dialog_.x(), std::max(available.top(), available.bottom() + 1 - dialog_.frameGeometry().height()));
     });
     const QList<DetectedVolume>& list = model_->volumes();
     if (list.isEmpty()) {

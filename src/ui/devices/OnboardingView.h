@@ -8,6 +8,7 @@ class QCheckBox;
 class QDialog;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qm {
@@ -39,6 +40,7 @@ private:
     QDialog& dialog_;
     OnboardingModel* model_;
     QVBoxLayout* rows_;
+    QScrollArea* rowsArea_;
     QPushButton* addButton_;
 };
 

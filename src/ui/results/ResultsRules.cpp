@@ -201,6 +201,25 @@ QList<int> fitWidths(const QList<std::pair<int, int>>& minAndIdeal, int availabl
     return widths;
 }
 
+QHash<QString, int> userWidths(const ColumnLayout& layout)
+{
+    QHash<QString, int> widths;
+    for (const ColumnLayout::Column& c : layout.columns) {
+        if (!c.width || *c.width <= 0)
+            continue;
+        if (!layout.userWidths) {
+            int ideal = 0;
+            for (int i = 0; i < columnCount; ++i)
+                if (columnInfo(Column(i)).id == c.id)
+                    ideal = columnInfo(Column(i)).idealWidth;
+            if (!ideal || *c.width == ideal)
+                continue;
+        }
+        widths.insert(c.id, *c.width);
+    }
+    return widths;
+}
+
 const ColumnInfo& columnInfo(Column column)
 {
     static const ColumnInfo infos[columnCount] = {

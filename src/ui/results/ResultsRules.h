@@ -14,6 +14,7 @@
 #include "SearchFolderScope.h"
 #include "SearchOptions.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -118,6 +119,11 @@ const ColumnInfo& columnInfo(Column column);
 // of what it has above its minimum, so together they fill `available`;
 // their minimums when even those do not fit.
 QList<int> fitWidths(const QList<std::pair<int, int>>& minAndIdeal, int available);
+// The widths in a stored column layout that the user gave, by column id.
+// A record of user widths holds no other. An older record kept the width of
+// every shown column; as the table gave each its ideal width and only the
+// user changed one, a width other than the column's ideal one is the user's.
+QHash<QString, int> userWidths(const ColumnLayout& layout);
 std::optional<Column> columnForKey(RowSortKey key);
 // The table's sort order for the default sort: empty for relevance.
 QList<RowSortDescriptor> defaultSortOrder(DefaultSort sort, bool ascending);

@@ -584,7 +584,7 @@ QWidget* ResultsView::buildTable()
     auto layoutChanged = [this] {
         if (applyingColumns_ || !table_)
             return;
-        const ColumnLayout layout = ColumnHeaderLayout::read(*table_->header());
+        const ColumnLayout layout = shownColumns();
         seenHiddenColumns_.clear();
         for (const auto& c : layout.columns)
             if (c.hidden)
@@ -595,12 +595,15 @@ QWidget* ResultsView::buildTable()
     connect(header, &QHeaderView::sectionResized, this, [this, layoutChanged](int section, int, int size) {
         if (applyingColumns_)
             return;
-        const int min = ResultsRules::columnInfo(ResultsRules::Column(section)).minWidth;
-        if (size < min) {
-            table_->header()->resizeSection(section, min);
+        const ResultsRules::ColumnInfo& info = ResultsRules::columnInfo(ResultsRules::Column(section));
+        if (size < info.minWidth) {
+            table_->header()->resizeSection(section, info.minWidth);
             return;
         }
+        // The user's width stays; the columns left share what remains.
+        userWidths_.insert(info.id, size);
         layoutChanged();
+        fitColumns();
     });
     connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu menu;
@@ -628,14 +631,19 @@ void ResultsView::applyColumns()
         return;
     applyingColumns_ = true;
     QHeaderView* header = table_->header();
-    for (int c = 0; c < ResultsRules::columnCount; ++c)
-        header->resizeSection(c, ResultsRules::columnInfo(ResultsRules::Column(c)).idealWidth);
     std::optional<ColumnLayout> keep;
     if (header->count() == ResultsRules::columnCount && table_->isVisible())
-        keep = ColumnHeaderLayout::read(*header);
+        keep = shownColumns();
+    for (int c = 0; c < ResultsRules::columnCount; ++c)
+        header->resizeSection(c, ResultsRules::columnInfo(ResultsRules::Column(c)).idealWidth);
+    ColumnLayout layout = app_.display().loadColumns(app_.display().hiddenColumns(), keep);
+    // Only the user's widths are laid on the header; the other columns are
+    // fitted to the table below.
+    userWidths_ = ResultsRules::userWidths(layout);
+    for (ColumnLayout::Column& c : layout.columns)
+        c.width = userWidths_.contains(c.id) ? std::optional(userWidths_.value(c.id)) : std::nullopt;
     // A record names only some columns; the rest keep their table places
     // rather than being pushed behind the named ones.
-    ColumnLayout layout = app_.display().loadColumns(app_.display().hiddenColumns(), keep);
     for (int c = 0; c < ResultsRules::columnCount; ++c) {
         const QString id = ResultsRules::columnInfo(ResultsRules::Column(c)).id;
         const bool named = std::any_of(layout.columns.begin(), layout.columns.end(),
@@ -658,17 +666,13 @@ void ResultsView::fitColumns()
     int available = table_->viewport()->width();
     if (available <= 0 || header->count() != ResultsRules::columnCount)
         return;
-    const ColumnLayout stored = app_.display().loadColumns(app_.display().hiddenColumns(), std::nullopt);
     QList<int> free;
     QList<std::pair<int, int>> bounds;
     for (int c = 0; c < ResultsRules::columnCount; ++c) {
         if (header->isSectionHidden(c))
             continue;
         const ResultsRules::ColumnInfo& info = ResultsRules::columnInfo(ResultsRules::Column(c));
-        const bool sized = std::any_of(stored.columns.begin(), stored.columns.end(), [&](const ColumnLayout::Column& s) {
-            return s.id == info.id && s.width && *s.width > 0;
-        });
-        if (sized) {
+        if (userWidths_.contains(info.id)) {
             available -= header->sectionSize(c);
             continue;
         }
@@ -680,6 +684,15 @@ void ResultsView::fitColumns()
     for (int i = 0; i < free.size(); ++i)
         header->resizeSection(free[i], widths[i]);
     applyingColumns_ = false;
+}
+
+ColumnLayout ResultsView::shownColumns() const
+{
+    ColumnLayout layout = ColumnHeaderLayout::read(*table_->header());
+    for (ColumnLayout::Column& c : layout.columns)
+        c.width = userWidths_.contains(c.id) ? std::optional(userWidths_.value(c.id)) : std::nullopt;
+    layout.userWidths = true;
+    return layout;
 }
 
 QWidget* ResultsView::buildGrouped()

@@ -139,6 +139,8 @@ private:
     // The shown columns the user gave no width share the table's width
     // (between their minimum and ideal widths) so none runs off its edge.
     void fitColumns();
+    // The header's order and hidden columns, with the widths the user gave.
+    ColumnLayout shownColumns() const;
     void showMenu(QAbstractItemView* view, const QPoint& pos);
     void wireView(QAbstractItemView* view);
     int64_t idAt(const QModelIndex& index) const;
@@ -159,6 +161,9 @@ private:
     DefaultSort seenDefaultSort_;
     bool seenAscending_;
     QSet<QString> seenHiddenColumns_;
+    // The widths the user gave table columns, by column id; the others are
+    // fitted to the table.
+    QHash<QString, int> userWidths_;
     Scheduler::TaskID historyTask_ = 0;
     Scheduler::TaskID autoSelectTask_ = 0;
     bool syncing_ = false;

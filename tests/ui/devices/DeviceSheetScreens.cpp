@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace qm::test {
@@ -143,6 +146,65 @@ TEST_F(DeviceSheetScreens, TheFirstRunWindowGrowsForVolumesFoundAfterItOpened)
         EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString();
     }
     GuiTest::writeScreenshots(&dialog(), "onboarding-volumes-found");
+}
+
+// More volumes than the screen has room for, connected before the first-run
+// window opened or found after: the window stays within the screen's height
+// and the volume rows scroll, the texts above them whole and the buttons in
+// view.
+TEST_F(DeviceSheetScreens, TheFirstRunWindowStaysWithinTheScreenWithManyVolumes)
+{
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "connected before it opened" : "found after it opened");
+        QList<DetectedVolume> many;
+        for (int i = 0; i < 40; ++i) {
+            DetectedVolume v = stranger(QString("Archive %1").arg(i + 1), dir.file(QString("Archive%1").arg(i)));
+            if (i % 5 == 0)
+                v.accessIssue = VolumeAccessIssue::denied;
+            many << v;
+        }
+        if (before) {
+            mount(many);
+            app().refreshOnlineState();
+        }
+        new OnboardingView(app(), dialog());
+        dialog().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+        QTest::qWait(20);
+        if (!before) {
+            mount(many);
+            app().refreshOnlineState();
+        }
+        QTest::qWait(50);
+        const QRect screen = dialog().screen()->availableGeometry();
+        EXPECT_LE(dialog().frameGeometry().height(), screen.height());
+        EXPECT_TRUE(screen.contains(dialog().frameGeometry())) << dialog().frameGeometry().y();
+        ASSERT_EQ(dialog().findChildren<QCheckBox*>("volumeCheck").size(), 40);
+        auto* rows = dialog().findChild<QScrollArea*>("volumeRows");
+        ASSERT_NE(rows, nullptr);
+        EXPECT_TRUE(rows->verticalScrollBar()->isVisible());
+        EXPECT_GT(rows->verticalScrollBar()->maximum(), 0);
+        auto* text = dialog().findChild<QLabel*>("fileAccessText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        for (const char* name : {"fileAccessText", "skip", "addAndScan"}) {
+            QWidget* w = dialog().findChild<QWidget*>(name);
+            ASSERT_NE(w, nullptr) << name;
+            EXPECT_TRUE(dialog().rect().contains(QRect(w->mapTo(&dialog(), QPoint(0, 0)), w->size()))) << name;
+        }
+        // The last volume scrolls into view.
+        QCheckBox* last = dialog().findChildren<QCheckBox*>("volumeCheck").last();
+        rows->ensureWidgetVisible(last);
+        QApplication::processEvents();
+        const QRect lastInView(last->mapTo(rows->viewport(), QPoint(0, 0)), last->size());
+        EXPECT_TRUE(rows->viewport()->rect().contains(lastInView));
+        if (!before)
+            GuiTest::writeScreenshots(&dialog(), "onboarding-many-volumes");
+        sheet.reset();
+        mount({});
+        app().refreshOnlineState();
+        QApplication::processEvents();
+    }
 }
 
 // File > Add Folder to Catalog on a volume the catalog does not know: the

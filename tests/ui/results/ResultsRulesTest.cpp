@@ -288,6 +288,42 @@ TEST(ResultsRules, ColumnsShareTheTablesWidth)
     EXPECT_TRUE(fitWidths({}, 300).isEmpty());
 }
 
+// The widths of a stored column layout the user gave: all of them in a
+// record that says so; in an older record, which kept every shown column's
+// width, those other than the column's ideal width.
+TEST(ResultsRules, TheUsersWidthsInAStoredLayout)
+{
+    using Widths = QHash<QString, int>;
+    struct Case {
+        const char* name;
+        QList<ColumnLayout::Column> columns;
+        bool userWidths;
+        Widths expected;
+    };
+    const Case cases[] = {
+        {"older, every width the table's own",
+         {{"name", 280, false}, {"kind", 100, false}, {"path", 0, true}, {"availability", 260, false}},
+         false,
+         {}},
+        {"older, one column sized",
+         {{"name", 280, false}, {"kind", 150, false}, {"size", 80, false}, {"path", 0, true}},
+         false,
+         {{"kind", 150}}},
+        {"older, a column no longer known", {{"colour", 90, false}, {"size", 61, false}}, false, {{"size", 61}}},
+        {"the user's, one at its ideal width",
+         {{"name", std::nullopt, false}, {"kind", 100, false}, {"device", 180, false}, {"path", std::nullopt, true}},
+         true,
+         {{"kind", 100}, {"device", 180}}},
+        {"none at all", {}, true, {}},
+    };
+    for (const Case& c : cases) {
+        ColumnLayout layout;
+        layout.columns = c.columns;
+        layout.userWidths = c.userWidths;
+        EXPECT_EQ(userWidths(layout), c.expected) << c.name;
+    }
+}
+
 // A grid name wraps between words, and inside a file name's words after
 // "_", "-" or "." rather than in the middle of a word; only a word longer
 // than a line is cut anywhere, and the second line ends in an ellipsis.

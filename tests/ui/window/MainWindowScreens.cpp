@@ -402,9 +402,11 @@ TEST_F(MainWindowScreens, AtTheDefaultSizeNothingIsCutOrCovered)
     QHeaderView* header = table->header();
     EXPECT_LE(header->length(), table->viewport()->width());
     EXPECT_FALSE(header->isSectionHidden(int(ResultsRules::Column::availability)));
-    for (int c = 0; c < header->count(); ++c)
-        if (!header->isSectionHidden(c))
+    for (int c = 0; c < header->count(); ++c) {
+        if (!header->isSectionHidden(c)) {
             EXPECT_GE(header->sectionSize(c), ResultsRules::columnInfo(ResultsRules::Column(c)).minWidth) << c;
+        }
+    }
     GuiTest::writeScreenshots(&window(), "results-in-window");
     // The grid: a long file name breaks between its words.
     results->setViewMode(ResultsViewMode::grid);
@@ -415,14 +417,31 @@ TEST_F(MainWindowScreens, AtTheDefaultSizeNothingIsCutOrCovered)
     table = qobject_cast<QTreeView*>(results->tableView());
     ASSERT_NE(table, nullptr);
     header = table->header();
-    // A width the user gives a column stays when the window changes.
-    header->resizeSection(int(ResultsRules::Column::kind), 150);
-    window().resize(1500, 820);
-    QTest::qWait(50);
-    EXPECT_EQ(header->sectionSize(int(ResultsRules::Column::kind)), 150);
+    // A width the user gives a column stays when the window changes; the
+    // columns the user never sized share what is left of the table, after
+    // the resize, after a column moves and as the window narrows.
+    const int kind = int(ResultsRules::Column::kind), deviceColumn = int(ResultsRules::Column::device);
+    const std::function<void()> steps[] = {
+        [&] { header->resizeSection(kind, 150); },
+        [&] { window().resize(1500, 820); },
+        [&] { window().resize(1360, 820); },
+        [&] { header->moveSection(header->visualIndex(deviceColumn), 1); },
+        [&] { window().resize(1300, 820); },
+    };
+    for (int step = 0; step < int(std::size(steps)); ++step) {
+        steps[step]();
+        QTest::qWait(50);
+        EXPECT_EQ(header->sectionSize(kind), 150) << "step " << step;
+        EXPECT_LE(header->length(), table->viewport()->width()) << "step " << step;
+        for (int c = 0; c < header->count(); ++c) {
+            if (!header->isSectionHidden(c)) {
+                EXPECT_GE(header->sectionSize(c), ResultsRules::columnInfo(ResultsRules::Column(c)).minWidth) << c;
+            }
+        }
+    }
+    GuiTest::writeScreenshots(&window(), "results-user-column-width");
     window().resize(1360, 820);
     QTest::qWait(50);
-    EXPECT_EQ(header->sectionSize(int(ResultsRules::Column::kind)), 150);
 
     // The device's browser: the summary whole, every control whole and in view.
     app().setSidebarSelection(SidebarItem::device(device->id()));
@@ -499,6 +518,62 @@ TEST_F(MainWindowScreens, AtTheDefaultSizeNothingIsCutOrCovered)
         EXPECT_TRUE(within(member, duplicates->tree()->viewport(), &window())) << r;
     }
     GuiTest::writeScreenshots(&window(), "duplicates-in-window");
+}
+
+// A saved column layout, as this build writes it and as builds before the
+// columns shared the table wrote it (every column's width, most of them the
+// table's own): the user's width, the order and the hidden columns come
+// back, and the other columns share the rest of the table.
+TEST_F(MainWindowScreens, ASavedColumnLayoutComesBackAndTheOtherColumnsShareTheTable)
+{
+    struct Case {
+        const char* name;
+        QByteArray record;
+    } cases[] = {
+        {"every column's width",
+         R"({"columns":[{"id":"name","width":280,"hidden":false},{"id":"device","width":150,"hidden":false},)"
+         R"({"id":"kind","width":150,"hidden":false},{"id":"size","width":80,"hidden":false},)"
+         R"({"id":"modified","width":150,"hidden":false},{"id":"path","width":0,"hidden":true},)"
+         R"({"id":"availability","width":260,"hidden":false}]})"},
+        {"the user's widths",
+         R"({"columns":[{"id":"name","hidden":false},{"id":"device","hidden":false},)"
+         R"({"id":"kind","width":150,"hidden":false},{"id":"size","hidden":false},{"id":"modified","hidden":false},)"
+         R"({"id":"path","hidden":true},{"id":"availability","hidden":false}],"userWidths":true})"},
+    };
+    using C = ResultsRules::Column;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().defaults().setJsonData(DisplayPrefs::columnCustomizationKey, c.record);
+        showWindow();
+        ASSERT_EQ(window().size(), QSize(1360, 820));
+        app().setSearchText("kind:image");
+        app().setSidebarSelection(SidebarItem::of(SidebarItem::Kind::search));
+        auto* results = qobject_cast<ResultsView*>(window().router()->currentView());
+        ASSERT_NE(results, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !results->visibleRows().isEmpty(); }, 10000));
+        window().completer()->popup()->hide();
+        QTest::qWait(50);
+        auto* table = qobject_cast<QTreeView*>(results->tableView());
+        ASSERT_NE(table, nullptr);
+        QHeaderView* header = table->header();
+        EXPECT_EQ(header->visualIndex(int(C::device)), 1);
+        EXPECT_EQ(header->visualIndex(int(C::kind)), 2);
+        EXPECT_TRUE(header->isSectionHidden(int(C::path)));
+        EXPECT_EQ(header->sectionSize(int(C::kind)), 150);
+        EXPECT_LE(header->length(), table->viewport()->width());
+        EXPECT_LT(header->sectionSize(int(C::availability)), ResultsRules::columnInfo(C::availability).idealWidth);
+        // Moving a column keeps the record to the user's width alone.
+        header->moveSection(header->visualIndex(int(C::size)), 1);
+        QTest::qWait(50);
+        const auto stored = ColumnLayout::fromJson(app().defaults().jsonData(DisplayPrefs::columnCustomizationKey).value_or(""));
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->userWidths);
+        for (const ColumnLayout::Column& column : stored->columns)
+            EXPECT_EQ(column.width, column.id == "kind" ? std::optional(150) : std::nullopt) << column.id.toStdString();
+        EXPECT_LE(header->length(), table->viewport()->width());
+        root.reset();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(MainWindowScreens, TheSyntaxAndAdvancedSheetsOpenFromTheirTriggersAndCloseThem)
