@@ -4,12 +4,16 @@
 // half-way, and any failure rolls everything back and is raised again.
 #include "SQLiteConnection.h"
 
+#include <utility>
+
 namespace qm {
 
+// The body in a transaction opened with `begin`; committed when it returns,
+// rolled back when it raises.
 template <class F>
-void inWriteTransaction(SQLiteConnection& c, F&& body)
+void inTransaction(SQLiteConnection& c, const QString& begin, F&& body)
 {
-    c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    c.exec(begin);
     try {
         body();
         c.exec(QStringLiteral("COMMIT"));
@@ -22,6 +26,19 @@ void inWriteTransaction(SQLiteConnection& c, F&& body)
         }
         throw;
     }
+}
+
+template <class F>
+void inWriteTransaction(SQLiteConnection& c, F&& body)
+{
+    inTransaction(c, QStringLiteral("BEGIN IMMEDIATE"), std::forward<F>(body));
+}
+
+// Several reads from one snapshot: a deferred "BEGIN" ... "COMMIT".
+template <class F>
+void inReadTransaction(SQLiteConnection& c, F&& body)
+{
+    inTransaction(c, QStringLiteral("BEGIN"), std::forward<F>(body));
 }
 
 } // namespace qm

@@ -9,6 +9,7 @@
 #include "SQLiteConnection.h"
 #include "SQLiteUri.h"
 #include "SearchWorkers.h"
+#include "WriteTransaction.h"
 
 #include <sqlite3.h>
 #include <unicode/uregex.h>
@@ -654,8 +655,7 @@ Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const C
         slot.id = r.int64(0);
         addText(r, tokenizer, slot);
     };
-    c.exec(QStringLiteral("BEGIN"));
-    try {
+    inReadTransaction(c, [&] {
         if (!change.items.isEmpty()) {
             const QString ids = jsonIDs(change.items);
             for (int64_t id : change.items)
@@ -685,14 +685,7 @@ Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const C
                 c.query(head + QStringLiteral(" AND path>? AND path<?"),
                         {s.device, s.volume, s.path + QLatin1Char('/'), s.path + QLatin1Char('0')}, flag);
         }
-        c.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            c.exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        throw;
-    }
+    });
     for (auto& [id, d] : docs)
         out.docs.push_back(std::move(d));
     return out;
@@ -968,8 +961,7 @@ std::unique_ptr<AcceleratorIndex> readSnapshot(const QString& catalogPath, const
     SQLiteConnection c(catalogPath, true);
     const FullTextTokenizer tokenizer(c);
     AcceleratorIndex::Builder builder;
-    c.exec(QStringLiteral("BEGIN"));
-    try {
+    inReadTransaction(c, [&] {
         // Read first, so the snapshot the rows come from is the one it names.
         stamp = CatalogStore::searchStampOn(c);
         // Both tables in id order, merged: an item without a full-text
@@ -1002,14 +994,7 @@ std::unique_ptr<AcceleratorIndex> readSnapshot(const QString& catalogPath, const
         }
         items->reset();
         fts->reset();
-        c.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            c.exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        throw;
-    }
+    });
     return builder.finish();
 }
 
