@@ -198,7 +198,8 @@ namespace {
 // memory, and writes them out as a new segment of its own each time they
 // pass its hash size (1 MB unless the table sets it), merging the segments
 // as they pile up. A load of a whole volume's rows writes far fewer of them
-// with a larger size: at 1,000,000 rows it took about a fifth less time.
+// with a larger size: at 1,000,000 rows the load took about a sixth less
+// time (7.3 s against 6.1 s, the median of five alternating runs).
 // The size is the table's stored setting, so the load's own transaction
 // puts it back as it was (a rolled-back load leaves it untouched, and the
 // index reads it again).
