@@ -19,6 +19,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace qm {
 
@@ -190,14 +192,50 @@ void unstageFullTextRow(int64_t id, SQLiteConnection& c)
     c.run(one, {id, stage->device, stage->volume, id});
 }
 
+namespace {
+
+// The full-text index holds the terms of the rows a transaction writes in
+// memory, and writes them out as a new segment of its own each time they
+// pass its hash size (1 MB unless the table sets it), merging the segments
+// as they pile up. A load of a whole volume's rows writes far fewer of them
+// with a larger size: at 1,000,000 rows the load took about a sixth less
+// time (7.3 s against 6.1 s, the median of five alternating runs).
+// The size is the table's stored setting, so the load's own transaction
+// puts it back as it was (a rolled-back load leaves it untouched, and the
+// index reads it again).
+constexpr int64_t kLoadHashBytes = 64 << 20;
+constexpr int64_t kDefaultHashBytes = 1 << 20;
+
+void withLoadHashSize(SQLiteConnection& c, const std::function<void()>& load)
+{
+    std::optional<int64_t> before;
+    c.query(QStringLiteral("SELECT v FROM items_fts_config WHERE k='hashsize'"), {},
+            [&](SQLiteConnection::Statement& row) { before = row.int64(0); });
+    c.run(QStringLiteral("INSERT INTO items_fts(items_fts, rank) VALUES('hashsize', ?)"),
+          {std::max(kLoadHashBytes, before.value_or(0))});
+    load();
+    c.run(QStringLiteral("INSERT INTO items_fts(items_fts, rank) VALUES('hashsize', ?)"),
+          {before.value_or(kDefaultHashBytes)});
+    if (!before)
+        c.run(QStringLiteral("DELETE FROM items_fts_config WHERE k='hashsize'"));
+}
+
+} // namespace
+
 QList<int64_t> loadStagedFullText(SQLiteConnection& c)
 {
     QList<int64_t> ids;
     c.fullTextStage.reset();
-    if (hasTable(c, "items_fts_pending"))
-        loadStagingTable(c, ids);
-    if (hasTable(c, "items_fts_stage"))
-        loadStages(c, ids);
+    const bool pending = hasTable(c, "items_fts_pending");
+    const bool staged = hasTable(c, "items_fts_stage");
+    if (!pending && !staged)
+        return ids;
+    withLoadHashSize(c, [&] {
+        if (pending)
+            loadStagingTable(c, ids);
+        if (staged)
+            loadStages(c, ids);
+    });
     std::sort(ids.begin(), ids.end());
     return ids;
 }

@@ -255,3 +255,35 @@ TEST(CatalogStagedFullText, OpeningTheStoreLoadsAnEarlierReleasesStagingTable)
     EXPECT_EQ(f.count("SELECT count(*) FROM sqlite_master WHERE name='items_fts_pending'"), 0);
     EXPECT_EQ(f.text("PRAGMA integrity_check"), "ok");
 }
+
+// The load writes its rows out in larger pieces than the table's own
+// setting; the setting stored in the catalog is the one it had before.
+TEST(CatalogStagedFullText, TheLoadLeavesTheFullTextTablesSettingsAsTheyWere)
+{
+    struct Case {
+        const char* name;
+        std::optional<int64_t> hashSize; // set on the table before the scan
+    };
+    const Case cases[] = {{"never set", std::nullopt}, {"set smaller", 256 << 10}, {"set larger", 128 << 20}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CatalogFixture f;
+        if (k.hashSize)
+            f.onWriter([&](SQLiteConnection& c) {
+                c.run("INSERT INTO items_fts(items_fts, rank) VALUES('hashsize', ?)", {*k.hashSize});
+            });
+        const QString settings = "SELECT group_concat(k || '=' || v, ',') FROM "
+                                 "(SELECT k, v FROM items_fts_config ORDER BY k)";
+        const std::string before = f.text(settings);
+        f.store->suspendSearchIndexes();
+        f.store->stageFullText(kDevice, kVolume);
+        QList<ItemRecord> records;
+        for (int i = 0; i < 40; ++i)
+            records << fileRecord(QString("d%1/f%2.txt").arg(i % 4).arg(i));
+        f.insertAll(records);
+        f.store->restoreSearchIndexes();
+        EXPECT_EQ(f.text(settings), before);
+        EXPECT_EQ(f.count("SELECT count(*) FROM items_fts WHERE items_fts MATCH 'f7'"), 1);
+        f.onWriter([](SQLiteConnection& c) { c.exec("INSERT INTO items_fts(items_fts) VALUES('integrity-check')"); });
+    }
+}
