@@ -81,6 +81,7 @@ void ResultsModel::run(SearchHost& host, const QString& text, const SearchFilter
     // already under way goes on and its answer is dropped by generation.
     pending_.stop();
     ++generation_;
+    interruptedRuns_ = 0;
     pendingGeneration_ = generation_;
     pendingArgs_ = RunArgs{&host, text, filters, scope, extraWhere, extraParams, useFolderScope};
     pending_.start(debounce ? debounceMs : 0);
@@ -164,8 +165,17 @@ void ResultsModel::applyOutcome(const SearchOutcome& outcome, uint64_t generatio
 
 void ResultsModel::applyFailure(const QString& description, uint64_t generation)
 {
-    if (generation != generation_ || isInterruption(description))
+    if (generation != generation_)
         return;
+    // Given up because another view's search started on the same
+    // connection: this run is still the one wanted, so it runs again after
+    // the pause (by then the other has its answer) instead of loading for
+    // ever.
+    if (isInterruption(description) && interruptedRuns_ < maxInterruptedRuns) {
+        ++interruptedRuns_;
+        pending_.start(debounceMs);
+        return;
+    }
     assign(errorMessage_, std::optional<QString>(description));
     assign(rows_, QList<CatalogRow>());
     assign(total_, int64_t(0));
@@ -218,8 +228,17 @@ void ResultsModel::applyPage(const SearchOutcome& outcome, uint64_t generation)
 
 void ResultsModel::applyPageFailure(const QString& description, uint64_t generation)
 {
-    if (generation != generation_ || isInterruption(description))
+    if (generation != generation_)
         return;
+    // Given up because another view's search started on the same
+    // connection: this run is still the one wanted, so it runs again after
+    // the pause (by then the other has its answer) instead of loading for
+    // ever.
+    if (isInterruption(description) && interruptedRuns_ < maxInterruptedRuns) {
+        ++interruptedRuns_;
+        pending_.start(debounceMs);
+        return;
+    }
     assign(errorMessage_, std::optional<QString>(description));
     assign(isLoading_, false);
     notify();

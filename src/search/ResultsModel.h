@@ -134,6 +134,9 @@ private:
     QList<SearchHighlighter::Pattern> patterns_;
 
     uint64_t generation_ = 0;
+    // Times the current run was given up for another view's search.
+    static constexpr int maxInterruptedRuns = 20;
+    int interruptedRuns_ = 0;
     std::optional<SearchRequest> lastRequest_;
     int64_t nextOffset_ = 0;
     int64_t pageTotal_ = 0;

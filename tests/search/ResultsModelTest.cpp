@@ -154,7 +154,7 @@ TEST_F(ResultsModelTest, OnlyTheNewestRunsAnswerIsApplied)
     EXPECT_FALSE(model.errorMessage());
 }
 
-TEST_F(ResultsModelTest, AnInterruptedSearchShowsNothingAndNoError)
+TEST_F(ResultsModelTest, AnInterruptedSearchShowsNoErrorAndAsksAgainAfterThePause)
 {
     runNow("a");
     host.answer(0, outcome(1, 2, 2));
@@ -166,6 +166,16 @@ TEST_F(ResultsModelTest, AnInterruptedSearchShowsNothingAndNoError)
     EXPECT_EQ(ids(model.rows()), (QList<int64_t>{1, 2}));
     // It stays loading until a newer run answers.
     EXPECT_TRUE(model.isLoading());
+
+    // The interruption came from another view's search (no newer run of
+    // this model follows): after the pause the run asks again, and its
+    // answer is shown instead of loading for ever.
+    ASSERT_TRUE(waitUntil([&] { return host.calls.size() == 3; }));
+    EXPECT_EQ(host.calls[2].request.text, "ab");
+    host.answer(2, outcome(5, 1, 1));
+    ASSERT_TRUE(waitUntil([&] { return !model.isLoading(); }));
+    EXPECT_EQ(ids(model.rows()), QList<int64_t>{5});
+    EXPECT_FALSE(model.errorMessage());
 }
 
 TEST_F(ResultsModelTest, ClearingDropsTheAnswerOnItsWay)

@@ -199,7 +199,8 @@ TEST_F(ResultsScreens, OnlyConnectedDevicesRerunsTheSmartFolderShown)
     ASSERT_TRUE(settled(4)) << "three reports on the shelf, one on the connected drive";
     for (const int64_t expected : {1, 4}) {
         SourceListActions::runSmartFolderAction(app(), *folder, SourceMenuEntry::Action::onlyConnected);
-        EXPECT_TRUE(settled(expected)) << "online only: " << folder->onlineOnly();
+        EXPECT_TRUE(settled(expected)) << "online only: " << folder->onlineOnly() << ", shown: "
+                                       << (results() ? results()->summary().toStdString() : std::string("no pane"));
         ResultsView* pane = results();
         ASSERT_TRUE(pane);
         EXPECT_EQ(pane->spec().presetOnlineOnly, folder->onlineOnly());
