@@ -715,6 +715,112 @@ void AcceleratorIndex::accumulate(const Span& span, uint32_t lo, uint32_t hi, st
             add(doc, w);
 }
 
+AcceleratorIndex::RankTerm::RankTerm(const QString& word)
+    : term(lowerASCII(word)), headTells(term.size() >= 3), head(headSignature(term))
+{
+}
+
+std::optional<double> AcceleratorIndex::relevanceOf(uint32_t doc, double bm25, const RankTerm* rank,
+                                                    const double* worst) const
+{
+    const double depth = 0.04 * double(depthOf(doc));
+    if (!rank)
+        return bm25 + depth;
+    if (worst && (bm25 - 8.0) + depth > *worst)
+        return std::nullopt;
+    double bonus = 0.0;
+    if (!rank->headTells || nameHead_[doc] == rank->head) {
+        const std::string_view name = nameOf(doc, false);
+        bonus = name == rank->term ? 8.0 : name.substr(0, rank->term.size()) == rank->term ? 2.5 : 0.0;
+    }
+    return (bm25 - bonus) + depth;
+}
+
+std::optional<AcceleratorIndex::Hits> AcceleratorIndex::ranked(const std::vector<Scored>& rows, bool skipRemoved,
+                                                               Order order, const QString& rankTerm, size_t most,
+                                                               const ItemFilter* filter) const
+{
+    const BoundFilter bound(*this, filter);
+    struct Hit {
+        double score;
+        uint32_t doc;
+    };
+    const bool byName = order == Order::nameAscending || order == Order::nameDescending;
+    const bool descending = order == Order::nameDescending;
+    auto before = [&](const Hit& x, const Hit& y) {
+        if (byName)
+            return nameBefore(x.doc, y.doc, descending);
+        if (x.score != y.score)
+            return x.score < y.score;
+        return x.doc < y.doc;
+    };
+    const RankTerm rank(rankTerm);
+    struct alignas(64) Slot {
+        std::vector<Hit> best; // a heap, the worst kept on top
+        int64_t count = 0;
+        bool unknown = false;
+    };
+    const size_t threads = threadsFor(rows.size());
+    std::vector<Slot> parts(threads);
+    inRanges(rows.size(), threads, [&](size_t slot, size_t lo, size_t hi) {
+        Slot& me = parts[slot];
+        // The rows come in id order: each is looked for after the last.
+        auto from = ids_.begin();
+        for (size_t k = lo; k < hi; ++k) {
+            const int64_t id = rows[k].id;
+            if (id < 0 || id > int64_t(UINT32_MAX)) {
+                me.unknown = true;
+                return;
+            }
+            from = std::lower_bound(from, ids_.end(), uint32_t(id));
+            if (from == ids_.end() || *from != uint32_t(id)) {
+                me.unknown = true;
+                return;
+            }
+            const uint32_t doc = uint32_t(from - ids_.begin());
+            const uint8_t f = flags_[doc];
+            // A full-text row the index holds no text for is another state.
+            if (!(f & hasText)) {
+                me.unknown = true;
+                return;
+            }
+            if (!(f & hasItem) || (skipRemoved && (f & removed)) || !bound.passes(doc))
+                continue;
+            ++me.count;
+            if (most == 0)
+                continue;
+            double value = 0;
+            if (!byName) {
+                const std::optional<double> v =
+                    relevanceOf(doc, rows[k].bm25, order == Order::relevanceWithTerm ? &rank : nullptr,
+                                me.best.size() == most ? &me.best.front().score : nullptr);
+                if (!v)
+                    continue;
+                value = *v;
+            }
+            keepBest(me.best, Hit{value, doc}, most, before);
+        }
+    });
+    Hits out;
+    std::vector<Hit> all;
+    for (const Slot& s : parts) {
+        if (s.unknown)
+            return std::nullopt;
+        all.insert(all.end(), s.best.begin(), s.best.end());
+        out.count += s.count;
+    }
+    out.count = std::min<int64_t>(out.count, countCap);
+    if (all.size() > most) {
+        std::nth_element(all.begin(), all.begin() + ptrdiff_t(most), all.end(), before);
+        all.resize(most);
+    }
+    std::sort(all.begin(), all.end(), before);
+    out.ids.reserve(all.size());
+    for (const Hit& h : all)
+        out.ids.push_back(int64_t(ids_[h.doc]));
+    return out;
+}
+
 AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrases, bool skipRemoved, Order order,
                                                const QString& rankTerm, size_t most, const ItemFilter* filter) const
 {
@@ -812,9 +918,7 @@ AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool ski
     // (counted, then ranked) instead of going through the dense arrays.
     const bool streamed = nPhrases == 1 && spans[0].last == spans[0].first + 1 && spans[0].overlay.empty();
     std::vector<Slot> parts(threads);
-    const std::string term = lowerASCII(rankTerm);
-    const bool headTells = term.size() >= 3;
-    const uint8_t termHead = headSignature(term);
+    const RankTerm rank(rankTerm);
 
     // First every range counts its hits, since idf needs the hits of all.
     inRanges(n, threads, [&](size_t slot, size_t lo, size_t hi) {
@@ -896,20 +1000,12 @@ AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool ski
                     score += idf[i] * ((freq * (k1 + 1.0)) / (freq + k1 * (1 - b + b * D / avgdl)));
                 }
                 const double bm25 = -1.0 * score;
-                if (order == Order::relevanceWithTerm) {
-                    // With the largest bonus it still sorts after the worst
-                    // kept: no need to read its name.
-                    if (me.best.size() == most && (bm25 - 8.0) + 0.04 * double(depthOf(doc)) > me.best.front().score)
-                        return;
-                    double bonus = 0.0;
-                    if (!headTells || nameHead_[doc] == termHead) {
-                        const std::string_view name = nameOf(doc, false);
-                        bonus = name == term ? 8.0 : name.substr(0, term.size()) == term ? 2.5 : 0.0;
-                    }
-                    value = (bm25 - bonus) + 0.04 * double(depthOf(doc));
-                } else {
-                    value = bm25 + 0.04 * double(depthOf(doc));
-                }
+                const std::optional<double> v =
+                    relevanceOf(doc, bm25, order == Order::relevanceWithTerm ? &rank : nullptr,
+                                me.best.size() == most ? &me.best.front().score : nullptr);
+                if (!v)
+                    return;
+                value = *v;
             }
             const Hit h{value, doc};
             keepBest(me.best, h, most, before);

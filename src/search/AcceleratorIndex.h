@@ -165,6 +165,19 @@ public:
     using Groups = std::vector<std::vector<Phrase>>;
     Hits anyWords(const Groups& groups, bool skipRemoved, Order order, const QString& rankTerm, size_t most,
                   const ItemFilter* filter = nullptr) const;
+    // The items of full-text rows matched elsewhere (the full-text index
+    // itself, for phrases of several words, whose word positions the index
+    // does not hold): `rows` holds each row's id and its bm25 as that index
+    // gave it, in ascending id order. The rest is as anyWords: items only,
+    // the removed flag, `filter`, the name bonus, the order and the capped
+    // count. Nothing when a row is not one the index holds (it then holds
+    // another state of the catalog than the one the rows came from).
+    struct Scored {
+        int64_t id;
+        double bm25;
+    };
+    std::optional<Hits> ranked(const std::vector<Scored>& rows, bool skipRemoved, Order order,
+                               const QString& rankTerm, size_t most, const ItemFilter* filter = nullptr) const;
     // The items whose name (or, with `folded`, the folded name) holds every
     // needle, compared with ASCII letters lowered; by name (ascending unless
     // `descending`), then id.
@@ -232,6 +245,19 @@ private:
                     const std::function<bool(std::string_view)>& wanted,
                     const std::function<void(std::string_view, int64_t)>& found) const;
     bool nameBefore(uint32_t x, uint32_t y, bool descending) const;
+    // The ranking word of the name bonus, ASCII letters lowered, and the
+    // head signature that rules most names out without reading them.
+    struct RankTerm {
+        explicit RankTerm(const QString& word);
+        std::string term;
+        bool headTells = false;
+        uint8_t head = 0;
+    };
+    // The relevance order's value of `doc` from its bm25, as the statement
+    // computes it: less the name bonus of `term` when given, plus the
+    // depth's share. Nothing when even the largest bonus would leave it
+    // after `worst` (when given), so its name need not be read.
+    std::optional<double> relevanceOf(uint32_t doc, double bm25, const RankTerm* term, const double* worst) const;
     struct Entry {
         std::string_view plain, fold; // fold is plain when the name needs no folding
         const char* end = nullptr;

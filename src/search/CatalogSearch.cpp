@@ -272,7 +272,9 @@ CatalogSearch::Page CatalogSearch::runBuilt(const BuiltQuery& built, int limit, 
                 return countOn(c, statement);
             });
         };
-        if (const std::optional<SearchAccelerator::Page> fast = accel->page(built, limit, offset, filter, counter)) {
+        auto checkpoint = [&] { tickets_.checkpoint(ticket); };
+        if (const std::optional<SearchAccelerator::Page> fast =
+                accel->page(built, limit, offset, filter, counter, checkpoint)) {
             tickets_.enterPage(ticket, store_.searchQ());
             Page out;
             out.rows = rowsOf(fast->ids, ticket);

@@ -155,8 +155,11 @@ std::optional<QString> textOf(const SQLValue& v)
 // groups of phrases joined by " OR " in parentheses, nested as the compiler
 // nests them (typo tolerance writes a word and its alternatives as such a
 // group). Nothing for anything else: a column filter, NOT, a phrase of
-// several tokens, or a level mixing AND and OR.
-std::optional<AcceleratorIndex::Groups> groupsOf(const QString& expr, const FullTextTokenizer& tokenizer)
+// several tokens (unless `several` is given: it then tells whether there is
+// one, and such a phrase stands in the groups with no token), or a level
+// mixing AND and OR.
+std::optional<AcceleratorIndex::Groups> groupsOf(const QString& expr, const FullTextTokenizer& tokenizer,
+                                                 bool* several = nullptr)
 {
     using Groups = AcceleratorIndex::Groups;
     qsizetype at = 0;
@@ -174,14 +177,20 @@ std::optional<AcceleratorIndex::Groups> groupsOf(const QString& expr, const Full
             ++at;
         }
         // A doubled quote would be a quote inside the phrase.
-        if (body.isEmpty() || (at < expr.size() && expr.at(at) == QLatin1Char('"')) || body.contains(QLatin1Char(' '))
-            || body.contains(QLatin1Char('(')) || body.contains(QLatin1Char(')')))
+        if (body.isEmpty() || (at < expr.size() && expr.at(at) == QLatin1Char('"'))
+            || (body.contains(QLatin1Char(' ')) && !several) || body.contains(QLatin1Char('('))
+            || body.contains(QLatin1Char(')')))
             return std::nullopt;
         int tokens = 0;
         tokenizer.tokenize(body.toUtf8(), [&](std::string_view t) {
             if (++tokens == 1)
                 p.token = std::string(t);
         });
+        if (tokens > 1 && several) {
+            *several = true;
+            p.token.clear();
+            return p;
+        }
         if (tokens != 1)
             return std::nullopt;
         return p;
@@ -781,30 +790,95 @@ void SearchAccelerator::refreshLater()
     });
 }
 
-std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& ids,
-                                                          const std::function<void()>& checkpoint) const
+std::vector<std::unique_ptr<SQLiteConnection>> SearchAccelerator::takeReaders(size_t n) const
 {
-    const size_t slices = std::min<size_t>(kReaders, size_t(std::max<qsizetype>(1, ids.size() / kRowsPerSlice)));
     std::vector<std::unique_ptr<SQLiteConnection>> mine;
     {
         std::lock_guard lock(readersLock_);
-        while (mine.size() < slices && !readers_.empty()) {
+        while (mine.size() < n && !readers_.empty()) {
             mine.push_back(std::move(readers_.back()));
             readers_.pop_back();
         }
     }
     // Opened outside the lock; the first searches pay for it once.
     try {
-        while (mine.size() < slices) {
+        while (mine.size() < n) {
             auto c = openReader(store_);
             c->exec(QStringLiteral("PRAGMA cache_size=-16384"));
             c->exec(QStringLiteral("PRAGMA mmap_size=268435456"));
             mine.push_back(std::move(c));
         }
     } catch (const std::exception&) {
-        if (mine.empty())
-            return std::nullopt;
     }
+    return mine;
+}
+
+void SearchAccelerator::giveBack(std::vector<std::unique_ptr<SQLiteConnection>>& readers) const
+{
+    std::lock_guard lock(readersLock_);
+    for (auto& c : readers)
+        readers_.push_back(std::move(c));
+    readers.clear();
+}
+
+std::optional<AcceleratorIndex::Hits>
+SearchAccelerator::fullTextHits(const QString& expr, bool skipRemoved, AcceleratorIndex::Order order,
+                                const QString& rankTerm, size_t most,
+                                const std::optional<AcceleratorIndex::ItemFilter>& columns,
+                                const std::function<void()>& checkpoint) const
+{
+    QByteArray stamp;
+    {
+        std::shared_lock read(indexLock_);
+        stamp = exactStamp_;
+    }
+    if (stamp.isEmpty())
+        return std::nullopt;
+    std::vector<std::unique_ptr<SQLiteConnection>> mine = takeReaders(1);
+    if (mine.empty())
+        return std::nullopt;
+    SQLiteConnection& c = *mine.front();
+    // The statement the query builder's would drive: the same match and,
+    // for relevance, the same bm25 call, so the doubles are equal.
+    const bool byName =
+        order == AcceleratorIndex::Order::nameAscending || order == AcceleratorIndex::Order::nameDescending;
+    const QString sql = QStringLiteral("SELECT rowid, ") + (byName ? QStringLiteral("0.0") : kBm25)
+        + QStringLiteral(" FROM items_fts WHERE items_fts MATCH ? ORDER BY rowid");
+    std::vector<AcceleratorIndex::Scored> rows;
+    bool current = false;
+    try {
+        inReadTransaction(c, [&] {
+            // Read first, in the same snapshot as the rows.
+            current = CatalogStore::searchStampOn(c) == stamp;
+            if (!current)
+                return;
+            c.query(sql, {expr}, [&](SQLiteConnection::Statement& r) {
+                if (checkpoint && rows.size() % 256 == 0)
+                    checkpoint();
+                rows.push_back({r.int64(0), r.real(1)});
+            }, false);
+        });
+    } catch (...) {
+        giveBack(mine);
+        throw;
+    }
+    giveBack(mine);
+    if (!current)
+        return std::nullopt;
+    std::shared_lock read(indexLock_);
+    // A change, or a build of a newer state, since the stamp was taken.
+    if (exactStamp_ != stamp)
+        return std::nullopt;
+    return index_->ranked(rows, skipRemoved, order, rankTerm, most, columns ? &*columns : nullptr);
+}
+
+std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& ids,
+                                                          const std::function<void()>& checkpoint) const
+{
+    const size_t slices = std::min<size_t>(kReaders, size_t(std::max<qsizetype>(1, ids.size() / kRowsPerSlice)));
+    std::vector<std::unique_ptr<SQLiteConnection>> mine = takeReaders(slices);
+    if (mine.empty())
+        return std::nullopt;
     const size_t n = mine.size();
     // Each slice reads a run of neighbouring ids, in id order, so one
     // lookup finds the b-tree pages the one before it walked still warm.
@@ -859,11 +933,7 @@ std::optional<QList<CatalogRow>> SearchAccelerator::rows(const QList<int64_t>& i
         }
     };
     SearchWorkers::shared().run(n, readSlice);
-    {
-        std::lock_guard lock(readersLock_);
-        for (auto& c : mine)
-            readers_.push_back(std::move(c));
-    }
+    giveBack(mine);
     for (const std::exception_ptr& e : failed)
         if (e)
             std::rethrow_exception(e);
@@ -908,6 +978,7 @@ bool SearchAccelerator::isReady() const
             return;
         std::unique_lock write(indexLock_);
         index_ = std::move(loaded->index);
+        exactStamp_ = fileStamp_;
         ready_ = true;
     });
     return ready_.load();
@@ -1046,6 +1117,9 @@ void SearchAccelerator::build()
             {
                 std::unique_lock write(indexLock_);
                 index_ = std::move(fresh);
+                // A commit after the snapshot that has not told its change
+                // yet gave the catalog another stamp, so this one is safe.
+                exactStamp_ = pending_.isEmpty() ? stamp : QByteArray();
             }
             ready_ = true;
         } catch (const std::exception& e) {
@@ -1091,6 +1165,7 @@ void SearchAccelerator::onChange(const CatalogChange& change)
         size_t overlay = 0, docs = 0;
         {
             std::unique_lock write(indexLock_);
+            exactStamp_.clear();
             ok = putDelta(delta, *index_);
             overlay = index_->overlayDocuments();
             docs = index_->documents();
@@ -1149,7 +1224,8 @@ SearchAccelerator::manyCandidates(const BuiltQuery& built, const std::function<A
 }
 
 std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery& built, int limit, int offset,
-                                                               const Filter& filter, const Counter& counter) const
+                                                               const Filter& filter, const Counter& counter,
+                                                               const std::function<void()>& checkpoint) const
 {
     if (limit <= 0 || offset < 0 || !isReady())
         return std::nullopt;
@@ -1158,6 +1234,9 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
     // The index's answer for the `most` first hits, under the read lock.
     std::function<AcceleratorIndex::Hits(size_t most)> query;
     std::shared_ptr<NameRegex> regex;
+    // Phrases of several words: the hits ranked from the full-text index's rows.
+    bool phrases = false;
+    std::optional<AcceleratorIndex::Hits> fullText;
 
     if (built.usesFTS && built.from == kFtsFrom && !built.params.isEmpty()
         && (cond = splitWhere(built.whereSQL, kMatch))) {
@@ -1168,7 +1247,7 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
         std::optional<AcceleratorIndex::Groups> groups;
         {
             std::lock_guard lock(queryTokenizerLock_);
-            groups = groupsOf(*expr, *queryTokenizer_);
+            groups = groupsOf(*expr, *queryTokenizer_, &phrases);
         }
         if (!groups)
             return std::nullopt;
@@ -1190,10 +1269,22 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
         }
         const bool skip = cond->skipRemoved;
         const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams);
-        query = [this, groups = std::move(*groups), skip, order, term, columns](size_t most) {
-            std::shared_lock read(indexLock_);
-            return index_->anyWords(groups, skip, order, term, most, columns ? &*columns : nullptr);
-        };
+        if (phrases) {
+            // The rows come from the full-text index once: the candidates
+            // cannot be taken again in rounds for a filter in SQL.
+            if (!cond->rest.isEmpty())
+                return std::nullopt;
+            std::optional<AcceleratorIndex::Hits> found =
+                fullTextHits(*expr, skip, order, term, size_t(offset) + size_t(limit), columns, checkpoint);
+            if (!found)
+                return std::nullopt;
+            fullText = std::move(*found);
+        } else {
+            query = [this, groups = std::move(*groups), skip, order, term, columns](size_t most) {
+                std::shared_lock read(indexLock_);
+                return index_->anyWords(groups, skip, order, term, most, columns ? &*columns : nullptr);
+            };
+        }
     } else if (!built.usesFTS && built.from == kItemsFrom && built.whereSQL.startsWith(kWordsOrDevicesHead)) {
         // A word that also names a device: its full-text match or any item
         // of those devices, ranked by how the name meets the word.
@@ -1310,10 +1401,10 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
             };
         }
     }
-    if (!query || (!cond->rest.isEmpty() && !filter))
+    if ((!query && !fullText) || (!cond->rest.isEmpty() && !filter))
         return std::nullopt;
 
-    AcceleratorIndex::Hits hits = query(size_t(offset) + size_t(limit));
+    AcceleratorIndex::Hits hits = fullText ? std::move(*fullText) : query(size_t(offset) + size_t(limit));
     if (regex && regex->gaveUp())
         return std::nullopt;
     std::vector<int64_t> found;

@@ -142,8 +142,12 @@ public:
     // without one, such statements are not answered. With more candidates
     // than filterCandidatesMost, the page comes from the first candidates
     // that pass and the total from `counter`; without one, SQL's.
+    // Phrases of several words take their rows and bm25 from the full-text
+    // index, on a connection of its own, and only while the index holds
+    // exactly the catalog state that connection reads; `checkpoint`, when
+    // given, is called every few rows and may throw to stop the statement.
     std::optional<Page> page(const BuiltQuery& built, int limit, int offset, const Filter& filter = {},
-                             const Counter& counter = {}) const;
+                             const Counter& counter = {}, const std::function<void()>& checkpoint = {}) const;
     // The substring fallback's ids (at most `most`, by name) for the words,
     // under `filters` (the request's filters alone, in name order), its
     // conditions other than the removed-items one through `filter`.
@@ -175,6 +179,15 @@ private:
                                        const std::function<AcceleratorIndex::Hits(size_t)>& query,
                                        const QString& where, const QList<SQLValue>& params, int limit, int offset,
                                        const Filter& filter, const Counter& counter) const;
+    std::optional<AcceleratorIndex::Hits> fullTextHits(const QString& expr, bool skipRemoved,
+                                                       AcceleratorIndex::Order order, const QString& rankTerm,
+                                                       size_t most,
+                                                       const std::optional<AcceleratorIndex::ItemFilter>& columns,
+                                                       const std::function<void()>& checkpoint) const;
+    // Up to `n` read-only connections of the pool (at least one unless
+    // none can be opened), and back.
+    std::vector<std::unique_ptr<SQLiteConnection>> takeReaders(size_t n) const;
+    void giveBack(std::vector<std::unique_ptr<SQLiteConnection>>& readers) const;
     bool enabled() const;
     void onChange(const CatalogChange& change);
     void startBuildingLocked();
@@ -183,6 +196,11 @@ private:
     CatalogStore& store_;
     Defaults* defaults_;
     mutable std::unique_ptr<AcceleratorIndex> index_; // guarded by indexLock_
+    // The catalog's search stamp when the index holds exactly the state
+    // that has it: after a build that met no change meanwhile, or from a
+    // file; empty once a change went in (it may be one of several
+    // committed writes whose notes have not all arrived).
+    mutable QByteArray exactStamp_; // guarded by indexLock_
     mutable std::shared_mutex indexLock_;
     // The connection changes are read on, and its tokenizer.
     std::unique_ptr<SQLiteConnection> conn_; // guarded by changeLock_

@@ -160,10 +160,41 @@ protected:
         return QString::fromUtf8(patterns[rng() % std::size(patterns)]);
     }
 
-    SearchRequest randomRequest()
+    // Phrases of several words, whose rows and bm25 the accelerator takes
+    // from the full-text index: two and three words, prefix phrases (a
+    // word with punctuation inside), repeated words, with other words,
+    // alternatives and filters, and phrases whose words meet only across
+    // columns or across a path's separator.
+    QString phrase()
+    {
+        auto quoted = [](const QStringList& words) {
+            return QLatin1Char('"') + words.join(QLatin1Char(' ')) + QLatin1Char('"');
+        };
+        static const char* const fixed[] = {
+            "\"jpg image\"",      "\"txt text\"",     "\"root holiday\"",    "\"holiday report\"",
+            "\"café résumé\"",    "\"img 2019\"",     "IMG_2019",             "\"report final\" 2024",
+            "\"über naïve\"",     "\"straße 1\"",     "\"holiday report\" ext:txt", "\"beach summer\"",
+        };
+        const QString a = word(), b = word(), c = word();
+        switch (rng() % 10) {
+        case 0: return quoted({a, b});
+        case 1: return quoted({a, b, c});
+        case 2: return a + QLatin1Char('-') + b.left(2 + int(rng() % 3)); // "a b"*
+        case 3: return quoted({a, b}) + QLatin1Char(' ') + c;
+        case 4: return quoted({a, b}) + QLatin1Char(' ') + c.left(3) + QLatin1Char('*');
+        case 5: return quoted({a, b}) + QLatin1Char(' ') + queryFilter();
+        case 6: return quoted({a, a});
+        case 7: return quoted({a, b}) + QStringLiteral(" OR ") + c;
+        default: return QString::fromUtf8(fixed[rng() % std::size(fixed)]);
+        }
+    }
+
+    SearchRequest randomRequest(bool phrases = false)
     {
         QString text;
-        switch (rng() % 19) {
+        if (phrases)
+            text = phrase();
+        else switch (rng() % 19) {
         case 18: {
             // Words inside a device's name: its items match too.
             static const char* const inLabels[] = {"comp", "other", "ter", "er", "o", "pu", "c", "the"};
@@ -260,16 +291,27 @@ protected:
             ASSERT_EQ(fast->countMatches(r), search->countMatches(r));
     }
 
-    void compareMany(int n)
+    void compareMany(int n, bool phrases = false)
     {
         for (int k = 0; k < n && !HasFatalFailure(); ++k) {
-            const SearchRequest r = randomRequest();
+            const SearchRequest r = randomRequest(phrases);
             const int limits[] = {1000, 100, 5, 40, 3};
             const int limit = limits[rng() % std::size(limits)];
             compare(r, limit, 0);
             if (rng() % 4 == 0)
                 compare(r, limit, limit);
         }
+    }
+
+    // Phrases are answered from the index only while it holds exactly the
+    // catalog's state, as after a build that met no change.
+    void comparePhrasesRebuilt(int n)
+    {
+        compareMany(n / 2, true);
+        accel->startBuilding();
+        ASSERT_TRUE(accel->waitForBuild(20'000));
+        ASSERT_TRUE(accel->isReady());
+        compareMany(n, true);
     }
 
     void differential();
@@ -281,9 +323,13 @@ void SearchAcceleratorTest::differential()
     // Removed rows, one of them with an exact name.
     exec("UPDATE items SET deleted=1, removed_at=1 WHERE id % 9 = 0");
     insert({fileRecord("Root/holiday"), fileRecord("Root/HOLIDAY"), fileRecord("Root/a/b/c/d/e/f/g/h/i/j/k/l/holiday.txt"),
-            fileRecord("Root/quokkaville.txt", 10, kOtherDevice), fileRecord("Root/Gräfin.txt")});
+            fileRecord("Root/quokkaville.txt", 10, kOtherDevice), fileRecord("Root/Gräfin.txt"),
+            // Names equal to a phrase, or starting with it, take the name bonus.
+            fileRecord("Root/Holiday Report"), fileRecord("Root/holiday report 2024.txt"),
+            fileRecord("Root/holiday/report.txt"), fileRecord("Root/Café Résumé.pdf")});
     attach();
     compareMany(220);
+    compareMany(120, true);
 
     // A rescan: some rows rewritten under new names, some new, the rest
     // of the volume not seen and so marked removed.
@@ -308,6 +354,7 @@ void SearchAcceleratorTest::differential()
     store->writeBatch(inserts, updates, touched, scan, at(1'706'000'000));
     store->markRemoved(kDevice, kVolume, std::nullopt, scan, at(1'706'000'000));
     compareMany(80);
+    comparePhrasesRebuilt(60);
 
     // Tags and notes feed the full-text row.
     const int64_t tagged = idOf(QStringLiteral("Root/holiday"));
@@ -317,6 +364,9 @@ void SearchAcceleratorTest::differential()
         compare(request(QString::fromLatin1(text)), 1000, 0);
     store->removeTag(tagged, QStringLiteral("zebrafish"));
     compare(request(QStringLiteral("zebra")), 1000, 0);
+    for (const char* text : {"\"beach trip\"", "\"trip notes\"", "beach-tr"})
+        compare(request(QString::fromLatin1(text)), 1000, 0);
+    comparePhrasesRebuilt(20);
 
     // Typo alternatives from the accelerator's terms are the vocabulary's:
     // a word whose only row was renamed away is none any more, a new one
@@ -348,16 +398,20 @@ void SearchAcceleratorTest::differential()
     }
     insert(firstScan);
     compareMany(40);
+    comparePhrasesRebuilt(20);
     store->restoreSearchIndexes();
     compareMany(40);
+    comparePhrasesRebuilt(20);
 
     // A whole device goes, then a folder of the other.
     store->deleteDevice(kOtherDevice);
     compareMany(50);
+    comparePhrasesRebuilt(20);
     store->deleteSubtree(kDevice, kVolume, QStringLiteral("Root"));
     compareMany(20);
+    comparePhrasesRebuilt(20);
     EXPECT_EQ(accel->status().error, QString());
-    EXPECT_GE(queries, 480);
+    EXPECT_GE(queries, 750);
 }
 
 TEST_F(SearchAcceleratorTest, AnswersAsTheSQLDoesBeforeAndAfterEveryKindOfWrite)
@@ -395,7 +449,7 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
     const Case cases[] = {
         {"holiday", false},       {"hol*", false},          {"holiday beach", false}, {"*olid*", false},
         {"", false},              {"holiday OR beach", false}, {"-holiday", true},     {"ext:jpg", false},
-        {"\"holiday beach\"", true}, {"name:holiday", true},  {"re:^hol", false},      {"hol*day", false},
+        {"\"holiday beach\"", false}, {"name:holiday", true},  {"re:^hol", false},      {"hol*day", false},
         {"kind:image size:>1kb", false}, {"holiday modified:2023", false}, {"*olid* ext:txt", false},
         {"-ext:jpg", true},       {"singlecopy:yes", true},
         // Typo tolerance's word with its alternatives, alone, with other
@@ -403,6 +457,10 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         {"fuzzy:holliday", false}, {"fuzzy:holliday beach", false}, {"fuzzy:photso ext:jpg", false},
         {"re:^hol ext:txt", false}, {"re:o.i", false}, {"re:(?-i)^hol", true}, {"re:\\p{Lu}", true},
         {"re:/hol", true},        {"IMG_20??*.jpg", false},  {"hol?day* kind:text", false},
+        // Phrases of several words: the full-text index gives their rows.
+        {"\"holiday beach summer\"", false}, {"holiday-be", false}, {"\"holiday beach\" ext:txt", false},
+        {"\"holiday beach\" photo*", false}, {"\"holiday beach\" OR photo", false},
+        {"-\"holiday beach\"", true},    {"name:\"holiday beach\"", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -509,6 +567,38 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         EXPECT_GT(got.total, 5);
     }
 
+    // A phrase's rows come from the full-text index on the accelerator's
+    // own connection, so they meet the index's columns only while the index
+    // holds exactly that state: after any write, SQL answers until the
+    // next build.
+    {
+        auto pageSQL = [&] {
+            const QStringList ran = log.take();
+            return std::any_of(ran.begin(), ran.end(), [](const QString& s) {
+                return s.contains(QStringLiteral(" ORDER BY ")) && !s.contains(QStringLiteral("json_each"));
+            });
+        };
+        const SearchRequest r = request(QStringLiteral("\"holiday beach\""));
+        log.take();
+        fast->search(r, 1000, 0);
+        EXPECT_FALSE(pageSQL());
+        insert({fileRecord("Root/holiday beach.txt")});
+        const SearchOutcome got = fast->search(r, 1000, 0);
+        EXPECT_TRUE(pageSQL());
+        EXPECT_EQ(idsOf(got.rows), idsOf(search->search(r, 1000, 0).rows));
+        // Words still come from the index, which followed the write.
+        log.take();
+        fast->search(request(QStringLiteral("holiday")), 1000, 0);
+        EXPECT_FALSE(pageSQL());
+        accel->startBuilding();
+        ASSERT_TRUE(accel->waitForBuild(20'000));
+        log.take();
+        const SearchOutcome rebuilt = fast->search(r, 1000, 0);
+        EXPECT_FALSE(pageSQL());
+        EXPECT_EQ(idsOf(rebuilt.rows), idsOf(got.rows));
+        EXPECT_EQ(rebuilt.total, got.total);
+    }
+
     // Switched off, everything is SQL again, at once.
     defaults.set(SearchAccelerator::settingKey, false);
     EXPECT_FALSE(accel->isReady());
@@ -548,6 +638,7 @@ TEST_F(SearchAcceleratorTest, TheIndexFileAnswersAsTheSQLDoesAndNeverAfterTheCat
         EXPECT_FALSE(log.take().join(QLatin1Char(' ')).contains(QStringLiteral("items_fts MATCH")));
     }
     compareMany(160);
+    compareMany(60, true);
     {
         struct Floor {
             size_t was = AcceleratorIndex::threadingFloor.exchange(1);
@@ -591,6 +682,7 @@ TEST_F(SearchAcceleratorTest, TheIndexFileAnswersAsTheSQLDoesAndNeverAfterTheCat
         removedToo.filters.includeRemoved = true;
         compare(removedToo, 1000, 0);
         compareMany(5);
+        compareMany(3, true);
         // Nor does a command load the file afterwards.
         EXPECT_FALSE(SearchAccelerator::fromFile(*store, &defaults));
     }
