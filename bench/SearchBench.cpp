@@ -709,7 +709,7 @@ int main(int argc, char** argv)
     }
 
     for (Query& q : queries)
-        for (const char* label : {"a phrase", "singlecopy:yes kind:video"})
+        for (const char* label : {"singlecopy:yes kind:video"})
             if (QByteArray(q.label) == label)
                 q.sqlShape = true;
     QString plocateDB;

@@ -169,6 +169,31 @@ uint8_t headSignature(std::string_view name)
     return uint8_t(h ^ (h >> 8) ^ (h >> 16) ^ (h >> 24));
 }
 
+// bm25 of fts5_aux.c, in its order of operations, so the doubles come out
+// equal: the idf of a phrase that `hits` of `rows` full-text rows hold...
+double idfOf(int64_t rows, int64_t hits)
+{
+    double v = std::log((rows - hits + 0.5) / (hits + 0.5));
+    if (v <= 0.0)
+        v = 1e-6;
+    return v;
+}
+
+// ...and the score of a row of `length` tokens, freqOf(i) its weighted
+// frequency of phrase i.
+template <class F>
+double bm25Of(const std::vector<double>& idf, double length, double avgdl, F&& freqOf)
+{
+    const double k1 = 1.2;
+    const double b = 0.75;
+    double score = 0.0;
+    for (size_t i = 0; i < idf.size(); ++i) {
+        const double freq = double(freqOf(i));
+        score += idf[i] * ((freq * (k1 + 1.0)) / (freq + k1 * (1 - b + b * length / avgdl)));
+    }
+    return -1.0 * score;
+}
+
 // Postings runs get a skip point every this many entries.
 constexpr uint32_t kSkipEvery = 128;
 
@@ -736,10 +761,17 @@ std::optional<double> AcceleratorIndex::relevanceOf(uint32_t doc, double bm25, c
     return (bm25 - bonus) + depth;
 }
 
-std::optional<AcceleratorIndex::Hits> AcceleratorIndex::ranked(const std::vector<Scored>& rows, bool skipRemoved,
+std::optional<AcceleratorIndex::Hits> AcceleratorIndex::ranked(const FullTextRows& rows, bool skipRemoved,
                                                                Order order, const QString& rankTerm, size_t most,
                                                                const ItemFilter* filter) const
 {
+    const size_t nPhrases = rows.phrases;
+    if (rows.freqs.size() != rows.ids.size() * nPhrases || rows.phraseRows.size() != nPhrases)
+        return std::nullopt;
+    std::vector<double> idf(nPhrases);
+    for (size_t i = 0; i < nPhrases; ++i)
+        idf[i] = idfOf(totalRows_, rows.phraseRows[i]);
+    const double avgdl = double(totalTokens_) / double(totalRows_);
     const BoundFilter bound(*this, filter);
     struct Hit {
         double score;
@@ -760,14 +792,14 @@ std::optional<AcceleratorIndex::Hits> AcceleratorIndex::ranked(const std::vector
         int64_t count = 0;
         bool unknown = false;
     };
-    const size_t threads = threadsFor(rows.size());
+    const size_t threads = threadsFor(rows.ids.size());
     std::vector<Slot> parts(threads);
-    inRanges(rows.size(), threads, [&](size_t slot, size_t lo, size_t hi) {
+    inRanges(rows.ids.size(), threads, [&](size_t slot, size_t lo, size_t hi) {
         Slot& me = parts[slot];
         // The rows come in id order: each is looked for after the last.
         auto from = ids_.begin();
         for (size_t k = lo; k < hi; ++k) {
-            const int64_t id = rows[k].id;
+            const int64_t id = rows.ids[k];
             if (id < 0 || id > int64_t(UINT32_MAX)) {
                 me.unknown = true;
                 return;
@@ -791,8 +823,10 @@ std::optional<AcceleratorIndex::Hits> AcceleratorIndex::ranked(const std::vector
                 continue;
             double value = 0;
             if (!byName) {
+                const uint32_t* freq = rows.freqs.data() + k * nPhrases;
+                const double bm25 = bm25Of(idf, double(lengthOf(doc)), avgdl, [&](size_t i) { return freq[i]; });
                 const std::optional<double> v =
-                    relevanceOf(doc, rows[k].bm25, order == Order::relevanceWithTerm ? &rank : nullptr,
+                    relevanceOf(doc, bm25, order == Order::relevanceWithTerm ? &rank : nullptr,
                                 me.best.size() == most ? &me.best.front().score : nullptr);
                 if (!v)
                     continue;
@@ -947,10 +981,7 @@ AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool ski
         }
     });
 
-    // bm25 of fts5_aux.c, in its order of operations; idf from the hits of
-    // every range.
-    const double k1 = 1.2;
-    const double b = 0.75;
+    // bm25's idf from the hits of every range.
     const double avgdl = double(totalTokens_) / double(totalRows_);
     std::vector<double> idf(nPhrases);
     size_t driver = 0; // the group with the fewest hits
@@ -961,10 +992,7 @@ AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool ski
                 nHits[i] += streamed ? s.streamedHits
                     : oneEach        ? int64_t(s.touched[i].size())
                                      : int64_t(s.lists[i].size());
-            double v = std::log((totalRows_ - nHits[i] + 0.5) / (nHits[i] + 0.5));
-            if (v <= 0.0)
-                v = 1e-6;
-            idf[i] = v;
+            idf[i] = idfOf(totalRows_, nHits[i]);
         }
         for (size_t g = 0; g < nGroups; ++g) {
             for (size_t i = groupAt[g]; i < groupAt[g + 1]; ++i)
@@ -993,13 +1021,7 @@ AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool ski
                 return;
             double value = 0;
             if (!byName) {
-                const double D = double(lengthOf(doc));
-                double score = 0.0;
-                for (size_t i = 0; i < nPhrases; ++i) {
-                    const double freq = double(freqOf(i));
-                    score += idf[i] * ((freq * (k1 + 1.0)) / (freq + k1 * (1 - b + b * D / avgdl)));
-                }
-                const double bm25 = -1.0 * score;
+                const double bm25 = bm25Of(idf, double(lengthOf(doc)), avgdl, freqOf);
                 const std::optional<double> v =
                     relevanceOf(doc, bm25, order == Order::relevanceWithTerm ? &rank : nullptr,
                                 me.best.size() == most ? &me.best.front().score : nullptr);

@@ -167,17 +167,20 @@ public:
                   const ItemFilter* filter = nullptr) const;
     // The items of full-text rows matched elsewhere (the full-text index
     // itself, for phrases of several words, whose word positions the index
-    // does not hold): `rows` holds each row's id and its bm25 as that index
-    // gave it, in ascending id order. The rest is as anyWords: items only,
-    // the removed flag, `filter`, the name bonus, the order and the capped
+    // does not hold), ranked by bm25 from each row's weighted phrase
+    // frequencies, the rows holding each phrase, and the row lengths and
+    // totals the index holds. The rest is as anyWords: items only, the
+    // removed flag, `filter`, the name bonus, the order and the capped
     // count. Nothing when a row is not one the index holds (it then holds
     // another state of the catalog than the one the rows came from).
-    struct Scored {
-        int64_t id;
-        double bm25;
+    struct FullTextRows {
+        std::vector<int64_t> ids;        // ascending
+        size_t phrases = 0;              // frequencies per row (none for the name orders)
+        std::vector<uint32_t> freqs;     // row after row, in the expression's phrase order
+        std::vector<int64_t> phraseRows; // per phrase: the full-text rows holding it
     };
-    std::optional<Hits> ranked(const std::vector<Scored>& rows, bool skipRemoved, Order order,
-                               const QString& rankTerm, size_t most, const ItemFilter* filter = nullptr) const;
+    std::optional<Hits> ranked(const FullTextRows& rows, bool skipRemoved, Order order, const QString& rankTerm,
+                               size_t most, const ItemFilter* filter = nullptr) const;
     // The items whose name (or, with `folded`, the folded name) holds every
     // needle, compared with ASCII letters lowered; by name (ascending unless
     // `descending`), then id.

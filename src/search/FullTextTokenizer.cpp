@@ -8,20 +8,6 @@ namespace qm {
 
 namespace {
 
-fts5_api* fts5Of(sqlite3* db)
-{
-    fts5_api* api = nullptr;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error("FTS5 is not available");
-    sqlite3_bind_pointer(st, 1, reinterpret_cast<void*>(&api), "fts5_api_ptr", nullptr);
-    sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (!api)
-        throw std::runtime_error("FTS5 is not available");
-    return api;
-}
-
 struct Sink {
     const std::function<void(std::string_view)>* onToken;
 };
@@ -36,6 +22,20 @@ int onToken(void* ctx, int flags, const char* token, int n, int, int)
 }
 
 } // namespace
+
+fts5_api* FullTextTokenizer::fts5Of(sqlite3* db)
+{
+    fts5_api* api = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error("FTS5 is not available");
+    sqlite3_bind_pointer(st, 1, reinterpret_cast<void*>(&api), "fts5_api_ptr", nullptr);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (!api)
+        throw std::runtime_error("FTS5 is not available");
+    return api;
+}
 
 FullTextTokenizer::FullTextTokenizer(SQLiteConnection& c)
 {

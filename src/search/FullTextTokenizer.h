@@ -28,6 +28,10 @@ public:
     // Each token of `utf8` in order, as the bytes the index stores.
     void tokenize(const QByteArray& utf8, const std::function<void(std::string_view)>& onToken) const;
 
+    // The FTS5 interface of a connection; raises std::runtime_error when
+    // there is none.
+    static fts5_api* fts5Of(sqlite3* db);
+
 private:
     fts5_tokenizer api_{};
     Fts5Tokenizer* tokenizer_ = nullptr;

@@ -6,6 +6,7 @@
 #include "Compiler.h"
 #include "Defaults.h"
 #include "FullTextTokenizer.h"
+#include "PhraseFrequencies.h"
 #include "SQLiteConnection.h"
 #include "SQLiteUri.h"
 #include "SearchWorkers.h"
@@ -806,6 +807,7 @@ std::vector<std::unique_ptr<SQLiteConnection>> SearchAccelerator::takeReaders(si
             auto c = openReader(store_);
             c->exec(QStringLiteral("PRAGMA cache_size=-16384"));
             c->exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+            PhraseFrequencies::install(*c);
             mine.push_back(std::move(c));
         }
     } catch (const std::exception&) {
@@ -822,7 +824,7 @@ void SearchAccelerator::giveBack(std::vector<std::unique_ptr<SQLiteConnection>>&
 }
 
 std::optional<AcceleratorIndex::Hits>
-SearchAccelerator::fullTextHits(const QString& expr, bool skipRemoved, AcceleratorIndex::Order order,
+SearchAccelerator::fullTextHits(const QString& expr, size_t phrases, bool skipRemoved, AcceleratorIndex::Order order,
                                 const QString& rankTerm, size_t most,
                                 const std::optional<AcceleratorIndex::ItemFilter>& columns,
                                 const std::function<void()>& checkpoint) const
@@ -832,30 +834,45 @@ SearchAccelerator::fullTextHits(const QString& expr, bool skipRemoved, Accelerat
         std::shared_lock read(indexLock_);
         stamp = exactStamp_;
     }
-    if (stamp.isEmpty())
+    if (stamp.isEmpty() || phrases == 0)
         return std::nullopt;
     std::vector<std::unique_ptr<SQLiteConnection>> mine = takeReaders(1);
     if (mine.empty())
         return std::nullopt;
     SQLiteConnection& c = *mine.front();
-    // The statement the query builder's would drive: the same match and,
-    // for relevance, the same bm25 call, so the doubles are equal.
+    // The rows the query builder's statement would match, with what bm25
+    // reads of each but the row's length, which the index holds. A single
+    // phrase is held by exactly the rows matched; several are counted.
     const bool byName =
         order == AcceleratorIndex::Order::nameAscending || order == AcceleratorIndex::Order::nameDescending;
-    const QString sql = QStringLiteral("SELECT rowid, ") + (byName ? QStringLiteral("0.0") : kBm25)
-        + QStringLiteral(" FROM items_fts WHERE items_fts MATCH ? ORDER BY rowid");
-    std::vector<AcceleratorIndex::Scored> rows;
-    bool current = false;
+    const bool counted = !byName && phrases > 1;
+    const QString sql = byName
+        ? QStringLiteral("SELECT rowid FROM items_fts WHERE items_fts MATCH ? ORDER BY rowid")
+        : QStringLiteral("SELECT rowid, ") + QString::fromLatin1(PhraseFrequencies::name)
+            + QStringLiteral("(items_fts, ?) FROM items_fts WHERE items_fts MATCH ? ORDER BY rowid");
+    const QList<SQLValue> params =
+        byName ? QList<SQLValue>{expr} : QList<SQLValue>{SQLValue(int64_t(counted ? 1 : 0)), expr};
+    AcceleratorIndex::FullTextRows rows;
+    rows.phrases = byName ? 0 : phrases;
+    std::vector<int64_t> phraseRows(phrases, 0);
+    bool current = false, wellFormed = true;
     try {
         inReadTransaction(c, [&] {
             // Read first, in the same snapshot as the rows.
             current = CatalogStore::searchStampOn(c) == stamp;
             if (!current)
                 return;
-            c.query(sql, {expr}, [&](SQLiteConnection::Statement& r) {
-                if (checkpoint && rows.size() % 256 == 0)
+            c.query(sql, params, [&](SQLiteConnection::Statement& r) {
+                if (checkpoint && rows.ids.size() % 256 == 0)
                     checkpoint();
-                rows.push_back({r.int64(0), r.real(1)});
+                rows.ids.push_back(r.int64(0));
+                if (byName)
+                    return;
+                rows.freqs.resize(rows.freqs.size() + phrases);
+                const QByteArray value = r.blob(1);
+                wellFormed = wellFormed
+                    && PhraseFrequencies::read(value.constData(), int(value.size()), phrases, counted,
+                                               rows.freqs.data() + rows.freqs.size() - phrases, phraseRows.data());
             }, false);
         });
     } catch (...) {
@@ -863,8 +880,10 @@ SearchAccelerator::fullTextHits(const QString& expr, bool skipRemoved, Accelerat
         throw;
     }
     giveBack(mine);
-    if (!current)
+    if (!current || !wellFormed)
         return std::nullopt;
+    if (!byName)
+        rows.phraseRows = counted ? phraseRows : std::vector<int64_t>{int64_t(rows.ids.size())};
     std::shared_lock read(indexLock_);
     // A change, or a build of a newer state, since the stamp was taken.
     if (exactStamp_ != stamp)
@@ -1274,8 +1293,11 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
             // cannot be taken again in rounds for a filter in SQL.
             if (!cond->rest.isEmpty())
                 return std::nullopt;
+            size_t count = 0;
+            for (const std::vector<AcceleratorIndex::Phrase>& g : *groups)
+                count += g.size();
             std::optional<AcceleratorIndex::Hits> found =
-                fullTextHits(*expr, skip, order, term, size_t(offset) + size_t(limit), columns, checkpoint);
+                fullTextHits(*expr, count, skip, order, term, size_t(offset) + size_t(limit), columns, checkpoint);
             if (!found)
                 return std::nullopt;
             fullText = std::move(*found);

@@ -179,7 +179,10 @@ private:
                                        const std::function<AcceleratorIndex::Hits(size_t)>& query,
                                        const QString& where, const QList<SQLValue>& params, int limit, int offset,
                                        const Filter& filter, const Counter& counter) const;
-    std::optional<AcceleratorIndex::Hits> fullTextHits(const QString& expr, bool skipRemoved,
+    // The hits of full-text expression `expr` of `phrases` phrases, its
+    // rows taken from the full-text index; nothing unless the index holds
+    // exactly the state they were read at.
+    std::optional<AcceleratorIndex::Hits> fullTextHits(const QString& expr, size_t phrases, bool skipRemoved,
                                                        AcceleratorIndex::Order order, const QString& rankTerm,
                                                        size_t most,
                                                        const std::optional<AcceleratorIndex::ItemFilter>& columns,
