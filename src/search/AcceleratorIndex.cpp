@@ -740,6 +740,16 @@ void AcceleratorIndex::accumulate(const Span& span, uint32_t lo, uint32_t hi, st
             add(doc, w);
 }
 
+std::vector<int64_t> AcceleratorIndex::idBounds(size_t parts) const
+{
+    std::vector<int64_t> out{INT64_MIN};
+    const size_t n = ids_.size();
+    for (size_t k = 1; k < parts && n > 0; ++k)
+        out.push_back(int64_t(ids_[k * n / parts]));
+    out.push_back(INT64_MAX);
+    return out;
+}
+
 AcceleratorIndex::RankTerm::RankTerm(const QString& word)
     : term(lowerASCII(word)), headTells(term.size() >= 3), head(headSignature(term))
 {

@@ -115,6 +115,11 @@ public:
     int64_t maxID() const { return ids_.empty() ? 0 : int64_t(ids_.back()); }
     size_t overlayDocuments() const { return overlayDocs_.size(); }
     size_t documents() const { return ids_.size(); }
+    // The ids that cut the items into `parts` runs of about the same size:
+    // parts + 1 bounds, run k holding the ids from bound k up to (not
+    // including) bound k + 1; the first is below every id and the last
+    // above (fewer runs for fewer items).
+    std::vector<int64_t> idBounds(size_t parts) const;
     size_t terms() const { return termAt_.size(); }
     size_t memoryBytes() const;
 

@@ -829,61 +829,101 @@ SearchAccelerator::fullTextHits(const QString& expr, size_t phrases, bool skipRe
                                 const std::optional<AcceleratorIndex::ItemFilter>& columns,
                                 const std::function<void()>& checkpoint) const
 {
-    QByteArray stamp;
-    {
-        std::shared_lock read(indexLock_);
-        stamp = exactStamp_;
-    }
-    if (stamp.isEmpty() || phrases == 0)
+    if (phrases == 0)
         return std::nullopt;
-    std::vector<std::unique_ptr<SQLiteConnection>> mine = takeReaders(1);
-    if (mine.empty())
-        return std::nullopt;
-    SQLiteConnection& c = *mine.front();
     // The rows the query builder's statement would match, with what bm25
     // reads of each but the row's length, which the index holds. A single
-    // phrase is held by exactly the rows matched; several are counted.
+    // phrase is held by exactly the rows matched; several are counted, over
+    // the whole table, so only a single phrase (or none, by name) is read
+    // in runs of ids on a few connections at once.
     const bool byName =
         order == AcceleratorIndex::Order::nameAscending || order == AcceleratorIndex::Order::nameDescending;
     const bool counted = !byName && phrases > 1;
-    const QString sql = byName
-        ? QStringLiteral("SELECT rowid FROM items_fts WHERE items_fts MATCH ? ORDER BY rowid")
-        : QStringLiteral("SELECT rowid, ") + QString::fromLatin1(PhraseFrequencies::name)
-            + QStringLiteral("(items_fts, ?) FROM items_fts WHERE items_fts MATCH ? ORDER BY rowid");
-    const QList<SQLValue> params =
-        byName ? QList<SQLValue>{expr} : QList<SQLValue>{SQLValue(int64_t(counted ? 1 : 0)), expr};
+    QByteArray stamp;
+    std::vector<int64_t> bounds;
+    {
+        std::shared_lock read(indexLock_);
+        stamp = exactStamp_;
+        const bool many = !counted && index_ && index_->documents() >= AcceleratorIndex::threadingFloor.load();
+        bounds = index_ ? index_->idBounds(many ? kReaders : 1) : std::vector<int64_t>{};
+    }
+    if (stamp.isEmpty() || bounds.size() < 2)
+        return std::nullopt;
+    std::vector<std::unique_ptr<SQLiteConnection>> mine = takeReaders(bounds.size() - 1);
+    if (mine.empty())
+        return std::nullopt;
+    const size_t n = mine.size();
+    if (n < bounds.size() - 1) {
+        // Fewer connections than runs: one run of all.
+        bounds = {bounds.front(), bounds.back()};
+    }
+    struct Slice {
+        AcceleratorIndex::FullTextRows rows;
+        std::vector<int64_t> phraseRows;
+        bool current = false, wellFormed = true;
+        std::exception_ptr failed;
+    };
+    std::vector<Slice> slices(bounds.size() - 1);
+    auto readSlice = [&](size_t k) {
+        Slice& me = slices[k];
+        SQLiteConnection& c = *mine[k];
+        QString range;
+        QList<SQLValue> params;
+        if (!byName)
+            params.append(SQLValue(int64_t(counted ? 1 : 0)));
+        params.append(expr);
+        if (k > 0) {
+            range += QStringLiteral(" AND rowid >= ?");
+            params.append(SQLValue(bounds[k]));
+        }
+        if (k + 2 < bounds.size()) {
+            range += QStringLiteral(" AND rowid < ?");
+            params.append(SQLValue(bounds[k + 1]));
+        }
+        const QString sql = (byName ? QStringLiteral("SELECT rowid")
+                                    : QStringLiteral("SELECT rowid, ") + QString::fromLatin1(PhraseFrequencies::name)
+                                 + QStringLiteral("(items_fts, ?)"))
+            + QStringLiteral(" FROM items_fts WHERE items_fts MATCH ?") + range + QStringLiteral(" ORDER BY rowid");
+        me.phraseRows.assign(phrases, 0);
+        try {
+            inReadTransaction(c, [&] {
+                // Read first, in the same snapshot as the rows: every run
+                // reads the state of the stamp, so all read the same.
+                me.current = CatalogStore::searchStampOn(c) == stamp;
+                if (!me.current)
+                    return;
+                c.query(sql, params, [&](SQLiteConnection::Statement& r) {
+                    if (checkpoint && me.rows.ids.size() % 256 == 0)
+                        checkpoint();
+                    me.rows.ids.push_back(r.int64(0));
+                    if (byName)
+                        return;
+                    me.rows.freqs.resize(me.rows.freqs.size() + phrases);
+                    const QByteArray value = r.blob(1);
+                    me.wellFormed = me.wellFormed
+                        && PhraseFrequencies::read(value.constData(), int(value.size()), phrases, counted,
+                                                   me.rows.freqs.data() + me.rows.freqs.size() - phrases,
+                                                   me.phraseRows.data());
+                }, false);
+            });
+        } catch (...) {
+            me.failed = std::current_exception();
+        }
+    };
+    SearchWorkers::shared().run(slices.size(), readSlice);
+    giveBack(mine);
     AcceleratorIndex::FullTextRows rows;
     rows.phrases = byName ? 0 : phrases;
-    std::vector<int64_t> phraseRows(phrases, 0);
-    bool current = false, wellFormed = true;
-    try {
-        inReadTransaction(c, [&] {
-            // Read first, in the same snapshot as the rows.
-            current = CatalogStore::searchStampOn(c) == stamp;
-            if (!current)
-                return;
-            c.query(sql, params, [&](SQLiteConnection::Statement& r) {
-                if (checkpoint && rows.ids.size() % 256 == 0)
-                    checkpoint();
-                rows.ids.push_back(r.int64(0));
-                if (byName)
-                    return;
-                rows.freqs.resize(rows.freqs.size() + phrases);
-                const QByteArray value = r.blob(1);
-                wellFormed = wellFormed
-                    && PhraseFrequencies::read(value.constData(), int(value.size()), phrases, counted,
-                                               rows.freqs.data() + rows.freqs.size() - phrases, phraseRows.data());
-            }, false);
-        });
-    } catch (...) {
-        giveBack(mine);
-        throw;
+    for (Slice& s : slices) {
+        if (s.failed)
+            std::rethrow_exception(s.failed);
+        if (!s.current || !s.wellFormed)
+            return std::nullopt;
+        rows.ids.insert(rows.ids.end(), s.rows.ids.begin(), s.rows.ids.end());
+        rows.freqs.insert(rows.freqs.end(), s.rows.freqs.begin(), s.rows.freqs.end());
     }
-    giveBack(mine);
-    if (!current || !wellFormed)
-        return std::nullopt;
     if (!byName)
-        rows.phraseRows = counted ? phraseRows : std::vector<int64_t>{int64_t(rows.ids.size())};
+        rows.phraseRows = counted ? slices.front().phraseRows : std::vector<int64_t>{int64_t(rows.ids.size())};
     std::shared_lock read(indexLock_);
     // A change, or a build of a newer state, since the stamp was taken.
     if (exactStamp_ != stamp)
