@@ -35,6 +35,7 @@
 // one is; whole labels may be joined by '|'); --no-sql never runs
 // the SQL path (for profiling the accelerated one; nothing is compared).
 // --runs N times each search N times (default 20; 5 with --command-line).
+// With --command-line, --only TEXT runs the commands whose label holds TEXT.
 //
 // --command-line times the searches as the user runs them from a shell:
 // `quillmarsh search TEXT` as one whole process each time (a fresh home
@@ -352,7 +353,8 @@ ProcessRun runProcess(const QString& program, const QStringList& args, const QPr
 
 // `quillmarsh search` and plocate, whole processes, on the same paths.
 int commandLineRun(const QString& catalogFolder, const QStringList& devices, const QString& plocateDB,
-                   const QStringList& programs, const Vocabulary& vocab, int runs, const QString& indexFile)
+                   const QStringList& programs, const Vocabulary& vocab, int runs, const QString& indexFile,
+                   const QString& only)
 {
     registerDevices(catalogFolder, devices);
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qmclihome-XXXXXX"));
@@ -404,6 +406,9 @@ int commandLineRun(const QString& catalogFolder, const QStringList& devices, con
         {"two words, device: filter", search(common + QLatin1Char(' ') + second + QStringLiteral(" device:") + device), {}},
         {"a rare word, device: filter", search(rare + QStringLiteral(" device:") + device), {}},
         {"a phrase", search(QLatin1Char('"') + common + QLatin1Char(' ') + vocab.words[1] + QLatin1Char('"')), {}},
+        {"a phrase and a word",
+         search(QLatin1Char('"') + common + QLatin1Char(' ') + vocab.words[1] + QStringLiteral("\" ") + second), {}},
+        {"a prefix phrase", search(common + QLatin1Char('-') + vocab.words[1].left(3)), {}},
         {"a 2-character prefix", search(QStringLiteral("ho*")), QStringLiteral("ho")},
         {"*olida*", search(QStringLiteral("*olida*")), QStringLiteral("olida")},
         {"*2024*", search(QStringLiteral("*2024*")), QStringLiteral("2024")},
@@ -436,6 +441,9 @@ int commandLineRun(const QString& catalogFolder, const QStringList& devices, con
     std::printf(" %9s %9s %9s\n", "plocate", "file/plc", "sql/plc");
     std::vector<double> startUp(size_t(programs.size()), 0.0);
     for (const Line& line : lines) {
+        // --only keeps the start-up line, which the -start column needs.
+        if (!only.isEmpty() && !QString::fromLatin1(line.label).contains(only) && line.args != QStringList{QStringLiteral("--help")})
+            continue;
         QList<std::vector<double>> times(programs.size()), sqlTimes(programs.size());
         QList<QByteArray> lastOut(programs.size()), lastSQLOut(programs.size());
         std::vector<double> plocateTimes;
@@ -602,7 +610,7 @@ int main(int argc, char** argv)
         // log left beside it would have each of them check the whole file.
         opened.reset();
         return commandLineRun(home + QStringLiteral("/catalog"), gen.devices(), db, programs, vocab,
-                              runsGiven ? kRuns : 5, indexFile);
+                              runsGiven ? kRuns : 5, indexFile, only);
     }
 
     CatalogSearch search(store);
@@ -630,6 +638,13 @@ int main(int argc, char** argv)
         query("two words", common + QLatin1Char(' ') + second, false, ResultSort::relevance, true),
         query("a phrase", QLatin1Char('"') + common + QLatin1Char(' ') + vocab.words[1] + QLatin1Char('"'), false,
               ResultSort::relevance, true),
+        query("a phrase and a word",
+              QLatin1Char('"') + common + QLatin1Char(' ') + vocab.words[1] + QStringLiteral("\" ") + second, false,
+              ResultSort::relevance, true),
+        query("a prefix phrase", common + QLatin1Char('-') + vocab.words[1].left(3), false, ResultSort::relevance,
+              true),
+        query("a phrase by name", QLatin1Char('"') + common + QLatin1Char(' ') + vocab.words[1] + QLatin1Char('"'),
+              false, ResultSort::name, true),
         query("a 2-character prefix", QStringLiteral("ho*"), false, ResultSort::relevance, true),
         query("ext:jpg size:>10mb", QStringLiteral("ext:jpg size:>10mb")),
         query("kind:image modified:2023", QStringLiteral("kind:image modified:2023")),
@@ -654,6 +669,9 @@ int main(int argc, char** argv)
         queries.append(q);
         q = query("fallback, images only", QStringLiteral("olida"));
         q.filters.kinds = {ItemKind::image};
+        queries.append(q);
+        q = query("a phrase, one device", QLatin1Char('"') + common + QLatin1Char(' ') + vocab.words[1] + QLatin1Char('"'));
+        q.filters.deviceIDs = oneDevice;
         queries.append(q);
         q = query("two words, one device", common + QLatin1Char(' ') + second);
         q.filters.deviceIDs = oneDevice;
