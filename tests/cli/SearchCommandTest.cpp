@@ -110,6 +110,9 @@ TEST_F(SearchCommandTest, AnswersFromTheIndexFileTheScanWroteUntilTheCatalogChan
         {"search", "harbour", "--json"}, {"search", "harb*", "--limit", "5"}, {"search", "*arbou*"},
         {"search", "kind:image", "--limit", "3"}, {"search", "arbou"}, {"search", "report final"},
         {"search", "notes ext:txt", "--json"},
+        // Phrases: their rows come from the full-text index, the rest from the file.
+        {"search", "\"report final\""}, {"search", "\"harbour 1\"", "--limit", "3"}, {"search", "lisbon-harb"},
+        {"search", "\"lisbon harbour\" 2", "--json"}, {"search", "\"photos lisbon\" size:>110", "--limit", "4"},
     };
     QList<QString> withFile;
     for (const QStringList& args : searches) {
@@ -119,6 +122,7 @@ TEST_F(SearchCommandTest, AnswersFromTheIndexFileTheScanWroteUntilTheCatalogChan
     }
     ASSERT_TRUE(QFile::rename(indexFile, indexFile + ".aside"));
     for (qsizetype k = 0; k < searches.size(); ++k) {
+        EXPECT_FALSE(withFile[k].endsWith("Total: 0\n")) << searches[k].join(' ').toStdString();
         const CommandResult r = quillmarsh(searches[k]);
         // The time taken is the one field that may differ.
         auto timeless = [](QString out) { return out.remove(QRegularExpression("\"elapsed\": [0-9.e-]+,?")); };
