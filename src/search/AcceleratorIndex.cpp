@@ -740,6 +740,31 @@ void AcceleratorIndex::accumulate(const Span& span, uint32_t lo, uint32_t hi, st
             add(doc, w);
 }
 
+int64_t AcceleratorIndex::rowsHolding(const Phrase& p) const
+{
+    const Span s = spanOf(p);
+    const uint32_t n = uint32_t(ids_.size());
+    int64_t count = 0;
+    // Words of a prefix may share rows: each row counts once.
+    std::vector<bool> seen;
+    const bool many = s.last != s.first + 1 || !s.overlay.empty();
+    if (many)
+        seen.resize(n);
+    auto mark = [&](uint32_t doc, uint32_t) {
+        if (many) {
+            if (seen[doc])
+                return;
+            seen[doc] = true;
+        }
+        ++count;
+    };
+    for (size_t t = s.first; t < s.last; ++t)
+        postingsIn(t, 0, n, mark);
+    for (const auto& [doc, w] : s.overlay)
+        mark(doc, w);
+    return count;
+}
+
 std::vector<int64_t> AcceleratorIndex::idBounds(size_t parts) const
 {
     std::vector<int64_t> out{INT64_MIN};

@@ -184,6 +184,9 @@ public:
         std::vector<uint32_t> freqs;     // row after row, in the expression's phrase order
         std::vector<int64_t> phraseRows; // per phrase: the full-text rows holding it
     };
+    // The full-text rows holding `p` (a word, or with `prefix` any word
+    // starting so), as bm25's idf counts them.
+    int64_t rowsHolding(const Phrase& p) const;
     std::optional<Hits> ranked(const FullTextRows& rows, bool skipRemoved, Order order, const QString& rankTerm,
                                size_t most, const ItemFilter* filter = nullptr) const;
     // The items whose name (or, with `folded`, the folded name) holds every

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace qm::PhraseFrequencies {
 
@@ -15,60 +16,26 @@ const char* const name = "qm_phrase_freqs";
 
 namespace {
 
-int countRow(const Fts5ExtensionApi*, Fts5Context*, void* count)
-{
-    ++*static_cast<int64_t*>(count);
-    return SQLITE_OK;
-}
-
-void frequencies(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx, int nVal,
-                 sqlite3_value** values)
+void frequencies(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx, int, sqlite3_value**)
 {
     const int nPhrase = api->xPhraseCount(fts);
-    const bool counts = nVal > 0 && sqlite3_value_int(values[0]) != 0;
-    const std::vector<int64_t>* rows = nullptr;
-    if (counts) {
-        rows = static_cast<const std::vector<int64_t>*>(api->xGetAuxdata(fts, 0));
-        if (!rows) {
-            // As bm25 counts them: each phrase run over the whole table.
-            auto* counted = new std::vector<int64_t>(size_t(nPhrase), 0);
-            for (int i = 0; i < nPhrase; ++i) {
-                const int rc = api->xQueryPhrase(fts, i, &(*counted)[size_t(i)], countRow);
-                if (rc != SQLITE_OK) {
-                    delete counted;
-                    sqlite3_result_error_code(ctx, rc);
-                    return;
-                }
-            }
-            // On failure the data is deleted by the call itself.
-            const int rc = api->xSetAuxdata(fts, counted, [](void* p) { delete static_cast<std::vector<int64_t>*>(p); });
-            if (rc != SQLITE_OK) {
-                sqlite3_result_error_code(ctx, rc);
-                return;
-            }
-            rows = counted;
-        }
-    }
-    thread_local std::vector<char> out;
-    const size_t freqBytes = size_t(nPhrase) * sizeof(uint32_t);
-    out.assign(freqBytes + (rows ? size_t(nPhrase) * sizeof(int64_t) : 0), 0);
-    auto* freq = reinterpret_cast<uint32_t*>(out.data());
+    thread_local std::vector<uint32_t> freq;
+    freq.assign(size_t(std::max(0, nPhrase)), 0);
     int nInst = 0;
     int rc = api->xInstCount(fts, &nInst);
     for (int k = 0; rc == SQLITE_OK && k < nInst; ++k) {
         int phrase = 0, column = 0, offset = 0;
         rc = api->xInst(fts, k, &phrase, &column, &offset);
-        // bm25 weighs a column it was given no weight for with 1.
+        // As bm25 adds them: each instance its column's weight (weights are
+        // whole numbers, so the sum is the same in integers).
         if (rc == SQLITE_OK && phrase >= 0 && phrase < nPhrase)
-            freq[phrase] += column >= 0 && column < 6 ? uint32_t(AcceleratorIndex::columnWeights[column]) : 1u;
+            freq[size_t(phrase)] += column >= 0 && column < 6 ? uint32_t(AcceleratorIndex::columnWeights[column]) : 1u;
     }
     if (rc != SQLITE_OK) {
         sqlite3_result_error_code(ctx, rc);
         return;
     }
-    if (rows)
-        std::memcpy(out.data() + freqBytes, rows->data(), size_t(nPhrase) * sizeof(int64_t));
-    sqlite3_result_blob(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
+    sqlite3_result_blob(ctx, freq.data(), int(freq.size() * sizeof(uint32_t)), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -80,14 +47,12 @@ void install(SQLiteConnection& c)
         throw std::runtime_error("the phrase frequencies function could not be registered");
 }
 
-bool read(const void* blob, int bytes, size_t phrases, bool counted, uint32_t* freqs, int64_t* rows)
+bool read(const void* blob, int bytes, size_t phrases, uint32_t* freqs)
 {
-    const size_t want = phrases * sizeof(uint32_t) + (counted ? phrases * sizeof(int64_t) : 0);
+    const size_t want = phrases * sizeof(uint32_t);
     if (bytes < 0 || size_t(bytes) != want || (want > 0 && !blob))
         return false;
-    std::memcpy(freqs, blob, phrases * sizeof(uint32_t));
-    if (counted)
-        std::memcpy(rows, static_cast<const char*>(blob) + phrases * sizeof(uint32_t), phrases * sizeof(int64_t));
+    std::memcpy(freqs, blob, want);
     return true;
 }
 

@@ -824,39 +824,55 @@ void SearchAccelerator::giveBack(std::vector<std::unique_ptr<SQLiteConnection>>&
 }
 
 std::optional<AcceleratorIndex::Hits>
-SearchAccelerator::fullTextHits(const QString& expr, size_t phrases, bool skipRemoved, AcceleratorIndex::Order order,
-                                const QString& rankTerm, size_t most,
+SearchAccelerator::fullTextHits(const QString& expr, const AcceleratorIndex::Groups& groups, bool skipRemoved,
+                                AcceleratorIndex::Order order, const QString& rankTerm, size_t most,
                                 const std::optional<AcceleratorIndex::ItemFilter>& columns,
                                 const std::function<void()>& checkpoint) const
 {
-    if (phrases == 0)
+    // The expression's phrases in its order (bm25's), each with its text
+    // as a phrase alone: groupsOf read them so, one quoted run each.
+    std::vector<AcceleratorIndex::Phrase> phrases;
+    for (const std::vector<AcceleratorIndex::Phrase>& g : groups)
+        phrases.insert(phrases.end(), g.begin(), g.end());
+    QStringList alone;
+    for (qsizetype at = expr.indexOf(QLatin1Char('"')); at >= 0; at = expr.indexOf(QLatin1Char('"'), at)) {
+        const qsizetype close = expr.indexOf(QLatin1Char('"'), at + 1);
+        if (close < 0)
+            return std::nullopt;
+        const qsizetype end = close + 1 < expr.size() && expr.at(close + 1) == QLatin1Char('*') ? close + 2 : close + 1;
+        alone.append(expr.mid(at, end - at));
+        at = end;
+    }
+    if (phrases.empty() || size_t(alone.size()) != phrases.size())
         return std::nullopt;
-    // The rows the query builder's statement would match, with what bm25
-    // reads of each but the row's length, which the index holds. A single
-    // phrase is held by exactly the rows matched; several are counted, over
-    // the whole table, so only a single phrase (or none, by name) is read
-    // in runs of ids on a few connections at once.
+    const size_t nPhrases = phrases.size();
+    // bm25 reads of each row what the full-text function gives, and the
+    // rows holding each phrase: for a single phrase exactly the rows
+    // matched; else a word's from the index, a phrase's counted in the
+    // same runs of ids. The name orders need none of it.
     const bool byName =
         order == AcceleratorIndex::Order::nameAscending || order == AcceleratorIndex::Order::nameDescending;
-    const bool counted = !byName && phrases > 1;
     QByteArray stamp;
     std::vector<int64_t> bounds;
+    std::vector<int64_t> phraseRows(nPhrases, 0);
     {
         std::shared_lock read(indexLock_);
         stamp = exactStamp_;
-        const bool many = !counted && index_ && index_->documents() >= AcceleratorIndex::threadingFloor.load();
-        bounds = index_ ? index_->idBounds(many ? kReaders : 1) : std::vector<int64_t>{};
+        if (stamp.isEmpty() || !index_)
+            return std::nullopt;
+        const bool many = index_->documents() >= AcceleratorIndex::threadingFloor.load();
+        bounds = index_->idBounds(many ? kReaders : 1);
+        if (!byName && nPhrases > 1)
+            for (size_t i = 0; i < nPhrases; ++i)
+                if (!phrases[i].token.empty())
+                    phraseRows[i] = index_->rowsHolding(phrases[i]);
     }
-    if (stamp.isEmpty() || bounds.size() < 2)
-        return std::nullopt;
     std::vector<std::unique_ptr<SQLiteConnection>> mine = takeReaders(bounds.size() - 1);
     if (mine.empty())
         return std::nullopt;
-    const size_t n = mine.size();
-    if (n < bounds.size() - 1) {
-        // Fewer connections than runs: one run of all.
+    // Fewer connections than runs: one run of all.
+    if (mine.size() < bounds.size() - 1)
         bounds = {bounds.front(), bounds.back()};
-    }
     struct Slice {
         AcceleratorIndex::FullTextRows rows;
         std::vector<int64_t> phraseRows;
@@ -868,23 +884,20 @@ SearchAccelerator::fullTextHits(const QString& expr, size_t phrases, bool skipRe
         Slice& me = slices[k];
         SQLiteConnection& c = *mine[k];
         QString range;
-        QList<SQLValue> params;
-        if (!byName)
-            params.append(SQLValue(int64_t(counted ? 1 : 0)));
-        params.append(expr);
+        QList<SQLValue> limits;
         if (k > 0) {
             range += QStringLiteral(" AND rowid >= ?");
-            params.append(SQLValue(bounds[k]));
+            limits.append(SQLValue(bounds[k]));
         }
         if (k + 2 < bounds.size()) {
             range += QStringLiteral(" AND rowid < ?");
-            params.append(SQLValue(bounds[k + 1]));
+            limits.append(SQLValue(bounds[k + 1]));
         }
-        const QString sql = (byName ? QStringLiteral("SELECT rowid")
-                                    : QStringLiteral("SELECT rowid, ") + QString::fromLatin1(PhraseFrequencies::name)
-                                 + QStringLiteral("(items_fts, ?)"))
+        const QString sql = QStringLiteral("SELECT rowid")
+            + (byName ? QString() : QStringLiteral(", ") + QString::fromLatin1(PhraseFrequencies::name)
+                                        + QStringLiteral("(items_fts)"))
             + QStringLiteral(" FROM items_fts WHERE items_fts MATCH ?") + range + QStringLiteral(" ORDER BY rowid");
-        me.phraseRows.assign(phrases, 0);
+        me.phraseRows.assign(nPhrases, 0);
         try {
             inReadTransaction(c, [&] {
                 // Read first, in the same snapshot as the rows: every run
@@ -892,18 +905,26 @@ SearchAccelerator::fullTextHits(const QString& expr, size_t phrases, bool skipRe
                 me.current = CatalogStore::searchStampOn(c) == stamp;
                 if (!me.current)
                     return;
-                c.query(sql, params, [&](SQLiteConnection::Statement& r) {
+                if (!byName && nPhrases > 1) {
+                    for (size_t i = 0; i < nPhrases; ++i) {
+                        if (!phrases[i].token.empty())
+                            continue;
+                        c.query(QStringLiteral("SELECT count(*) FROM items_fts WHERE items_fts MATCH ?") + range,
+                                QList<SQLValue>{alone[qsizetype(i)]} + limits,
+                                [&](SQLiteConnection::Statement& r) { me.phraseRows[i] = r.int64(0); }, false);
+                    }
+                }
+                c.query(sql, QList<SQLValue>{expr} + limits, [&](SQLiteConnection::Statement& r) {
                     if (checkpoint && me.rows.ids.size() % 256 == 0)
                         checkpoint();
                     me.rows.ids.push_back(r.int64(0));
                     if (byName)
                         return;
-                    me.rows.freqs.resize(me.rows.freqs.size() + phrases);
+                    me.rows.freqs.resize(me.rows.freqs.size() + nPhrases);
                     const QByteArray value = r.blob(1);
                     me.wellFormed = me.wellFormed
-                        && PhraseFrequencies::read(value.constData(), int(value.size()), phrases, counted,
-                                                   me.rows.freqs.data() + me.rows.freqs.size() - phrases,
-                                                   me.phraseRows.data());
+                        && PhraseFrequencies::read(value.constData(), int(value.size()), nPhrases,
+                                                   me.rows.freqs.data() + me.rows.freqs.size() - nPhrases);
                 }, false);
             });
         } catch (...) {
@@ -913,7 +934,7 @@ SearchAccelerator::fullTextHits(const QString& expr, size_t phrases, bool skipRe
     SearchWorkers::shared().run(slices.size(), readSlice);
     giveBack(mine);
     AcceleratorIndex::FullTextRows rows;
-    rows.phrases = byName ? 0 : phrases;
+    rows.phrases = byName ? 0 : nPhrases;
     for (Slice& s : slices) {
         if (s.failed)
             std::rethrow_exception(s.failed);
@@ -921,9 +942,11 @@ SearchAccelerator::fullTextHits(const QString& expr, size_t phrases, bool skipRe
             return std::nullopt;
         rows.ids.insert(rows.ids.end(), s.rows.ids.begin(), s.rows.ids.end());
         rows.freqs.insert(rows.freqs.end(), s.rows.freqs.begin(), s.rows.freqs.end());
+        for (size_t i = 0; i < nPhrases; ++i)
+            phraseRows[i] += s.phraseRows[i];
     }
     if (!byName)
-        rows.phraseRows = counted ? slices.front().phraseRows : std::vector<int64_t>{int64_t(rows.ids.size())};
+        rows.phraseRows = nPhrases > 1 ? phraseRows : std::vector<int64_t>{int64_t(rows.ids.size())};
     std::shared_lock read(indexLock_);
     // A change, or a build of a newer state, since the stamp was taken.
     if (exactStamp_ != stamp)
@@ -1333,11 +1356,8 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
             // cannot be taken again in rounds for a filter in SQL.
             if (!cond->rest.isEmpty())
                 return std::nullopt;
-            size_t count = 0;
-            for (const std::vector<AcceleratorIndex::Phrase>& g : *groups)
-                count += g.size();
             std::optional<AcceleratorIndex::Hits> found =
-                fullTextHits(*expr, count, skip, order, term, size_t(offset) + size_t(limit), columns, checkpoint);
+                fullTextHits(*expr, *groups, skip, order, term, size_t(offset) + size_t(limit), columns, checkpoint);
             if (!found)
                 return std::nullopt;
             fullText = std::move(*found);

@@ -179,10 +179,11 @@ private:
                                        const std::function<AcceleratorIndex::Hits(size_t)>& query,
                                        const QString& where, const QList<SQLValue>& params, int limit, int offset,
                                        const Filter& filter, const Counter& counter) const;
-    // The hits of full-text expression `expr` of `phrases` phrases, its
-    // rows taken from the full-text index; nothing unless the index holds
+    // The hits of full-text expression `expr` (read as `groups`), its rows
+    // taken from the full-text index; nothing unless the index holds
     // exactly the state they were read at.
-    std::optional<AcceleratorIndex::Hits> fullTextHits(const QString& expr, size_t phrases, bool skipRemoved,
+    std::optional<AcceleratorIndex::Hits> fullTextHits(const QString& expr, const AcceleratorIndex::Groups& groups,
+                                                       bool skipRemoved,
                                                        AcceleratorIndex::Order order, const QString& rankTerm,
                                                        size_t most,
                                                        const std::optional<AcceleratorIndex::ItemFilter>& columns,
