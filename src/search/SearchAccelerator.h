@@ -9,8 +9,15 @@
 // on the columns the index holds (folder flag, size, modified date, kind,
 // extension, device, removed flag) are tested in memory, alone or with any
 // of those; other conditions over the items row go to SQL over the
-// candidates (see page()). Every other statement is not recognised and runs
-// as SQL. It recognises the compiled statement itself (BuiltQuery), not the
+// candidates (see page()). Phrases of several words (alone, prefix
+// phrases, with words or in ORs) are matched by the full-text index itself,
+// since the index holds no word positions: their rows and what bm25 needs
+// of each come from one statement per run of ids on connections of its
+// own (PhraseFrequencies.h), and the rest is done in memory as for words,
+// with only the filters the index holds the columns of; this only while
+// the index holds exactly the catalog state those connections read (see
+// exactStamp_), else SQL answers. Every other statement is not recognised
+// and runs as SQL. It recognises the compiled statement itself (BuiltQuery), not the
 // query text, so anything else the compiler adds (a device-text match, an
 // option) makes the shape unknown and the SQL serves. It also hands typo
 // tolerance the vocabulary of its terms.
