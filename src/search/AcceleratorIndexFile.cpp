@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,30 @@
 namespace qm {
 
 const QString AcceleratorIndexFile::fileName = QStringLiteral("catalog.search-index");
+
+namespace {
+
+// A writer killed part way (the machine shut down under a renewer) leaves
+// its temporary file, as large as the index, behind. Each is named after
+// its writer's process; those whose process is gone are removed before the
+// next one is written. One whose process still runs is another writer's.
+void removeLeftovers(const QString& path)
+{
+    const QFileInfo target(path);
+    const QString head = target.fileName() + QStringLiteral(".tmp-");
+    QDir folder = target.dir();
+    for (const QString& name : folder.entryList({head + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        bool number = false;
+        const qint64 pid = name.mid(head.size()).toLongLong(&number);
+        if (!number || pid <= 0 || pid == ::getpid() || pid > std::numeric_limits<pid_t>::max())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+    }
+}
+
+} // namespace
 
 QString AcceleratorIndexFile::pathBeside(const QString& catalogPath)
 {
@@ -305,6 +331,7 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
     const size_t fileBytes = at;
     putAt(head, 16, uint64_t(fileBytes));
 
+    removeLeftovers(path);
     const QString temporary = path + QStringLiteral(".tmp-") + QString::number(::getpid());
     const QByteArray tmpName = QFile::encodeName(temporary);
     const int fd = ::open(tmpName.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

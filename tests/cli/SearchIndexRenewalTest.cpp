@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -103,6 +104,33 @@ TEST_F(SearchIndexRenewalTest, ScansEndBeforeTheFileIsRenewedAndTwoInARowLeaveOn
     EXPECT_EQ(QDir(catalog).entryList({"catalog.search-index*"}, QDir::Files, QDir::Name),
               QStringList({"catalog.search-index", "catalog.search-index.lock"}));
     EXPECT_FALSE(QFileInfo::exists(catalog + "/catalog.sqlite-wal"));
+}
+
+// A renewer killed while it wrote (a shutdown) leaves its temporary file,
+// as large as the index; the next renewal removes it. A temporary file of a
+// process that still runs is another writer's and stays.
+TEST_F(SearchIndexRenewalTest, ARenewalRemovesTheTemporaryFilesOfKilledRenewers)
+{
+    writeFile(tree.file("notes.txt"), QByteArray("a"));
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const QString killed = QString("%1/catalog.search-index.tmp-%2").arg(catalog).arg(gone);
+    const QString running = QString("%1/catalog.search-index.tmp-%2").arg(catalog).arg(::getpid());
+    writeFile(killed, QByteArray(4096, 'x'));
+    writeFile(running, QByteArray(4096, 'x'));
+
+    writeFile(tree.file("more notes.txt"), QByteArray("b"));
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    QFile::remove(running);
 }
 
 // The renewer a scan started, seen while it waits for the lock: a session of
