@@ -679,6 +679,12 @@ TEST_F(SearchAcceleratorTest, TheIndexFileAnswersAsTheSQLDoesAndNeverAfterTheCat
          [&] { store->markRemoved(kDevice, kVolume, std::nullopt, store->newScanNo(kDevice), at(1'708'000'000)); },
          "holiday"},
         {"a folder deleted", [&] { store->deleteSubtree(kDevice, kVolume, QStringLiteral("Root")); }, "narwhal"},
+        // Copies that come and go with a change to another item.
+        {"a new copy of an item", [&] { insert({fileRecord("Root/wombatville.txt", 10, kDevice)}); },
+         "duplicate:yes wombatville"},
+        {"the only other copy removed",
+         [&] { store->markRemoved(kOtherDevice, kVolume, std::nullopt, store->newScanNo(kOtherDevice), at(1'708'000'000)); },
+         "singlecopy:yes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -694,6 +700,42 @@ TEST_F(SearchAcceleratorTest, TheIndexFileAnswersAsTheSQLDoesAndNeverAfterTheCat
         compareMany(5);
         // Nor does a command load the file afterwards.
         EXPECT_FALSE(SearchAccelerator::fromFile(*store, &defaults));
+    }
+}
+
+// A row whose values are not of the types the copy condition compares (a
+// size written as a fraction by some other program) leaves every copy
+// question to SQL, in the application and from the file alike; the other
+// filters stay the index's.
+TEST_F(SearchAcceleratorTest, CopiesAreLeftToSQLWhenARowHoldsValuesOfOtherTypes)
+{
+    generate(300);
+    exec("UPDATE items SET size=20.5 WHERE id=7");
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "from the file" : "built");
+        fast.reset();
+        accel.reset();
+        attach();
+        if (fromFile) {
+            fast.reset();
+            accel = SearchAccelerator::fromFile(*store, &defaults);
+            ASSERT_TRUE(accel);
+            fast = std::make_unique<CatalogSearch>(*store);
+            fast->setAccelerator(accel);
+            ASSERT_TRUE(accel->isReady());
+        }
+        StatementLog log(*store);
+        for (const char* text : {"singlecopy:yes", "duplicate:yes kind:text", "holiday duplicate:no"}) {
+            SCOPED_TRACE(text);
+            const SearchRequest r = request(QString::fromLatin1(text));
+            log.take();
+            const SearchOutcome got = fast->search(r, 1000, 0);
+            EXPECT_TRUE(log.take().join(QLatin1Char(10)).contains(QStringLiteral("j.device_id <> i.device_id")));
+            compare(r, 1000, 0);
+        }
+        log.take();
+        fast->search(request(QStringLiteral("kind:text")), 1000, 0);
+        EXPECT_TRUE(log.take().isEmpty());
     }
 }
 
