@@ -268,8 +268,8 @@ void AcceleratorIndex::Builder::add(const Document& doc)
 // The copy condition, for one item: with a fingerprint, a file (not a
 // folder, not in an archive, not empty) has a copy when a row of another
 // device that is not removed has the same fingerprint, whatever that row
-// is otherwise; without one, when such a row that is itself a file of the
-// same kind (not a folder, not in an archive, not empty) has the same size
+// is otherwise; without one, when such a row that is itself a file in the
+// same sense (not a folder, not in an archive, not empty) has the same size
 // and the same name, byte for byte. So each item goes under its
 // fingerprint, and a file under its size and name, as a provider (a row
 // that counts as the copy of another) and as a candidate (a row that may

@@ -1,9 +1,13 @@
 // The accelerator against the SQL it stands in for: a generated catalog,
 // a few hundred random queries answered by both paths and compared on ids,
 // order, rows, total and the fallback flag, again after a rescan, a tag change
-// and a device deletion; the same for the index file it writes, loaded as a
-// command loads it, and after writes behind that file; and statement traces
-// showing that a shape it does not know runs as SQL.
+// and a device deletion, and after the rebuilds that follow; the copy
+// filters among them, over copies by fingerprint and by name and size,
+// near-copies of every sort and copies that come and go; the same for the
+// index file it writes, loaded as a command loads it, and after writes
+// behind that file; and statement traces showing that a shape it does not
+// know runs as SQL, as do the copy filters between a change and the next
+// build.
 #include "SearchFixture.h"
 
 #include "AcceleratorIndexFile.h"
