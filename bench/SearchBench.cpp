@@ -35,6 +35,8 @@
 // one is; whole labels may be joined by '|'); --no-sql never runs
 // the SQL path (for profiling the accelerated one; nothing is compared).
 // --runs N times each search N times (default 20; 5 with --command-line).
+// With --command-line, --only TEXT keeps the lines whose label holds TEXT
+// (and the start-up line).
 //
 // --command-line times the searches as the user runs them from a shell:
 // `quillmarsh search TEXT` as one whole process each time (a fresh home
@@ -352,7 +354,8 @@ ProcessRun runProcess(const QString& program, const QStringList& args, const QPr
 
 // `quillmarsh search` and plocate, whole processes, on the same paths.
 int commandLineRun(const QString& catalogFolder, const QStringList& devices, const QString& plocateDB,
-                   const QStringList& programs, const Vocabulary& vocab, int runs, const QString& indexFile)
+                   const QStringList& programs, const Vocabulary& vocab, int runs, const QString& indexFile,
+                   const QString& only)
 {
     registerDevices(catalogFolder, devices);
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qmclihome-XXXXXX"));
@@ -413,6 +416,7 @@ int commandLineRun(const QString& catalogFolder, const QStringList& devices, con
         {"kind:image modified:2023", search(QStringLiteral("kind:image modified:2023")), {}},
         {"ext:jpg size:>10mb", search(QStringLiteral("ext:jpg size:>10mb")), {}},
         {"singlecopy:yes kind:video", search(QStringLiteral("singlecopy:yes kind:video")), {}},
+        {"duplicate:yes", search(QStringLiteral("duplicate:yes")), {}},
         {"a typo, tolerance on", search(QStringLiteral("fuzzy:yes ") + typo), {}},
         {"a regular expression", search(QStringLiteral("re:^IMG_\\d{4}")), {}},
     };
@@ -436,6 +440,10 @@ int commandLineRun(const QString& catalogFolder, const QStringList& devices, con
     std::printf(" %9s %9s %9s\n", "plocate", "file/plc", "sql/plc");
     std::vector<double> startUp(size_t(programs.size()), 0.0);
     for (const Line& line : lines) {
+        // --only keeps the start-up line, which the "-start" column needs.
+        if (!only.isEmpty() && !QString::fromLatin1(line.label).contains(only)
+            && line.args != QStringList{QStringLiteral("--help")})
+            continue;
         QList<std::vector<double>> times(programs.size()), sqlTimes(programs.size());
         QList<QByteArray> lastOut(programs.size()), lastSQLOut(programs.size());
         std::vector<double> plocateTimes;
@@ -602,7 +610,7 @@ int main(int argc, char** argv)
         // log left beside it would have each of them check the whole file.
         opened.reset();
         return commandLineRun(home + QStringLiteral("/catalog"), gen.devices(), db, programs, vocab,
-                              runsGiven ? kRuns : 5, indexFile);
+                              runsGiven ? kRuns : 5, indexFile, only);
     }
 
     CatalogSearch search(store);
@@ -638,6 +646,7 @@ int main(int argc, char** argv)
               QStringLiteral("re:/IMG_[0-9]{4}[^/]*$")),
         query("*2024*", QStringLiteral("*2024*"), false, ResultSort::relevance, false, QStringLiteral("2024")),
         query("singlecopy:yes kind:video", QStringLiteral("singlecopy:yes kind:video")),
+        query("duplicate:yes", QStringLiteral("duplicate:yes")),
         query("no full-text hit (fallback)", QStringLiteral("olida"), false, ResultSort::relevance, false,
               QStringLiteral("olida")),
         query("empty query by name", QString(), false, ResultSort::name),
@@ -709,7 +718,7 @@ int main(int argc, char** argv)
     }
 
     for (Query& q : queries)
-        for (const char* label : {"a phrase", "singlecopy:yes kind:video"})
+        for (const char* label : {"a phrase"})
             if (QByteArray(q.label) == label)
                 q.sqlShape = true;
     QString plocateDB;

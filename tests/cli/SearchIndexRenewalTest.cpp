@@ -207,5 +207,41 @@ TEST_F(SearchIndexRenewalTest, TheRenewerReadsBesideTheWriterAndFailsQuietly)
     EXPECT_FALSE(QFileInfo::exists(empty.file("Quillmarsh")));
 }
 
+// A file of an older layout (an earlier version of the program wrote it)
+// is not current whatever stamp it names: searches answer by SQL with the
+// same lines, and the renewer writes it again in the layout of today.
+TEST_F(SearchIndexRenewalTest, AFileOfAnOlderLayoutIsNotCurrentAndIsRenewed)
+{
+    writeFile(tree.file("Photos/harbour.jpg"), QByteArray(100, 'x'));
+    writeFile(tree.file("notes.txt"), QByteArray("a"));
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    const QString indexFile = catalog + "/catalog.search-index";
+    const QStringList search = {"search", "singlecopy:yes"};
+    const CommandResult fromFile = quillmarsh(search);
+    ASSERT_EQ(fromFile.code, 0) << fromFile.err.toStdString();
+    ASSERT_TRUE(fromFile.out.endsWith("Total: 2\n")) << fromFile.out.toStdString();
+
+    QFile f(indexFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray head = f.read(12);
+    ASSERT_EQ(head.left(8), "QMSRCHIX");
+    const char layout = head[8];
+    ASSERT_GT(layout, 1);
+    ASSERT_TRUE(f.seek(8));
+    f.write(QByteArray(1, char(layout - 1)));
+    f.close();
+
+    EXPECT_FALSE(searchIndexIsCurrent(catalog));
+    EXPECT_EQ(quillmarsh(search).out, fromFile.out);
+    const CommandResult renewed = quillmarsh({"--renew-search-index", catalog});
+    EXPECT_EQ(renewed.code, 0);
+    EXPECT_TRUE(searchIndexIsCurrent(catalog));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(12)[8], layout);
+    f.close();
+    EXPECT_EQ(quillmarsh(search).out, fromFile.out);
+}
+
 } // namespace
 } // namespace qm::test
