@@ -35,7 +35,8 @@
 // one is; whole labels may be joined by '|'); --no-sql never runs
 // the SQL path (for profiling the accelerated one; nothing is compared).
 // --runs N times each search N times (default 20; 5 with --command-line).
-// With --command-line, --only TEXT runs the commands whose label holds TEXT.
+// With --command-line, --only TEXT keeps the lines whose label holds TEXT
+// (and the start-up line).
 //
 // --command-line times the searches as the user runs them from a shell:
 // `quillmarsh search TEXT` as one whole process each time (a fresh home
@@ -418,6 +419,7 @@ int commandLineRun(const QString& catalogFolder, const QStringList& devices, con
         {"kind:image modified:2023", search(QStringLiteral("kind:image modified:2023")), {}},
         {"ext:jpg size:>10mb", search(QStringLiteral("ext:jpg size:>10mb")), {}},
         {"singlecopy:yes kind:video", search(QStringLiteral("singlecopy:yes kind:video")), {}},
+        {"duplicate:yes", search(QStringLiteral("duplicate:yes")), {}},
         {"a typo, tolerance on", search(QStringLiteral("fuzzy:yes ") + typo), {}},
         {"a regular expression", search(QStringLiteral("re:^IMG_\\d{4}")), {}},
     };
@@ -441,8 +443,9 @@ int commandLineRun(const QString& catalogFolder, const QStringList& devices, con
     std::printf(" %9s %9s %9s\n", "plocate", "file/plc", "sql/plc");
     std::vector<double> startUp(size_t(programs.size()), 0.0);
     for (const Line& line : lines) {
-        // --only keeps the start-up line, which the -start column needs.
-        if (!only.isEmpty() && !QString::fromLatin1(line.label).contains(only) && line.args != QStringList{QStringLiteral("--help")})
+        // --only keeps the start-up line, which the "-start" column needs.
+        if (!only.isEmpty() && !QString::fromLatin1(line.label).contains(only)
+            && line.args != QStringList{QStringLiteral("--help")})
             continue;
         QList<std::vector<double>> times(programs.size()), sqlTimes(programs.size());
         QList<QByteArray> lastOut(programs.size()), lastSQLOut(programs.size());
@@ -653,6 +656,7 @@ int main(int argc, char** argv)
               QStringLiteral("re:/IMG_[0-9]{4}[^/]*$")),
         query("*2024*", QStringLiteral("*2024*"), false, ResultSort::relevance, false, QStringLiteral("2024")),
         query("singlecopy:yes kind:video", QStringLiteral("singlecopy:yes kind:video")),
+        query("duplicate:yes", QStringLiteral("duplicate:yes")),
         query("no full-text hit (fallback)", QStringLiteral("olida"), false, ResultSort::relevance, false,
               QStringLiteral("olida")),
         query("empty query by name", QString(), false, ResultSort::name),
@@ -726,10 +730,6 @@ int main(int argc, char** argv)
         queries.append(q);
     }
 
-    for (Query& q : queries)
-        for (const char* label : {"singlecopy:yes kind:video"})
-            if (QByteArray(q.label) == label)
-                q.sqlShape = true;
     QString plocateDB;
     if (!gen.keepPaths) {
         std::printf("paths not kept at this size: no comparison with plocate\n");

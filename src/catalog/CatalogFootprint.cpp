@@ -13,7 +13,10 @@ CatalogFootprint CatalogStore::footprint() const
     auto sizeOf = [&](const char* name) { return FileSizes::fileSize(folder.filePath(QString::fromLatin1(name))); };
 
     CatalogFootprint f;
-    f.database = sizeOf("catalog.sqlite") + sizeOf("catalog.sqlite-wal") + sizeOf("catalog.sqlite-shm");
+    // The search index file beside the database is made from it, and is
+    // about a tenth of it.
+    f.database = sizeOf("catalog.sqlite") + sizeOf("catalog.sqlite-wal") + sizeOf("catalog.sqlite-shm")
+                 + sizeOf("catalog.search-index");
     f.thumbnails = FileSizes::directorySize(thumbnails_->directory());
     f.vectors = vectorFiles_.totalBytes();
     f.other = sizeOf("Catalog.store") + sizeOf("Catalog.store-wal") + sizeOf("Catalog.store-shm");

@@ -266,6 +266,12 @@ void AcceleratorIndex::Builder::add(const Document& doc)
     x.nameHead_.push_back(0);
     x.pushColumns();
     x.setDocument(ord, doc, true);
+    if (doc.hasItem) {
+        if (!doc.copy.known)
+            copiesKnown_ = false;
+        else if (copiesKnown_)
+            addCopyEntries(doc, ord);
+    }
     if (!doc.hasText)
         return;
     // Documents arrive in id order, so each term's run grows by appending
@@ -284,9 +290,95 @@ void AcceleratorIndex::Builder::add(const Document& doc)
     }
 }
 
+// The copy condition, for one item: with a fingerprint, a file (not a
+// folder, not in an archive, not empty) has a copy when a row of another
+// device that is not removed has the same fingerprint, whatever that row
+// is otherwise; without one, when such a row that is itself a file in the
+// same sense (not a folder, not in an archive, not empty) has the same size
+// and the same name, byte for byte. So each item goes under its
+// fingerprint, and a file under its size and name, as a provider (a row
+// that counts as the copy of another) and as a candidate (a row that may
+// have one), as the case may be; a key's byte before it keeps the two
+// kinds of key apart.
+void AcceleratorIndex::Builder::addCopyEntries(const Document& doc, uint32_t ord)
+{
+    const uint32_t device = index_->code_[2][ord];
+    const bool file = !doc.isDir && !doc.copy.inArchive && doc.size > 0;
+    if (doc.copy.hash) {
+        const uint8_t roles = uint8_t((doc.deleted ? 0 : kProvider) | (file ? kCandidate : 0));
+        if (roles) {
+            std::string key(1, 'h');
+            key += *doc.copy.hash;
+            addCopyEntry(key, ord, device, roles);
+        }
+    }
+    if (file) {
+        const uint8_t roles = uint8_t((doc.deleted ? 0 : kProvider) | (doc.copy.hash ? 0 : kCandidate));
+        if (roles) {
+            std::string key(1, 'n');
+            const uint64_t size = uint64_t(doc.size);
+            key.append(reinterpret_cast<const char*>(&size), sizeof size);
+            key += doc.copy.name;
+            addCopyEntry(key, ord, device, roles);
+        }
+    }
+}
+
+void AcceleratorIndex::Builder::addCopyEntry(std::string_view key, uint32_t doc, uint32_t device, uint8_t roles)
+{
+    copyEntries_.push_back({std::hash<std::string_view>()(key), uint64_t(copyKeys_.size()), uint32_t(key.size()), doc,
+                            device, roles});
+    copyKeys_ += key;
+}
+
+// Entries of one key side by side: a candidate has a copy when a provider
+// of its key is on another device, that is when the key's providers are on
+// two devices or more, or on one that is not the candidate's.
+void AcceleratorIndex::Builder::markCopies()
+{
+    AcceleratorIndex& x = *index_;
+    x.copiesKnown_ = copiesKnown_;
+    if (copiesKnown_) {
+        auto keyOf = [&](const CopyEntry& e) { return std::string_view(copyKeys_).substr(e.keyAt, e.keySize); };
+        std::sort(copyEntries_.begin(), copyEntries_.end(), [&](const CopyEntry& a, const CopyEntry& b) {
+            if (a.hash != b.hash)
+                return a.hash < b.hash;
+            return keyOf(a) < keyOf(b);
+        });
+        for (size_t first = 0; first < copyEntries_.size();) {
+            size_t last = first + 1;
+            while (last < copyEntries_.size() && copyEntries_[last].hash == copyEntries_[first].hash
+                   && keyOf(copyEntries_[last]) == keyOf(copyEntries_[first]))
+                ++last;
+            constexpr uint32_t none = UINT32_MAX;
+            uint32_t device = none;
+            bool twoDevices = false;
+            for (size_t k = first; k < last && !twoDevices; ++k) {
+                const CopyEntry& e = copyEntries_[k];
+                if (!(e.roles & kProvider))
+                    continue;
+                if (device == none)
+                    device = e.device;
+                else if (e.device != device)
+                    twoDevices = true;
+            }
+            if (device != none)
+                for (size_t k = first; k < last; ++k) {
+                    const CopyEntry& e = copyEntries_[k];
+                    if ((e.roles & kCandidate) && (twoDevices || e.device != device))
+                        x.flags_[e.doc] |= copied;
+                }
+            first = last;
+        }
+    }
+    std::vector<CopyEntry>().swap(copyEntries_);
+    std::string().swap(copyKeys_);
+}
+
 std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
 {
     AcceleratorIndex& x = *index_;
+    markCopies();
     std::vector<std::pair<std::string_view, uint32_t>> order;
     order.reserve(termIds_.size());
     size_t termBytes = 0, postingBytes = 0;
@@ -405,6 +497,8 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d, bool newSlot
 
 bool AcceleratorIndex::put(const Document& d)
 {
+    // Another item's copy may have come or gone with this one.
+    copiesKnown_ = false;
     std::optional<uint32_t> ord = ordinalOf(d.id);
     bool newSlot = false;
     if (!ord) {
@@ -456,6 +550,7 @@ void AcceleratorIndex::removeOverlay(uint32_t doc)
 
 void AcceleratorIndex::setDeleted(int64_t id, bool deleted)
 {
+    copiesKnown_ = false;
     if (const std::optional<uint32_t> ord = ordinalOf(id)) {
         if (deleted)
             flags_[*ord] |= removed;
@@ -508,7 +603,8 @@ public:
         if (filter_->never)
             return false;
         const uint8_t f = x_.flags_[doc];
-        if ((filter_->filesOnly && (f & folder)) || (filter_->liveOnly && (f & removed)))
+        if ((filter_->filesOnly && (f & folder)) || (filter_->liveOnly && (f & removed))
+            || (filter_->withCopy && !(f & copied)) || (filter_->withoutCopy && (f & copied)))
             return false;
         for (const ItemFilter::Range& r : filter_->ranges) {
             // A missing date is NaN, which meets no comparison, as NULL does.
@@ -534,6 +630,18 @@ private:
     const ItemFilter* filter_;
     std::vector<std::pair<int, std::vector<uint8_t>>> sets_;
 };
+
+bool AcceleratorIndex::unanswerable(const ItemFilter* filter) const
+{
+    return filter && (filter->withCopy || filter->withoutCopy) && !copiesKnown_;
+}
+
+AcceleratorIndex::Hits AcceleratorIndex::unanswered()
+{
+    Hits out;
+    out.unanswered = true;
+    return out;
+}
 
 size_t AcceleratorIndex::memoryBytes() const
 {
@@ -801,7 +909,7 @@ std::optional<AcceleratorIndex::Hits> AcceleratorIndex::ranked(const FullTextRow
                                                                const ItemFilter* filter) const
 {
     const size_t nPhrases = rows.phrases;
-    if (rows.freqs.size() != rows.ids.size() * nPhrases || rows.phraseRows.size() != nPhrases)
+    if (unanswerable(filter) || rows.freqs.size() != rows.ids.size() * nPhrases || rows.phraseRows.size() != nPhrases)
         return std::nullopt;
     std::vector<double> idf(nPhrases);
     for (size_t i = 0; i < nPhrases; ++i)
@@ -924,6 +1032,8 @@ void mergeSame(Postings& list)
 AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool skipRemoved, Order order,
                                                   const QString& rankTerm, size_t most, const ItemFilter* filter) const
 {
+    if (unanswerable(filter))
+        return unanswered();
     const BoundFilter bound(*this, filter);
     Hits out;
     const size_t n = ids_.size();
@@ -1265,6 +1375,8 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
                                                bool skipRemoved, bool descending, size_t most,
                                                const ItemFilter* filter, const NameTest* test) const
 {
+    if (unanswerable(filter))
+        return unanswered();
     const BoundFilter bound(*this, filter);
     const size_t n = ids_.size();
     Hits out;
@@ -1451,6 +1563,8 @@ AcceleratorIndex::Hits AcceleratorIndex::wordsOrDevices(const Groups& groups, co
                                                         bool skipRemoved, const QString* rankTerm, bool descending,
                                                         size_t most, const ItemFilter* filter) const
 {
+    if (unanswerable(filter))
+        return unanswered();
     const size_t n = ids_.size();
     if (n == 0 || groups.empty())
         return {};

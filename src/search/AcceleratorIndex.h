@@ -34,6 +34,14 @@
 // date, kind, extension, device) are held per item in arrays, the texts as
 // codes into small tables, so a query's filters are a pass over arrays on
 // the query's own threads instead of a statement per candidate.
+//
+// The build also works out, for every item, whether it has a copy on
+// another device (the same fingerprint, or without one the same name and
+// size, on another device and not removed, exactly as the query language's
+// copy condition reads the items table), and keeps that as one flag per
+// item. Any change after the build may give other items a copy or take it
+// away, so from the first change on the flags are not trusted (queries
+// asking for them are not answered) until the next build.
 #include "IndexArray.h"
 
 #include <QByteArray>
@@ -78,6 +86,15 @@ public:
         int64_t size = 0;
         std::optional<double> modified;
         std::string kind, ext, device;
+        // What the copy condition compares beside the columns above: the
+        // fingerprint, the name's exact bytes and the archive flag; `known`
+        // only when the row's values have the types the condition assumes.
+        struct CopyKey {
+            bool known = false;
+            bool inArchive = false;
+            std::optional<std::string> hash;
+            std::string name;
+        } copy;
         bool hasText = false;
         // Distinct terms with their column-weighted frequency, sorted by term.
         std::vector<std::pair<std::string, uint32_t>> terms;
@@ -101,9 +118,27 @@ public:
             uint32_t postings = 0;
             std::vector<std::pair<uint32_t, uint32_t>> skips; // (offset into bytes, document before it)
         };
+        // One item under one key of the copy condition: a fingerprint, or a
+        // size and an exact name. A provider is a row that counts as the
+        // copy of another; a candidate one that may have a copy.
+        struct CopyEntry {
+            uint64_t hash;   // of the key's bytes
+            uint64_t keyAt;  // offset into copyKeys_
+            uint32_t keySize;
+            uint32_t doc;
+            uint32_t device; // code of the device
+            uint8_t roles;
+        };
+        static constexpr uint8_t kProvider = 1, kCandidate = 2;
+        void addCopyEntries(const Document& doc, uint32_t ord);
+        void addCopyEntry(std::string_view key, uint32_t doc, uint32_t device, uint8_t roles);
+        void markCopies();
         std::unique_ptr<AcceleratorIndex> index_;
         std::unordered_map<std::string, uint32_t> termIds_;
         std::vector<Term> terms_;
+        std::vector<CopyEntry> copyEntries_;
+        std::string copyKeys_;
+        bool copiesKnown_ = true;
     };
 
     // ---- Changes ----
@@ -122,6 +157,8 @@ public:
     std::vector<int64_t> idBounds(size_t parts) const;
     size_t terms() const { return termAt_.size(); }
     size_t memoryBytes() const;
+    // Whether the copy flags are the catalog's (nothing changed since the build).
+    bool copiesKnown() const { return copiesKnown_; }
 
     // ---- Queries ----
     enum class Order { relevanceWithTerm, relevance, nameAscending, nameDescending };
@@ -133,6 +170,9 @@ public:
     struct Hits {
         std::vector<int64_t> ids; // the first `most` in order
         int64_t count = 0;        // every hit, up to countCap
+        // The filter asked for the copy flags while they were not trusted:
+        // nothing was looked at.
+        bool unanswered = false;
     };
     // Conditions over the columns held per item, all of which an item must
     // meet; each compares as SQLite compares the column (a missing date
@@ -154,6 +194,8 @@ public:
         bool never = false;     // a condition no item meets
         bool filesOnly = false; // folders fail
         bool liveOnly = false;  // removed items fail
+        // Items without / with a copy on another device fail.
+        bool withCopy = false, withoutCopy = false;
         std::vector<Range> ranges;
         std::vector<Set> sets;
     };
@@ -233,7 +275,16 @@ private:
     friend class AcceleratorIndexFile;
     AcceleratorIndex() = default;
 
-    enum Flag : uint8_t { hasItem = 1, hasText = 2, removed = 4, stale = 8, folded = 16, renamed = 32, folder = 64 };
+    enum Flag : uint8_t {
+        hasItem = 1,
+        hasText = 2,
+        removed = 4,
+        stale = 8,
+        folded = 16,
+        renamed = 32,
+        folder = 64,
+        copied = 128 // has a copy on another device (while copiesKnown_)
+    };
     static constexpr uint32_t noRank = UINT32_MAX;
 
     struct Span {
@@ -280,6 +331,9 @@ private:
     uint32_t depthOf(uint32_t doc) const;
     // `filter` against the current tables: a test per item.
     class BoundFilter;
+    // A filter asking for the copy flags while they are not trusted.
+    bool unanswerable(const ItemFilter* filter) const;
+    static Hits unanswered();
     uint32_t codeFor(int table, const std::string& text);
     void pushColumns();
 
@@ -335,6 +389,7 @@ private:
     // Full-text rows and their tokens in all columns, as bm25 reads them.
     int64_t totalRows_ = 0;
     int64_t totalTokens_ = 0;
+    bool copiesKnown_ = false;
 };
 
 } // namespace qm

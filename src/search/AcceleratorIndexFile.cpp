@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,30 @@
 namespace qm {
 
 const QString AcceleratorIndexFile::fileName = QStringLiteral("catalog.search-index");
+
+namespace {
+
+// A writer killed part way (the machine shut down under a renewer) leaves
+// its temporary file, as large as the index, behind. Each is named after
+// its writer's process; those whose process is gone are removed before the
+// next one is written. One whose process still runs is another writer's.
+void removeLeftovers(const QString& path)
+{
+    const QFileInfo target(path);
+    const QString head = target.fileName() + QStringLiteral(".tmp-");
+    QDir folder = target.dir();
+    for (const QString& name : folder.entryList({head + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        bool number = false;
+        const qint64 pid = name.mid(head.size()).toLongLong(&number);
+        if (!number || pid <= 0 || pid == ::getpid() || pid > std::numeric_limits<pid_t>::max())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+    }
+}
+
+} // namespace
 
 QString AcceleratorIndexFile::pathBeside(const QString& catalogPath)
 {
@@ -37,7 +63,7 @@ namespace {
 
 constexpr char kMagic[8] = {'Q', 'M', 'S', 'R', 'C', 'H', 'I', 'X'};
 // Raised whenever the arrays, their meaning or the layout change.
-constexpr uint32_t kLayout = 2;
+constexpr uint32_t kLayout = 3;
 constexpr uint32_t kByteOrder = 0x01020304;
 constexpr size_t kHeaderBytes = 128;
 constexpr size_t kChecked = 32; // the checksum covers the bytes from here on
@@ -69,7 +95,8 @@ enum Kind : uint32_t {
     wide,
     skips,
     wideTerms,
-    kinds // one past the last
+    facts, // one word of bits: 1, the copy flags are trusted
+    kinds  // one past the last
 };
 
 uint64_t rotl(uint64_t v, int k)
@@ -254,6 +281,7 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
         }
     }
 
+    const uint32_t factBits = x.copiesKnown_ ? 1u : 0u;
     const std::vector<Section> sections = {
         sectionOf(ids, x.ids_),
         sectionOf(length, x.length_),
@@ -278,6 +306,7 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
         {deviceTexts, 1, texts[2].data(), texts[2].size()},
         {wide, 4, wideFlat.data(), wideFlat.size()},
         {skips, 4, skipsFlat.data(), skipsFlat.size()},
+        {facts, 4, &factBits, 1},
     };
 
     auto aligned = [](size_t v) { return (v + kAlign - 1) / kAlign * kAlign; };
@@ -305,6 +334,7 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
     const size_t fileBytes = at;
     putAt(head, 16, uint64_t(fileBytes));
 
+    removeLeftovers(path);
     const QString temporary = path + QStringLiteral(".tmp-") + QString::number(::getpid());
     const QByteArray tmpName = QFile::encodeName(temporary);
     const int fd = ::open(tmpName.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -498,6 +528,15 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
             for (uint32_t e = 0; e < entries; ++e, k += 2)
                 list.emplace_back(getAt<uint32_t>(f.data, size_t(k) * 4), getAt<uint32_t>(f.data, size_t(k + 1) * 4));
         }
+    }
+    {
+        const Found& f = found[facts];
+        if (!f.present || f.elementSize != 4 || f.count != 1)
+            return std::nullopt;
+        const uint32_t bits = getAt<uint32_t>(f.data, 0);
+        if (bits > 1)
+            return std::nullopt;
+        x->copiesKnown_ = bits == 1;
     }
     x->totalRows_ = getAt<int64_t>(p, 40);
     x->totalTokens_ = getAt<int64_t>(p, 48);

@@ -10,8 +10,10 @@
 // of everything after the checksum field, the stamp, bm25's totals), a
 // table of sections (kind, element size, offset, count), then the
 // sections, each 64-byte aligned. Every array of the index that is not
-// empty right after a build is a section; the few small tables held in
-// maps are written flat and read back into their maps.
+// empty right after a build is a section (the per-item flags with their
+// copy flag among them); the few small tables held in maps are written
+// flat and read back into their maps, and a last section says whether the
+// copy flags are trusted.
 //
 // Only an index as its build left it is written (no changes since): the
 // file holds no overlay. The file is written whole to a temporary name,

@@ -119,15 +119,17 @@ std::optional<Conditions> splitWhere(const QString& where, const QString& head)
     return out;
 }
 
-std::optional<AcceleratorIndex::ItemFilter> itemFilterOf(const QString& where, const QList<SQLValue>& params);
+std::optional<AcceleratorIndex::ItemFilter> itemFilterOf(const QString& where, const QList<SQLValue>& params,
+                                                         bool copies);
 
 // The rest of `cond` answered from the index's columns when it can be (the
-// rest is then empty: no statement filters the candidates).
-std::optional<AcceleratorIndex::ItemFilter> inMemory(Conditions& cond, const QList<SQLValue>& params)
+// rest is then empty: no statement filters the candidates). `copies`:
+// whether the index's copy flags may answer the copy condition.
+std::optional<AcceleratorIndex::ItemFilter> inMemory(Conditions& cond, const QList<SQLValue>& params, bool copies)
 {
     if (cond.rest.isEmpty())
         return std::nullopt;
-    std::optional<AcceleratorIndex::ItemFilter> out = itemFilterOf(cond.rest, params);
+    std::optional<AcceleratorIndex::ItemFilter> out = itemFilterOf(cond.rest, params, copies);
     if (out)
         cond.rest.clear();
     return out;
@@ -491,11 +493,20 @@ private:
 };
 
 // The items columns a document is read from, in documentOf's order.
-const QString kItemColumns = QStringLiteral("id,name,path,deleted,is_dir,size,modified,kind,ext,device_id");
+const QString kItemColumns =
+    QStringLiteral("id,name,path,deleted,is_dir,size,modified,kind,ext,device_id,hash,in_archive");
 
 AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
 {
     AcceleratorIndex::Document d;
+    // The copy condition compares these as the types the table declares;
+    // a row holding anything else leaves the question to SQL. (Asked
+    // before any value is read, which may convert it.)
+    sqlite3_stmt* st = items.stmt();
+    auto typed = [&](int col, int type) { return sqlite3_column_type(st, col) == type; };
+    d.copy.known = typed(1, SQLITE_TEXT) && typed(3, SQLITE_INTEGER) && typed(4, SQLITE_INTEGER)
+        && typed(5, SQLITE_INTEGER) && typed(9, SQLITE_TEXT) && (typed(10, SQLITE_TEXT) || typed(10, SQLITE_NULL))
+        && typed(11, SQLITE_INTEGER);
     d.id = items.int64(0);
     d.hasItem = true;
     d.name = items.text(1);
@@ -508,7 +519,49 @@ AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
     d.kind = items.blob(7).toStdString();
     d.ext = items.blob(8).toStdString();
     d.device = items.blob(9).toStdString();
+    d.copy.name = items.blob(1).toStdString();
+    if (!items.isNull(10))
+        d.copy.hash = items.blob(10).toStdString();
+    d.copy.inArchive = items.int64(11) != 0;
     return d;
+}
+
+// The copy condition as the query compiler writes it (duplicate:yes, and
+// singlecopy:no), and its negation as it ends the files-only condition
+// of singlecopy:yes and duplicate:no.
+const QString kCopyCondition = QStringLiteral(
+    "(i.is_dir=0 AND i.in_archive=0 AND i.size>0 AND ((i.hash IS NOT NULL AND EXISTS (SELECT 1 FROM items j "
+    "WHERE j.hash = i.hash AND j.device_id <> i.device_id AND j.deleted=0)) OR (i.hash IS NULL AND EXISTS "
+    "(SELECT 1 FROM items j WHERE j.name = i.name AND j.size = i.size AND j.is_dir=0 AND j.size>0 AND "
+    "j.in_archive=0 AND j.device_id <> i.device_id AND j.deleted=0))))");
+const QString kNoCopyCondition = QStringLiteral("NOT ") + kCopyCondition;
+
+// `where` cut at each " AND " outside parentheses and quotes.
+QStringList topLevelConditions(const QString& where)
+{
+    QStringList out;
+    const QString glue = QStringLiteral(" AND ");
+    int depth = 0;
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype k = 0; k < where.size(); ++k) {
+        const QChar c = where.at(k);
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0 && c == QLatin1Char(' ') && QStringView(where).mid(k).startsWith(glue)) {
+            out << where.mid(start, k - start);
+            start = k + glue.size();
+            k = start - 1;
+        }
+    }
+    out << where.mid(start);
+    return out;
 }
 
 // 2^53: every integer up to it is exactly a double, so a column compared
@@ -518,8 +571,10 @@ constexpr double kExactDoubles = 9007199254740992.0;
 // `where` (conditions joined by " AND ", with `params` its values) as
 // conditions over the columns the index holds; nothing when any condition
 // is of another form, reads anything else, or compares as the columns
-// held cannot.
-std::optional<AcceleratorIndex::ItemFilter> itemFilterOf(const QString& where, const QList<SQLValue>& params)
+// held cannot. The copy condition is one of them while the index's copy
+// flags are trusted (`copies`).
+std::optional<AcceleratorIndex::ItemFilter> itemFilterOf(const QString& where, const QList<SQLValue>& params,
+                                                         bool copies)
 {
     using F = AcceleratorIndex::ItemFilter;
     F out;
@@ -576,7 +631,15 @@ std::optional<AcceleratorIndex::ItemFilter> itemFilterOf(const QString& where, c
         {"i.modified <= ?", F::Number::modified, F::Op::lessEqual},
         {"i.modified < ?", F::Number::modified, F::Op::less},
     };
-    for (const QString& c : where.split(QStringLiteral(" AND "))) {
+    for (const QString& c : topLevelConditions(where)) {
+        if (copies && c == kCopyCondition) {
+            out.withCopy = true;
+            continue;
+        }
+        if (copies && c == kNoCopyCondition) {
+            out.withoutCopy = true;
+            continue;
+        }
         if (c == QLatin1String("i.is_dir=0")) {
             out.filesOnly = true;
             continue;
@@ -1283,7 +1346,8 @@ SearchAccelerator::manyCandidates(const BuiltQuery& built, const std::function<A
         wanted = std::min(wanted, candidatesMost);
         const AcceleratorIndex::Hits hits = query(wanted);
         // A write in between may have changed the candidates filtered so far.
-        if (hits.ids.size() < seen.size() || !std::equal(seen.begin(), seen.end(), hits.ids.begin()))
+        if (hits.unanswered || hits.ids.size() < seen.size()
+            || !std::equal(seen.begin(), seen.end(), hits.ids.begin()))
             return std::nullopt;
         const QList<int64_t> part(hits.ids.begin() + qsizetype(seen.size()), hits.ids.end());
         const QSet<int64_t> pass = filter(part, where, params);
@@ -1311,6 +1375,9 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
 {
     if (limit <= 0 || offset < 0 || !isReady())
         return std::nullopt;
+    // A change before the query runs takes the trust away again; the
+    // query then answers nothing (Hits::unanswered).
+    const bool copies = copiesKnown();
     std::optional<Conditions> cond;
     QList<SQLValue> restParams;
     // The index's answer for the `most` first hits, under the read lock.
@@ -1350,7 +1417,7 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
             return std::nullopt;
         }
         const bool skip = cond->skipRemoved;
-        const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams);
+        const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams, copies);
         if (phrases) {
             // The rows come from the full-text index once: the candidates
             // cannot be taken again in rounds for a filter in SQL.
@@ -1408,7 +1475,7 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
             return std::nullopt;
         }
         restParams = built.params.mid(1 + nDevices);
-        const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams);
+        const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams, copies);
         if (!cond->rest.isEmpty())
             return std::nullopt;
         const bool skip = cond->skipRemoved;
@@ -1429,7 +1496,7 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
             const std::optional<QString> literal = containedLiteral(*pattern);
             restParams = built.params.mid(1);
             const bool skip = cond->skipRemoved;
-            const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams);
+            const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams, copies);
             if (literal) {
                 query = [this, needle = AcceleratorIndex::lowerASCII(*literal), skip, descending,
                          columns](size_t most) {
@@ -1456,7 +1523,7 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
             if (!regex)
                 return std::nullopt;
             restParams = built.params.mid(1);
-            const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams);
+            const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, restParams, copies);
             // Candidates filtered in rounds would ask the pattern again.
             if (!cond->rest.isEmpty())
                 return std::nullopt;
@@ -1473,7 +1540,7 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
             // The empty query, or filters alone. Every item is a candidate,
             // more than a statement per candidate pays for: only filters the
             // index holds the columns of are answered here.
-            const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, built.params);
+            const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, built.params, copies);
             if (!cond->rest.isEmpty())
                 return std::nullopt;
             const bool skip = cond->skipRemoved;
@@ -1487,7 +1554,7 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
         return std::nullopt;
 
     AcceleratorIndex::Hits hits = fullText ? std::move(*fullText) : query(size_t(offset) + size_t(limit));
-    if (regex && regex->gaveUp())
+    if ((regex && regex->gaveUp()) || hits.unanswered)
         return std::nullopt;
     std::vector<int64_t> found;
     int64_t count = hits.count;
@@ -1502,7 +1569,7 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
                 return counter ? manyCandidates(built, query, cond->rest, restParams, limit, offset, filter, counter)
                                : std::nullopt;
             hits = query(size_t(hits.count));
-            if (size_t(hits.count) > hits.ids.size())
+            if (size_t(hits.count) > hits.ids.size() || hits.unanswered)
                 return std::nullopt; // grown since: too close to call
         }
         const QSet<int64_t> pass = filter(QList<int64_t>(hits.ids.begin(), hits.ids.end()), cond->rest, restParams);
@@ -1518,6 +1585,12 @@ std::optional<SearchAccelerator::Page> SearchAccelerator::page(const BuiltQuery&
     // As runBuilt: a short first page is its own total; otherwise the count.
     out.total = (out.ids.size() >= limit || offset > 0) ? count : int64_t(offset) + out.ids.size();
     return out;
+}
+
+bool SearchAccelerator::copiesKnown() const
+{
+    std::shared_lock read(indexLock_);
+    return index_ && index_->copiesKnown();
 }
 
 bool SearchAccelerator::vocabulary(int low, int high, const std::function<bool(std::string_view)>& wanted,
@@ -1539,10 +1612,11 @@ std::optional<QList<int64_t>> SearchAccelerator::fallback(const BuiltQuery& filt
 {
     if (words.isEmpty() || most <= 0 || !isReady() || filters.from != kItemsFrom)
         return std::nullopt;
+    const bool copies = copiesKnown();
     std::optional<Conditions> cond = splitWhere(filters.whereSQL, QString());
     if (!cond)
         return std::nullopt;
-    const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, filters.params);
+    const std::optional<AcceleratorIndex::ItemFilter> columns = inMemory(*cond, filters.params, copies);
     if (!cond->rest.isEmpty() && !filter)
         return std::nullopt;
     std::vector<std::string> needles;
@@ -1554,6 +1628,8 @@ std::optional<QList<int64_t>> SearchAccelerator::fallback(const BuiltQuery& filt
     };
     if (cond->rest.isEmpty()) {
         const AcceleratorIndex::Hits hits = query(size_t(most));
+        if (hits.unanswered)
+            return std::nullopt;
         return QList<int64_t>(hits.ids.begin(), hits.ids.end());
     }
     // The first `most` candidates that pass, in name order. Each round asks
@@ -1566,7 +1642,8 @@ std::optional<QList<int64_t>> SearchAccelerator::fallback(const BuiltQuery& filt
         wanted = std::min(wanted, candidatesMost);
         const AcceleratorIndex::Hits hits = query(wanted);
         // A write in between may have changed the candidates filtered so far.
-        if (hits.ids.size() < seen.size() || !std::equal(seen.begin(), seen.end(), hits.ids.begin()))
+        if (hits.unanswered || hits.ids.size() < seen.size()
+            || !std::equal(seen.begin(), seen.end(), hits.ids.begin()))
             return std::nullopt;
         const QList<int64_t> part(hits.ids.begin() + qsizetype(seen.size()), hits.ids.end());
         const QSet<int64_t> pass = filter(part, cond->rest, filters.params);

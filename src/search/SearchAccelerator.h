@@ -5,17 +5,18 @@
 // relevance or name order, such words that also name a device, the empty
 // query in name order, name patterns (a "*x*", a glob's "?" and "*"), a
 // case-insensitive regular expression over names, and the substring
-// fallback's names. Filters
-// on the columns the index holds (folder flag, size, modified date, kind,
-// extension, device, removed flag) are tested in memory, alone or with any
-// of those; other conditions over the items row go to SQL over the
-// candidates (see page()). Phrases of several words (alone, prefix
-// phrases, with words or in ORs) are matched by the full-text index itself,
-// since the index holds no word positions: their rows and what bm25 needs
-// of each come from one statement per run of ids on connections of its
-// own (PhraseFrequencies.h), and the rest is done in memory as for words,
-// with only the filters the index holds the columns of; this only while
-// the index holds exactly the catalog state those connections read (see
+// fallback's names. Filters on the columns the index holds (folder flag,
+// size, modified date, kind, extension, device, removed flag, and whether
+// the item has a copy on another device, while nothing changed since the
+// build) are tested in memory, alone or with any of those; other
+// conditions over the items row go to SQL over the candidates (see
+// page()). Phrases of several words (alone, prefix phrases, with words or
+// in ORs) are matched by the full-text index itself, since the index holds
+// no word positions: their rows and what bm25 needs of each come from one
+// statement per run of ids on connections of its own
+// (PhraseFrequencies.h), and the rest is done in memory as for words, with
+// only the filters the index holds the columns of; this only while the
+// index holds exactly the catalog state those connections read (see
 // exactStamp_), else SQL answers. Every other statement is not recognised
 // and runs as SQL. It recognises the compiled statement itself (BuiltQuery), not the
 // query text, so anything else the compiler adds (a device-text match, an
@@ -181,6 +182,7 @@ private:
     struct FromFile {};
     SearchAccelerator(CatalogStore& store, Defaults* defaults, FromFile);
     bool stampIsCurrent() const;
+    bool copiesKnown() const;
     void refreshLater();
     std::optional<Page> manyCandidates(const BuiltQuery& built,
                                        const std::function<AcceleratorIndex::Hits(size_t)>& query,

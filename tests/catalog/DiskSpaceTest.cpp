@@ -140,8 +140,9 @@ TEST(CatalogFootprint, CountsEachPartOfTheFolderAndLeavesOutBackups)
     test::writeFile(folder + "/Vectors/d-m.tmp", 77);
     test::writeFile(folder + "/Catalog.store", 40);
     test::writeFile(folder + "/Catalog.store-wal", 2);
+    test::writeFile(folder + "/catalog.search-index", 500);
     f = store.footprint();
     EXPECT_EQ(f.vectors, 300);
     EXPECT_EQ(f.other, 42);
-    EXPECT_EQ(f.database, databaseBytes());
+    EXPECT_EQ(f.database, databaseBytes() + 500); // the search index file is the database's
 }

@@ -5,10 +5,13 @@
 #include "TempDir.h"
 
 #include "CatalogStore.h"
+#include "ItemKind.h"
+#include "ItemRecord.h"
 #include "SQLiteConnection.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -105,11 +108,44 @@ TEST_F(SearchCommandTest, AnswersFromTheIndexFileTheScanWroteUntilTheCatalogChan
     const QString folder = home.path() + "/.local/share/Quillmarsh";
     const QString indexFile = folder + "/catalog.search-index";
     ASSERT_TRUE(waitForSearchIndex(folder));
+    // Copies of two of the photos on a disk of their own, one by name and
+    // size, one by fingerprint too, and a third twin on the same device
+    // (no copy), written as another process's scan would; the file is
+    // renewed as a command's renewer renews it.
+    {
+        CatalogStore store(folder);
+        QList<ItemRecord> twins;
+        store.writer().sync([&](SQLiteConnection& c) {
+            c.query("SELECT device_id,volume_id,parent,path,name,ext,size,kind FROM items WHERE name IN "
+                    "('harbour 3.jpg','harbour 4.jpg','harbour 5.jpg') ORDER BY name",
+                    {}, [&](SQLiteConnection::Statement& row) {
+                        ItemRecord r;
+                        r.deviceID = row.text(4) == "harbour 5.jpg" ? row.text(0) : "5EA4C000-0000-4000-8000-0000000000D1";
+                        r.volumeID = row.text(1);
+                        r.parent = row.text(2) + "/Twins";
+                        r.path = r.parent + "/" + row.text(4);
+                        r.name = row.text(4);
+                        r.ext = row.text(5);
+                        r.size = row.int64(6);
+                        r.kind = ItemKinds::fromRaw(row.text(7)).value_or(ItemKind::image);
+                        if (r.name == "harbour 4.jpg")
+                            r.hash = "sha256:harbour4";
+                        twins.append(r);
+                    });
+            c.run("UPDATE items SET hash='sha256:harbour4' WHERE name='harbour 4.jpg'");
+        });
+        ASSERT_EQ(twins.size(), 3);
+        store.writeBatch(twins, {}, {}, store.newScanNo(twins[0].deviceID), QDateTime::currentDateTimeUtc());
+    }
+    const CommandResult renewed = quillmarsh({"--renew-search-index", folder});
+    ASSERT_EQ(renewed.code, 0) << renewed.err.toStdString();
+    ASSERT_TRUE(searchIndexIsCurrent(folder));
 
     const QList<QStringList> searches = {
         {"search", "harbour", "--json"}, {"search", "harb*", "--limit", "5"}, {"search", "*arbou*"},
         {"search", "kind:image", "--limit", "3"}, {"search", "arbou"}, {"search", "report final"},
-        {"search", "notes ext:txt", "--json"},
+        {"search", "notes ext:txt", "--json"}, {"search", "duplicate:yes"}, {"search", "harbour singlecopy:yes", "--json"},
+        {"search", "singlecopy:no kind:image", "--limit", "3"},
         // Phrases: their rows come from the full-text index, the rest from the file.
         {"search", "\"report final\""}, {"search", "\"harbour 1\"", "--limit", "3"}, {"search", "lisbon-harb"},
         {"search", "\"lisbon harbour\" 2", "--json"}, {"search", "\"photos lisbon\" size:>110", "--limit", "4"},
@@ -129,6 +165,10 @@ TEST_F(SearchCommandTest, AnswersFromTheIndexFileTheScanWroteUntilTheCatalogChan
         EXPECT_EQ(timeless(withFile[k]), timeless(r.out)) << searches[k].join(' ').toStdString();
     }
     ASSERT_TRUE(QFile::rename(indexFile + ".aside", indexFile));
+    // The copies found are the three photos' and their twins on the other disk.
+    const QStringList copies = withFile[7].split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(copies.size(), 5) << withFile[7].toStdString();
+    EXPECT_EQ(copies.back(), "Total: 4");
 
     // A change behind the catalog's own writer, which gives no new stamp,
     // shows that the answers came from the file.

@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -105,6 +106,33 @@ TEST_F(SearchIndexRenewalTest, ScansEndBeforeTheFileIsRenewedAndTwoInARowLeaveOn
     EXPECT_FALSE(QFileInfo::exists(catalog + "/catalog.sqlite-wal"));
 }
 
+// A renewer killed while it wrote (a shutdown) leaves its temporary file,
+// as large as the index; the next renewal removes it. A temporary file of a
+// process that still runs is another writer's and stays.
+TEST_F(SearchIndexRenewalTest, ARenewalRemovesTheTemporaryFilesOfKilledRenewers)
+{
+    writeFile(tree.file("notes.txt"), QByteArray("a"));
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const QString killed = QString("%1/catalog.search-index.tmp-%2").arg(catalog).arg(gone);
+    const QString running = QString("%1/catalog.search-index.tmp-%2").arg(catalog).arg(::getpid());
+    writeFile(killed, QByteArray(4096, 'x'));
+    writeFile(running, QByteArray(4096, 'x'));
+
+    writeFile(tree.file("more notes.txt"), QByteArray("b"));
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    QFile::remove(running);
+}
+
 // The renewer a scan started, seen while it waits for the lock: a session of
 // its own, its standard files on /dev/null and no file of the scan's, the
 // root folder as its working folder (not the scan's, which may be on a
@@ -177,6 +205,42 @@ TEST_F(SearchIndexRenewalTest, TheRenewerReadsBesideTheWriterAndFailsQuietly)
     EXPECT_NE(missing.code, 0);
     EXPECT_EQ(missing.out + missing.err, "");
     EXPECT_FALSE(QFileInfo::exists(empty.file("Quillmarsh")));
+}
+
+// A file of an older layout (an earlier version of the program wrote it)
+// is not current whatever stamp it names: searches answer by SQL with the
+// same lines, and the renewer writes it again in the layout of today.
+TEST_F(SearchIndexRenewalTest, AFileOfAnOlderLayoutIsNotCurrentAndIsRenewed)
+{
+    writeFile(tree.file("Photos/harbour.jpg"), QByteArray(100, 'x'));
+    writeFile(tree.file("notes.txt"), QByteArray("a"));
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    const QString indexFile = catalog + "/catalog.search-index";
+    const QStringList search = {"search", "singlecopy:yes"};
+    const CommandResult fromFile = quillmarsh(search);
+    ASSERT_EQ(fromFile.code, 0) << fromFile.err.toStdString();
+    ASSERT_TRUE(fromFile.out.endsWith("Total: 2\n")) << fromFile.out.toStdString();
+
+    QFile f(indexFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray head = f.read(12);
+    ASSERT_EQ(head.left(8), "QMSRCHIX");
+    const char layout = head[8];
+    ASSERT_GT(layout, 1);
+    ASSERT_TRUE(f.seek(8));
+    f.write(QByteArray(1, char(layout - 1)));
+    f.close();
+
+    EXPECT_FALSE(searchIndexIsCurrent(catalog));
+    EXPECT_EQ(quillmarsh(search).out, fromFile.out);
+    const CommandResult renewed = quillmarsh({"--renew-search-index", catalog});
+    EXPECT_EQ(renewed.code, 0);
+    EXPECT_TRUE(searchIndexIsCurrent(catalog));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(12)[8], layout);
+    f.close();
+    EXPECT_EQ(quillmarsh(search).out, fromFile.out);
 }
 
 } // namespace

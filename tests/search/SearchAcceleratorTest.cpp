@@ -1,9 +1,13 @@
 // The accelerator against the SQL it stands in for: a generated catalog,
 // a few hundred random queries answered by both paths and compared on ids,
 // order, rows, total and the fallback flag, again after a rescan, a tag change
-// and a device deletion; the same for the index file it writes, loaded as a
-// command loads it, and after writes behind that file; and statement traces
-// showing that a shape it does not know runs as SQL.
+// and a device deletion, and after the rebuilds that follow; the copy
+// filters among them, over copies by fingerprint and by name and size,
+// near-copies of every sort and copies that come and go; the same for the
+// index file it writes, loaded as a command loads it, and after writes
+// behind that file; and statement traces showing that a shape it does not
+// know runs as SQL, as do the copy filters between a change and the next
+// build.
 #include "SearchFixture.h"
 
 #include "AcceleratorIndexFile.h"
@@ -111,6 +115,34 @@ protected:
         QList<ItemRecord> records;
         for (int k = 0; k < count; ++k)
             records.append(item(k % 3 == 0 ? kOtherDevice : kDevice));
+        // Copies and near-copies of some of them, from a generator of
+        // their own (the items above stay as they were): fingerprints
+        // shared across devices and on one device alone, twins by name and
+        // size on the other device or the same one, in archives, empty,
+        // folders, and names differing only in case.
+        std::mt19937 twins(7);
+        const qsizetype originals = records.size();
+        for (qsizetype k = 0; k < originals; ++k) {
+            ItemRecord& r = records[k];
+            if (r.isDir || twins() % 3 != 0)
+                continue;
+            if (twins() % 2 == 0)
+                r.hash = QStringLiteral("sha256:%1").arg(twins() % 90);
+            ItemRecord t = r;
+            t.deviceID = twins() % 4 == 0 ? r.deviceID : (r.deviceID == kDevice ? kOtherDevice : kDevice);
+            switch (twins() % 8) {
+            case 0: t.hash.reset(); break;
+            case 1: t.hash = QStringLiteral("sha256:x%1").arg(twins() % 90); break;
+            case 2: t.inArchive = true; break;
+            case 3: r.size = t.size = 0; break;
+            case 4: t.name = t.name.toUpper(); break;
+            case 5: t.size += 1; break;
+            default: break;
+            }
+            t.parent = QStringLiteral("Twins/%1").arg(k);
+            t.path = t.parent + QLatin1Char('/') + t.name;
+            records.append(t);
+        }
         insert(records);
     }
 
@@ -132,6 +164,9 @@ protected:
             "size:>=4000",      "kind:image",          "kind:document,audio", "kind:image modified:2023",
             "modified:2021",    "modified:>2024-03-01", "modified:<2020",     "device:Computer",
             "device:Other -ext:jpg", "ext:mov,mp3 size:100..3000", "ext:nothere",  "kind:folder",
+            "singlecopy:yes",   "singlecopy:no",        "duplicate:yes",      "duplicate:no",
+            "duplicate:yes kind:text", "singlecopy:yes device:Other size:>1000", "duplicate:yes singlecopy:yes",
+            "ext:txt duplicate:no modified:2021",
         };
         return QString::fromLatin1(filters[rng() % std::size(filters)]);
     }
@@ -314,6 +349,29 @@ protected:
         compareMany(n, true);
     }
 
+    // Every form of the copy filters, alone, with words, patterns and
+    // other filters, both sorts, removed items or not, whole pages and
+    // short ones further on.
+    void compareCopies()
+    {
+        for (const char* text : {"singlecopy:yes", "singlecopy:no", "duplicate:yes", "duplicate:no",
+                                 "duplicate:yes holiday", "singlecopy:yes *olid*", "*olid* singlecopy:yes", "duplicate:yes kind:text",
+                                 "singlecopy:yes device:Other size:>100", "duplicate:no re:^hol",
+                                 "\"holiday report\" duplicate:no", "holiday-rep singlecopy:yes"}) {
+            for (int variant = 0; variant < 8 && !HasFatalFailure(); ++variant) {
+                SearchRequest r = request(QString::fromLatin1(text));
+                r.context.devices = {
+                    DeviceSearchInfo{kDevice, QStringLiteral("Computer"), QStringLiteral("computer"), {}, {}},
+                    DeviceSearchInfo{kOtherDevice, QStringLiteral("Other"), QStringLiteral("other"), {}, {}}};
+                r.sort = variant & 1 ? ResultSort::name : ResultSort::relevance;
+                r.ascending = (variant & 4) == 0;
+                r.filters.includeRemoved = variant & 2;
+                compare(r, 1000, 0);
+                compare(r, 5, variant);
+            }
+        }
+    }
+
     void differential();
 };
 
@@ -322,14 +380,27 @@ void SearchAcceleratorTest::differential()
     generate(1200);
     // Removed rows, one of them with an exact name.
     exec("UPDATE items SET deleted=1, removed_at=1 WHERE id % 9 = 0");
+    // A file whose fingerprint only a folder of the other device shares:
+    // a copy all the same, as the condition reads.
+    ItemRecord fingerprinted = fileRecord("Root/fingerprinted.txt", 50);
+    fingerprinted.hash = QStringLiteral("sha256:folder");
+    ItemRecord hashedFolder = folderRecord("Root/Hashed", kOtherDevice);
+    hashedFolder.hash = fingerprinted.hash;
     insert({fileRecord("Root/holiday"), fileRecord("Root/HOLIDAY"), fileRecord("Root/a/b/c/d/e/f/g/h/i/j/k/l/holiday.txt"),
-            fileRecord("Root/quokkaville.txt", 10, kOtherDevice), fileRecord("Root/Gräfin.txt"),
+            fileRecord("Root/quokkaville.txt", 10, kOtherDevice), fileRecord("Root/Gräfin.txt"), fingerprinted,
+            hashedFolder,
             // Names equal to a phrase, or starting with it, take the name bonus.
             fileRecord("Root/Holiday Report"), fileRecord("Root/holiday report 2024.txt"),
             fileRecord("Root/holiday/report.txt"), fileRecord("Root/Café Résumé.pdf")});
     attach();
     compareMany(220);
     compareMany(120, true);
+    compareCopies();
+    // The catalog holds both: items with copies and items without.
+    for (const char* text : {"duplicate:yes", "singlecopy:yes"}) {
+        const int64_t found = search->search(request(QString::fromLatin1(text)), 1000, 0).total;
+        EXPECT_GT(found, 50) << text;
+    }
 
     // A rescan: some rows rewritten under new names, some new, the rest
     // of the volume not seen and so marked removed.
@@ -354,6 +425,13 @@ void SearchAcceleratorTest::differential()
     store->writeBatch(inserts, updates, touched, scan, at(1'706'000'000));
     store->markRemoved(kDevice, kVolume, std::nullopt, scan, at(1'706'000'000));
     compareMany(80);
+    // Copies gone with the rows marked removed, and new ones: asked of SQL
+    // until the index is built again, then of the index.
+    compareCopies();
+    accel->startBuilding();
+    ASSERT_TRUE(accel->waitForBuild(20'000));
+    compareCopies();
+    compareMany(40);
     comparePhrasesRebuilt(60);
 
     // Tags and notes feed the full-text row.
@@ -409,6 +487,10 @@ void SearchAcceleratorTest::differential()
     comparePhrasesRebuilt(20);
     store->deleteSubtree(kDevice, kVolume, QStringLiteral("Root"));
     compareMany(20);
+    compareCopies();
+    accel->startBuilding();
+    ASSERT_TRUE(accel->waitForBuild(20'000));
+    compareCopies();
     comparePhrasesRebuilt(20);
     EXPECT_EQ(accel->status().error, QString());
     EXPECT_GE(queries, 750);
@@ -451,7 +533,8 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         {"", false},              {"holiday OR beach", false}, {"-holiday", true},     {"ext:jpg", false},
         {"\"holiday beach\"", false}, {"name:holiday", true},  {"re:^hol", false},      {"hol*day", false},
         {"kind:image size:>1kb", false}, {"holiday modified:2023", false}, {"*olid* ext:txt", false},
-        {"-ext:jpg", true},       {"singlecopy:yes", true},
+        {"-ext:jpg", true},       {"singlecopy:yes", false}, {"duplicate:yes holiday", false},
+        {"singlecopy:no kind:text", false}, {"*olid* duplicate:no", false},
         // Typo tolerance's word with its alternatives, alone, with other
         // words and with filters; regular expressions over names.
         {"fuzzy:holliday", false}, {"fuzzy:holliday beach", false}, {"fuzzy:photso ext:jpg", false},
@@ -599,6 +682,29 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         EXPECT_EQ(rebuilt.total, got.total);
     }
 
+    // Any write may give other items a copy or take theirs away: the copy
+    // filters go to SQL until the next build, then to the index again.
+    const QString copyCheck = QStringLiteral("j.device_id <> i.device_id");
+    auto copiesAsked = [&](bool ofSQL) {
+        for (const char* text : {"singlecopy:yes", "duplicate:yes holiday", "*olid* duplicate:no"}) {
+            SCOPED_TRACE(text);
+            const SearchRequest r = request(QString::fromLatin1(text));
+            log.take();
+            const SearchOutcome got = fast->search(r, 1000, 0);
+            const QString ran = log.take().join(QLatin1Char(10));
+            EXPECT_EQ(ran.contains(copyCheck), ofSQL) << ran.toStdString();
+            const SearchOutcome want = search->search(r, 1000, 0);
+            EXPECT_EQ(idsOf(got.rows), idsOf(want.rows));
+            EXPECT_EQ(got.total, want.total);
+        }
+    };
+    copiesAsked(false);
+    insert({fileRecord("Root/narwhal.txt")});
+    copiesAsked(true);
+    accel->startBuilding();
+    ASSERT_TRUE(accel->waitForBuild(20'000));
+    copiesAsked(false);
+
     // Switched off, everything is SQL again, at once.
     defaults.set(SearchAccelerator::settingKey, false);
     EXPECT_FALSE(accel->isReady());
@@ -669,6 +775,12 @@ TEST_F(SearchAcceleratorTest, TheIndexFileAnswersAsTheSQLDoesAndNeverAfterTheCat
          [&] { store->markRemoved(kDevice, kVolume, std::nullopt, store->newScanNo(kDevice), at(1'708'000'000)); },
          "holiday"},
         {"a folder deleted", [&] { store->deleteSubtree(kDevice, kVolume, QStringLiteral("Root")); }, "narwhal"},
+        // Copies that come and go with a change to another item.
+        {"a new copy of an item", [&] { insert({fileRecord("Root/wombatville.txt", 10, kDevice)}); },
+         "duplicate:yes wombatville"},
+        {"the only other copy removed",
+         [&] { store->markRemoved(kOtherDevice, kVolume, std::nullopt, store->newScanNo(kOtherDevice), at(1'708'000'000)); },
+         "singlecopy:yes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -685,6 +797,42 @@ TEST_F(SearchAcceleratorTest, TheIndexFileAnswersAsTheSQLDoesAndNeverAfterTheCat
         compareMany(3, true);
         // Nor does a command load the file afterwards.
         EXPECT_FALSE(SearchAccelerator::fromFile(*store, &defaults));
+    }
+}
+
+// A row whose values are not of the types the copy condition compares (a
+// size written as a fraction by some other program) leaves every copy
+// question to SQL, in the application and from the file alike; the other
+// filters stay the index's.
+TEST_F(SearchAcceleratorTest, CopiesAreLeftToSQLWhenARowHoldsValuesOfOtherTypes)
+{
+    generate(300);
+    exec("UPDATE items SET size=20.5 WHERE id=7");
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "from the file" : "built");
+        fast.reset();
+        accel.reset();
+        attach();
+        if (fromFile) {
+            fast.reset();
+            accel = SearchAccelerator::fromFile(*store, &defaults);
+            ASSERT_TRUE(accel);
+            fast = std::make_unique<CatalogSearch>(*store);
+            fast->setAccelerator(accel);
+            ASSERT_TRUE(accel->isReady());
+        }
+        StatementLog log(*store);
+        for (const char* text : {"singlecopy:yes", "duplicate:yes kind:text", "holiday duplicate:no"}) {
+            SCOPED_TRACE(text);
+            const SearchRequest r = request(QString::fromLatin1(text));
+            log.take();
+            const SearchOutcome got = fast->search(r, 1000, 0);
+            EXPECT_TRUE(log.take().join(QLatin1Char(10)).contains(QStringLiteral("j.device_id <> i.device_id")));
+            compare(r, 1000, 0);
+        }
+        log.take();
+        fast->search(request(QStringLiteral("kind:text")), 1000, 0);
+        EXPECT_TRUE(log.take().isEmpty());
     }
 }
 
