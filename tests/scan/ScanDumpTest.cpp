@@ -7,6 +7,7 @@
 #include "TestItems.h"
 
 #include <QFile>
+#include <functional>
 #include <QRegularExpression>
 
 namespace qm::test {
@@ -73,6 +74,77 @@ TEST_F(ScanDumpTest, RescanChangesOnlyWhatChangedOnDisk)
                                             << line.toStdString();
     }
     EXPECT_FALSE(touched.isEmpty());
+}
+
+// A search index file beside the catalog serves while the catalog's search
+// stamp stays as it was. A rescan that finds nothing changed writes only
+// when each item was seen, which no copy of the search data holds, and
+// leaves the stamp; one that changes an item, marks one removed or brings
+// one back (a file, or an archive with its members) renews it.
+TEST_F(ScanDumpTest, OnlyARescanThatChangesWhatSearchHoldsRenewsTheSearchStamp)
+{
+    capture->members = {{"docs/a.txt", false, 3, std::nullopt}, {"c.txt", false, 5, std::nullopt}};
+    makeDir("albums");
+    makeFile("albums/one.txt", "one");
+    makeFile("albums/two.txt", "two");
+    makeFile("notes.md", "notes");
+    makeFile("pack.zip", "zip");
+    for (const char* name : {"albums/two.txt", "notes.md", "pack.zip"})
+        setMtime(name, 1'600'000'000);
+    // Archive listing on: an unchanged archive's members are seen with a
+    // statement of their own.
+    const ScanOptions standard;
+    ASSERT_EQ(scan(standard).status, ScanStatus::completed);
+    ASSERT_EQ(count("in_archive=1 AND deleted=0"), 3);
+    auto stamp = [this] {
+        return store->searchQ().sync([](SQLiteConnection& c) { return CatalogStore::searchStampOn(c); });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool renews;
+        int64_t changed, removed; // the scan's counts
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false, 0, 0},
+        {"one file touched",
+         [&] {
+             makeFile("albums/two.txt", "two, longer");
+             setMtime("albums/two.txt", 1'700'000'000);
+         },
+         true, 1, 0},
+        {"nothing changed since", [] {}, false, 0, 0},
+        {"one file removed", [&] { ASSERT_EQ(::unlink(native("notes.md").constData()), 0); }, true, 0, 1},
+        {"that file back as it was",
+         [&] {
+             makeFile("notes.md", "notes");
+             setMtime("notes.md", 1'600'000'000);
+         },
+         true, 0, 0},
+        {"the archive removed", [&] { ASSERT_EQ(::unlink(native("pack.zip").constData()), 0); }, true, 0, 4},
+        {"the archive back as it was",
+         [&] {
+             makeFile("pack.zip", "zip");
+             setMtime("pack.zip", 1'600'000'000);
+         },
+         true, 0, 0},
+        {"nothing changed at the end", [] {}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const QByteArray before = stamp();
+        ASSERT_FALSE(before.isEmpty());
+        const ScanSummary s = scan(standard);
+        ASSERT_EQ(s.status, ScanStatus::completed);
+        EXPECT_EQ(s.newCount, 0);
+        EXPECT_EQ(s.changedCount, c.changed);
+        EXPECT_EQ(s.removedCount, c.removed);
+        EXPECT_EQ(stamp() != before, c.renews);
+        EXPECT_EQ(count("deleted=0"), count("1") - c.removed);
+    }
+    EXPECT_EQ(count("in_archive=1 AND deleted=0"), 3);
+    EXPECT_EQ(count("deleted<>0 OR removed_at IS NOT NULL"), 0);
 }
 
 // Full batches are written on their own thread while the walk goes on.
