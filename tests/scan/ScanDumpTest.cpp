@@ -9,6 +9,7 @@
 #include <QFile>
 #include <functional>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace qm::test {
 namespace {
@@ -84,13 +85,17 @@ TEST_F(ScanDumpTest, RescanChangesOnlyWhatChangedOnDisk)
 TEST_F(ScanDumpTest, OnlyARescanThatChangesWhatSearchHoldsRenewsTheSearchStamp)
 {
     capture->members = {{"docs/a.txt", false, 3, std::nullopt}, {"c.txt", false, 5, std::nullopt}};
+    // A file with its content and modification time, so one put back as it
+    // was is unchanged.
+    auto put = [this](const char* rel, const QByteArray& content, double mtime) {
+        makeFile(rel, content);
+        setMtime(rel, mtime);
+    };
     makeDir("albums");
     makeFile("albums/one.txt", "one");
-    makeFile("albums/two.txt", "two");
-    makeFile("notes.md", "notes");
-    makeFile("pack.zip", "zip");
-    for (const char* name : {"albums/two.txt", "notes.md", "pack.zip"})
-        setMtime(name, 1'600'000'000);
+    put("albums/two.txt", "two", 1'600'000'000);
+    put("notes.md", "notes", 1'600'000'000);
+    put("pack.zip", "zip", 1'600'000'000);
     // Archive listing on: an unchanged archive's members are seen with a
     // statement of their own.
     const ScanOptions standard;
@@ -107,27 +112,12 @@ TEST_F(ScanDumpTest, OnlyARescanThatChangesWhatSearchHoldsRenewsTheSearchStamp)
     };
     const Case cases[] = {
         {"nothing changed", [] {}, false, 0, 0},
-        {"one file touched",
-         [&] {
-             makeFile("albums/two.txt", "two, longer");
-             setMtime("albums/two.txt", 1'700'000'000);
-         },
-         true, 1, 0},
+        {"one file touched", [&] { put("albums/two.txt", "two, longer", 1'700'000'000); }, true, 1, 0},
         {"nothing changed since", [] {}, false, 0, 0},
         {"one file removed", [&] { ASSERT_EQ(::unlink(native("notes.md").constData()), 0); }, true, 0, 1},
-        {"that file back as it was",
-         [&] {
-             makeFile("notes.md", "notes");
-             setMtime("notes.md", 1'600'000'000);
-         },
-         true, 0, 0},
+        {"that file back as it was", [&] { put("notes.md", "notes", 1'600'000'000); }, true, 0, 0},
         {"the archive removed", [&] { ASSERT_EQ(::unlink(native("pack.zip").constData()), 0); }, true, 0, 4},
-        {"the archive back as it was",
-         [&] {
-             makeFile("pack.zip", "zip");
-             setMtime("pack.zip", 1'600'000'000);
-         },
-         true, 0, 0},
+        {"the archive back as it was", [&] { put("pack.zip", "zip", 1'600'000'000); }, true, 0, 0},
         {"nothing changed at the end", [] {}, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -135,6 +125,9 @@ TEST_F(ScanDumpTest, OnlyARescanThatChangesWhatSearchHoldsRenewsTheSearchStamp)
         c.change();
         const QByteArray before = stamp();
         ASSERT_FALSE(before.isEmpty());
+        // Removal marking judges only rows last seen before the scan began,
+        // to the millisecond; these scans take less.
+        QThread::msleep(2);
         const ScanSummary s = scan(standard);
         ASSERT_EQ(s.status, ScanStatus::completed);
         EXPECT_EQ(s.newCount, 0);
