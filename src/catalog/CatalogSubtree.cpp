@@ -42,17 +42,16 @@ QList<int64_t> thumbnailIDs(SQLiteConnection& c, const QString& sql, const SQLit
 // location index could only narrow to the device and volume, and every
 // touch of an unchanged folder would read the whole volume. `set` and
 // `filter` are fixed texts of the callers, so the statement cache stays small.
+// Inside the caller's transaction.
 static void updateSubtree(SQLiteConnection& c, const QString& set, const QString& filter, int64_t scanNo, double t,
                           const QString& device, const QString& volume, const QString& dirPath)
 {
-    inWriteTransaction(c, [&] {
-        c.run(QStringLiteral("UPDATE items SET ") + set +
-                  QStringLiteral(" WHERE device_id=? AND volume_id=? AND path>? AND path<?") + filter,
-              {scanNo, t, device, volume, rangeStart(dirPath), rangeEnd(dirPath)});
-        c.run(QStringLiteral("UPDATE items SET ") + set + QStringLiteral(" WHERE device_id=? AND volume_id=? AND path=?") +
-                  filter,
-              {scanNo, t, device, volume, dirPath});
-    });
+    c.run(QStringLiteral("UPDATE items SET ") + set +
+              QStringLiteral(" WHERE device_id=? AND volume_id=? AND path>? AND path<?") + filter,
+          {scanNo, t, device, volume, rangeStart(dirPath), rangeEnd(dirPath)});
+    c.run(QStringLiteral("UPDATE items SET ") + set + QStringLiteral(" WHERE device_id=? AND volume_id=? AND path=?") +
+              filter,
+          {scanNo, t, device, volume, dirPath});
 }
 
 bool CatalogStore::subtreeIsEmpty(const QString& device, const QString& volume, const QString& dirPath)
@@ -64,13 +63,30 @@ bool CatalogStore::subtreeIsEmpty(const QString& device, const QString& volume, 
     });
 }
 
+// The rows of the folder and below it that an earlier scan marked removed,
+// present again. Only the rows where the flag changes are written: no copy
+// of the search data holds when a row was seen, but they all hold whether it
+// is removed, so a folder seen again unchanged renews none of them.
+static void bringBackSubtree(SQLiteConnection& c, const QString& device, const QString& volume,
+                             const QString& dirPath)
+{
+    static const QString gone = QStringLiteral(" AND (deleted<>0 OR removed_at IS NOT NULL)");
+    c.run(QStringLiteral("UPDATE items SET deleted=0,removed_at=NULL "
+                         "WHERE device_id=? AND volume_id=? AND path>? AND path<?") + gone,
+          {device, volume, rangeStart(dirPath), rangeEnd(dirPath)});
+    c.run(QStringLiteral("UPDATE items SET deleted=0,removed_at=NULL WHERE device_id=? AND volume_id=? AND path=?") + gone,
+          {device, volume, dirPath});
+}
+
 void CatalogStore::touchSubtree(const QString& device, const QString& volume, const QString& dirPath, int64_t scanNo,
                                 const QDateTime& now)
 {
     const double t = CatalogDates::toSeconds(now);
     writer().sync([&](SQLiteConnection& c) {
-        updateSubtree(c, QStringLiteral("last_scan=?,last_seen=?,deleted=0,removed_at=NULL"), QString(), scanNo, t,
-                      device, volume, dirPath);
+        inWriteTransaction(c, [&] {
+            updateSubtree(c, QStringLiteral("last_scan=?,last_seen=?"), QString(), scanNo, t, device, volume, dirPath);
+            bringBackSubtree(c, device, volume, dirPath);
+        });
     });
     notifyChange({{}, false, {{device, volume, dirPath, true, true}}});
 }
@@ -83,8 +99,10 @@ void CatalogStore::touchProtectedSubtree(const QString& device, const QString& v
 {
     const double t = CatalogDates::toSeconds(now);
     writer().sync([&](SQLiteConnection& c) {
-        updateSubtree(c, QStringLiteral("last_scan=?,last_seen=?"), QStringLiteral(" AND deleted=0"), scanNo, t, device,
-                      volume, dirPath);
+        inWriteTransaction(c, [&] {
+            updateSubtree(c, QStringLiteral("last_scan=?,last_seen=?"), QStringLiteral(" AND deleted=0"), scanNo, t,
+                          device, volume, dirPath);
+        });
     });
 }
 
@@ -94,9 +112,12 @@ void CatalogStore::touchSubtreeSelfOnly(const QString& device, const QString& vo
     const double t = CatalogDates::toSeconds(QDateTime::currentDateTimeUtc());
     writer().sync([&](SQLiteConnection& c) {
         inWriteTransaction(c, [&] {
-            c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=?,deleted=0,removed_at=NULL "
-                                 "WHERE device_id=? AND volume_id=? AND path=?"),
+            c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=? WHERE device_id=? AND volume_id=? AND path=?"),
                   {scanNo, t, device, volume, path});
+            // Written only where it changes, as for a whole folder.
+            c.run(QStringLiteral("UPDATE items SET deleted=0,removed_at=NULL WHERE device_id=? AND volume_id=? AND path=? "
+                                 "AND (deleted<>0 OR removed_at IS NOT NULL)"),
+                  {device, volume, path});
         });
     });
     notifyChange({{}, false, {{device, volume, path, true, false}}});

@@ -208,8 +208,28 @@ thread_local bool tCommitting = false;
 void SQLiteConnection::watchSearchTables()
 {
     watchSearch_ = true;
-    if (handle_)
+    if (handle_) {
         sqlite3_update_hook(handle_, &SQLiteConnection::searchTableWritten, this);
+        sqlite3_set_authorizer(handle_, &SQLiteConnection::authorize, this);
+    }
+}
+
+// Called as a statement is compiled, once for every table and column it
+// reads or writes. It only takes notes, and only for the statement
+// prepare() compiles (not for a recompile after a schema change, which
+// compiles the same text, nor for exec()); it never refuses anything.
+int SQLiteConnection::authorize(void* self, int action, const char* table, const char* column, const char*,
+                                const char*)
+{
+    ItemWrites* writes = static_cast<SQLiteConnection*>(self)->compiling_;
+    if (!writes || !table || std::strcmp(table, "items") != 0)
+        return SQLITE_OK;
+    if (action == SQLITE_UPDATE && column
+        && (std::strcmp(column, "last_scan") == 0 || std::strcmp(column, "last_seen") == 0))
+        writes->seenMarks = true;
+    else if (action == SQLITE_UPDATE || action == SQLITE_INSERT || action == SQLITE_DELETE)
+        writes->other = true;
+    return SQLITE_OK;
 }
 
 void SQLiteConnection::searchTableWritten(void* self, int, const char*, const char* table, long long)
@@ -219,6 +239,9 @@ void SQLiteConnection::searchTableWritten(void* self, int, const char*, const ch
     // At COMMIT the full-text index writes out the terms it kept in memory;
     // the rows they came from were written (and so stamped) before it.
     if (tCommitting || (std::strcmp(table, "items") != 0 && std::strncmp(table, "items_fts", 9) != 0))
+        return;
+    // When a scan last saw an item is in no copy of the search data.
+    if (c->seenMarksOnly_ && std::strcmp(table, "items") == 0)
         return;
     if (sqlite3_get_autocommit(c->handle_))
         c->searchWrittenBare_ = true;
@@ -293,9 +316,13 @@ SQLiteConnection::StatementPtr SQLiteConnection::prepare(const QString& sql, boo
     }
     sqlite3_stmt* stmt = nullptr;
     int rc = SQLITE_MISUSE;
+    ItemWrites writes;
     if (handle_) {
         const QByteArray text = sql.toUtf8();
+        if (watchSearch_)
+            compiling_ = &writes;
         rc = sqlite3_prepare_v2(handle_, text.constData(), int(text.size()), &stmt, nullptr);
+        compiling_ = nullptr;
     }
     if (rc != SQLITE_OK || !stmt) {
         if (stmt)
@@ -303,6 +330,7 @@ SQLiteConnection::StatementPtr SQLiteConnection::prepare(const QString& sql, boo
         throw SQLiteError(errorMessage() + QStringLiteral(" preparing: ") + excerpt(sql, 160));
     }
     auto st = std::make_shared<Statement>(stmt, this);
+    st->seenMarksOnly_ = writes.seenMarks && !writes.other;
     if (cached)
         cache_.emplace(sql, st);
     return st;
@@ -596,7 +624,12 @@ void SQLiteConnection::Statement::reset()
 
 int SQLiteConnection::Statement::step()
 {
-    return sqlite3_step(stmt_);
+    // A function the statement calls may step another statement meanwhile.
+    const bool outer = conn_->seenMarksOnly_;
+    conn_->seenMarksOnly_ = seenMarksOnly_;
+    const int rc = sqlite3_step(stmt_);
+    conn_->seenMarksOnly_ = outer;
+    return rc;
 }
 
 bool SQLiteConnection::Statement::isNull(int col) const

@@ -91,6 +91,13 @@ public:
     // transaction gets a new stamp right after it. A copy of the search data
     // kept outside the database (the search index file) names the stamp it
     // was read at, and serves only while the catalog still has it.
+    //
+    // A prepared statement whose only writes are to the items' seen marks
+    // (last_scan and last_seen, which no copy of the search data holds)
+    // gives no new stamp, so a rescan that finds nothing changed leaves the
+    // file current. What a statement writes is read from SQLite's own
+    // account of it as it is prepared (the authorizer), never from its text;
+    // SQL run through exec() always counts as a write.
     void watchSearchTables();
     static const QString searchStampKey;
 
@@ -107,6 +114,13 @@ public:
 
 private:
     static void searchTableWritten(void* self, int op, const char* database, const char* table, long long rowid);
+    static int authorize(void* self, int action, const char* table, const char* column, const char* database,
+                         const char* trigger);
+    // What the statement prepare() compiles writes of the items table.
+    struct ItemWrites {
+        bool seenMarks = false;
+        bool other = false;
+    };
     // Called after every statement run outside a transaction and at every
     // COMMIT and ROLLBACK.
     void stampIfWritten(bool committing);
@@ -116,6 +130,8 @@ private:
     bool watchSearch_ = false;
     bool searchWritten_ = false;     // in the open transaction
     bool searchWrittenBare_ = false; // by a statement outside any transaction
+    ItemWrites* compiling_ = nullptr; // while prepare() compiles, on a watched connection
+    bool seenMarksOnly_ = false;      // the statement being stepped writes only the seen marks
     std::unordered_map<QString, StatementPtr> cache_;
     std::atomic<int> regexCompiles_{0};
 };
@@ -154,9 +170,11 @@ public:
     int columnCount() const;
 
 private:
+    friend class SQLiteConnection;
     sqlite3_stmt* stmt_;
     SQLiteConnection* conn_;
     std::vector<QByteArray> texts_;
+    bool seenMarksOnly_ = false; // set by prepare(): its only writes are the items' seen marks
 };
 
 // Parameter values in the form SQLite binds them, texts already UTF-8, all in

@@ -87,7 +87,9 @@ TEST_F(CatalogSubtree, TouchStatementsSearchTheLocationIndex)
         for (const QString& s : sql)
             if (s.startsWith("UPDATE"))
                 updates << s;
-        ASSERT_EQ(updates.size(), 2) << sql.join("\n").toStdString();
+        // A folder seen again also brings back, in two statements of their
+        // own, the rows an earlier scan marked removed.
+        ASSERT_EQ(updates.size(), op == 0 ? 4 : 2) << sql.join("\n").toStdString();
         QStringList plans;
         for (const QString& u : updates) {
             onWriter([&](SQLiteConnection& c) {
@@ -102,6 +104,8 @@ TEST_F(CatalogSubtree, TouchStatementsSearchTheLocationIndex)
             << plans.join("\n").toStdString();
         EXPECT_TRUE(plans.contains("SEARCH items USING INDEX items_loc (device_id=? AND volume_id=? AND path=?)"))
             << plans.join("\n").toStdString();
+        for (const QString& plan : plans)
+            EXPECT_TRUE(plan.startsWith("SEARCH items USING INDEX items_loc (")) << plan.toStdString();
     }
 }
 

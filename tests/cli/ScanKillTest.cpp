@@ -4,6 +4,7 @@
 // clean scan stores.
 #include "CatalogDump.h"
 #include "CatalogStore.h"
+#include "LoopMount.h"
 #include "RunCommand.h"
 #include "TempDir.h"
 
@@ -27,15 +28,18 @@ class ScanKillTest : public ::testing::Test {
 protected:
     static QString catalogOf(const TempDir& home) { return home.path() + "/.local/share/Quillmarsh"; }
 
-    // The scanned rows with what differs between any two catalogs of one
-    // tree blanked: ids of device and volume, times, scan numbers.
+    // The whole catalog with what differs between any two catalogs of one
+    // tree blanked: ids of device and volume, times, scan numbers, the space
+    // used on the disk (the test's own catalogs fill it), and the scans
+    // themselves (a stopped scan and its rescan are two where the clean run
+    // made one).
     static CatalogDump rowsOf(CatalogStore& store)
     {
         static const QRegularExpression varying(QStringLiteral(
-            "\\b(first_seen|last_seen|removed_at|first_scan|last_scan)=[0-9.]+|\\b(device_id|volume_id)='[^']*'"));
-        CatalogDump d = store.writer().sync([](SQLiteConnection& c) {
-            return dumpTables(c, {"items", "items_fts", "item_tags", "content_fts"});
-        });
+            "\\b(first_seen|last_seen|removed_at|first_scan|last_scan|last_scanned|updated|used)=[0-9.]+"
+            "|\\b(device_id|volume_id)='[^']*'"));
+        CatalogDump d = store.writer().sync([](SQLiteConnection& c) { return dumpCatalog(c); });
+        d.remove(QStringLiteral("scans"));
         for (QStringList& rows : d) {
             for (QString& row : rows)
                 row.replace(varying, QStringLiteral("#"));
@@ -78,7 +82,8 @@ protected:
         const CommandResult again = runQuillmarsh(home.path(), scan);
         ASSERT_EQ(again.code, 0) << again.err.toStdString() << again.out.toStdString();
         CatalogStore store(catalogOf(home));
-        EXPECT_EQ(dumpDifferences(clean.first, rowsOf(store)), QStringList());
+        const QStringList differences = dumpDifferences(clean.first, rowsOf(store));
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).left(4000).toStdString();
     }
 
     TempDir tree;
@@ -116,19 +121,26 @@ TEST_F(ScanKillTest, aKilledFirstScanLeavesACatalogThatARescanMakesWhole)
 
 // A first scan of a folder large enough to take the fast path, as the
 // command runs it: on a volume the catalog holds nothing of, beside
-// another catalogued folder of the volume, and on a volume already holding
-// a scan of the folder above. Killed outright, or stopped with Ctrl+C,
-// once it has written rows: the catalog opens whole, with every index and
-// every item's full-text row, and scanning the folder again stores what
-// one clean scan stores.
-enum class Before { nothing, otherFolder, folderAbove };
+// another catalogued folder of the volume, on a volume already holding a
+// scan of the folder above, and on a second volume (a tmpfs mounted for the
+// test) the catalog holds nothing of while it holds a folder of the first.
+// Killed outright, or stopped with Ctrl+C, once it has written rows (on the
+// second volume also half-way and as its last rows go in): the catalog
+// opens whole, with every index and every item's full-text row, and
+// scanning the folder again stores what one clean scan stores.
+enum class Before { nothing, otherFolder, folderAbove, otherVolume };
 
 class FolderScanKillTest : public ScanKillTest, public ::testing::WithParamInterface<Before> {
 protected:
     void SetUp() override
     {
+        if (GetParam() == Before::otherVolume) {
+            second.mount(tree.file("volume2"), 64);
+            if (IsSkipped() || HasFatalFailure())
+                return;
+        }
         for (int d = 0; d < 100; ++d) {
-            const QString dir = QString("target/folder %1").arg(d);
+            const QString dir = QString("%1/folder %2").arg(targetRel()).arg(d);
             ASSERT_TRUE(QDir(tree.path()).mkpath(dir));
             for (int f = 0; f < 200; ++f) {
                 QFile file(tree.file(QString("%1/file %2.txt").arg(dir).arg(f)));
@@ -145,7 +157,7 @@ protected:
     void prepare(const TempDir& home)
     {
         QStringList before;
-        if (GetParam() == Before::otherFolder)
+        if (GetParam() == Before::otherFolder || GetParam() == Before::otherVolume)
             before = {"scan", tree.file("other"), "--profile", "quick"};
         if (GetParam() == Before::folderAbove)
             before = {"scan", tree.path(), "--profile", "quick"};
@@ -170,7 +182,10 @@ protected:
         }
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
     }
-    QStringList scan() const { return {"scan", tree.file("target"), "--profile", "quick"}; }
+    // The scanned folder, relative to the tree: on the second volume, in its
+    // root, so the scan is a folder scan there too.
+    QString targetRel() const { return GetParam() == Before::otherVolume ? "volume2/target" : "target"; }
+    QStringList scan() const { return {"scan", tree.file(targetRel()), "--profile", "quick"}; }
     // The first row of `sql` over a catalog another process writes, its
     // columns joined with "|"; empty until the catalog is there.
     static QString readBeside(const QString& database, const char* sql)
@@ -189,6 +204,9 @@ protected:
         sqlite3_close(db);
         return row;
     }
+
+    // Declared after the tree it is mounted in, so it goes first.
+    TmpfsVolume second;
 };
 
 TEST_P(FolderScanKillTest, aKilledOrStoppedFirstFolderScanLeavesACatalogThatARescanMakesWhole)
@@ -200,39 +218,68 @@ TEST_P(FolderScanKillTest, aKilledOrStoppedFirstFolderScanLeavesACatalogThatARes
     EXPECT_TRUE(clean.out.contains("Scan completed: 20100 new, ")) << clean.out.toStdString();
     const std::pair<CatalogDump, QString> expected = scannedIn(cleanHome);
     ASSERT_GE(expected.first.value("items").size(), 20100);
+    if (GetParam() == Before::otherVolume) {
+        // The folder's rows are a device of their own, beside the other folder's.
+        CatalogStore store(catalogOf(cleanHome));
+        ASSERT_EQ(scalarText(store, "SELECT count(DISTINCT device_id || volume_id) FROM items"), "2\n");
+    }
 
-    for (const int signal : {SIGKILL, SIGINT}) {
-        SCOPED_TRACE(signal);
+    // Where the scan is stopped: once more than `rows` of the folder's rows
+    // are in the catalog and it reads `when` (rows in, full text staged,
+    // size index there). The first three are met while the fast path still
+    // holds the full text and the indexes back; the last once the full text
+    // is loaded, while the indexes are built (or, when the scan has just
+    // ended, after).
+    struct Stop {
+        int signal;
+        int rows;
+        const char* when;
+    };
+    QList<Stop> stops = {{SIGKILL, 1000, "1|1|0"}, {SIGINT, 1000, "1|1|0"}};
+    if (GetParam() == Before::otherVolume)
+        stops << Stop{SIGKILL, 10000, "1|1|0"} << Stop{SIGKILL, 20000, "1|0|"};
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(QString("signal %1 after %2 rows").arg(stop.signal).arg(stop.rows).toStdString());
         TempDir home;
         prepare(home);
         const auto p = startQuillmarsh(home.path(), scan());
-        // Once the folder's first batch is written: the catalog is read
-        // beside the scan, as another reader would, and shows the path taken.
+        // The catalog is read beside the scan, as another reader would, and
+        // shows the path taken.
         const QString database = catalogOf(home) + "/catalog.sqlite";
+        const QByteArray query = QString("SELECT (SELECT count(*) FROM items) > %1, "
+                                         "(SELECT count(*) FROM sqlite_master WHERE name='items_fts_stage'), "
+                                         "(SELECT count(*) FROM sqlite_master WHERE name='items_size')")
+                                     .arg(stop.rows)
+                                     .toUtf8();
         const QDeadlineTimer deadline(30000);
         QString written;
         while (!deadline.hasExpired() && p->state() != QProcess::NotRunning) {
-            written = readBeside(database, "SELECT (SELECT count(*) FROM items) > 1000, "
-                                           "(SELECT count(*) FROM sqlite_master WHERE name='items_fts_stage'), "
-                                           "(SELECT count(*) FROM sqlite_master WHERE name='items_size')");
-            if (written.startsWith("1"))
+            written = readBeside(database, query.constData());
+            if (written.startsWith(stop.when))
                 break;
-            QThread::msleep(5);
+            QThread::msleep(2);
         }
-        EXPECT_EQ(written, "1|1|0");
-        ::kill(pid_t(p->processId()), signal);
+        if (QString(stop.when).size() == 5)
+            EXPECT_EQ(written, stop.when);
+        else
+            EXPECT_TRUE(written.startsWith(stop.when)) << written.toStdString();
+        // Never a process id of 0, which would signal the test's own group.
+        if (p->state() != QProcess::NotRunning && p->processId() > 0)
+            ::kill(pid_t(p->processId()), stop.signal);
         p->waitForFinished(30000);
         expectMadeWholeByRescan(home, scan(), expected);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, FolderScanKillTest,
-                         ::testing::Values(Before::nothing, Before::otherFolder, Before::folderAbove),
+                         ::testing::Values(Before::nothing, Before::otherFolder, Before::folderAbove,
+                                           Before::otherVolume),
                          [](const ::testing::TestParamInfo<Before>& info) {
                              switch (info.param) {
                              case Before::nothing: return std::string("EmptyVolume");
                              case Before::otherFolder: return std::string("BesideAnotherFolder");
                              case Before::folderAbove: return std::string("VolumeHoldingOtherItems");
+                             case Before::otherVolume: return std::string("EmptyVolumeBesideAnotherVolume");
                              }
                              return std::string();
                          });

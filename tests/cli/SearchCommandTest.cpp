@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -189,6 +190,61 @@ TEST_F(SearchCommandTest, AnswersFromTheIndexFileTheScanWroteUntilTheCatalogChan
     ASSERT_EQ(found.code, 0) << found.err.toStdString();
     EXPECT_TRUE(found.out.startsWith("notes.txt\t")) << found.out.toStdString();
     EXPECT_TRUE(found.out.endsWith("Total: 1\n")) << found.out.toStdString();
+}
+
+// A rescan that finds nothing changed writes only when each item was last
+// seen, which the search index file does not hold: the file stays current
+// (no renewer starts, the file is not written again) and the next search
+// answers from it, with its filter on when items were last seen read from
+// the catalog. A rescan that changes an item leaves the file behind until a
+// renewer has written it again.
+TEST_F(SearchCommandTest, AnUnchangedRescanLeavesTheIndexFileCurrent)
+{
+    ASSERT_TRUE(QDir(tree.path()).mkpath("Photos/Lisbon"));
+    for (int k = 0; k < 30; ++k)
+        file(QString("Photos/Lisbon/harbour %1.jpg").arg(k), QByteArray(100 + k, 'x'));
+    file("notes.txt");
+    const QStringList rescan = {"scan", tree.path(), "--profile", "quick"};
+    const CommandResult first = quillmarsh(rescan);
+    ASSERT_EQ(first.code, 0) << first.err.toStdString() << first.out.toStdString();
+    const QString folder = home.path() + "/.local/share/Quillmarsh";
+    const QString indexFile = folder + "/catalog.search-index";
+    ASSERT_TRUE(waitForSearchIndex(folder));
+    const QByteArray stamp = catalogStamp(folder);
+    const QFileInfo written(indexFile);
+
+    // Behind the catalog's own writer (no new stamp): a tag only the
+    // catalog holds, and seen times of long ago.
+    {
+        SQLiteConnection raw(folder + "/catalog.sqlite");
+        raw.exec("UPDATE items_fts SET tags='walrus' WHERE name='harbour 7.jpg'");
+        raw.exec("UPDATE items SET last_seen=1000000000");
+    }
+    EXPECT_EQ(quillmarsh({"search", "walrus"}).out, "Total: 0\n");
+    EXPECT_EQ(quillmarsh({"search", "harbour lastseen:>2020-01-01"}).out, "Total: 0\n");
+
+    const CommandResult unchanged = quillmarsh(rescan);
+    ASSERT_EQ(unchanged.code, 0) << unchanged.err.toStdString();
+    EXPECT_TRUE(unchanged.out.contains("Scan completed: 0 new, 0 changed, 0 removed")) << unchanged.out.toStdString();
+    EXPECT_EQ(catalogStamp(folder), stamp);
+    EXPECT_TRUE(renewersOf(folder).isEmpty());
+    EXPECT_TRUE(searchIndexIsCurrent(folder));
+    const QFileInfo after(indexFile);
+    EXPECT_EQ(after.lastModified(), written.lastModified());
+    EXPECT_EQ(after.fileTime(QFileDevice::FileMetadataChangeTime), written.fileTime(QFileDevice::FileMetadataChangeTime));
+    // Still the file's answer, and the seen times are the rescan's.
+    EXPECT_EQ(quillmarsh({"search", "walrus"}).out, "Total: 0\n");
+    EXPECT_TRUE(quillmarsh({"search", "harbour lastseen:>2020-01-01"}).out.endsWith("Total: 30\n"));
+
+    file("notes.txt", "longer content");
+    const CommandResult changed = quillmarsh(rescan);
+    ASSERT_EQ(changed.code, 0) << changed.err.toStdString();
+    EXPECT_TRUE(changed.out.contains("Scan completed: 0 new, 1 changed, 0 removed")) << changed.out.toStdString();
+    EXPECT_NE(catalogStamp(folder), stamp);
+    // Written again from the catalog, tag and all.
+    ASSERT_TRUE(waitForSearchIndex(folder));
+    EXPECT_NE(AcceleratorIndexFile::stampOf(indexFile), stamp);
+    EXPECT_TRUE(quillmarsh({"search", "walrus"}).out.endsWith("Total: 1\n"));
 }
 
 TEST_F(SearchCommandTest, BadArgumentsAreRefused)

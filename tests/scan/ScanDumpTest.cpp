@@ -7,7 +7,9 @@
 #include "TestItems.h"
 
 #include <QFile>
+#include <functional>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace qm::test {
 namespace {
@@ -73,6 +75,69 @@ TEST_F(ScanDumpTest, RescanChangesOnlyWhatChangedOnDisk)
                                             << line.toStdString();
     }
     EXPECT_FALSE(touched.isEmpty());
+}
+
+// A search index file beside the catalog serves while the catalog's search
+// stamp stays as it was. A rescan that finds nothing changed writes only
+// when each item was seen, which no copy of the search data holds, and
+// leaves the stamp; one that changes an item, marks one removed or brings
+// one back (a file, or an archive with its members) renews it.
+TEST_F(ScanDumpTest, OnlyARescanThatChangesWhatSearchHoldsRenewsTheSearchStamp)
+{
+    capture->members = {{"docs/a.txt", false, 3, std::nullopt}, {"c.txt", false, 5, std::nullopt}};
+    // A file with its content and modification time, so one put back as it
+    // was is unchanged.
+    auto put = [this](const char* rel, const QByteArray& content, double mtime) {
+        makeFile(rel, content);
+        setMtime(rel, mtime);
+    };
+    makeDir("albums");
+    makeFile("albums/one.txt", "one");
+    put("albums/two.txt", "two", 1'600'000'000);
+    put("notes.md", "notes", 1'600'000'000);
+    put("pack.zip", "zip", 1'600'000'000);
+    // Archive listing on: an unchanged archive's members are seen with a
+    // statement of their own.
+    const ScanOptions standard;
+    ASSERT_EQ(scan(standard).status, ScanStatus::completed);
+    ASSERT_EQ(count("in_archive=1 AND deleted=0"), 3);
+    auto stamp = [this] {
+        return store->searchQ().sync([](SQLiteConnection& c) { return CatalogStore::searchStampOn(c); });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool renews;
+        int64_t changed, removed; // the scan's counts
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false, 0, 0},
+        {"one file touched", [&] { put("albums/two.txt", "two, longer", 1'700'000'000); }, true, 1, 0},
+        {"nothing changed since", [] {}, false, 0, 0},
+        {"one file removed", [&] { ASSERT_EQ(::unlink(native("notes.md").constData()), 0); }, true, 0, 1},
+        {"that file back as it was", [&] { put("notes.md", "notes", 1'600'000'000); }, true, 0, 0},
+        {"the archive removed", [&] { ASSERT_EQ(::unlink(native("pack.zip").constData()), 0); }, true, 0, 4},
+        {"the archive back as it was", [&] { put("pack.zip", "zip", 1'600'000'000); }, true, 0, 0},
+        {"nothing changed at the end", [] {}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const QByteArray before = stamp();
+        ASSERT_FALSE(before.isEmpty());
+        // Removal marking judges only rows last seen before the scan began,
+        // to the millisecond; these scans take less.
+        QThread::msleep(2);
+        const ScanSummary s = scan(standard);
+        ASSERT_EQ(s.status, ScanStatus::completed);
+        EXPECT_EQ(s.newCount, 0);
+        EXPECT_EQ(s.changedCount, c.changed);
+        EXPECT_EQ(s.removedCount, c.removed);
+        EXPECT_EQ(stamp() != before, c.renews);
+        EXPECT_EQ(count("deleted=0"), count("1") - c.removed);
+    }
+    EXPECT_EQ(count("in_archive=1 AND deleted=0"), 3);
+    EXPECT_EQ(count("deleted<>0 OR removed_at IS NOT NULL"), 0);
 }
 
 // Full batches are written on their own thread while the walk goes on.

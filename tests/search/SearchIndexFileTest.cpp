@@ -1,6 +1,7 @@
 // The search index file beside the catalog: every write of the items or
 // their full-text rows gives the catalog a new search stamp (and nothing
-// else does), and a file that is damaged in any way is never loaded, so a
+// else does, not even marking items seen, which no copy of the search data
+// holds), and a file that is damaged in any way is never loaded, so a
 // command answers by SQL instead.
 #include "SearchFixture.h"
 
@@ -46,6 +47,28 @@ TEST_F(SearchIndexFileTest, EveryWriteOfItemsOrTheirTextGivesANewStampAndNothing
     insert({fileRecord("Root/holiday.jpg"), fileRecord("Root/report.pdf"), folderRecord("Root/Sub"),
             fileRecord("Root/Sub/notes.txt")});
     const int64_t id = idOf(QStringLiteral("Root/holiday.jpg"));
+    const int64_t gone = idOf(QStringLiteral("Root/Sub/notes.txt"));
+    // The writes of a rescan, in the order a scan makes them: a batch that
+    // rewrites what changed and marks the rest seen, then the removal
+    // marking of what it did not see.
+    auto rescan = [&](std::optional<int64_t> changed, std::optional<int64_t> missing) {
+        const int64_t no = ++scanNo;
+        const QList<int64_t> all = store->writer().sync([](SQLiteConnection& c) {
+            QList<int64_t> ids;
+            c.query(QStringLiteral("SELECT id FROM items"), {}, [&](SQLiteConnection::Statement& r) { ids << r.int64(0); });
+            return ids;
+        });
+        QList<int64_t> seen;
+        QList<std::pair<int64_t, ItemRecord>> updates;
+        for (const int64_t item : all) {
+            if (item == changed)
+                updates.append({item, fileRecord(QStringLiteral("Root/holiday.jpg"), 1000 + no)});
+            else if (item != missing)
+                seen.append(item);
+        }
+        store->writeBatch({}, updates, seen, no, at(1'700'000'000 + no));
+        store->markRemoved(kDevice, kVolume, std::nullopt, no, at(1'700'000'000 + no));
+    };
     struct Case {
         const char* what;
         std::function<void()> write;
@@ -56,12 +79,25 @@ TEST_F(SearchIndexFileTest, EveryWriteOfItemsOrTheirTextGivesANewStampAndNothing
         {"an item rewritten",
          [&] { store->writeBatch({}, {{id, fileRecord("Root/holiday.jpg", 99)}}, {}, ++scanNo, at(1'700'000'000)); },
          true},
-        {"items seen again", [&] { store->writeBatch({}, {}, {id}, ++scanNo, at(1'700'000'100)); }, true},
+        // When an item was last seen is in no copy of the search data.
+        {"items seen again", [&] { store->writeBatch({}, {}, {id}, ++scanNo, at(1'700'000'100)); }, false},
+        {"an unchanged rescan", [&] { rescan(std::nullopt, std::nullopt); }, false},
+        {"a rescan with one file changed", [&] { rescan(id, std::nullopt); }, true},
+        {"a rescan with one file gone", [&] { rescan(std::nullopt, gone); }, true},
+        {"a rescan with that file back", [&] { rescan(std::nullopt, std::nullopt); }, true},
+        {"another unchanged rescan", [&] { rescan(std::nullopt, std::nullopt); }, false},
         {"a tag", [&] { store->addTag(id, QStringLiteral("zebra")); }, true},
         {"a tag taken off", [&] { store->removeTag(id, QStringLiteral("zebra")); }, true},
         {"a note", [&] { store->setNote(id, QStringLiteral("beach")); }, true},
         {"a folder seen again",
-         [&] { store->touchSubtree(kDevice, kVolume, QStringLiteral("Root/Sub"), ++scanNo, at(1'700'000'150)); }, true},
+         [&] { store->touchSubtree(kDevice, kVolume, QStringLiteral("Root/Sub"), ++scanNo, at(1'700'000'150)); }, false},
+        {"a folder's rows marked removed",
+         [&] { store->markRemoved(kDevice, kVolume, QStringLiteral("Root/Sub"), ++scanNo, at(1'700'000'160)); }, true},
+        {"the folder seen again, its rows back",
+         [&] { store->touchSubtree(kDevice, kVolume, QStringLiteral("Root/Sub"), ++scanNo, at(1'700'000'170)); }, true},
+        {"a folder that could not be read",
+         [&] { store->touchProtectedSubtree(kDevice, kVolume, QStringLiteral("Root/Sub"), ++scanNo, at(1'700'000'180)); },
+         false},
         {"rows marked removed",
          [&] { store->markRemoved(kDevice, kVolume, std::nullopt, ++scanNo, at(1'700'000'200)); }, true},
         {"raw SQL on the items", [&] { exec("UPDATE items SET size = size + 1"); }, true},

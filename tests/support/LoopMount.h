@@ -1,7 +1,8 @@
 #pragma once
-// A real file system for end-to-end tests: a 32 MiB ext4 image mounted
-// through a loop device. It needs root, loop devices and ext4; without them
-// the test is skipped.
+// Real file systems for end-to-end tests: a 32 MiB ext4 image mounted
+// through a loop device, and a tmpfs (a volume of its own for every test
+// that walks more files than the small image holds). Both need root, the
+// image also loop devices and ext4; without them the test is skipped.
 #include "SystemLock.h"
 #include "TempDir.h"
 
@@ -85,6 +86,42 @@ public:
 private:
     std::unique_ptr<SystemLock> lock_;
     std::unique_ptr<TempDir> dir_;
+    QString mountPoint_;
+    bool mounted_ = false;
+};
+
+// A tmpfs mounted at a folder the caller names (and made here), unmounted
+// when it goes, lazily when something still holds it. mount() skips or fails
+// the test the way an ASSERT does.
+class TmpfsVolume {
+public:
+    TmpfsVolume() = default;
+    TmpfsVolume(const TmpfsVolume&) = delete;
+    TmpfsVolume& operator=(const TmpfsVolume&) = delete;
+    ~TmpfsVolume() { unmount(); }
+
+    void mount(const QString& mountPoint, int megabytes)
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a second volume needs root";
+        mountPoint_ = mountPoint;
+        ASSERT_TRUE(QDir().mkpath(mountPoint_));
+        QString error;
+        if (!runTool("mount", {"-t", "tmpfs", "-o", QString("size=%1m,mode=0755").arg(megabytes), "tmpfs", mountPoint_},
+                     &error))
+            GTEST_SKIP() << "cannot mount a tmpfs: " << error.toStdString();
+        mounted_ = true;
+    }
+    void unmount()
+    {
+        if (mounted_ && isMountedAt(mountPoint_) && !runTool("umount", {mountPoint_}))
+            runTool("umount", {"-l", mountPoint_});
+        mounted_ = false;
+    }
+
+    QString mountPoint() const { return mountPoint_; }
+
+private:
     QString mountPoint_;
     bool mounted_ = false;
 };
