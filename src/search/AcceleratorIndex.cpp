@@ -38,6 +38,25 @@ void keepBest(std::vector<T>& heap, const T& value, size_t most, Before before)
     }
 }
 
+// The hits the ranges kept (each range's best, with `count` hits in all),
+// as the answer: the `most` first by `before`, in order, as ids.
+template <class Hit, class Before>
+AcceleratorIndex::Hits bestHits(std::vector<Hit>& all, int64_t count, size_t most, Before before,
+                                const IndexArray<uint32_t>& ids)
+{
+    AcceleratorIndex::Hits out;
+    out.count = std::min<int64_t>(count, AcceleratorIndex::countCap);
+    if (all.size() > most) {
+        std::nth_element(all.begin(), all.begin() + ptrdiff_t(most), all.end(), before);
+        all.resize(most);
+    }
+    std::sort(all.begin(), all.end(), before);
+    out.ids.reserve(all.size());
+    for (const Hit& h : all)
+        out.ids.push_back(int64_t(ids[h.doc]));
+    return out;
+}
+
 // FTS5 cuts longer tokens to this many bytes before indexing them.
 constexpr size_t kMaxTokenBytes = 32768;
 
@@ -978,24 +997,15 @@ std::optional<AcceleratorIndex::Hits> AcceleratorIndex::ranked(const FullTextRow
             keepBest(me.best, Hit{value, doc}, most, before);
         }
     });
-    Hits out;
     std::vector<Hit> all;
+    int64_t count = 0;
     for (const Slot& s : parts) {
         if (s.unknown)
             return std::nullopt;
         all.insert(all.end(), s.best.begin(), s.best.end());
-        out.count += s.count;
+        count += s.count;
     }
-    out.count = std::min<int64_t>(out.count, countCap);
-    if (all.size() > most) {
-        std::nth_element(all.begin(), all.begin() + ptrdiff_t(most), all.end(), before);
-        all.resize(most);
-    }
-    std::sort(all.begin(), all.end(), before);
-    out.ids.reserve(all.size());
-    for (const Hit& h : all)
-        out.ids.push_back(int64_t(ids_[h.doc]));
-    return out;
+    return bestHits(all, count, most, before, ids_);
 }
 
 AcceleratorIndex::Hits AcceleratorIndex::words(const std::vector<Phrase>& phrases, bool skipRemoved, Order order,
@@ -1217,20 +1227,12 @@ AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool ski
     });
 
     std::vector<Hit> all;
+    int64_t count = 0;
     for (const Slot& s : parts) {
         all.insert(all.end(), s.best.begin(), s.best.end());
-        out.count += s.count;
+        count += s.count;
     }
-    out.count = std::min<int64_t>(out.count, countCap);
-    if (all.size() > most) {
-        std::nth_element(all.begin(), all.begin() + ptrdiff_t(most), all.end(), before);
-        all.resize(most);
-    }
-    std::sort(all.begin(), all.end(), before);
-    out.ids.reserve(all.size());
-    for (const Hit& h : all)
-        out.ids.push_back(int64_t(ids_[h.doc]));
-    return out;
+    return bestHits(all, count, most, before, ids_);
 }
 
 // ---- Vocabulary ----
