@@ -61,6 +61,8 @@ const QString kFoldedNameLike = QStringLiteral(
 // rows() reads in at most this many slices of at least kRowsPerSlice ids.
 constexpr size_t kReaders = 4;
 constexpr qsizetype kRowsPerSlice = 150;
+// A phrase's full-text match is read in this many runs of ids at once.
+constexpr size_t kPhraseRuns = SearchWorkers::most;
 
 // Filtered fallbacks take candidates in growing rounds from this many,
 // since the first few usually give the rows wanted.
@@ -924,7 +926,7 @@ SearchAccelerator::fullTextHits(const QString& expr, const AcceleratorIndex::Gro
         if (stamp.isEmpty() || !index_)
             return std::nullopt;
         const bool many = index_->documents() >= AcceleratorIndex::threadingFloor.load();
-        bounds = index_->idBounds(many ? kReaders : 1);
+        bounds = index_->idBounds(many ? kPhraseRuns : 1);
         if (!byName && nPhrases > 1)
             for (size_t i = 0; i < nPhrases; ++i)
                 if (!phrases[i].token.empty())
