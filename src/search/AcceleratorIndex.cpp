@@ -598,6 +598,29 @@ uint32_t AcceleratorIndex::codeFor(int table, const std::string& text)
     return code;
 }
 
+// The order of scored hits a query asks for, first to last: by name, or
+// by score, the lowest first as the statements order them, then by id.
+class AcceleratorIndex::HitOrder {
+public:
+    HitOrder(const AcceleratorIndex& index, Order order)
+        : index_(index), byName_(order == Order::nameAscending || order == Order::nameDescending),
+          descending_(order == Order::nameDescending)
+    {
+    }
+    bool operator()(const ScoredHit& x, const ScoredHit& y) const
+    {
+        if (byName_)
+            return index_.nameBefore(x.doc, y.doc, descending_);
+        if (x.score != y.score)
+            return x.score < y.score;
+        return x.doc < y.doc;
+    }
+
+private:
+    const AcceleratorIndex& index_;
+    bool byName_, descending_;
+};
+
 class AcceleratorIndex::BoundFilter {
 public:
     BoundFilter(const AcceleratorIndex& x, const ItemFilter* filter) : x_(x), filter_(filter)
@@ -935,19 +958,9 @@ std::optional<AcceleratorIndex::Hits> AcceleratorIndex::ranked(const FullTextRow
         idf[i] = idfOf(totalRows_, rows.phraseRows[i]);
     const double avgdl = double(totalTokens_) / double(totalRows_);
     const BoundFilter bound(*this, filter);
-    struct Hit {
-        double score;
-        uint32_t doc;
-    };
+    using Hit = ScoredHit;
     const bool byName = order == Order::nameAscending || order == Order::nameDescending;
-    const bool descending = order == Order::nameDescending;
-    auto before = [&](const Hit& x, const Hit& y) {
-        if (byName)
-            return nameBefore(x.doc, y.doc, descending);
-        if (x.score != y.score)
-            return x.score < y.score;
-        return x.doc < y.doc;
-    };
+    const HitOrder before(*this, order);
     const RankTerm rank(rankTerm);
     struct alignas(64) Slot {
         std::vector<Hit> best; // a heap, the worst kept on top
@@ -1083,19 +1096,9 @@ AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool ski
             freqs[i].resize(n);
     }
 
-    struct Hit {
-        double score;
-        uint32_t doc;
-    };
+    using Hit = ScoredHit;
     const bool byName = order == Order::nameAscending || order == Order::nameDescending;
-    const bool descending = order == Order::nameDescending;
-    auto before = [&](const Hit& x, const Hit& y) {
-        if (byName)
-            return nameBefore(x.doc, y.doc, descending);
-        if (x.score != y.score)
-            return x.score < y.score;
-        return x.doc < y.doc;
-    };
+    const HitOrder before(*this, order);
     struct alignas(64) Slot { // a cache line each: every hit bumps a count
         std::vector<std::vector<uint32_t>> touched;
         std::vector<Postings> lists; // per phrase, when groups have alternatives

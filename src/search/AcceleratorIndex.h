@@ -331,6 +331,12 @@ private:
     uint32_t depthOf(uint32_t doc) const;
     // `filter` against the current tables: a test per item.
     class BoundFilter;
+    // A hit with its relevance, and the order a query asks of such hits.
+    struct ScoredHit {
+        double score;
+        uint32_t doc;
+    };
+    class HitOrder;
     // A filter asking for the copy flags while they are not trusted.
     bool unanswerable(const ItemFilter* filter) const;
     static Hits unanswered();
