@@ -28,4 +28,9 @@ void CatalogStore::notifyChange(const CatalogChange& change) const
         (*listener)(change);
 }
 
+void CatalogStore::announceInsertedRows() const
+{
+    notifyChange({{}, true, {}});
+}
+
 } // namespace qm

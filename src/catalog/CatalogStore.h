@@ -106,6 +106,10 @@ public:
     // remove, which costs one extra read per deletion.
     using ChangeListener = std::function<void(const CatalogChange&)>;
     void setChangeListener(ChangeListener listener);
+    // For rows inserted through insertItem() on the writer by others (an
+    // import), once their transaction has committed: tells the listener
+    // that rows above every earlier id are new.
+    void announceInsertedRows() const;
 
     // ---- Footprint of the catalog folder (CatalogFootprint.cpp) ----
 

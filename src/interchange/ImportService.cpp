@@ -211,9 +211,13 @@ QFuture<ImportService::Result> ImportService::importJSON(const QString& path, Re
         .then(QtFuture::Launch::Async,
               [job, catalog] {
                   try {
-                      if (!job->created.empty())
+                      if (!job->created.empty()) {
                           job->items = catalog->writer().sync(
                               [&](SQLiteConnection& c) { return writeAll(*job, *catalog, c); });
+                          // The application's search answers from its own
+                          // copy of the rows, which must hear of these.
+                          catalog->announceInsertedRows();
+                      }
                       for (NewDevice& n : job->created)
                           n.totals = catalog->stats(n.deviceID);
                   } catch (...) {

@@ -10,6 +10,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <mutex>
+
 namespace qm::test {
 namespace {
 
@@ -123,6 +126,32 @@ TEST_F(ImportServiceTest, RoundTripGivesTheSameDocument)
     EXPECT_EQ(again.result(), (ImportService::Result{0, 0}));
     EXPECT_EQ(ImportService::finishedMessage(again.result()),
               "Imported 0 device(s) and 0 items. Devices that already exist were skipped.");
+}
+
+// The application's search keeps its own copy of the rows, told of every
+// committed write through the store's change listener: an import's rows
+// must reach it too, or searches would not find them until a restart.
+TEST_F(ImportServiceTest, TheImportedRowsAreAnnouncedToTheCatalogsListener)
+{
+    fixtureCatalog();
+    const QString exported = files.file(QStringLiteral("all.json"));
+    ExportService::exportCatalog(allDevices(), *store, ExportFormat::json, exported);
+
+    TempDir other;
+    RegistryStore otherRegistry(other.path());
+    CatalogStore otherStore(other.path());
+    std::mutex lock;
+    QList<CatalogChange> heard;
+    otherStore.setChangeListener([&](const CatalogChange& c) {
+        std::lock_guard guard(lock);
+        heard << c;
+    });
+    auto f = ImportService::importJSON(exported, otherRegistry, otherStore);
+    ASSERT_TRUE(waitUntil([&] { return f.isFinished(); }, 60000));
+    otherStore.setChangeListener(nullptr);
+    ASSERT_EQ(f.result(), (ImportService::Result{2, 6}));
+    std::lock_guard guard(lock);
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const CatalogChange& c) { return c.inserted; }));
 }
 
 TEST_F(ImportServiceTest, HostileFilesAreRefusedAndChangeNothing)
