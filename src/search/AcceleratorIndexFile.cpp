@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,21 +30,30 @@ namespace {
 
 // A writer killed part way (the machine shut down under a renewer) leaves
 // its temporary file, as large as the index, behind. Each is named after
-// its writer's process; those whose process is gone are removed before the
-// next one is written. One whose process still runs is another writer's.
+// its writer's process, which holds a lock on it while it writes; those
+// whose process is gone and whose lock is free are removed before the next
+// one is written. (The lock covers a writer whose process ids are not
+// ours: another machine sharing the folder, a sandbox.)
 void removeLeftovers(const QString& path)
 {
     const QFileInfo target(path);
     const QString head = target.fileName() + QStringLiteral(".tmp-");
     QDir folder = target.dir();
-    for (const QString& name : folder.entryList({head + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+    for (const QString& name :
+         folder.entryList({head + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::CaseSensitive)) {
         bool number = false;
         const qint64 pid = name.mid(head.size()).toLongLong(&number);
         if (!number || pid <= 0 || pid == ::getpid() || pid > std::numeric_limits<pid_t>::max())
             continue;
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             continue;
-        ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+        const QByteArray file = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(file.constData());
+        ::close(fd);
     }
 }
 
@@ -342,6 +352,8 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
         throw std::runtime_error(QStringLiteral("could not create %1: %2")
                                      .arg(temporary, QString::fromLocal8Bit(std::strerror(errno)))
                                      .toStdString());
+    // Held until the file is closed: it is being written (removeLeftovers).
+    ::flock(fd, LOCK_EX | LOCK_NB);
     try {
         writeAll(fd, head.data(), head.size(), temporary);
         const std::string zeros(kAlign, '\0');

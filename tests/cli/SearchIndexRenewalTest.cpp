@@ -115,22 +115,33 @@ TEST_F(SearchIndexRenewalTest, ARenewalRemovesTheTemporaryFilesOfKilledRenewers)
     scan();
     ASSERT_TRUE(waitForSearchIndex(catalog));
 
-    const pid_t gone = ::fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
-    const QString killed = QString("%1/catalog.search-index.tmp-%2").arg(catalog).arg(gone);
+    auto finishedProcess = [] {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(0);
+        EXPECT_EQ(::waitpid(pid, nullptr, 0), pid);
+        return pid;
+    };
+    const QString killed = QString("%1/catalog.search-index.tmp-%2").arg(catalog).arg(finishedProcess());
     const QString running = QString("%1/catalog.search-index.tmp-%2").arg(catalog).arg(::getpid());
-    writeFile(killed, QByteArray(4096, 'x'));
-    writeFile(running, QByteArray(4096, 'x'));
+    // A writer whose process ids are not ours (another machine on a shared
+    // folder) is known by the lock it holds on its file.
+    const QString locked = QString("%1/catalog.search-index.tmp-%2").arg(catalog).arg(finishedProcess());
+    for (const QString& f : {killed, running, locked})
+        writeFile(f, QByteArray(4096, 'x'));
+    const int held = ::open(QFile::encodeName(locked).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     writeFile(tree.file("more notes.txt"), QByteArray("b"));
     scan();
     ASSERT_TRUE(waitForSearchIndex(catalog));
     EXPECT_FALSE(QFileInfo::exists(killed));
     EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_TRUE(QFileInfo::exists(locked));
+    ::close(held);
     QFile::remove(running);
+    QFile::remove(locked);
 }
 
 // The renewer a scan started, seen while it waits for the lock: a session of
