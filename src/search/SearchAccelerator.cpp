@@ -1001,8 +1001,13 @@ SearchAccelerator::fullTextHits(const QString& expr, const AcceleratorIndex::Gro
     AcceleratorIndex::FullTextRows rows;
     rows.phrases = byName ? 0 : nPhrases;
     for (Slice& s : slices) {
-        if (s.failed)
-            std::rethrow_exception(s.failed);
+        // A search given up stops here; any other failure of these
+        // connections (busy, out of memory) leaves the answer to SQL.
+        if (s.failed) {
+            if (checkpoint)
+                checkpoint();
+            return std::nullopt;
+        }
         if (!s.current || !s.wellFormed)
             return std::nullopt;
         rows.ids.insert(rows.ids.end(), s.rows.ids.begin(), s.rows.ids.end());
