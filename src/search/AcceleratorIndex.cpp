@@ -569,13 +569,20 @@ void AcceleratorIndex::removeOverlay(uint32_t doc)
 
 void AcceleratorIndex::setDeleted(int64_t id, bool deleted)
 {
-    copiesKnown_ = false;
-    if (const std::optional<uint32_t> ord = ordinalOf(id)) {
-        if (deleted)
-            flags_[*ord] |= removed;
-        else
-            flags_[*ord] &= uint8_t(~removed);
+    const std::optional<uint32_t> ord = ordinalOf(id);
+    if (!ord) {
+        copiesKnown_ = false;
+        return;
     }
+    // A folder seen again reports every row below it; only a flag that
+    // really turns changes who has a copy.
+    if (bool(flags_[*ord] & removed) == deleted)
+        return;
+    copiesKnown_ = false;
+    if (deleted)
+        flags_[*ord] |= removed;
+    else
+        flags_[*ord] &= uint8_t(~removed);
 }
 
 void AcceleratorIndex::pushColumns()
