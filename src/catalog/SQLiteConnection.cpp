@@ -626,7 +626,9 @@ int SQLiteConnection::Statement::step()
 {
     // A function the statement calls may step another statement meanwhile.
     const bool outer = conn_->seenMarksOnly_;
-    conn_->seenMarksOnly_ = seenMarksOnly_;
+    // What it writes was read as it was first compiled; a statement
+    // compiled again since (the schema changed) may write more.
+    conn_->seenMarksOnly_ = seenMarksOnly_ && sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0) == 0;
     const int rc = sqlite3_step(stmt_);
     conn_->seenMarksOnly_ = outer;
     return rc;
