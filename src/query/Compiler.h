@@ -94,6 +94,9 @@ public:
 
     // Metadata field name -> the attribute labels it searches.
     static const QHash<QString, QStringList>& metaKeys();
+    // The condition an item meets when another device holds a copy of it,
+    // as duplicate: and singlecopy: write it over the items row `i`.
+    static const QString& copyCondition();
 
     // ---- Field filters ----
 

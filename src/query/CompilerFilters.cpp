@@ -212,6 +212,11 @@ QString Compiler::tzModifier() const
     return QString::number(seconds) + QStringLiteral(" seconds");
 }
 
+const QString& Compiler::copyCondition()
+{
+    return kCopyCondition;
+}
+
 Frag Compiler::flagFilter(FlagKey key, bool value) const
 {
     const QString notCopy = QStringLiteral("i.is_dir=0 AND NOT ") + kCopyCondition;

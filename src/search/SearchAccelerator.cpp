@@ -531,12 +531,11 @@ AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
 // The copy condition as the query compiler writes it (duplicate:yes, and
 // singlecopy:no), and its negation as it ends the files-only condition
 // of singlecopy:yes and duplicate:no.
-const QString kCopyCondition = QStringLiteral(
-    "(i.is_dir=0 AND i.in_archive=0 AND i.size>0 AND ((i.hash IS NOT NULL AND EXISTS (SELECT 1 FROM items j "
-    "WHERE j.hash = i.hash AND j.device_id <> i.device_id AND j.deleted=0)) OR (i.hash IS NULL AND EXISTS "
-    "(SELECT 1 FROM items j WHERE j.name = i.name AND j.size = i.size AND j.is_dir=0 AND j.size>0 AND "
-    "j.in_archive=0 AND j.device_id <> i.device_id AND j.deleted=0))))");
-const QString kNoCopyCondition = QStringLiteral("NOT ") + kCopyCondition;
+const QString& noCopyCondition()
+{
+    static const QString negated = QStringLiteral("NOT ") + Compiler::copyCondition();
+    return negated;
+}
 
 // `where` cut at each " AND " outside parentheses and quotes.
 QStringList topLevelConditions(const QString& where)
@@ -634,11 +633,11 @@ std::optional<AcceleratorIndex::ItemFilter> itemFilterOf(const QString& where, c
         {"i.modified < ?", F::Number::modified, F::Op::less},
     };
     for (const QString& c : topLevelConditions(where)) {
-        if (copies && c == kCopyCondition) {
+        if (copies && c == Compiler::copyCondition()) {
             out.withCopy = true;
             continue;
         }
-        if (copies && c == kNoCopyCondition) {
+        if (copies && c == noCopyCondition()) {
             out.withoutCopy = true;
             continue;
         }
