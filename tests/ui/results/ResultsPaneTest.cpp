@@ -237,17 +237,18 @@ TEST_F(ResultsPaneTest, AddAllCountsWhatWasReallyAddedAndAsksAboveAHundred)
 {
     fixtureCatalog();
     auto v = searched(QStringLiteral("report"));
-    auto waitAlert = [&] {
+    // Listening from before the call: the adding may end before the call
+    // returns, and its alert with it.
+    auto addAllAndWait = [&] {
         QSignalSpy spy(&app(), &AppState::alertChanged);
-        return spy.wait(5000);
+        v->prepareAddAll();
+        return !spy.isEmpty() || spy.wait(5000);
     };
-    v->prepareAddAll();
+    ASSERT_TRUE(addAllAndWait());
     EXPECT_FALSE(v->addAllQuestion()) << "four results are added without asking";
-    ASSERT_TRUE(waitAlert());
     EXPECT_EQ(app().alert()->title, QStringLiteral("Added to Wanted List"));
     EXPECT_EQ(app().alert()->message, QStringLiteral("4 items were added."));
-    v->prepareAddAll();
-    ASSERT_TRUE(waitAlert());
+    ASSERT_TRUE(addAllAndWait());
     EXPECT_EQ(app().alert()->message, QStringLiteral("0 items were added.")) << "rows already wanted are not counted";
 
     QList<ItemRecord> bulk;
