@@ -83,6 +83,15 @@ protected:
         return text.toUtf8();
     }
 
+    // The fixture catalog exported whole to `name`, a file to import.
+    QString exportedFixture(const QString& name)
+    {
+        fixtureCatalog();
+        const QString path = files.file(name);
+        ExportService::exportCatalog(allDevices(), *store, ExportFormat::json, path);
+        return path;
+    }
+
     QString writeJson(const QByteArray& text)
     {
         const QString path = files.file(QStringLiteral("in-%1.json").arg(++fileNo_));
@@ -95,9 +104,7 @@ protected:
 
 TEST_F(ImportServiceTest, RoundTripGivesTheSameDocument)
 {
-    fixtureCatalog();
-    const QString first = files.file(QStringLiteral("first.json"));
-    ExportService::exportCatalog(allDevices(), *store, ExportFormat::json, first);
+    const QString first = exportedFixture(QStringLiteral("first.json"));
 
     // Into an empty catalog.
     TempDir other;
@@ -133,9 +140,7 @@ TEST_F(ImportServiceTest, RoundTripGivesTheSameDocument)
 // must reach it too, or searches would not find them until a restart.
 TEST_F(ImportServiceTest, TheImportedRowsAreAnnouncedToTheCatalogsListener)
 {
-    fixtureCatalog();
-    const QString exported = files.file(QStringLiteral("all.json"));
-    ExportService::exportCatalog(allDevices(), *store, ExportFormat::json, exported);
+    const QString exported = exportedFixture(QStringLiteral("all.json"));
 
     TempDir other;
     RegistryStore otherRegistry(other.path());
