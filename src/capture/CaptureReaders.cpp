@@ -27,7 +27,7 @@ public:
 
 class NullImageLabeler final : public ImageLabeler {
 public:
-    QStringList labels(const QString&, int, double) const override { return {}; }
+    std::optional<QStringList> labels(const QString&, int, double) const override { return QStringList(); }
 };
 
 class NullPlaceLookup final : public PlaceLookup {

@@ -48,11 +48,13 @@ public:
 };
 
 // Lower-case labels of what a photo shows, best first, at most `maxLabels`,
-// none below `minConfidence`.
+// none below `minConfidence`. Absent when the image could not be decoded
+// (the signal then stays missing, so a later scan tries again); an empty
+// list means it was looked at and nothing was recognised.
 class ImageLabeler {
 public:
     virtual ~ImageLabeler() = default;
-    virtual QStringList labels(const QString& path, int maxLabels, double minConfidence) const = 0;
+    virtual std::optional<QStringList> labels(const QString& path, int maxLabels, double minConfidence) const = 0;
 };
 
 // The place text ("name, region, country") of the nearest known place within

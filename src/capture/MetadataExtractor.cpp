@@ -134,10 +134,11 @@ void captureImage(const QString& path, CaptureSignal e, bool metadata, const Sca
         }
     }
     if (e.contains(CaptureSignal(CaptureSignal::imageLabels))) {
-        const QStringList labels = readers.imageLabeler->labels(path, kMaxLabels, kMinLabelConfidence);
-        result.captured.insert(CaptureSignal(CaptureSignal::imageLabels));
-        if (!labels.isEmpty()) {
-            result.derived.labels = labels.join(QStringLiteral(", "));
+        const std::optional<QStringList> labels = readers.imageLabeler->labels(path, kMaxLabels, kMinLabelConfidence);
+        if (labels)
+            result.captured.insert(CaptureSignal(CaptureSignal::imageLabels));
+        if (labels && !labels->isEmpty()) {
+            result.derived.labels = labels->join(QStringLiteral(", "));
             if (metadata)
                 result.groups[QStringLiteral("Vision")][QStringLiteral("Labels")] = *result.derived.labels;
         }

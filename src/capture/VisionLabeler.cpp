@@ -1,10 +1,7 @@
 #include "VisionLabeler.h"
 
 #include "ImageLoader.h"
-#include "NativeFile.h"
 #include "ObjectDetector.h"
-
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -41,29 +38,17 @@ QStringList select(const std::vector<std::pair<QString, float>>& pairs, int maxL
     return result;
 }
 
-QStringList labels(const QString& path, int maxLabels, float minConfidence)
+std::optional<QStringList> labels(const QString& path, int maxLabels, float minConfidence)
 {
-    // A capture has read the size already and answers from its memo: a
-    // file that no reader recognises would cost a reader of its own (made
-    // under Qt's lock that every thread shares) only to fail.
-    if (!ImageLoader::qtRecognises(path))
-        return {};
-    NativeFile::ImageReader opened(path);
-    QImageReader& reader = opened.reader();
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        return {};
-    // Decoded at the detector's own input size (512 pixels a side), so that
-    // it sees the photo at the scale it was trained at, not enlarged.
+    // Decoded through the loader thumbnails use, so every image kind capture
+    // reads (HEIF and AVIF, camera raw) is labelled, at the detector's own
+    // input size (512 pixels a side): it sees the photo at the scale it was
+    // trained at, not enlarged.
     constexpr int kDetectorPixels = 512;
-    const int longest = std::max(size.width(), size.height());
-    if (longest > kDetectorPixels)
-        reader.setScaledSize(size.scaled(kDetectorPixels, kDetectorPixels, Qt::KeepAspectRatio));
-    const QImage thumb = reader.read();
-    if (thumb.isNull())
-        return {};
-    return select(ObjectDetector::classify(thumb), maxLabels, minConfidence);
+    const std::optional<QImage> thumb = ImageLoader::load(path, kDetectorPixels);
+    if (!thumb || thumb->isNull())
+        return std::nullopt;
+    return select(ObjectDetector::classify(*thumb), maxLabels, minConfidence);
 }
 
 } // namespace qm::VisionLabeler

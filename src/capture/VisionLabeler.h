@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,9 +17,10 @@ namespace qm::VisionLabeler {
 // Labels that are never reported, whatever the classifier says.
 const QSet<QString>& generic();
 
-// Labels for the image file at `path`: a thumbnail of at most 360 pixels with
-// its orientation applied is classified. Unreadable input gives no labels.
-QStringList labels(const QString& path, int maxLabels, float minConfidence);
+// Labels for the image file at `path`: the image scaled down to the
+// detector's input with its orientation applied is classified. Nothing when
+// the file could not be decoded, so that a later scan tries again.
+std::optional<QStringList> labels(const QString& path, int maxLabels, float minConfidence);
 
 // The final choice among classifier pairs (identifier, confidence).
 QStringList select(const std::vector<std::pair<QString, float>>& pairs, int maxLabels, float minConfidence);
@@ -30,7 +32,7 @@ namespace qm {
 // The image-label reader file capture calls.
 class DetectorImageLabeler : public ImageLabeler {
 public:
-    QStringList labels(const QString& path, int maxLabels, double minConfidence) const override
+    std::optional<QStringList> labels(const QString& path, int maxLabels, double minConfidence) const override
     {
         return VisionLabeler::labels(path, maxLabels, float(minConfidence));
     }

@@ -42,7 +42,7 @@ private:
 class StubLabeler final : public ImageLabeler {
 public:
     StubLabeler(std::shared_ptr<StubCalls> calls, QStringList answer) : calls_(std::move(calls)), answer_(std::move(answer)) {}
-    QStringList labels(const QString&, int, double) const override
+    std::optional<QStringList> labels(const QString&, int, double) const override
     {
         std::lock_guard lock(calls_->mutex);
         ++calls_->labels;

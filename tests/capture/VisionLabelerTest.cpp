@@ -209,7 +209,7 @@ TEST(VisionLabeler, SamplePhotosGetSensibleLabels)
         const char* label;
     };
     for (const Case& c : {Case{"dog.jpg", "dog"}, Case{"eagle.jpg", "bird"}, Case{"horses.jpg", "horse"}}) {
-        const QStringList labels = VisionLabeler::labels(photo(c.file), 6, 0.3f);
+        const QStringList labels = VisionLabeler::labels(photo(c.file), 6, 0.3f).value_or(QStringList());
         EXPECT_TRUE(labels.contains(c.label)) << c.file << ": " << labels.join(", ").toStdString();
         EXPECT_LE(labels.size(), 6);
     }
@@ -222,8 +222,8 @@ TEST(VisionLabeler, UnreadableInputGivesNoLabels)
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("\xFF\xD8\xFF\xE0 this is not really a JPEG");
     bad.close();
-    EXPECT_TRUE(VisionLabeler::labels(dir.file("broken.jpg"), 6, 0.3f).isEmpty());
-    EXPECT_TRUE(VisionLabeler::labels(dir.file("absent.png"), 6, 0.3f).isEmpty());
+    EXPECT_FALSE(VisionLabeler::labels(dir.file("broken.jpg"), 6, 0.3f).has_value());
+    EXPECT_FALSE(VisionLabeler::labels(dir.file("absent.png"), 6, 0.3f).has_value());
     EXPECT_TRUE(ObjectDetector::classify(QImage()).empty());
 }
 
@@ -244,6 +244,35 @@ TEST(VisionLabeler, FileCaptureFillsTheVisionGroupAndTheLabelSignal)
     ASSERT_TRUE(r.derived.labels.has_value());
     EXPECT_TRUE(r.derived.labels->split(", ").contains("dog")) << r.derived.labels->toStdString();
     EXPECT_EQ(r.groups.value("Vision").value("Labels"), *r.derived.labels);
+}
+
+// An image the labeler cannot decode is not counted as labelled, so the next
+// scan tries again; one it decodes is, with or without labels.
+TEST(VisionLabeler, UndecodableImageLeavesTheLabelSignalMissing)
+{
+    if (!ObjectDetector::available())
+        GTEST_SKIP() << "the label model is missing; run ./dev setup";
+    MetadataExtractor::initialize();
+    CaptureReaders::install(CaptureReaders::standard());
+    test::TempDir dir;
+    QFile cut(dir.file("cut.heic"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    // The start of an HEIF file: a file-type box and nothing after it.
+    cut.write(QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24));
+    cut.close();
+    QImage plain(200, 150, QImage::Format_RGB32);
+    plain.fill(Qt::darkCyan);
+    ASSERT_TRUE(plain.save(dir.file("plain.png")));
+    ScanOptions options;
+    options.classifyImages = true;
+    const CaptureSignal only(CaptureSignal::imageLabels);
+    const auto captured = [&](const char* name, const char* ext) {
+        return MetadataExtractor::extract(dir.file(name), ext, ItemKind::image, QFileInfo(dir.file(name)).size(),
+                                          options, false, false, only)
+            .captured.contains(only);
+    };
+    EXPECT_FALSE(captured("cut.heic", "heic"));
+    EXPECT_TRUE(captured("plain.png", "png"));
 }
 
 // A small labelled set of real photos from Debian packages: each photo with
@@ -277,7 +306,7 @@ TEST(VisionLabeler, LabelledPhotoSet)
     };
     int named = 0, right = 0, wrong = 0, shown = 0, found = 0;
     for (const Case& c : cases) {
-        const QStringList labels = VisionLabeler::labels(photo(c.file), 6, 0.3f);
+        const QStringList labels = VisionLabeler::labels(photo(c.file), 6, 0.3f).value_or(QStringList());
         std::cout << "[ LABELS   ] " << c.file << ": " << labels.join(", ").toStdString() << std::endl;
         for (const QString& label : labels) {
             ++named;
@@ -298,14 +327,14 @@ TEST(VisionLabeler, LabelledPhotoSet)
     EXPECT_GE(recall, 0.85);
 
     // The gross mistake: a cat called a dog, also in a close crop.
-    const QStringList cat = VisionLabeler::labels(photo("chelsea.png"), 6, 0.3f);
+    const QStringList cat = VisionLabeler::labels(photo("chelsea.png"), 6, 0.3f).value_or(QStringList());
     EXPECT_TRUE(cat.contains("cat")) << cat.join(", ").toStdString();
     EXPECT_FALSE(cat.contains("dog")) << cat.join(", ").toStdString();
     test::TempDir dir;
     const QImage whole(photo("chelsea.png"));
     ASSERT_FALSE(whole.isNull());
     ASSERT_TRUE(whole.copy((whole.width() - 300) / 2, 0, 300, 300).save(dir.file("crop.png")));
-    const QStringList crop = VisionLabeler::labels(dir.file("crop.png"), 6, 0.3f);
+    const QStringList crop = VisionLabeler::labels(dir.file("crop.png"), 6, 0.3f).value_or(QStringList());
     EXPECT_TRUE(crop.contains("cat")) << crop.join(", ").toStdString();
     EXPECT_FALSE(crop.contains("dog")) << crop.join(", ").toStdString();
 }
