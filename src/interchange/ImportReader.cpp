@@ -517,6 +517,7 @@ private:
         if (groupsOK_ && !groups_.isEmpty()) {
             item_.attrsJSON = AttributeGroupsJSON::encode(groups_);
             item_.metaText = JSONCoding::searchText(groups_);
+            item_.numeric = NumericMetadata::derive(groups_);
         }
         (*deliver_)(d, item_);
     }

@@ -14,6 +14,7 @@
 // the caller keeps, converted, in file order; it checks everything again,
 // so a file changed in between cannot slip anything past the first pass.
 #include "ItemKind.h"
+#include "NumericMetadata.h"
 
 #include <QDateTime>
 #include <QList>
@@ -68,6 +69,7 @@ struct ImportedItem {
     bool deleted = false;
     std::optional<QString> attrsJSON; // the groups re-encoded; absent without groups
     QString metaText;
+    NumericMetadata numeric; // taken, duration, pixel size, bit rate and pages, from the groups
 };
 
 namespace ImportReader {

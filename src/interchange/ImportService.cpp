@@ -142,6 +142,9 @@ ItemRecord recordFor(const ImportedItem& it, const NewDevice& n)
     r.snapLast = it.snapLast;
     r.attrsJSON = it.attrsJSON;
     r.metaText = it.metaText;
+    // The same numbers a scan derives from the same groups, so that taken:,
+    // duration:, width: and pages: find imported items as scanned ones.
+    r.numeric = it.numeric;
     return r;
 }
 
