@@ -87,6 +87,23 @@ std::optional<uint32_t> audioCode(AVCodecID id)
     return std::nullopt;
 }
 
+// The stream's own bit rate where the file states it. Ogg's is the
+// encoder's nominal rate from the stream header, not what was stored, so it
+// counts as unstated; Matroska states it only in the statistics tags that
+// muxers such as mkvmerge write.
+double statedBitRate(const AVFormatContext* fmt, const AVStream* s)
+{
+    if (fmt->iformat && fmt->iformat->name && qstrcmp(fmt->iformat->name, "ogg") == 0)
+        return 0;
+    if (s->codecpar->bit_rate > 0)
+        return double(s->codecpar->bit_rate);
+    if (const AVDictionaryEntry* bps = av_dict_get(s->metadata, "BPS", nullptr, 0)) {
+        const double rate = QByteArray(bps->value).toDouble();
+        return rate > 0 ? rate : 0;
+    }
+    return 0;
+}
+
 bool isQuickTimeFamily(const AVFormatContext* fmt)
 {
     return fmt->iformat && fmt->iformat->name && qstrncmp(fmt->iformat->name, "mov", 3) == 0;
@@ -316,7 +333,7 @@ QList<MediaFile::Track> MediaFile::tracks() const
         const AVStream* s = d->format->streams[i];
         const AVCodecParameters* par = s->codecpar;
         Track track;
-        track.bitRate = par->bit_rate > 0 ? double(par->bit_rate) : 0;
+        track.bitRate = statedBitRate(d->format, s);
         if (par->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             track.type = Track::Type::video;
             // QuickTime and MP4 store the sample description type itself
@@ -474,6 +491,42 @@ std::optional<QImage> MediaFile::frameAt(double seconds, QSize maxSize, double t
     av_frame_free(&frame);
     av_packet_free(&packet);
     return result;
+}
+
+QList<double> MediaFile::measuredBitRates(int64_t maxBytes)
+{
+    struct Tally {
+        int64_t bytes = 0;
+        double first = 0, last = 0; // seconds
+        bool timed = false;
+    };
+    std::vector<Tally> tally(d->format->nb_streams);
+    AVPacket* packet = av_packet_alloc();
+    int64_t read = 0;
+    while (packet && read < maxBytes && av_read_frame(d->format, packet) >= 0) {
+        if (packet->stream_index >= 0 && unsigned(packet->stream_index) < tally.size()) {
+            const AVStream* s = d->format->streams[packet->stream_index];
+            Tally& t = tally[size_t(packet->stream_index)];
+            t.bytes += packet->size;
+            read += packet->size;
+            const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (stamp != AV_NOPTS_VALUE) {
+                const double start = double(stamp) * av_q2d(s->time_base);
+                const double end = double(stamp + std::max<int64_t>(packet->duration, 0)) * av_q2d(s->time_base);
+                t.first = t.timed ? std::min(t.first, start) : start;
+                t.last = t.timed ? std::max(t.last, end) : end;
+                t.timed = true;
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    QList<double> rates;
+    for (const Tally& t : tally) {
+        const double span = t.last - t.first;
+        rates.append(t.timed && span > 0 ? double(t.bytes) * 8.0 / span : 0);
+    }
+    return rates;
 }
 
 } // namespace qm

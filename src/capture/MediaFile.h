@@ -61,6 +61,11 @@ public:
     // Streams in the file's order. Cover pictures are not video tracks.
     QList<Track> tracks() const;
     bool hasVideo() const;
+    // Bits per second of each stream, in the order of tracks(), measured
+    // from the sizes of its packets over the time they span; 0 for a stream
+    // with no timed packets. Packets are read from where the file stands
+    // (its start, right after opening) until `maxBytes` of them were read.
+    QList<double> measuredBitRates(int64_t maxBytes);
 
     // The video frame shown at `seconds` from the start, upright, scaled
     // down to fit `maxSize` with its display aspect kept. With a tolerance

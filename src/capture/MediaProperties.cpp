@@ -15,6 +15,10 @@ namespace {
 
 constexpr int kPosterPixels = 160;
 constexpr double kPosterQuality = 0.7;
+// Packets read to measure the rates of streams that state none: enough for
+// a steady average (half a minute of lossless sound, several seconds of a
+// high-rate film), little enough to cost a large file only a moment.
+constexpr int64_t kMeasuredBytes = 8 * 1024 * 1024;
 
 struct AVOut {
     QMap<QString, QString> group;
@@ -75,27 +79,28 @@ AVOut readMedia(const QString& path, bool isVideo, bool wantThumb, std::stop_tok
     }
 
     const QList<MediaFile::Track> tracks = media->tracks();
-    // Matroska, WebM and FLAC give no bit rate per stream, only the file's
-    // own: a stream without one takes that, less what the other streams
-    // state. The picture is most of a video, so it takes the rest even when
-    // the sound states nothing either; the sound takes it only when it is
-    // the one stream without a rate.
-    const auto fallbackRate = [&](const MediaFile::Track& lacking) -> double {
-        const std::optional<double> overall = media->bitRate();
-        if (!overall)
-            return 0;
-        double rest = *overall;
-        for (const MediaFile::Track& other : tracks) {
-            if (&other == &lacking || other.type == MediaFile::Track::Type::other)
-                continue;
-            if (other.bitRate <= 0 && lacking.type != MediaFile::Track::Type::video)
-                return 0;
-            rest -= other.bitRate;
-        }
-        return rest > 0 ? rest : 0;
+    // A stream that states no rate of its own (Matroska, WebM, FLAC; Ogg
+    // states only the encoder's nominal one) is measured from its own
+    // packets: the file's rate holds the container's headers, cover art and
+    // every other stream too. Only a file of one stream whose packets tell
+    // nothing falls back on the file's rate.
+    const auto avTracks = std::count_if(tracks.cbegin(), tracks.cend(), [](const MediaFile::Track& t) {
+        return t.type != MediaFile::Track::Type::other;
+    });
+    std::optional<QList<double>> measured;
+    const auto rateOf = [&](qsizetype index) -> double {
+        if (tracks[index].bitRate > 0)
+            return tracks[index].bitRate;
+        if (!measured)
+            measured = media->measuredBitRates(kMeasuredBytes);
+        const double rate = index < measured->size() ? measured->at(index) : 0;
+        if (rate <= 0 && avTracks == 1)
+            return media->bitRate().value_or(0);
+        return rate;
     };
-    for (const MediaFile::Track& track : tracks) {
-        const double bitRate = track.bitRate > 0 ? track.bitRate : fallbackRate(track);
+    for (qsizetype index = 0; index < tracks.size(); ++index) {
+        const MediaFile::Track& track = tracks[index];
+        const double bitRate = track.type == MediaFile::Track::Type::other ? 0 : rateOf(index);
         if (track.type == MediaFile::Track::Type::video) {
             if (track.codec)
                 out.group.insert(QStringLiteral("Video Codec"), fourCC(*track.codec));

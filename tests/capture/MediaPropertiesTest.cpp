@@ -10,8 +10,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,6 +96,80 @@ TEST_F(MediaPropertiesTest, AudioFileGetsTheAudioGroup)
     EXPECT_FALSE(group.contains(QStringLiteral("Video Codec")));
     EXPECT_FALSE(r.thumbnail); // audio files get no poster
     EXPECT_TRUE(PerceptualHash::videoFrameHashes(path, 12).isEmpty());
+}
+
+// Kilobits per second of each stream as ffprobe counts its packets: the
+// bytes of the stream's packets over the time they span.
+QMap<int, double> probedStreamRates(const QString& path)
+{
+    QMap<int, double> rates;
+    const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+    if (ffprobe.isEmpty())
+        return rates;
+    QProcess p;
+    p.start(ffprobe, {"-v", "error", "-show_entries", "packet=stream_index,size,pts_time,duration_time", "-of",
+                      "csv=p=0", path});
+    if (!p.waitForFinished(60000))
+        return rates;
+    QMap<int, double> bytes, first, last;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(',');
+        if (f.size() < 4)
+            continue;
+        const int stream = f[0].toInt();
+        const double pts = f[1].toDouble(), duration = f[2].toDouble();
+        bytes[stream] += f[3].toDouble();
+        first[stream] = first.contains(stream) ? std::min(first[stream], pts) : pts;
+        last[stream] = last.contains(stream) ? std::max(last[stream], pts + duration) : pts + duration;
+    }
+    for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
+        rates[it.key()] = it.value() * 8.0 / (last[it.key()] - first[it.key()]) / 1000.0;
+    return rates;
+}
+
+// Each stream's own rate: Matroska and WebM state none per stream, Ogg only
+// the encoder's nominal one. Neither the whole file's rate nor a nominal one
+// may stand for a stream.
+TEST_F(MediaPropertiesTest, EachStreamGetsItsOwnBitRate)
+{
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffprobe is missing; run ./dev setup";
+    const QStringList picture{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4"};
+    const QStringList sound{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4"};
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* group;
+        const char* videoLabel; // empty: no video stream
+        const char* audioLabel;
+    } cases[] = {
+        {"clip.mkv", picture + sound + QStringList{"-c:v", "mpeg4", "-b:v", "300k", "-c:a", "libvorbis", "-shortest"},
+         "Video", "Video Bitrate", "Bitrate"},
+        {"clip.webm", picture + sound + QStringList{"-c:v", "libvpx", "-b:v", "200k", "-c:a", "libopus", "-b:a", "48k", "-shortest"},
+         "Video", "Video Bitrate", "Bitrate"},
+        {"song.ogg", sound + QStringList{"-c:a", "libvorbis", "-q:a", "3"}, "Audio", "", "Bitrate"},
+        {"film.ogv", picture + sound + QStringList{"-c:v", "libtheora", "-q:v", "5", "-c:a", "libvorbis", "-shortest"},
+         "Video", "Video Bitrate", "Bitrate"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.file(c.name);
+        if (!test::runFfmpeg(c.args + QStringList{path})) {
+            std::cout << "[   NOTE   ] " << c.name << ": this ffmpeg cannot write it" << std::endl;
+            continue;
+        }
+        const QMap<int, double> probed = probedStreamRates(path);
+        ASSERT_FALSE(probed.isEmpty()) << c.name;
+        ExtractionResult r;
+        MetadataExtractor::avInfo(path, QLatin1String(c.group) == u"Video", false, r, true);
+        const auto group = r.groups.value(QLatin1String(c.group));
+        const auto kbps = [&](const char* label) { return group.value(QLatin1String(label)).section(' ', 0, 0).toDouble(); };
+        // Stream 0 is the picture where there is one, the sound otherwise.
+        const int audioStream = *c.videoLabel ? 1 : 0;
+        if (*c.videoLabel)
+            EXPECT_NEAR(kbps(c.videoLabel), probed.value(0), probed.value(0) * 0.03 + 1) << c.name;
+        EXPECT_NEAR(kbps(c.audioLabel), probed.value(audioStream), probed.value(audioStream) * 0.03 + 1)
+            << c.name << ": " << group.value(QLatin1String(c.audioLabel)).toStdString();
+    }
 }
 
 TEST_F(MediaPropertiesTest, PosterIsTheFrameAtOneSecondOrTheMiddle)
