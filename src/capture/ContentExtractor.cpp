@@ -30,14 +30,6 @@ const QHash<QString, QStringList>& officeEntries()
     return table;
 }
 
-// Whether the text holds `cap` or more user-perceived characters. Counting is
-// skipped while the text has fewer code units than that, which is the common
-// case on every page or member but the last.
-bool reachedBudget(const QString& text, int cap)
-{
-    return text.size() >= cap && TextUtil::characterCount(text) >= cap;
-}
-
 enum class Utf8Check { valid, truncatedTail, invalid };
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
@@ -257,6 +249,14 @@ QString stripMarkup(const QString& text)
     out = replaceBetween(out, u"<!--", u"-->", Qt::CaseSensitive);
     out = replaceTags(out);
     return decodeEntities(out);
+}
+
+// Collapsing never lengthens a text, so counting is skipped while the raw
+// text has fewer code units than the budget, which is the common case on
+// every page or member but the last.
+bool reachedBudget(const QString& text, int cap)
+{
+    return text.size() >= cap && TextUtil::characterCount(collapseWhitespace(text)) >= cap;
 }
 
 QString collapseWhitespace(const QString& text)

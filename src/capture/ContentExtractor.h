@@ -52,6 +52,11 @@ QString decodeEntities(const QString& text);
 // is left at either end.
 QString collapseWhitespace(const QString& text);
 
+// Whether the text holds `cap` or more user-perceived characters once its
+// white space is collapsed, which is the form the budget is cut in: readers
+// gather pages and members until this is true.
+bool reachedBudget(const QString& text, int cap);
+
 // Orders names the way a file browser does: runs of digits by their value,
 // letters without regard to case ("slide2" before "slide10").
 int compareNatural(const QString& a, const QString& b);

@@ -5,7 +5,6 @@
 
 #include "MetadataExtractor.h"
 #include "NativeFile.h"
-#include "TextUtil.h"
 
 #include <poppler-qt6.h>
 
@@ -45,7 +44,7 @@ std::optional<QString> pdfText(const QString& path, int cap)
                 text.append(u' ');
             }
         }
-        if (text.size() >= cap && TextUtil::characterCount(text) >= cap)
+        if (reachedBudget(text, cap))
             break;
     }
     if (text.isEmpty())

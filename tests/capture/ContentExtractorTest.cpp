@@ -253,6 +253,28 @@ TEST_F(ContentExtractorTest, RtfFilesGiveTheirCharacters)
     EXPECT_EQ(TextUtil::characterCount(*text), 1000);
 }
 
+// Pages are gathered until the text, its white space collapsed as it is
+// kept, fills the budget: a document laid out with runs of spaces (columns,
+// indented lines) keeps as much as any other.
+TEST_F(ContentExtractorTest, PdfTextFillsTheBudgetAfterWhiteSpaceIsCollapsed)
+{
+    QList<QStringList> pages;
+    for (int page = 1; page <= 24; ++page) {
+        QStringList lines;
+        for (int line = 1; line <= 10; ++line)
+            lines << QStringLiteral("p%1l%2        value        %3        total").arg(page).arg(line).arg(page * line);
+        pages.append(lines);
+    }
+    const QByteArray pdf = qm::test::makeTextPdf(pages, 8);
+    const auto whole = extract(QStringLiteral("whole.pdf"), pdf);
+    ASSERT_TRUE(whole);
+    ASSERT_GT(TextUtil::characterCount(*whole), 4000);
+    const auto cut = extract(QStringLiteral("ledger.pdf"), pdf, 4000);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(TextUtil::characterCount(*cut), 4000);
+    EXPECT_TRUE(whole->startsWith(*cut));
+}
+
 TEST_F(ContentExtractorTest, PdfPagesUpToTheLimit)
 {
     QList<QStringList> pages;
