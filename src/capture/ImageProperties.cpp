@@ -114,6 +114,20 @@ std::optional<QString> exifText(const Exiv2::ExifData& exif, const char* key)
     return v ? text(*v) : std::nullopt;
 }
 
+// A simple XMP property as text; absent when it is missing or empty.
+std::optional<QString> xmpText(const Exiv2::XmpData& xmp, const char* key)
+{
+    try {
+        const auto it = xmp.findKey(Exiv2::XmpKey(key));
+        if (it == xmp.end())
+            return std::nullopt;
+        const QString t = QString::fromStdString(it->toString()).trimmed();
+        return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 std::optional<double> exifNumber(const Exiv2::ExifData& exif, const char* key)
 {
     const Exiv2::Value* v = exifValue(exif, key);
@@ -222,6 +236,7 @@ struct ExivRead {
     bool opened = false;
     Exiv2::ExifData exif;
     Exiv2::IptcData iptc;
+    Exiv2::XmpData xmp;
     QByteArray icc;
     QSize pixels;
 };
@@ -237,6 +252,7 @@ ExivRead readExiv(const QString& path)
         read.opened = true;
         read.exif = image->exifData();
         read.iptc = image->iptcData();
+        read.xmp = image->xmpData();
         if (image->iccProfileDefined()) {
             const Exiv2::DataBuf* buf = image->iccProfile();
             read.icc = QByteArray(reinterpret_cast<const char*>(buf->pData_), qsizetype(buf->size_));
@@ -319,7 +335,14 @@ void imageInfo(const QString& path, bool wantThumb, ExtractionResult& into)
         labels.insert(QStringLiteral("Color Profile"), *profile);
 
     const Exiv2::ExifData& exif = exiv.exif;
-    const QString camera = cameraName(exifText(exif, "Exif.Image.Make"), exifText(exif, "Exif.Image.Model"));
+    // Editors that write no Exif name the camera in XMP's TIFF fields.
+    std::optional<QString> make = exifText(exif, "Exif.Image.Make");
+    if (!make)
+        make = xmpText(exiv.xmp, "Xmp.tiff.Make");
+    std::optional<QString> model = exifText(exif, "Exif.Image.Model");
+    if (!model)
+        model = xmpText(exiv.xmp, "Xmp.tiff.Model");
+    const QString camera = cameraName(make, model);
     if (!camera.isEmpty())
         labels.insert(QStringLiteral("Camera"), camera);
     if (const auto t = exifText(exif, "Exif.Image.Software"))
