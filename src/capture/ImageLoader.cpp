@@ -1,5 +1,7 @@
 #include "ImageLoader.h"
 
+#include "CaptureGate.h"
+#include "CaptureMemory.h"
 #include "FileNames.h"
 #include "NativeFile.h"
 
@@ -11,6 +13,7 @@
 #include <libheif/heif.h>
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -44,6 +47,15 @@ std::optional<QImage> scaledDown(QImage image, int maxPixel)
     if (target != image.size())
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+// An image of its own from a view of a decoder's buffer: scaling makes new
+// pixels, so the full-size copy is made only when no scaling is needed.
+std::optional<QImage> ownPixels(const QImage& view, int maxPixel)
+{
+    if (fitted(view.size(), maxPixel) != view.size())
+        return scaledDown(view, maxPixel);
+    return view.copy();
 }
 
 std::optional<QImage> loadWithQt(const QString& path, int maxPixel)
@@ -86,12 +98,80 @@ struct HeifContext {
     }
 };
 
+// An 8-bit picture decoded as its luma and chroma planes, scaled to fit
+// `maxPixel` plane by plane and only then turned to RGB: a photo decoded for a small
+// request never passes through a full-size RGB copy (and the decoder's own
+// conversion buffers), which would cost several times its compressed size.
+std::optional<QImage> scaledFromPlanes(const heif_image* decoded, const heif_image_handle* handle, int maxPixel)
+{
+    const QSize target = fitted(QSize(heif_image_get_width(decoded, heif_channel_Y),
+                                      heif_image_get_height(decoded, heif_channel_Y)), maxPixel);
+    if (target.isEmpty())
+        return std::nullopt;
+    const auto plane = [&](heif_channel channel) -> QImage {
+        int stride = 0;
+        const uint8_t* data = heif_image_get_plane_readonly(decoded, channel, &stride);
+        const int w = heif_image_get_width(decoded, channel), h = heif_image_get_height(decoded, channel);
+        if (!data || w <= 0 || h <= 0)
+            return {};
+        return QImage(data, w, h, stride, QImage::Format_Grayscale8)
+            .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QImage y = plane(heif_channel_Y), cb = plane(heif_channel_Cb), cr = plane(heif_channel_Cr);
+    if (y.isNull() || cb.isNull() || cr.isNull())
+        return std::nullopt;
+    // Without a colour profile libheif reads full-range BT.601, as it writes.
+    double kr = 0.299, kb = 0.114;
+    bool fullRange = true;
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+        if (nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_709_5) {
+            kr = 0.2126;
+            kb = 0.0722;
+        }
+        fullRange = nclx->full_range_flag != 0;
+        heif_nclx_color_profile_free(nclx);
+    }
+    const double kg = 1.0 - kr - kb;
+    const auto byte = [](double v) { return int(std::clamp(std::lround(v), 0L, 255L)); };
+    QImage rgb(target, QImage::Format_RGB32);
+    for (int row = 0; row < target.height(); ++row) {
+        const uchar* ly = y.constScanLine(row);
+        const uchar* lb = cb.constScanLine(row);
+        const uchar* lr = cr.constScanLine(row);
+        auto* out = reinterpret_cast<QRgb*>(rgb.scanLine(row));
+        for (int x = 0; x < target.width(); ++x) {
+            double luma = ly[x], blue = lb[x] - 128.0, red = lr[x] - 128.0;
+            if (!fullRange) {
+                luma = (luma - 16.0) * 255.0 / 219.0;
+                blue *= 255.0 / 224.0;
+                red *= 255.0 / 224.0;
+            }
+            const double r = luma + 2.0 * (1.0 - kr) * red;
+            const double b = luma + 2.0 * (1.0 - kb) * blue;
+            const double g = (luma - kr * r - kb * b) / kg;
+            out[x] = qRgb(byte(r), byte(g), byte(b));
+        }
+    }
+    return rgb;
+}
+
 std::optional<QImage> loadHeif(const QString& path, int maxPixel)
 {
     HeifContext heif;
     if (!heif.open(path))
         return std::nullopt;
     const bool alpha = heif_image_handle_has_alpha_channel(heif.handle);
+    const QSize shown(heif_image_handle_get_width(heif.handle), heif_image_handle_get_height(heif.handle));
+    if (!alpha && fitted(shown, maxPixel) != shown && heif_image_handle_get_luma_bits_per_pixel(heif.handle) == 8) {
+        heif_image* planes = nullptr;
+        if (heif_decode_image(heif.handle, &planes, heif_colorspace_YCbCr, heif_chroma_420, nullptr).code
+            == heif_error_Ok) {
+            std::unique_ptr<heif_image, decltype(&heif_image_release)> owner(planes, heif_image_release);
+            if (auto image = scaledFromPlanes(planes, heif.handle, maxPixel))
+                return image;
+        }
+    }
     heif_image* decoded = nullptr;
     // Decoding applies the container's rotation and mirroring, which is the
     // orientation HEIF files are shown in.
@@ -107,7 +187,7 @@ std::optional<QImage> loadHeif(const QString& path, int maxPixel)
     if (!data || width <= 0 || height <= 0)
         return std::nullopt;
     const QImage view(data, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    return scaledDown(view.copy(), maxPixel);
+    return ownPixels(view, maxPixel);
 }
 
 } // namespace
@@ -159,7 +239,7 @@ std::optional<QImage> loadRaw(const QString& path, int maxPixel)
     if (developed->type == LIBRAW_IMAGE_BITMAP && developed->colors == 3 && developed->bits == 8) {
         const QImage view(developed->data, developed->width, developed->height, developed->width * 3,
                           QImage::Format_RGB888);
-        result = scaledDown(view.copy(), maxPixel);
+        result = ownPixels(view, maxPixel);
     }
     LibRaw::dcraw_clear_mem(developed);
     return result;
@@ -283,24 +363,6 @@ bool isCameraRaw(const QString& path)
     return extensions.contains(lowerExtension(path));
 }
 
-std::optional<QImage> load(const QString& path, int maxPixel)
-{
-    if (!isRegularFile(path))
-        return std::nullopt;
-    if (isCameraRaw(path)) {
-        // Qt's TIFF reader would show the first directory of a raw file,
-        // which is the camera's small preview, not the picture.
-        if (auto image = loadRaw(path, maxPixel))
-            return image;
-        return std::nullopt;
-    }
-    if (auto image = loadWithQt(path, maxPixel))
-        return image;
-    if (isHeif(path))
-        return loadHeif(path, maxPixel);
-    return std::nullopt;
-}
-
 namespace {
 
 // What the header tells, and whether any of Qt's readers recognised the
@@ -375,6 +437,74 @@ StoredSize memoStoredSize(const QString& path)
 
 } // namespace
 
+namespace {
+
+std::optional<QImage> decode(const QString& path, int maxPixel)
+{
+    if (isCameraRaw(path)) {
+        // Qt's TIFF reader would show the first directory of a raw file,
+        // which is the camera's small preview, not the picture.
+        if (auto image = loadRaw(path, maxPixel))
+            return image;
+        return std::nullopt;
+    }
+    if (auto image = loadWithQt(path, maxPixel))
+        return image;
+    if (isHeif(path))
+        return loadHeif(path, maxPixel);
+    return std::nullopt;
+}
+
+// Most formats (PNG, HEIF, camera raw) decode only at full size, which
+// costs a picture's worth of memory and time each time. Within one capture
+// (thumbnail, labels, hashes, text) a thread keeps its last such decode, at
+// no less than this size, and scales the next requests from it.
+constexpr int kKeptDecodePixels = 512;
+
+struct DecodeMemo {
+    QString path;
+    struct stat st {};
+    int kept = 0; // the longest side it was decoded for; 0: full size
+    std::optional<QImage> image;
+};
+
+thread_local std::optional<DecodeMemo> decodeMemo;
+
+} // namespace
+
+std::optional<QImage> load(const QString& path, int maxPixel)
+{
+    if (!isRegularFile(path))
+        return std::nullopt;
+    // JPEG is decoded straight at the size asked for; other readers decode
+    // the whole picture each time.
+    static const QSet<QString> scaledWhileDecoding{"jpg", "jpeg", "jpe", "jfif"};
+    if (memoScopes == 0 || scaledWhileDecoding.contains(lowerExtension(path)))
+        return decode(path, maxPixel);
+    struct stat st {};
+    if (::stat(FileNames::toNative(path).constData(), &st) != 0)
+        return std::nullopt;
+    const bool covers = decodeMemo && decodeMemo->path == path && sameFile(decodeMemo->st, st)
+        && (decodeMemo->kept == 0 || (maxPixel > 0 && maxPixel <= decodeMemo->kept));
+    if (!covers) {
+        const int kept = maxPixel <= 0 ? 0 : std::max(maxPixel, kKeptDecodePixels);
+        decodeMemo.reset(); // the old decode goes before the new one is made
+        // A full-size decode passes through several times the picture's
+        // size in the decoder's own buffers: one at a time, and its memory
+        // handed back to the system once it is done.
+        static CaptureGate gate(1);
+        std::optional<CaptureGate::Pass> pass;
+        if (isHeif(path) || isCameraRaw(path))
+            pass.emplace(gate);
+        decodeMemo = DecodeMemo{path, st, kept, decode(path, kept)};
+        if (pass)
+            CaptureMemory::giveBack();
+    }
+    if (!decodeMemo->image)
+        return std::nullopt;
+    return scaledDown(*decodeMemo->image, maxPixel);
+}
+
 SizeMemoScope::SizeMemoScope()
 {
     ++memoScopes;
@@ -382,8 +512,10 @@ SizeMemoScope::SizeMemoScope()
 
 SizeMemoScope::~SizeMemoScope()
 {
-    if (--memoScopes == 0)
+    if (--memoScopes == 0) {
         memo.reset();
+        decodeMemo.reset();
+    }
 }
 
 std::optional<QSize> storedSize(const QString& path)

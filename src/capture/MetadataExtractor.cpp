@@ -1,5 +1,7 @@
 #include "MetadataExtractor.h"
 
+#include "CaptureGate.h"
+#include "CaptureMemory.h"
 #include "CaptureReaders.h"
 #include "FileHasher.h"
 #include "FileNames.h"
@@ -146,6 +148,10 @@ void captureImage(const QString& path, CaptureSignal e, bool metadata, const Sca
     if (e.contains(CaptureSignal(CaptureSignal::textInImages))) {
         result.captured.insert(CaptureSignal(CaptureSignal::textInImages));
         const bool accurate = options.ocrAllImages;
+        // The picture at reading size and the engine's pages cost tens of
+        // megabytes: two captures at a time read text.
+        static CaptureGate gate(2);
+        const CaptureGate::Pass pass(gate);
         if (const auto decoded = PerceptualHash::decode(path, accurate ? kOcrPixelsAccurate : kOcrPixelsFast)) {
             if (auto text = readers.textRecognizer->text(*decoded, accurate, kOcrMaxChars))
                 result.derived.ocr = std::move(text);
@@ -203,6 +209,7 @@ ExtractionResult extract(const QString& path, const QString& ext, ItemKind kind,
                          const ScanOptions& options, bool isSymlink, bool isPackage,
                          std::optional<CaptureSignal> only, std::optional<bool> isScreenshot)
 {
+    CaptureMemory::mapLargeBuffers();
     const ImageLoader::SizeMemoScope sizes;
     ExtractionResult result;
     const CaptureSignal optionsWant = CaptureSignal::wanted(options);

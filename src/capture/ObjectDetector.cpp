@@ -1,5 +1,7 @@
 #include "ObjectDetector.h"
 
+#include "CaptureGate.h"
+#include "CaptureMemory.h"
 #include "GraphModel.h"
 
 #include <QCoreApplication>
@@ -103,7 +105,11 @@ std::vector<std::pair<QString, float>> classify(const QImage& image)
     }
     Tensor heat;
     try {
+        // Each run holds tens of megabytes of activations.
+        static CaptureGate gate(2);
+        const CaptureGate::Pass pass(gate);
         heat = net->run(input, "tower_0/keypoints");
+        CaptureMemory::giveBack();
     } catch (const GraphModelError& e) {
         qWarning("Image labelling failed: %s", e.what());
         return {};

@@ -118,10 +118,13 @@ int PlaceNamer::fileReads() const
     return fileReads_;
 }
 
-QList<PlaceNamer::City> PlaceNamer::parse(const QString& text)
+namespace {
+
+// Calls `take(lat, lon, fields)` for every usable line of a gazetteer text,
+// in line order: fields 2 to 4 (name, region, country) as views into it.
+template <typename Take>
+void forEachPlace(QStringView all, Take take)
 {
-    QList<City> places;
-    const QStringView all(text);
     qsizetype lineStart = 0;
     const qsizetype n = all.size();
     while (lineStart <= n) {
@@ -131,7 +134,6 @@ QList<PlaceNamer::City> PlaceNamer::parse(const QString& text)
         const QStringView line = all.mid(lineStart, lineEnd - lineStart);
         // CR LF is one break.
         lineStart = lineEnd + ((lineEnd + 1 < n && all[lineEnd] == u'\r' && all[lineEnd + 1] == u'\n') ? 2 : 1);
-
         if (line.isEmpty())
             continue;
         QStringView fields[5];
@@ -149,19 +151,38 @@ QList<PlaceNamer::City> PlaceNamer::parse(const QString& text)
         const auto lon = parseCoordinate(fields[1]);
         if (!lat || !lon)
             continue;
-        places.append(City {*lat, *lon, fields[2].toString(), fields[3].toString(), fields[4].toString()});
+        take(*lat, *lon, fields + 2);
     }
+}
+
+} // namespace
+
+QList<PlaceNamer::City> PlaceNamer::parse(const QString& text)
+{
+    QList<City> places;
+    forEachPlace(text, [&](float lat, float lon, const QStringView* f) {
+        places.append(City {lat, lon, f[0].toString(), f[1].toString(), f[2].toString()});
+    });
     return places;
 }
 
 void PlaceNamer::load(const QString& text)
 {
-    QList<City> places = parse(text);
+    // The table keeps the text itself and, per place, only its position and
+    // where its names stand: a string object per name would cost several
+    // times the text for the gazetteer's hundred thousand places.
+    std::vector<Spot> spots;
+    forEachPlace(text, [&](float lat, float lon, const QStringView* f) {
+        const auto at = [&](QStringView v) { return int32_t(v.data() - text.constData()); };
+        spots.push_back(Spot {lat, lon, at(f[0]), int32_t(f[0].size()), at(f[1]), int32_t(f[1].size()),
+                              at(f[2]), int32_t(f[2].size())});
+    });
     std::lock_guard guard(lock_);
-    cities_ = std::move(places);
+    text_ = text;
+    spots_ = std::move(spots);
     grid_.clear();
-    for (int index = 0; index < cities_.size(); ++index) {
-        const City& c = cities_[index];
+    for (int index = 0; index < int(spots_.size()); ++index) {
+        const Spot& c = spots_[size_t(index)];
         grid_[cellKey(int(std::floor(c.lat)), int(std::floor(c.lon)))].append(index);
     }
     loaded_ = true;
@@ -208,14 +229,14 @@ std::optional<QString> PlaceNamer::name(double lat, double lon, double maxKm)
         return std::nullopt;
     ensureLoaded();
     std::lock_guard guard(lock_);
-    if (cities_.isEmpty())
+    if (spots_.empty())
         return std::nullopt;
 
     const int latCell = int(std::floor(lat));
     const int lonCell = int(std::floor(lon));
     const double cosLat = std::cos(lat * degreesToRadians);
     double best = maxKm;
-    const City* nearest = nullptr;
+    const Spot* nearest = nullptr;
     for (int la = latCell - 1; la <= latCell + 1; ++la) {
         if (la < -90 || la > 90)
             continue;
@@ -225,7 +246,7 @@ std::optional<QString> PlaceNamer::name(double lat, double lon, double maxKm)
             if (it == grid_.constEnd())
                 continue;
             for (int index : *it) {
-                const City& city = cities_[index];
+                const Spot& city = spots_[size_t(index)];
                 const double d = haversineKm(lat, lon, cosLat, double(city.lat), double(city.lon));
                 if (d < best) {
                     best = d;
@@ -236,12 +257,15 @@ std::optional<QString> PlaceNamer::name(double lat, double lon, double maxKm)
     }
     if (!nearest)
         return std::nullopt;
-    QStringList parts {nearest->name};
-    if (!nearest->admin.isEmpty() && nearest->admin != nearest->name)
-        parts << nearest->admin;
+    const QString name = text_.mid(nearest->name, nearest->nameLength);
+    const QString admin = text_.mid(nearest->admin, nearest->adminLength);
+    const QString cc = text_.mid(nearest->cc, nearest->ccLength);
+    QStringList parts {name};
+    if (!admin.isEmpty() && admin != name)
+        parts << admin;
     // An empty country field would leave a dangling ", " at the end.
-    if (!nearest->cc.isEmpty())
-        parts << countryName(nearest->cc);
+    if (!cc.isEmpty())
+        parts << countryName(cc);
     return parts.join(QStringLiteral(", "));
 }
 

@@ -18,7 +18,9 @@
 #include <QString>
 
 #include <mutex>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
@@ -69,7 +71,17 @@ private:
 
     mutable std::mutex lock_;
     bool loaded_ = false;         // guarded by lock_
-    QList<City> cities_;          // guarded by lock_
+    // A place of the loaded table: its position and where its name, region
+    // and country stand in text_.
+    struct Spot {
+        float lat = 0;
+        float lon = 0;
+        int32_t name = 0, nameLength = 0;
+        int32_t admin = 0, adminLength = 0;
+        int32_t cc = 0, ccLength = 0;
+    };
+    QString text_;                // guarded by lock_
+    std::vector<Spot> spots_;     // guarded by lock_
     QHash<int, QList<int>> grid_; // guarded by lock_
     int fileReads_ = 0;           // guarded by lock_
 };

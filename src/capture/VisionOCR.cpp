@@ -1,5 +1,7 @@
 #include "VisionOCR.h"
 
+#include "CaptureMemory.h"
+
 #include "TextUtil.h"
 
 #include <tesseract/baseapi.h>
@@ -7,32 +9,40 @@
 
 #include <QPainter>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace qm::VisionOCR {
 
 namespace {
 
-// One engine per recognition level and thread; `failed` remembers that the
-// language data could not be loaded, so a broken install costs one attempt
-// per thread rather than one per image.
-struct Engine {
-    std::unique_ptr<tesseract::TessBaseAPI> api;
-    bool failed = false;
+// Engines are lent to one recognition at a time, at most two per level at
+// once: each holds its language model and, while it reads, buffers the size
+// of its page, so one per capture thread would multiply both. An idle
+// engine is kept for the next image. `failed` remembers that the language
+// data could not be loaded, so a broken install costs one attempt rather
+// than one per image.
+constexpr int kEnginesPerLevel = 2;
 
-    ~Engine()
-    {
-        if (api)
-            api->End();
-    }
+struct EnginePool {
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> idle;
+    int lent = 0;
+    bool failed = false;
 };
 
-tesseract::TessBaseAPI* engine(bool accurate)
+EnginePool& pool(bool accurate)
 {
-    thread_local Engine engines[2];
-    Engine& e = engines[accurate ? 1 : 0];
-    if (e.api || e.failed)
-        return e.api.get();
+    // Never destroyed: engines may still be out on other threads at exit.
+    static EnginePool* const pools = new EnginePool[2];
+    return pools[accurate ? 1 : 0];
+}
+
+std::unique_ptr<tesseract::TessBaseAPI> makeEngine(bool accurate)
+{
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     // Dictionaries are load-time settings; without them the LSTM decoder
     // takes its raw best guess, which is the fast level.
@@ -42,14 +52,55 @@ tesseract::TessBaseAPI* engine(bool accurate)
         names.insert(names.end(), {"load_system_dawg", "load_freq_dawg"});
         values.insert(values.end(), {"0", "0"});
     }
-    if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0) {
-        e.failed = true;
+    if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)
         return nullptr;
-    }
     api->SetPageSegMode(tesseract::PSM_AUTO);
-    e.api = std::move(api);
-    return e.api.get();
+    return api;
 }
+
+// One engine borrowed from its level's pool, given back when the lease ends.
+class Lease {
+public:
+    explicit Lease(bool accurate) : pool_(pool(accurate))
+    {
+        std::unique_lock lock(pool_.mutex);
+        pool_.returned.wait(lock, [&] { return pool_.failed || pool_.lent < kEnginesPerLevel; });
+        if (pool_.failed)
+            return;
+        ++pool_.lent;
+        counted_ = true;
+        if (!pool_.idle.empty()) {
+            api_ = std::move(pool_.idle.back());
+            pool_.idle.pop_back();
+            return;
+        }
+        lock.unlock();
+        api_ = makeEngine(accurate);
+        if (!api_) {
+            lock.lock();
+            pool_.failed = true;
+        }
+    }
+    ~Lease()
+    {
+        if (!counted_)
+            return;
+        std::lock_guard lock(pool_.mutex);
+        if (api_)
+            pool_.idle.push_back(std::move(api_));
+        --pool_.lent;
+        pool_.returned.notify_all();
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    tesseract::TessBaseAPI* api() const { return api_.get(); }
+
+private:
+    EnginePool& pool_;
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    bool counted_ = false;
+};
 
 // Tesseract reads 8-bit grey. Transparent pixels are laid on white first, so
 // dark text on a transparent background stays readable.
@@ -71,10 +122,11 @@ std::optional<QList<Observation>> observations(const QImage& image, bool accurat
 {
     if (image.isNull() || image.width() < 3 || image.height() < 3)
         return std::nullopt;
-    tesseract::TessBaseAPI* api = engine(accurate);
+    const QImage grey = greyImage(image);
+    const Lease lease(accurate);
+    tesseract::TessBaseAPI* api = lease.api();
     if (!api)
         return std::nullopt;
-    const QImage grey = greyImage(image);
     api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     api->SetSourceResolution(300);
     QList<Observation> lines;
@@ -98,6 +150,7 @@ std::optional<QList<Observation>> observations(const QImage& image, bool accurat
     } while (it->Next(tesseract::RIL_TEXTLINE));
     it.reset();
     api->Clear();
+    CaptureMemory::giveBack();
     return lines;
 }
 

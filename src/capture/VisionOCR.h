@@ -4,9 +4,9 @@
 // dropped, reading stops once the character budget is used up, and a result
 // of two characters or fewer counts as nothing (stray marks, not text).
 //
-// A Tesseract engine is expensive to create and must not be shared between
-// threads, so each thread keeps its own engines (one per recognition level),
-// created on first use. Accurate recognition keeps Tesseract's dictionaries
+// A Tesseract engine is expensive to create and must not be used by two
+// threads at once, so a few engines per recognition level are created on
+// first use and lent to one recognition at a time. Accurate recognition keeps Tesseract's dictionaries
 // (its language correction); fast recognition runs without them.
 #include "CaptureReaders.h"
 

@@ -1,0 +1,31 @@
+#pragma once
+// A limit on how many captures run one memory-hungry step at once (the label
+// detector's activations, a text-recognition engine with its page): up to
+// six captures run in parallel, and six of these steps side by side cost
+// more memory than a user's laptop should give a scan, while two keep the
+// cores as busy, since the other captures go on with their cheaper steps.
+#include <semaphore>
+
+namespace qm {
+
+class CaptureGate {
+public:
+    // While one lives, its holder is one of the gate's permitted few.
+    class Pass {
+    public:
+        explicit Pass(CaptureGate& gate) : gate_(gate) { gate_.permits_.acquire(); }
+        ~Pass() { gate_.permits_.release(); }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        CaptureGate& gate_;
+    };
+
+    explicit CaptureGate(int permits) : permits_(permits) {}
+
+private:
+    std::counting_semaphore<64> permits_;
+};
+
+} // namespace qm
