@@ -3,6 +3,7 @@
 // program is the application.
 #include "CommandLine.h"
 #include "Commands.h"
+#include "ProgramVersion.h"
 
 #include "CatalogLocation.h"
 #include "DebugLog.h"
@@ -26,7 +27,7 @@ const char* const kHelp =
     "Keeps a catalog of your drives, discs, cards, shares and disk images, searchable while they\n"
     "are on the shelf. Without a command, opens its window (one per session: a second launch\n"
     "hands its URLs and paths to the first); --headless runs it with no window, one line per event;\n"
-    "--background runs it without showing a window.\n"
+    "--background runs it without showing a window; --version prints its version.\n"
     "\n"
     "Commands:\n"
     "  info                                          where the catalog is and how much it holds\n"
@@ -256,6 +257,10 @@ int run(const QStringList& arguments, const WindowFactory& openWindow)
     if (args.isEmpty())
         return refusedLocation() ? 1 : runApplicationLaunch(args, openWindow);
     const QString command = args.takeFirst();
+    if (command == QLatin1String("--version"))
+        return args.isEmpty() ? printVersion()
+                              : usageError(command, QStringLiteral("unexpected \"%1\"").arg(args.front()),
+                                           QStringLiteral("usage: quillmarsh --version"));
     if (!isHelpWord(command) && !(args.size() == 1 && isHelpOption(args.front())) && refusedLocation())
         return 1;
     if (const Command* c = commandNamed(command))

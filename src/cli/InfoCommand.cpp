@@ -4,6 +4,7 @@
 // how many items it holds; an empty catalog ends with how to fill it.
 #include "CommandLine.h"
 #include "Commands.h"
+#include "ProgramVersion.h"
 
 #include "CatalogFacts.h"
 #include "DebugLog.h"
@@ -38,6 +39,7 @@ int runInfo()
     out << "Catalog folder: " << facts.directory << "\n";
     out << "Schema version: " << facts.schemaVersion << "\n";
     out << "Items: " << facts.items << "\n";
+    out << "Quillmarsh version: " << programVersion() << "\n";
     if (facts.items == 0)
         out << "Nothing is catalogued yet. To catalogue a folder, or the drive that holds it: "
                "quillmarsh scan FOLDER\n";

@@ -23,6 +23,7 @@
 #include "EmbeddingGemmaStore.h"
 #include "ObjectDetector.h"
 #include "PlaceNamer.h"
+#include "ReadmeLocation.h"
 #include "WordVectorBackend.h"
 
 #include <QFileInfo>
@@ -100,7 +101,16 @@ int runStatus(QTextStream& out)
     out << "Image-label model: " << found(ObjectDetector::modelDirectory() + QStringLiteral("/centernet.json")) << "\n";
     out << "Place names: " << PlaceNamer::bundledDataPath().value_or(QStringLiteral("not found")) << "\n";
     if (EmbeddingGemmaStore::status(text) != EmbeddingGemmaStore::FileStatus::installed()) {
-        if (defaults.boolean(QStringLiteral("embeddingGemmaLicenseAccepted"), false))
+        // A build without the files' checksums refuses every download: the
+        // file is then placed by hand.
+        if (!EmbeddingGemmaDownloader::isPinned(text.sha256))
+            out << "This build cannot download the model (it carries no checksum of its files). To install "
+                   "it by hand, put "
+                << text.name << " in the folder above, give -embeddingGemmaLicenseAccepted YES "
+                   "-preferEmbeddingGemma YES before a command (or those settings), and install llama.cpp's "
+                   "llama-server; see \"The optional model and llama.cpp\" in "
+                << ReadmeLocation::path() << ".\n";
+        else if (defaults.boolean(QStringLiteral("embeddingGemmaLicenseAccepted"), false))
             out << "To install it: quillmarsh model download\n";
         else
             out << "To install it, accept the EmbeddingGemma license notice and download:\n"

@@ -35,7 +35,9 @@ const char* const kHelp =
     "catalog.sqlite.lzfse file) to replace the catalog. It is applied the next time Quillmarsh opens\n"
     "the catalog; the replaced files are kept in Backups/Quillmarsh-PreRestore-....\n"
     "\n"
-    "  --yes   do not ask first\n";
+    "  --yes   do not ask first\n"
+    "\n"
+    "Exit codes: 0 staged, 1 failed, 2 usage error, 3 not staged (the question was not answered yes).\n";
 
 // Staging copies the backup's files into the catalog folder: minutes at most,
 // never a wait without end for an application that stopped answering.

@@ -16,6 +16,7 @@
 #include "FileNames.h"
 #include "LineText.h"
 #include "MeaningSearch.h"
+#include "MeaningSearchNote.h"
 #include "CatalogSearch.h"
 #include "OpenStores.h"
 #include "OptionalModelSession.h"
@@ -44,9 +45,10 @@ const char* const kUsage =
 const char* const kHelp =
     "Searches the catalog with the query language: words match names, paths, metadata, text read\n"
     "from images, image labels and places; document text and transcripts only with content:\n"
-    "(content:invoice, content:\"quarterly results\"). \"a phrase\", -word to exclude, field\n"
-    "filters such as kind:image, size:>1MB, modified:2024, device:NAME. Prints name, device,\n"
-    "path, size and date, one item a line, then the total.\n"
+    "(content:invoice, content:\"quarterly results\"); a scan with the standard profile keeps\n"
+    "the first ~4,000 characters of a document's text, one with the deep profile up to 100,000.\n"
+    "\"a phrase\", -word to exclude, field filters such as kind:image, size:>1MB, modified:2024,\n"
+    "device:NAME. Prints name, device, path, size and date, one item a line, then the total.\n"
     "Put -- before a query that starts with \"--\".\n"
     "\n"
     "The answer sentence goes to stderr (and into the JSON as \"dialog\").\n"
@@ -143,6 +145,9 @@ int runSearch(const QStringList& arguments)
     for (const QueryDiagnostic& d : outcome.query.diagnostics)
         err << "note: " << d.message << "\n";
     err << answer.dialog << "\n";
+    if (arguments_.contains(QStringLiteral("byMeaning")))
+        if (const std::optional<QString> note = meaningSearchNote())
+            err << *note << "\n";
     err.flush();
 
     if (json) {

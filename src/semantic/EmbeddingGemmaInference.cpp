@@ -4,6 +4,7 @@
 #include "LlamaEmbeddingCLIClient.h"
 #include "LlamaServerEmbeddingClient.h"
 #include "ProcessRunner.h"
+#include "ReadmeLocation.h"
 
 #include <QFileInfo>
 
@@ -121,7 +122,8 @@ QString statusLine(const BinaryLocations& where)
         return QStringLiteral("Install llama.cpp so `llama-server` (preferred) or `llama-embedding` is in ")
                + searched.join(QStringLiteral(", "))
                + QStringLiteral(", or set QUILLMARSH_LLAMA_SERVER / QUILLMARSH_LLAMA_EMBEDDING. "
-                                "See the llama.cpp section of the README.");
+                                "See \"The optional model and llama.cpp\" in ")
+               + ReadmeLocation::path() + QStringLiteral(".");
     }
     const QString name = QFileInfo(*binary).fileName();
     if (EmbeddingGemmaStore::status(EmbeddingGemmaManifest::textModel())

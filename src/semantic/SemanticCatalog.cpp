@@ -199,6 +199,13 @@ QFuture<SemanticStats> SemanticCatalog::semanticStats(const QString& device, con
     });
 }
 
+QFuture<bool> SemanticCatalog::anyIndexed(const QString& model) const
+{
+    return store_.browseQ().run([model](SQLiteConnection& c) {
+        return c.scalarInt(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embeddings WHERE model=?)"), {model}) != 0;
+    });
+}
+
 QList<MeaningHit> SemanticCatalog::semanticTopK(const QString& text, const std::optional<std::set<QString>>& deviceIDs,
                                                 int k, float minScore) const
 {

@@ -95,6 +95,8 @@ public:
 
     // The file size here, the counts on the browse queue.
     QFuture<SemanticStats> semanticStats(const QString& device, const QString& model) const;
+    // Whether any item of any device is indexed for the backend, on the browse queue.
+    QFuture<bool> anyIndexed(const QString& model) const;
 
     // At most k items closest in meaning to `text` with the current
     // backend, best first, each once with its best row, only items that

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -64,12 +65,26 @@ TEST_F(ModelCommandTest, StatusSaysWhatIsThereAndHowToInstall)
                                     "Ready for meaning search: no\nInference helper: Install llama.cpp"))
         << none.out.toStdString();
     EXPECT_TRUE(none.out.contains("\nFolder: " + modelFolder() + "\n")) << none.out.toStdString();
-    EXPECT_TRUE(none.out.endsWith("quillmarsh -embeddingGemmaLicenseAccepted YES model download\n"))
-        << none.out.toStdString();
     EXPECT_FALSE(QDir(modelFolder()).exists()) << "status makes no folder";
 
+    // This build refuses every download (no checksums): the status says how
+    // to place the file by hand instead, and the README it points at exists.
     const CommandResult consented = quillmarsh({"-embeddingGemmaLicenseAccepted", "YES", "model", "status"});
-    EXPECT_TRUE(consented.out.endsWith("To install it: quillmarsh model download\n")) << consented.out.toStdString();
+    for (const CommandResult& r : {none, consented}) {
+        const QString out = r.out;
+        EXPECT_FALSE(out.contains("model download")) << out.toStdString();
+        EXPECT_TRUE(out.contains("\nThis build cannot download the model (it carries no checksum of its files). To "
+                                 "install it by hand, put embeddinggemma-2-Q8_0.gguf in the folder above, give "
+                                 "-embeddingGemmaLicenseAccepted YES -preferEmbeddingGemma YES"))
+            << out.toStdString();
+        for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+            if (!line.contains("The optional model and llama.cpp"))
+                continue;
+            const QString readme = line.section("\" in ", -1).chopped(1);
+            EXPECT_TRUE(QFileInfo(readme).isFile()) << line.toStdString();
+        }
+        EXPECT_EQ(out.count("The optional model and llama.cpp"), 2) << "the helper's line and the last line";
+    }
 
     // An installed text model (by size) and a short projector.
     ASSERT_TRUE(QDir().mkpath(modelFolder()));

@@ -2,9 +2,9 @@
 # Installs the build into a temporary prefix and uses the installed program as
 # a user would: its files are where the desktop and the program look for them,
 # it finds its own data there (not the build tree's), and it catalogues and
-# searches a folder. Usage: installed-program-test.sh BUILD_DIR CMAKE
+# searches a folder. Usage: installed-program-test.sh BUILD_DIR CMAKE VERSION
 set -u
-build=$1; cmake=${2:-cmake}
+build=$1; cmake=${2:-cmake}; version=${3:-}
 work=$(mktemp -d -t qm-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 prefix=$(realpath -m "$work/prefix")
@@ -29,10 +29,20 @@ for f in bin/quillmarsh lib/quillmarsh/libquillmarsh-readers.so lib/quillmarsh/l
          share/quillmarsh/models/ACKNOWLEDGEMENT.word-vectors.md \
          share/quillmarsh/models/centernet.json share/quillmarsh/models/centernet.bin \
          share/quillmarsh/models/LICENSE.centernet \
-         share/quillmarsh/Places.tsv share/quillmarsh/Places-LICENSE.txt share/quillmarsh/Places-NOTICE.txt; do
+         share/quillmarsh/Places.tsv share/quillmarsh/Places-LICENSE.txt share/quillmarsh/Places-NOTICE.txt \
+         share/doc/quillmarsh/README.md share/doc/quillmarsh/copyright share/doc/quillmarsh/changelog.gz \
+         share/doc/quillmarsh/LICENSE.lzfse share/man/man1/quillmarsh.1.gz; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/quillmarsh" ] || fail "bin/quillmarsh is not executable"
+# The licence texts are documentation; beside the data they cover, a link to each.
+for f in share/quillmarsh/models/LICENSE.word-vectors share/quillmarsh/models/ACKNOWLEDGEMENT.word-vectors.md \
+         share/quillmarsh/models/LICENSE.centernet share/quillmarsh/Places-LICENSE.txt \
+         share/quillmarsh/Places-NOTICE.txt; do
+  target=$(readlink "$prefix/$f")
+  [ -L "$prefix/$f" ] && [ "$(realpath "$prefix/$f")" = "$prefix/share/doc/quillmarsh/$(basename "$f")" ] \
+    && [ "${target#/}" = "$target" ] || fail "$f is not a relative link into share/doc/quillmarsh: $target"
+done
 
 entry="$prefix/share/applications/quillmarsh.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry"
@@ -43,7 +53,23 @@ if command -v appstreamcli > /dev/null; then
 fi
 
 qm="$prefix/bin/quillmarsh"
+out=$("$qm" --version 2>&1) || fail "--version: $out"
+[ "$out" = "quillmarsh $version" ] || fail "--version printed \"$out\", not the project's version $version"
 out=$("$qm" info 2>&1) || fail "info: $out"
+grep -qxF "Quillmarsh version: $version" <<< "$out" || fail "info does not show the version: $out"
+
+# The man page has every command that --help lists, each with its own help.
+commands=$("$qm" --help | sed -n '/^Commands:$/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p' | sort -u)
+[ -n "$commands" ] || fail "no commands in --help"
+page=$(MANWIDTH=120 man -l "$prefix/share/man/man1/quillmarsh.1.gz" 2>&1) || fail "man -l: $page"
+for c in $commands; do
+  [ "$c" = help ] && continue
+  grep -qE "^ +quillmarsh $c\$" <<< "$page" || fail "the man page has no section for \"$c\""
+  grep -qF "usage: quillmarsh $c" <<< "$page" || fail "the man page lacks the usage of \"$c\""
+done
+for section in FILES ENVIRONMENT "EXIT STATUS\|Exit codes"; do
+  grep -q "$section" <<< "$page" || fail "the man page has no $section"
+done
 status=$("$qm" model status 2>&1) || fail "model status: $status"
 for line in "Word vectors: $prefix/share/quillmarsh/models/word-vectors.bin" \
             "Image-label model: $prefix/share/quillmarsh/models/centernet.json" \

@@ -5,6 +5,7 @@
 #include "GemmaTestKit.h"
 #include "LlamaEmbeddingCLIClient.h"
 #include "LlamaServerEmbeddingClient.h"
+#include "ReadmeLocation.h"
 
 #include <cmath>
 
@@ -85,7 +86,7 @@ TEST_F(LlamaProgramsTest, StatusLineSaysWhatIsMissing)
     EXPECT_EQ(EmbeddingGemmaInference::statusLine(nothing),
               "Install llama.cpp so `llama-server` (preferred) or `llama-embedding` is in " + home.helpers()
                   + ", /nowhere/a, /nowhere/b, or set QUILLMARSH_LLAMA_SERVER / QUILLMARSH_LLAMA_EMBEDDING. "
-                    "See the llama.cpp section of the README.");
+                    "See \"The optional model and llama.cpp\" in " + ReadmeLocation::path() + ".");
     EXPECT_FALSE(EmbeddingGemmaInference::statusLine(nothing).contains("PATH"));
     const Where found{fakeLlama("llama-server"), std::nullopt, {}, {}};
     EXPECT_EQ(EmbeddingGemmaInference::statusLine(found), "Found llama-server; download the text model to use it.");
