@@ -32,6 +32,41 @@ SearchAccelerator::Page pageOf(const std::vector<int64_t>& found, int64_t count,
     return out;
 }
 
+enum class Rounds { enough, allSeen, unsure };
+
+// Candidates taken from `query` in growing rounds (usually one: the first
+// few usually give the rows wanted), at most `candidatesMost`, each round's
+// new ones filtered by SQL and those that pass appended to `passed`, until
+// `need` passed (enough), every candidate was seen (allSeen), or the
+// candidates changed in between or those beyond the most might still pass
+// (unsure).
+Rounds filterInRounds(const std::function<AcceleratorIndex::Hits(size_t)>& query, size_t need, size_t candidatesMost,
+                      const SearchAccelerator::Filter& filter, const QString& where, const QList<SQLValue>& params,
+                      std::vector<int64_t>& passed)
+{
+    std::vector<int64_t> seen;
+    for (size_t wanted = std::max(need * 4, kFirstFilterChunk);; wanted *= 4) {
+        wanted = std::min(wanted, candidatesMost);
+        const AcceleratorIndex::Hits hits = query(wanted);
+        // A write in between may have changed the candidates filtered so far.
+        if (hits.unanswered || hits.ids.size() < seen.size()
+            || !std::equal(seen.begin(), seen.end(), hits.ids.begin()))
+            return Rounds::unsure;
+        const QList<int64_t> part(hits.ids.begin() + qsizetype(seen.size()), hits.ids.end());
+        const QSet<int64_t> pass = filter(part, where, params);
+        for (int64_t id : part)
+            if (pass.contains(id))
+                passed.push_back(id);
+        seen = hits.ids;
+        if (passed.size() >= need)
+            return Rounds::enough;
+        if (size_t(hits.count) <= seen.size())
+            return Rounds::allSeen;
+        if (wanted >= candidatesMost)
+            return Rounds::unsure;
+    }
+}
+
 } // namespace
 
 std::optional<AcceleratorPlan> SearchAccelerator::readPlan(const SearchPlan& plan) const
@@ -124,26 +159,10 @@ SearchAccelerator::manyCandidates(const BuiltQuery& built, const Query& query, c
     // growing rounds (usually one); the total is SQL's own count, which
     // costs far less than its page (no ranking, no order).
     const size_t need = size_t(offset) + size_t(limit);
-    const size_t candidatesMost = filterCandidatesMost.load();
-    std::vector<int64_t> seen, found;
-    for (size_t wanted = std::max(need * 4, kFirstFilterChunk);; wanted *= 4) {
-        wanted = std::min(wanted, candidatesMost);
-        const AcceleratorIndex::Hits hits = query(wanted);
-        // A write in between may have changed the candidates filtered so far.
-        if (hits.unanswered || hits.ids.size() < seen.size()
-            || !std::equal(seen.begin(), seen.end(), hits.ids.begin()))
-            return std::nullopt;
-        const QList<int64_t> part(hits.ids.begin() + qsizetype(seen.size()), hits.ids.end());
-        const QSet<int64_t> pass = filter(part, where, params);
-        for (int64_t id : part)
-            if (pass.contains(id))
-                found.push_back(id);
-        seen = hits.ids;
-        if (found.size() >= need)
-            break;
-        if (wanted >= candidatesMost || size_t(hits.count) <= seen.size())
-            return std::nullopt; // the rest might pass, or too close to call
-    }
+    std::vector<int64_t> found;
+    // Short of the page: the rest might pass, or too close to call.
+    if (filterInRounds(query, need, filterCandidatesMost.load(), filter, where, params, found) != Rounds::enough)
+        return std::nullopt;
     Page out;
     for (size_t k = size_t(offset); k < need; ++k)
         out.ids.append(found[k]);
@@ -232,30 +251,14 @@ std::optional<QList<int64_t>> SearchAccelerator::fallback(const BuiltQuery& filt
     }
     QList<SQLValue> params;
     const QString where = plan->restSQL(params);
-    // The first `most` candidates that pass, in name order. Each round asks
-    // the index for more candidates (most rounds need one) and filters the
-    // ones not seen yet, until enough passed or none are left.
-    const size_t candidatesMost = filterCandidatesMost.load();
-    QList<int64_t> out;
-    std::vector<int64_t> seen;
-    for (size_t wanted = std::max<size_t>(size_t(most) * 4, kFirstFilterChunk);; wanted *= 4) {
-        wanted = std::min(wanted, candidatesMost);
-        const AcceleratorIndex::Hits hits = query(wanted);
-        // A write in between may have changed the candidates filtered so far.
-        if (hits.unanswered || hits.ids.size() < seen.size()
-            || !std::equal(seen.begin(), seen.end(), hits.ids.begin()))
-            return std::nullopt;
-        const QList<int64_t> part(hits.ids.begin() + qsizetype(seen.size()), hits.ids.end());
-        const QSet<int64_t> pass = filter(part, where, params);
-        for (int64_t id : part)
-            if (pass.contains(id) && out.size() < most)
-                out.append(id);
-        seen = hits.ids;
-        if (out.size() >= most || size_t(hits.count) <= seen.size())
-            return out;
-        if (wanted >= candidatesMost)
-            return std::nullopt; // the candidates beyond might still pass
-    }
+    // The first `most` candidates that pass, in name order, or all that
+    // pass when fewer do.
+    std::vector<int64_t> passed;
+    if (filterInRounds(query, size_t(most), filterCandidatesMost.load(), filter, where, params, passed)
+        == Rounds::unsure)
+        return std::nullopt;
+    passed.resize(std::min(passed.size(), size_t(most)));
+    return QList<int64_t>(passed.begin(), passed.end());
 }
 
 } // namespace qm

@@ -17,11 +17,22 @@
 // (PhraseFrequencies.h), and the rest is done in memory as for words, with
 // only the filters the index holds the columns of; this only while the
 // index holds exactly the catalog state those connections read (see
-// exactStamp_), else SQL answers. Every other statement is not recognised
-// and runs as SQL. It recognises the compiled statement itself (BuiltQuery), not the
-// query text, so anything else the compiler adds (a device-text match, an
-// option) makes the shape unknown and the SQL serves. It also hands typo
-// tolerance the vocabulary of its terms.
+// exactStamp_), else SQL answers. Every other search runs as SQL. What it
+// answers is decided from the search's typed plan (BuiltQuery::plan) alone,
+// never from its SQL text: the table of every shape of the plan and who
+// answers it is in AcceleratorPlan.h, and AcceleratorShapesTest holds it
+// to that. A condition the plan has no typed value for (Cond::Other: a
+// device-text match with an exactness check, an option) is opaque, and
+// goes to SQL with the rest. It also hands typo tolerance the vocabulary
+// of its terms.
+//
+// Its parts: AcceleratorPlan (the reading of a plan) and AcceleratorFilters
+// (conditions tested in memory); AcceleratorNames (name patterns and
+// regular expressions); AcceleratorPages (page assembly, candidates
+// filtered by SQL, the substring fallback); AcceleratorPhrases (phrases
+// of several words from the full-text index); AcceleratorRows (the page's
+// rows); this file's own .cpp (building and following changes); the index
+// itself in AcceleratorIndex* and its file in AcceleratorIndexFile.
 //
 // One per catalog store, made by whoever keeps the store open for long
 // (the application); one-shot commands never make one, since building costs
