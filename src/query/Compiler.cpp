@@ -15,13 +15,6 @@ namespace {
 
 const QString kLikeEscape = QStringLiteral(" ESCAPE '\\'");
 
-QString joinWrapped(const QStringList& items, const QString& glue)
-{
-    if (items.size() == 1)
-        return items.front();
-    return QLatin1Char('(') + items.join(glue) + QLatin1Char(')');
-}
-
 std::optional<QString> ftsColumn(SearchScope scope)
 {
     switch (scope) {
@@ -130,7 +123,7 @@ Frag Compiler::compile(const QueryNode& node) const
     case QueryNode::Kind::text: return compileText(node.term());
     case QueryNode::Kind::filter: return compileFilter(node.filter());
     case QueryNode::Kind::and_: {
-        QStringList fts, neg;
+        QList<FullTextMatch> fts, neg;
         Frag out;
         for (const QueryNode* child : compileOrder(node)) {
             const Frag f = compile(*child);
@@ -145,44 +138,51 @@ Frag Compiler::compile(const QueryNode& node) const
         // be a level of FTS5's parser stack. An AND of words keeps its pair,
         // the shape the search accelerator answers.
         if (!fts.isEmpty())
-            out.fts = nesting(node) > 1 ? fts.join(QStringLiteral(" AND ")) : joinWrapped(fts, QStringLiteral(" AND "));
+            out.fts = FullTextMatch::join(FullTextMatch::Kind::all, fts, nesting(node) <= 1);
         // The item must match no negative expression at all.
         if (!neg.isEmpty())
-            out.neg = joinWrapped(neg, QStringLiteral(" OR "));
+            out.neg = FullTextMatch::join(FullTextMatch::Kind::any, neg, true);
         return out;
     }
     case QueryNode::Kind::or_: {
         // The parser never makes an empty list; an empty OR holds nothing.
         if (node.children().empty())
-            return {std::nullopt, std::nullopt, {{QStringLiteral("0"), {}}}};
+            return {std::nullopt, std::nullopt, {Frag::Part::of(Cond::Never{})}};
         QList<Frag> children;
         for (const QueryNode* child : compileOrder(node))
             children << compile(*child);
         const bool allFullText =
             std::all_of(children.begin(), children.end(), [](const Frag& f) { return f.isPureFullText(); });
         if (allFullText) {
-            QStringList fts;
+            FullTextMatch any;
+            any.kind = FullTextMatch::Kind::any;
+            any.wrapped = true;
             for (const Frag& f : children)
-                fts << *f.fts;
-            return {QLatin1Char('(') + fts.join(QStringLiteral(" OR ")) + QLatin1Char(')'), std::nullopt, {}};
+                any.items << *f.fts;
+            return {any, std::nullopt, {}};
         }
         QStringList sql;
         QList<SQLValue> params;
+        QList<Frag::Part> parts;
         for (const Frag& f : children) {
             // Conditions are safe to join with AND, and AND binds before OR.
             const Frag::Part p = f.asSQL();
             sql << p.sql;
             params << p.params;
+            parts << p;
         }
         return {std::nullopt, std::nullopt,
-                {{QLatin1Char('(') + sql.join(QStringLiteral(" OR ")) + QLatin1Char(')'), params}}};
+                {Frag::opaque(QLatin1Char('(') + sql.join(QStringLiteral(" OR ")) + QLatin1Char(')'), params, parts)}};
     }
     case QueryNode::Kind::not_: {
         const Frag child = compile(node.operand());
         if (child.isPureFullText())
             return {std::nullopt, child.fts, {}};
         const Frag::Part p = child.asSQL();
-        return {std::nullopt, std::nullopt, {{QStringLiteral("NOT ") + Frag::grouped(p.sql), p.params}}};
+        // NOT over the copy condition is the condition that no copy exists.
+        if (p.conditions == QList<SearchCondition>{Cond::Copies{true}})
+            return {std::nullopt, std::nullopt, {Frag::Part::of(Cond::Copies{false})}};
+        return {std::nullopt, std::nullopt, {Frag::opaque(QStringLiteral("NOT ") + Frag::grouped(p.sql), p.params, {p})}};
     }
     }
     return {};
@@ -190,14 +190,10 @@ Frag Compiler::compile(const QueryNode& node) const
 
 Frag::Part Compiler::onlinePredicate(bool online) const
 {
-    if (context.onlineIDs.empty())
-        return {online ? QStringLiteral("0") : QStringLiteral("1"), {}};
-    QList<SQLValue> params;
+    QStringList ids;
     for (const QString& id : context.onlineIDs) // a std::set: ascending already
-        params << id;
-    return {QStringLiteral("i.device_id ") + (online ? QStringLiteral("IN") : QStringLiteral("NOT IN"))
-                + QStringLiteral(" (") + placeholders(int(params.size())) + QLatin1Char(')'),
-            params};
+        ids << id;
+    return Frag::Part::of(Cond::Online{online, ids});
 }
 
 // ---- One free-text term ----
@@ -254,19 +250,17 @@ Frag Compiler::compileText(const TextTerm& term) const
         return patternFrag(literal, scope, TextMatchMode::contains);
     }
 
-    QString expr;
+    FullTextMatch expr;
     if (SearchQueryBuilder::isFuzzy(term, options) && !term.quoted) {
         const std::optional<QString> column = ftsColumn(scope);
-        QStringList perToken;
+        QList<FullTextMatch> perToken;
         for (const QString& token : tokens) {
-            QStringList alternatives{*ftsExpr({token}, scope, mode == TextMatchMode::smart)};
-            for (const QString& w : env.fuzzy.value(token.toLower())) {
-                const QString phrase = ftsPhrase(w);
-                alternatives << (column ? *column + QStringLiteral(" : ") + phrase : phrase);
-            }
-            perToken << joinWrapped(alternatives, QStringLiteral(" OR "));
+            QList<FullTextMatch> alternatives{*ftsExpr({token}, scope, mode == TextMatchMode::smart)};
+            for (const QString& w : env.fuzzy.value(token.toLower()))
+                alternatives << FullTextMatch::phrase(w, false, column);
+            perToken << FullTextMatch::join(FullTextMatch::Kind::any, alternatives, true);
         }
-        expr = joinWrapped(perToken, QStringLiteral(" AND "));
+        expr = FullTextMatch::join(FullTextMatch::Kind::all, perToken, true);
     } else {
         expr = *ftsExpr(tokens, scope, mode == TextMatchMode::smart && !term.quoted);
     }
@@ -285,14 +279,16 @@ Frag Compiler::compileText(const TextTerm& term) const
                 ids << d.id;
         if (!ids.isEmpty()) {
             std::sort(ids.begin(), ids.end());
+            if (parts.isEmpty())
+                return {std::nullopt, std::nullopt, {Frag::Part::of(Cond::WordsOrDevices{expr, ids})}};
             const Frag::Part inner = Frag{expr, std::nullopt, parts}.asSQL();
             QList<SQLValue> params = inner.params;
             for (const QString& id : ids)
                 params << id;
             return {std::nullopt, std::nullopt,
-                    {{QStringLiteral("((") + inner.sql + QStringLiteral(") OR i.device_id IN (")
-                          + placeholders(int(ids.size())) + QStringLiteral("))"),
-                      params}}};
+                    {Frag::opaque(QStringLiteral("((") + inner.sql + QStringLiteral(") OR i.device_id IN (")
+                                      + placeholders(int(ids.size())) + QStringLiteral("))"),
+                                  params, {inner})}};
         }
     }
     return {expr, std::nullopt, parts};
@@ -300,24 +296,14 @@ Frag Compiler::compileText(const TextTerm& term) const
 
 QString Compiler::ftsPhrase(const QString& text)
 {
-    QString inner = text;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    // FTS5 reads its expression only up to a NUL, which would leave the
-    // phrase open; a NUL separates words anyway.
-    inner.replace(QChar(u'\0'), QLatin1Char(' '));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
+    return FullTextMatch::phrase(text, false).text();
 }
 
-std::optional<QString> Compiler::ftsExpr(const QStringList& tokens, SearchScope scope, bool prefix)
+std::optional<FullTextMatch> Compiler::ftsExpr(const QStringList& tokens, SearchScope scope, bool prefix)
 {
     if (tokens.isEmpty())
         return std::nullopt;
-    QString phrase = ftsPhrase(tokens.join(QLatin1Char(' ')));
-    if (prefix)
-        phrase += QLatin1Char('*');
-    if (const std::optional<QString> column = ftsColumn(scope))
-        return *column + QStringLiteral(" : ") + phrase;
-    return phrase;
+    return FullTextMatch::phrase(tokens.join(QLatin1Char(' ')), prefix, ftsColumn(scope));
 }
 
 std::optional<Frag::Part> Compiler::exactnessPart(const QString& text, SearchScope scope) const
@@ -356,9 +342,9 @@ Frag Compiler::semanticFrag() const
     // Meaning search runs before compilation and leaves its hits in the
     // environment; every meaning term of a query compiles to the same set.
     if (!env.semanticIDs)
-        return {std::nullopt, std::nullopt, {{QStringLiteral("1"), {}}}};
+        return {std::nullopt, std::nullopt, {Frag::Part::of(Cond::Always{})}};
     if (env.semanticIDs->isEmpty())
-        return {std::nullopt, std::nullopt, {{QStringLiteral("0"), {}}}};
+        return {std::nullopt, std::nullopt, {Frag::Part::of(Cond::Never{})}};
     QStringList ids;
     for (qint64 id : *env.semanticIDs)
         ids << QString::number(id);
@@ -371,18 +357,15 @@ Frag Compiler::semanticFrag() const
 Frag Compiler::regexFrag(const QString& pattern, SearchScope scope) const
 {
     if (pattern.isEmpty())
-        return {std::nullopt, std::nullopt, {{QStringLiteral("1"), {}}}};
-    QString column;
+        return {std::nullopt, std::nullopt, {Frag::Part::of(Cond::Always{})}};
+    ItemColumn column;
     switch (scope) {
-    case SearchScope::path: column = QStringLiteral("i.path"); break;
-    case SearchScope::ext: column = QStringLiteral("i.ext"); break;
-    case SearchScope::metadata: column = QStringLiteral("coalesce(i.attrs,'')"); break;
-    default:
-        column = pattern.contains(QLatin1Char('/')) ? QStringLiteral("i.path") : QStringLiteral("i.name");
-        break;
+    case SearchScope::path: column = ItemColumn::path; break;
+    case SearchScope::ext: column = ItemColumn::ext; break;
+    case SearchScope::metadata: column = ItemColumn::attrs; break;
+    default: column = pattern.contains(QLatin1Char('/')) ? ItemColumn::path : ItemColumn::name; break;
     }
-    const QString bound = options.matchCase ? pattern : QStringLiteral("(?i)") + pattern;
-    return {std::nullopt, std::nullopt, {{QLatin1Char('(') + column + QStringLiteral(" REGEXP ?)"), {bound}}}};
+    return {std::nullopt, std::nullopt, {Frag::Part::of(Cond::Regex{column, pattern, !options.matchCase})}};
 }
 
 const QHash<QString, QStringList>& Compiler::metaKeys()
@@ -406,7 +389,7 @@ const QHash<QString, QStringList>& Compiler::metaKeys()
 
 Frag Compiler::metaFrag(const TextTerm& term) const
 {
-    std::optional<QString> expr;
+    std::optional<FullTextMatch> expr;
     if (!term.hasWildcards())
         expr = ftsExpr(SearchQueryBuilder::ftsTokens(term.plain()), SearchScope::metadata, true);
 
@@ -452,7 +435,7 @@ Frag Compiler::contentFrag(const TextTerm& term) const
 {
     const QStringList tokens = SearchQueryBuilder::ftsTokens(term.plain());
     if (tokens.isEmpty())
-        return {std::nullopt, std::nullopt, {{QStringLiteral("0"), {}}}};
+        return {std::nullopt, std::nullopt, {Frag::Part::of(Cond::Never{})}};
     QString phrase = ftsPhrase(tokens.join(QLatin1Char(' ')));
     if (!term.quoted)
         phrase += QLatin1Char('*');
@@ -485,16 +468,23 @@ Frag Compiler::patternFrag(const TextTerm& term, SearchScope scope, TextMatchMod
                       + QLatin1Char(')'),
                   tag.params}}};
     }
-    QStringList conditions;
-    QList<SQLValue> params;
-    for (const QString& column : patternColumns(scope, mode, term.text)) {
-        const Frag::Part p = patternCondition(column, text, mode);
-        conditions << p.sql;
-        params << p.params;
-    }
-    return {std::nullopt,
-            std::nullopt,
-            {{QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'), params}}};
+    const ItemColumn column = patternColumn(scope, mode, term.text);
+    if (std::optional<Cond::Pattern> pattern = typedPattern(column, text, mode))
+        return {std::nullopt, std::nullopt, {Frag::Part::of(std::move(*pattern))}};
+    return {std::nullopt, std::nullopt, {{QStringLiteral("(0)"), {}}}};
+}
+
+std::optional<Cond::Pattern> Compiler::typedPattern(ItemColumn column, const QString& text, TextMatchMode mode) const
+{
+    Cond::Pattern out{column, Cond::Pattern::Match::likeFolded, likePattern(text, mode, Fold::caseAndAccents)};
+    if (options.matchCase)
+        out = {column, Cond::Pattern::Match::glob, globPattern(text, mode)};
+    else if (options.diacriticSensitive)
+        out = {column, Cond::Pattern::Match::likeCaseFolded, likePattern(text, mode, Fold::caseOnly)};
+    // SQLite's LIKE and GLOB stop at a NUL: such a pattern matches nothing.
+    if (hasNul(out.pattern))
+        return std::nullopt;
+    return out;
 }
 
 Frag::Part Compiler::patternCondition(const QString& column, const QString& text, TextMatchMode mode) const
@@ -506,18 +496,18 @@ Frag::Part Compiler::patternCondition(const QString& column, const QString& text
     return likeCondition(foldExpr(column), likePattern(text, mode, Fold::caseAndAccents));
 }
 
-QStringList Compiler::patternColumns(SearchScope scope, TextMatchMode mode, const QString& text)
+ItemColumn Compiler::patternColumn(SearchScope scope, TextMatchMode mode, const QString& text)
 {
     switch (scope) {
-    case SearchScope::name: return {QStringLiteral("i.name")};
-    case SearchScope::path: return {QStringLiteral("i.path")};
-    case SearchScope::ext: return {QStringLiteral("i.ext")};
-    case SearchScope::metadata: return {QStringLiteral("coalesce(i.attrs,'')")};
-    case SearchScope::notes: return {QStringLiteral("coalesce(i.user_note,'')")};
+    case SearchScope::name: return ItemColumn::name;
+    case SearchScope::path: return ItemColumn::path;
+    case SearchScope::ext: return ItemColumn::ext;
+    case SearchScope::metadata: return ItemColumn::attrs;
+    case SearchScope::notes: return ItemColumn::note;
     default:
         if (mode == TextMatchMode::contains || text.contains(QLatin1Char('/')))
-            return {QStringLiteral("i.path")};
-        return {QStringLiteral("i.name")};
+            return ItemColumn::path;
+        return ItemColumn::name;
     }
 }
 

@@ -63,7 +63,7 @@ public:
 
     // `"tok1 tok2"` (with "*" for a prefix), behind "col : " for the scopes
     // with their own full-text column; absent without tokens.
-    static std::optional<QString> ftsExpr(const QStringList& tokens, SearchScope scope, bool prefix);
+    static std::optional<FullTextMatch> ftsExpr(const QStringList& tokens, SearchScope scope, bool prefix);
     // The one place FTS5 phrase text is made: the text between double quotes,
     // any double quote inside doubled.
     static QString ftsPhrase(const QString& text);
@@ -77,7 +77,11 @@ public:
     Frag metaFrag(const TextTerm& term) const;
     Frag contentFrag(const TextTerm& term) const;
     Frag patternFrag(const TextTerm& term, SearchScope scope, TextMatchMode mode) const;
-    static QStringList patternColumns(SearchScope scope, TextMatchMode mode, const QString& text);
+    // The one column a pattern term is matched against.
+    static ItemColumn patternColumn(SearchScope scope, TextMatchMode mode, const QString& text);
+    // The pattern term over `column` as the case and accent options ask
+    // for; absent for a pattern holding a NUL.
+    std::optional<Cond::Pattern> typedPattern(ItemColumn column, const QString& text, TextMatchMode mode) const;
 
     // A column compared without case and accents; cat_fold runs only for
     // values with a character outside printable ASCII.
@@ -105,7 +109,7 @@ public:
     Frag stringFilter(StrKey key, const QStringList& values) const;
     Frag flagFilter(FlagKey key, bool value) const;
     // "0" for an empty list; otherwise the unique values, sorted, bound.
-    static Frag inList(const QString& column, const QStringList& values);
+    static Frag inList(ItemColumn column, const QStringList& values);
     // What strftime gets after 'unixepoch': "localtime" when the calendar is
     // in the host's zone, else that zone's offset at env.now ("-18000 seconds").
     QString tzModifier() const;

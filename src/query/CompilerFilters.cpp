@@ -23,11 +23,16 @@ Frag single(QString sql, QList<SQLValue> params = {})
     return {std::nullopt, std::nullopt, {{std::move(sql), std::move(params)}}};
 }
 
+Frag typed(QList<SearchCondition> conditions)
+{
+    return {std::nullopt, std::nullopt, {Frag::Part::of(std::move(conditions))}};
+}
+
 // An OR of per-value conditions, always parenthesised; "0" without values.
 Frag anyOf(const QList<Frag::Part>& conditions)
 {
     if (conditions.isEmpty())
-        return single(QStringLiteral("0"));
+        return typed({Cond::Never{}});
     QStringList sql;
     QList<SQLValue> params;
     for (const Frag::Part& c : conditions) {
@@ -37,30 +42,35 @@ Frag anyOf(const QList<Frag::Part>& conditions)
     return single(QLatin1Char('(') + sql.join(QStringLiteral(" OR ")) + QLatin1Char(')'), params);
 }
 
-QString numColumn(NumField f)
+ItemColumn numColumn(NumField f)
 {
     switch (f) {
-    case NumField::size: return QStringLiteral("i.size");
-    case NumField::duration: return QStringLiteral("i.duration");
-    case NumField::width: return QStringLiteral("i.width");
-    case NumField::height: return QStringLiteral("i.height");
-    case NumField::bitrate: return QStringLiteral("i.bitrate");
-    case NumField::pages: return QStringLiteral("i.pages");
-    case NumField::depth: return QStringLiteral("(length(i.path) - length(replace(i.path,'/','')))");
+    case NumField::size: return ItemColumn::size;
+    case NumField::duration: return ItemColumn::duration;
+    case NumField::width: return ItemColumn::width;
+    case NumField::height: return ItemColumn::height;
+    case NumField::bitrate: return ItemColumn::bitrate;
+    case NumField::pages: return ItemColumn::pages;
+    case NumField::depth: return ItemColumn::depth;
     }
-    return QStringLiteral("NULL");
+    return ItemColumn::size;
+}
+
+ItemColumn dateItemColumn(DateField f)
+{
+    switch (f) {
+    case DateField::modified: return ItemColumn::modified;
+    case DateField::created: return ItemColumn::created;
+    case DateField::added: return ItemColumn::added;
+    case DateField::lastseen: return ItemColumn::lastSeen;
+    case DateField::taken: return ItemColumn::taken;
+    }
+    return ItemColumn::modified;
 }
 
 QString dateColumn(DateField f)
 {
-    switch (f) {
-    case DateField::modified: return QStringLiteral("i.modified");
-    case DateField::created: return QStringLiteral("i.created");
-    case DateField::added: return QStringLiteral("i.first_seen");
-    case DateField::lastseen: return QStringLiteral("i.last_seen");
-    case DateField::taken: return QStringLiteral("i.taken");
-    }
-    return QStringLiteral("NULL");
+    return columnSQL(dateItemColumn(f));
 }
 
 // A copy of the file on another device that is not marked removed: the same
@@ -92,7 +102,7 @@ Frag Compiler::compileFilter(const FilterValue& filter) const
         QStringList names;
         for (ItemKind kind : k->kinds)
             names << ItemKinds::toRaw(kind);
-        return inList(QStringLiteral("i.kind"), names);
+        return inList(ItemColumn::kind, names);
     }
     if (const auto* s = filter.as<FilterValue::Strings>())
         return stringFilter(s->key, s->values);
@@ -115,47 +125,38 @@ Frag Compiler::compileFilter(const FilterValue& filter) const
         case Orientation::square: return single(QStringLiteral("i.width = i.height AND i.width > 0"));
         }
     }
-    return single(QStringLiteral("0"));
+    return typed({Cond::Never{}});
 }
 
 Frag Compiler::numberFilter(const FilterValue::Number& f) const
 {
-    const QString column = numColumn(f.field);
-    QStringList conditions;
-    QList<SQLValue> params;
+    using Op = Cond::Compare::Op;
+    const ItemColumn column = numColumn(f.field);
+    QList<SearchCondition> conditions;
     // A size is a file's size: folders never match a size filter.
     if (f.field == NumField::size)
-        conditions << QStringLiteral("i.is_dir=0");
-    const bool anyBound = f.range.lo || f.range.hi;
-    if (f.range.lo) {
-        conditions << column + (f.range.loInclusive ? QStringLiteral(" >= ?") : QStringLiteral(" > ?"));
-        params << *f.range.lo;
-    }
-    if (f.range.hi) {
-        conditions << column + (f.range.hiInclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?"));
-        params << *f.range.hi;
-    }
-    if (!anyBound)
-        conditions << column + QStringLiteral(" IS NOT NULL");
-    return single(conditions.join(QStringLiteral(" AND ")), params);
+        conditions << Cond::Folder{false};
+    if (f.range.lo)
+        conditions << Cond::Compare{column, f.range.loInclusive ? Op::greaterEqual : Op::greater, *f.range.lo};
+    if (f.range.hi)
+        conditions << Cond::Compare{column, f.range.hiInclusive ? Op::lessEqual : Op::less, *f.range.hi};
+    if (!f.range.lo && !f.range.hi)
+        conditions << Cond::Compare{column, Op::notNull, {}};
+    return typed(conditions);
 }
 
 Frag Compiler::dateFilter(const FilterValue::Date& f) const
 {
-    const QString column = dateColumn(f.field);
-    QStringList conditions;
-    QList<SQLValue> params;
-    if (f.range.from) {
-        conditions << column + QStringLiteral(" >= ?");
-        params << *f.range.from;
-    }
-    if (f.range.to) {
-        conditions << column + QStringLiteral(" < ?");
-        params << *f.range.to;
-    }
+    using Op = Cond::Compare::Op;
+    const ItemColumn column = dateItemColumn(f.field);
+    QList<SearchCondition> conditions;
+    if (f.range.from)
+        conditions << Cond::Compare{column, Op::greaterEqual, *f.range.from};
+    if (f.range.to)
+        conditions << Cond::Compare{column, Op::less, *f.range.to};
     if (conditions.isEmpty())
-        conditions << column + QStringLiteral(" IS NOT NULL");
-    return single(conditions.join(QStringLiteral(" AND ")), params);
+        conditions << Cond::Compare{column, Op::notNull, {}};
+    return typed(conditions);
 }
 
 Frag Compiler::timeOfDayFilter(const FilterValue::TimeOfDay& f) const
@@ -219,23 +220,21 @@ const QString& Compiler::copyCondition()
 
 Frag Compiler::flagFilter(FlagKey key, bool value) const
 {
-    const QString notCopy = QStringLiteral("i.is_dir=0 AND NOT ") + kCopyCondition;
+    const QList<SearchCondition> copy{Cond::Copies{true}};
+    const QList<SearchCondition> notCopy{Cond::Folder{false}, Cond::Copies{false}};
     switch (key) {
-    case FlagKey::online: {
-        Frag::Part p = onlinePredicate(value);
-        return single(p.sql, p.params);
-    }
-    case FlagKey::duplicate: return single(value ? kCopyCondition : notCopy);
-    case FlagKey::singlecopy: return single(value ? notCopy : kCopyCondition);
-    case FlagKey::folder: return single(value ? QStringLiteral("i.is_dir=1") : QStringLiteral("i.is_dir=0"));
+    case FlagKey::online: return {std::nullopt, std::nullopt, {onlinePredicate(value)}};
+    case FlagKey::duplicate: return typed(value ? copy : notCopy);
+    case FlagKey::singlecopy: return typed(value ? notCopy : copy);
+    case FlagKey::folder: return typed({Cond::Folder{value}});
     case FlagKey::hidden: return single(value ? kHidden : QStringLiteral("NOT ") + kHidden);
     case FlagKey::inarchive:
         return single(value ? QStringLiteral("i.in_archive=1") : QStringLiteral("i.in_archive=0"));
     case FlagKey::snapshot:
         return single(value ? QStringLiteral("i.snap_count>0") : QStringLiteral("i.snap_count=0"));
-    case FlagKey::removed: return single(value ? QStringLiteral("i.deleted=1") : QStringLiteral("i.deleted=0"));
+    case FlagKey::removed: return typed({Cond::Removed{value}});
     }
-    return single(QStringLiteral("0"));
+    return typed({Cond::Never{}});
 }
 
 Frag Compiler::hasFilter(HasKey key, bool value) const
@@ -278,6 +277,10 @@ Frag Compiler::stringFilter(StrKey key, const QStringList& values) const
 {
     switch (key) {
     case StrKey::ext: {
+        if (std::none_of(values.begin(), values.end(), [](const QString& v) {
+                return v.contains(QLatin1Char('*')) || v.contains(QLatin1Char('?'));
+            }) && !values.isEmpty())
+            return typed({Cond::AnyEqual{ItemColumn::ext, values}});
         QList<Frag::Part> conditions;
         for (const QString& v : values) {
             if (v.contains(QLatin1Char('*')) || v.contains(QLatin1Char('?')))
@@ -296,7 +299,7 @@ Frag Compiler::stringFilter(StrKey key, const QStringList& values) const
                 if (d.id.compare(v, Qt::CaseInsensitive) == 0 || TextFold::fold(d.label).contains(form))
                     ids << d.id;
         }
-        return inList(QStringLiteral("i.device_id"), ids);
+        return inList(ItemColumn::device, ids);
     }
     case StrKey::volume: {
         QStringList ids;
@@ -306,7 +309,7 @@ Frag Compiler::stringFilter(StrKey key, const QStringList& values) const
                 if (TextFold::fold(vol.name).contains(form))
                     ids << vol.id;
         }
-        return inList(QStringLiteral("i.volume_id"), ids);
+        return inList(ItemColumn::volume, ids);
     }
     case StrKey::location: {
         QStringList ids;
@@ -316,11 +319,11 @@ Frag Compiler::stringFilter(StrKey key, const QStringList& values) const
                 if (!d.location.isEmpty() && TextFold::fold(d.location).contains(form))
                     ids << d.id;
         }
-        return inList(QStringLiteral("i.device_id"), ids);
+        return inList(ItemColumn::device, ids);
     }
     case StrKey::tag: {
         if (values.isEmpty())
-            return single(QStringLiteral("0"));
+            return typed({Cond::Never{}});
         QList<SQLValue> params;
         QSet<QString> wanted;
         for (const QString& v : values) {
@@ -369,20 +372,17 @@ Frag Compiler::stringFilter(StrKey key, const QStringList& values) const
         return anyOf(conditions);
     }
     }
-    return single(QStringLiteral("0"));
+    return typed({Cond::Never{}});
 }
 
-Frag Compiler::inList(const QString& column, const QStringList& values)
+Frag Compiler::inList(ItemColumn column, const QStringList& values)
 {
     if (values.isEmpty())
-        return single(QStringLiteral("0"));
+        return typed({Cond::Never{}});
     QStringList unique = values;
     std::sort(unique.begin(), unique.end());
     unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
-    QList<SQLValue> params;
-    for (const QString& v : unique)
-        params << v;
-    return single(column + QStringLiteral(" IN (") + placeholders(unique.size()) + QLatin1Char(')'), params);
+    return typed({Cond::InList{column, false, unique}});
 }
 
 } // namespace qm

@@ -4,6 +4,33 @@
 
 namespace qm {
 
+Frag::Part Frag::Part::of(QList<SearchCondition> conditions)
+{
+    Part out;
+    QStringList sql;
+    for (const SearchCondition& c : conditions)
+        sql << renderCondition(c, out.params);
+    out.sql = sql.join(QStringLiteral(" AND "));
+    out.conditions = std::move(conditions);
+    return out;
+}
+
+QList<SearchCondition> Frag::Part::typed() const
+{
+    if (!conditions.isEmpty())
+        return conditions;
+    return {Cond::Other{sql, params, false}};
+}
+
+Frag::Part Frag::opaque(QString sql, QList<SQLValue> params, const QList<Part>& children)
+{
+    bool fullText = false;
+    for (const Part& p : children)
+        for (const SearchCondition& c : p.conditions)
+            fullText = fullText || readsFullText(c);
+    return Part::of(Cond::Other{std::move(sql), std::move(params), fullText});
+}
+
 Frag::Part Frag::asSQL() const
 {
     QStringList conditions;
@@ -16,14 +43,19 @@ Frag::Part Frag::asSQL() const
     }
     if (fts) {
         conditions << QStringLiteral("i.id IN (SELECT rowid FROM items_fts WHERE items_fts MATCH ?)");
-        params << (neg ? QStringLiteral("(") + *fts + QStringLiteral(") NOT (") + *neg + QLatin1Char(')') : *fts);
+        params << (neg ? FullTextMatch::butNot(*fts, *neg).text() : fts->text());
     } else if (neg) {
         conditions << QStringLiteral("i.id NOT IN (SELECT rowid FROM items_fts WHERE items_fts MATCH ?)");
-        params << *neg;
+        params << neg->text();
     }
     if (conditions.isEmpty())
-        return {QStringLiteral("1"), {}};
-    return {conditions.join(QStringLiteral(" AND ")), params};
+        return Part::of(Cond::Always{});
+    // One part alone keeps its reading.
+    if (!fts && !neg && parts.size() == 1 && grouped(parts.front().sql) == parts.front().sql)
+        return parts.front();
+    Part out = opaque(conditions.join(QStringLiteral(" AND ")), params, parts);
+    std::get<Cond::Other>(out.conditions.front()).fullText |= fts || neg;
+    return out;
 }
 
 QString Frag::grouped(const QString& sql)

@@ -25,6 +25,7 @@
 #include "SearchContext.h"
 #include "SearchFilters.h"
 #include "SearchOptions.h"
+#include "SearchPlan.h"
 #include "SearchQuery.h"
 #include "TextTerm.h"
 #include "TextTokens.h"
@@ -39,6 +40,8 @@
 namespace qm {
 
 struct BuiltQuery {
+    // The search itself; every text below is rendered from it (of()).
+    SearchPlan plan;
     // "items i", or "items_fts CROSS JOIN items i ON i.id = items_fts.rowid"
     // when words are matched in the full-text table (the match always
     // drives).
@@ -56,6 +59,9 @@ struct BuiltQuery {
     QStringList fallbackTerms;
 
     bool operator==(const BuiltQuery&) const = default;
+
+    // The statement of `plan` (fallbackTerms left empty).
+    static BuiltQuery of(SearchPlan plan);
 
     struct Page {
         QString sql;

@@ -17,11 +17,22 @@
 // (PhraseFrequencies.h), and the rest is done in memory as for words, with
 // only the filters the index holds the columns of; this only while the
 // index holds exactly the catalog state those connections read (see
-// exactStamp_), else SQL answers. Every other statement is not recognised
-// and runs as SQL. It recognises the compiled statement itself (BuiltQuery), not the
-// query text, so anything else the compiler adds (a device-text match, an
-// option) makes the shape unknown and the SQL serves. It also hands typo
-// tolerance the vocabulary of its terms.
+// exactStamp_), else SQL answers. Every other search runs as SQL. What it
+// answers is decided from the search's typed plan (BuiltQuery::plan) alone,
+// never from its SQL text: the table of every shape of the plan and who
+// answers it is in AcceleratorPlan.h, and AcceleratorShapesTest holds it
+// to that. A condition the plan has no typed value for (Cond::Other: a
+// device-text match with an exactness check, an option) is opaque, and
+// goes to SQL with the rest. It also hands typo tolerance the vocabulary
+// of its terms.
+//
+// Its parts: AcceleratorPlan (the reading of a plan) and AcceleratorFilters
+// (conditions tested in memory); AcceleratorNames (name patterns and
+// regular expressions); AcceleratorPages (page assembly, candidates
+// filtered by SQL, the substring fallback); AcceleratorPhrases (phrases
+// of several words from the full-text index); AcceleratorRows (the page's
+// rows); this file's own .cpp (building and following changes); the index
+// itself in AcceleratorIndex* and its file in AcceleratorIndexFile.
 //
 // One per catalog store, made by whoever keeps the store open for long
 // (the application); one-shot commands never make one, since building costs
@@ -49,6 +60,7 @@
 // The setting "SearchAcceleratorEnabled" (default true) switches it off;
 // it is read at every search, so turning it off takes effect at once.
 #include "AcceleratorIndex.h"
+#include "AcceleratorPlan.h"
 #include "CatalogRow.h"
 #include "SearchQueryBuilder.h"
 
@@ -75,6 +87,7 @@ class CatalogStore;
 class Defaults;
 class SQLiteConnection;
 class FullTextTokenizer;
+class NameRegex;
 struct CatalogChange;
 
 class SearchAccelerator {
@@ -178,24 +191,36 @@ public:
     std::optional<QList<CatalogRow>> rows(const QList<int64_t>& ids,
                                           const std::function<void()>& checkpoint = {}) const;
 
+    // Who would answer `built` now (the table in AcceleratorPlan.h): the
+    // index alone, its candidates filtered by SQL, or the SQL itself. Read
+    // from the plan; whether the index is ready is not asked.
+    ServedBy servedBy(const BuiltQuery& built) const;
+
 private:
     struct FromFile {};
     SearchAccelerator(CatalogStore& store, Defaults* defaults, FromFile);
     bool stampIsCurrent() const;
     bool copiesKnown() const;
     void refreshLater();
-    std::optional<Page> manyCandidates(const BuiltQuery& built,
-                                       const std::function<AcceleratorIndex::Hits(size_t)>& query,
-                                       const QString& where, const QList<SQLValue>& params, int limit, int offset,
-                                       const Filter& filter, const Counter& counter) const;
-    // The hits of full-text expression `expr` (read as `groups`), its rows
-    // taken from the full-text index; nothing unless the index holds
-    // exactly the state they were read at.
-    std::optional<AcceleratorIndex::Hits> fullTextHits(const QString& expr, const AcceleratorIndex::Groups& groups,
-                                                       bool skipRemoved,
-                                                       AcceleratorIndex::Order order, const QString& rankTerm,
-                                                       size_t most,
-                                                       const std::optional<AcceleratorIndex::ItemFilter>& columns,
+    // The index's answer for the `most` first hits, under the read lock.
+    using Query = std::function<AcceleratorIndex::Hits(size_t most)>;
+    std::optional<AcceleratorPlan> readPlan(const SearchPlan& plan) const;
+    // The query of a words shape, or of a name shape (with its regular
+    // expression when it has one); empty for another shape.
+    Query wordQuery(const AcceleratorPlan& plan) const;
+    Query nameQuery(const AcceleratorPlan& plan, const std::shared_ptr<NameRegex>& regex) const;
+    // The page from candidates filtered by SQL (the plan's rest), the first
+    // `hits` already taken.
+    std::optional<Page> filteredPage(const BuiltQuery& built, const AcceleratorPlan& plan, const Query& query,
+                                     AcceleratorIndex::Hits hits, int limit, int offset, const Filter& filter,
+                                     const Counter& counter) const;
+    std::optional<Page> manyCandidates(const BuiltQuery& built, const Query& query, const QString& where,
+                                       const QList<SQLValue>& params, int limit, int offset, const Filter& filter,
+                                       const Counter& counter) const;
+    // The hits of a plan with phrases of several words, their rows taken
+    // from the full-text index; nothing unless the index holds exactly the
+    // state they were read at.
+    std::optional<AcceleratorIndex::Hits> fullTextHits(const AcceleratorPlan& plan, size_t most,
                                                        const std::function<void()>& checkpoint) const;
     // Up to `n` read-only connections of the pool (at least one unless
     // none can be opened), and back.

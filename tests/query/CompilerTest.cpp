@@ -201,7 +201,7 @@ TEST(CompilerTest, FilterConditions)
 {
     Compiler c({}, {}, SearchCatalog::searchEnv());
     EXPECT_EQ(c.compileFilter(FilterValue::kinds({})).parts[0], (Frag::Part{"0", {}}));
-    EXPECT_EQ(Compiler::inList("i.kind", {"b", "a", "b"}).parts[0], (Frag::Part{"i.kind IN (?,?)", {"a", "b"}}));
+    EXPECT_EQ(Compiler::inList(ItemColumn::kind, {"b", "a", "b"}).parts[0], (Frag::Part{"i.kind IN (?,?)", {"a", "b"}}));
     EXPECT_EQ(c.compileFilter(FilterValue::number(NumField::size, {})).parts[0],
               (Frag::Part{"i.is_dir=0 AND i.size IS NOT NULL", {}}));
     EXPECT_EQ(c.compileFilter(FilterValue::number(NumField::width, {1.0, 2.0, false, true})).parts[0],
