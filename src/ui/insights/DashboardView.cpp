@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -305,6 +306,18 @@ void DashboardView::scheduleRebuild()
 void DashboardView::rebuildNow()
 {
     rebuildPending_ = false;
+    // The new rows show one turn after they are made: until then the page
+    // keeps its height, so the scroll bar keeps the user's place instead of
+    // running back to the top each time a scan ends.
+    auto* scroll = findChild<QScrollArea*>(QStringLiteral("dashboardScroll"));
+    if (QWidget* page = scroll ? scroll->widget() : nullptr; page && page->isVisible()) {
+        page->setMinimumHeight(page->height());
+        const int place = scroll->verticalScrollBar()->value();
+        QTimer::singleShot(0, page, [page, scroll, place] {
+            page->setMinimumHeight(0);
+            scroll->verticalScrollBar()->setValue(place);
+        });
+    }
     const QList<DashboardDevice> all = devices();
     const DashboardLists l =
         Dashboard::derive(all, app_.onlineDeviceIDs(), now_(), calendar_, staleMonths(), notScannedDays());

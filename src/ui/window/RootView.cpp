@@ -10,6 +10,7 @@
 #include "QuickLookController.h"
 #include "ScreenRegistry.h"
 #include "SearchSuggestions.h"
+#include "SuggestionPopupGuard.h"
 #include "SheetPresenter.h"
 #include "SymbolIcons.h"
 #include "ThemeTints.h"
@@ -340,11 +341,14 @@ void RootView::buildToolbar()
     completer_->setMaxVisibleItems(SearchSuggestions::completionLimit);
     completer_->popup()->setItemDelegate(new SuggestionDelegate(completer_->popup()));
     search_->setCompleter(completer_);
+    popupGuard_ = new SuggestionPopupGuard(completer_, this);
     new PresentedWatcher(app_, search_);
     new SearchFieldKeys(search_, [this] { return router_ ? router_->currentView() : nullptr; });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text != app_.searchText())
+        if (text != app_.searchText()) {
+            popupGuard_->userTyped();
             app_.setSearchText(text);
+        }
     });
     connect(search_, &QLineEdit::returnPressed, this, [this] { app_.recordSearch(app_.searchText()); });
     bar->addWidget(search_);
@@ -373,7 +377,7 @@ void RootView::refreshSuggestions()
         return;
     suggestions_->setRows(SearchSuggestions::rows(app_.searchText(), app_.suggestionContext(),
                                                   app_.searchHistory()));
-    if (!search_->hasFocus())
+    if (!search_->hasFocus() || popupGuard_->closedByUser())
         return;
     if (suggestions_->rowCount() > 0)
         completer_->complete();
