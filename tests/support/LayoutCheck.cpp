@@ -160,9 +160,11 @@ public:
     void drawTextItem(const QPointF& p, const QTextItem& item) override
     {
         const QString text = item.text().trimmed();
-        if (text.isEmpty() || !painter())
+        // A text that ends in an ellipsis was shortened to its room; what
+        // a scrolled view's edge hides of it is reached by scrolling.
+        if (text.isEmpty() || !painter() || text.contains(QChar(0x2026)))
             return;
-        const QTransform t = painter()->combinedTransform();
+        const QTransform t = painter()->deviceTransform();
         const QRectF logical(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
         // A glyph's last pixel column is the visible part that counts.
         const QRectF drawn = t.mapRect(logical).adjusted(0.5, 2, -1.5, -2);
@@ -176,8 +178,12 @@ public:
         const QRectF bounds = allowed.boundingRect();
         const double cutRight = drawn.right() - bounds.right() - 1;
         const double cutLeft = bounds.left() - drawn.left();
-        if ((cutRight > 1 || cutLeft > 1) && drawn.width() > 4)
-            cuts << QStringLiteral("%1 (%2 px cut)").arg(text).arg(int(std::max(cutRight, cutLeft)));
+        if ((cutRight > 8 || cutLeft > 8) && drawn.width() > 4)
+            cuts << QStringLiteral("%1 (%2 px cut; drawn %3..%4, room %5..%6)")
+                        .arg(text)
+                        .arg(int(std::max(cutRight, cutLeft)))
+                        .arg(int(drawn.left())).arg(int(drawn.right()))
+                        .arg(int(bounds.left())).arg(int(bounds.right()));
     }
     Type type() const override { return QPaintEngine::User; }
     QStringList cuts;

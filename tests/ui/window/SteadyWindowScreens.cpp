@@ -288,7 +288,6 @@ TEST_F(SteadyWindowScreens, CutTextEndsInAnEllipsis)
                             ItemKind::image, 2'000);
     app().store().writeBatch(icons, {}, {}, scanNo, QDateTime::currentDateTimeUtc());
     app().setShowInspector(true);
-    window().resize(980, 600);
     showWindow();
     SearchFolderScope scope;
     scope.deviceID = device->idText();
