@@ -50,7 +50,11 @@ public:
         grid_->setContentsMargins(0, 0, 0, 0);
         grid_->setHorizontalSpacing(cardSpacing);
         grid_->setVerticalSpacing(cardSpacing);
+        // As narrow as one card: a narrow column gets fewer columns of
+        // cards, never cards cut at its edge.
+        grid_->setSizeConstraint(QLayout::SetNoConstraint);
     }
+    QSize minimumSizeHint() const override { return {cardMinWidth, QWidget::minimumSizeHint().height()}; }
     static int columnsFor(int width) { return std::max(1, (width + cardSpacing) / (cardMinWidth + cardSpacing)); }
     void setCards(const QList<StatCard*>& cards)
     {
@@ -181,6 +185,9 @@ DashboardView::DashboardView(AppState& app, std::shared_ptr<DashboardSource> sou
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The page narrows to the column (cards and figures wrap); it scrolls
+    // only up and down.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);

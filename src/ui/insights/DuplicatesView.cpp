@@ -4,6 +4,7 @@
 #include "AvailabilityText.h"
 #include "DuplicatesModel.h"
 #include "EmptyStateView.h"
+#include "FlowLayout.h"
 #include "StatusDot.h"
 #include "SymbolIcons.h"
 #include "ThemeTints.h"
@@ -90,19 +91,51 @@ public:
                 const QColor orange = ThemeTints::color(Tint::Orange, option.palette);
                 // The warning sign is a glyph of the font: the symbol set has no triangle.
                 p->setPen(orange);
-                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(0x26A0)) + QLatin1Char(' ') + text);
+                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                            p->fontMetrics().elidedText(QString(QChar(0x26A0)) + QLatin1Char(' ') + text,
+                                                        Qt::ElideRight, r.width()));
             } else {
                 p->setPen(secondary);
-                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, p->fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
             }
         } else {
             const bool wastedColumn = index.column() == DuplicatesModel::WastedColumn;
             p->setFont(smaller(option.font, wastedColumn ? -2 : -1));
             p->setPen(wastedColumn ? secondary : primary);
-            p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
+            p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, p->fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
         }
         p->restore();
     }
+};
+
+// The group columns share a narrow list: the figures keep their widths
+// while the name has at least half of the row, then they narrow together.
+class GroupColumnsFit : public QObject {
+public:
+    GroupColumnsFit(QTreeView* tree, QList<int> ideal) : QObject(tree), tree_(tree), ideal_(std::move(ideal))
+    {
+        tree->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+    void fit()
+    {
+        const int width = tree_->viewport()->width() - tree_->indentation();
+        int total = 0;
+        for (int w : ideal_)
+            total += w;
+        const double scale = std::clamp(double(width / 2) / std::max(total, 1), 0.45, 1.0);
+        for (int i = 0; i < ideal_.size(); ++i)
+            tree_->header()->resizeSection(DuplicatesModel::DevicesColumn + i, int(ideal_.at(i) * scale));
+    }
+
+private:
+    QTreeView* tree_;
+    QList<int> ideal_;
 };
 
 // A path on one line, cut in the middle to the width it has whenever that
@@ -215,11 +248,15 @@ void DuplicatesView::build()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(12, 8, 12, 8);
-    header->setSpacing(12);
+    // The controls and the summary wrap onto a second line in a narrow column.
+    auto* headerBox = new QWidget(this);
+    auto* headerMargins = new QVBoxLayout(headerBox);
+    headerMargins->setContentsMargins(12, 8, 12, 8);
+    auto* headerFlow = new QWidget(headerBox);
+    headerMargins->addWidget(headerFlow);
+    auto* header = new FlowLayout(12, headerFlow);
+    header->setContentsMargins(0, 0, 0, 0);
     auto* segments = new QWidget(this);
-    segments->setFixedWidth(260);
     segments->setAccessibleName(QStringLiteral("Mode"));
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
@@ -251,14 +288,13 @@ void DuplicatesView::build()
     spinner_->setFixedSize(48, 10);
     spinner_->setTextVisible(false);
     header->addWidget(spinner_);
-    header->addStretch(1);
     summary_ = new QLabel(this);
     summary_->setFont(smaller(font(), -1));
     QPalette sp = summary_->palette();
     sp.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, sp));
     summary_->setPalette(sp);
     header->addWidget(summary_);
-    outer->addLayout(header);
+    outer->addWidget(headerBox);
 
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -275,12 +311,10 @@ void DuplicatesView::build()
     tree_->setUniformRowHeights(false);
     tree_->header()->setStretchLastSection(false);
     tree_->header()->setSectionResizeMode(DuplicatesModel::NameColumn, QHeaderView::Stretch);
-    tree_->header()->resizeSection(DuplicatesModel::DevicesColumn, 120);
-    tree_->header()->resizeSection(DuplicatesModel::CopiesColumn, 70);
-    tree_->header()->resizeSection(DuplicatesModel::SizeColumn, 80);
-    tree_->header()->resizeSection(DuplicatesModel::WastedColumn, 110);
+    tree_->header()->setMinimumSectionSize(20);
     for (int c = DuplicatesModel::DevicesColumn; c < DuplicatesModel::ColumnCount; ++c)
         tree_->header()->setSectionResizeMode(c, QHeaderView::Fixed);
+    (new GroupColumnsFit(tree_, {120, 70, 80, 110}))->fit();
     stack_->addWidget(tree_);
     outer->addWidget(stack_, 1);
 
