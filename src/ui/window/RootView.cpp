@@ -7,11 +7,12 @@
 #include "Device.h"
 #include "EmptyStateView.h"
 #include "PreviewWindow.h"
+#include "PromptDock.h"
 #include "QuickLookController.h"
 #include "ScreenRegistry.h"
 #include "SearchSuggestions.h"
-#include "SuggestionPopupGuard.h"
 #include "SheetPresenter.h"
+#include "SuggestionPopupGuard.h"
 #include "SymbolIcons.h"
 #include "ThemeTints.h"
 #include "WindowSizer.h"
@@ -325,6 +326,7 @@ void RootView::buildToolbar()
     connect(inspectorAction_, &QAction::triggered, this, [this] { app_.setShowInspector(!app_.showInspector()); });
 
     auto* spacer = new QWidget;
+    spacer->setObjectName(QString::fromLatin1(PromptDock::spacerName));
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
 

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "EmptyStateView.h"
+#include "PromptDock.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -255,14 +256,11 @@ void SheetPresenter::showInWindow(QDialog* dialog, QWidget* had, QWidget* window
     const bool typing = had && (qobject_cast<QLineEdit*>(had) || qobject_cast<QTextEdit*>(had)
                                 || qobject_cast<QPlainTextEdit*>(had) || qobject_cast<QAbstractSpinBox*>(had));
     QWidget* own = dialog->focusWidget();
-    const auto place = [this, dialog] {
-        dialog->adjustSize();
-        const auto* main = qobject_cast<QMainWindow*>(window_);
-        const int top = main && main->centralWidget() ? main->centralWidget()->y() : 0;
-        dialog->move((window_->width() - dialog->width()) / 2, top + 8);
-    };
-    place();
-    new WindowResizeFollower(window_, dialog, place);
+    if (auto* main = qobject_cast<QMainWindow*>(window_)) {
+        auto* dock = new PromptDock(app_, main, dialog);
+        dock->place();
+        new WindowResizeFollower(window_, dialog, [dock] { dock->place(); });
+    }
     dialog->show();
     dialog->raise();
     // The prompt takes the keyboard only when nobody is typing and no sheet

@@ -14,6 +14,8 @@
 #include "ResultsRules.h"
 #include "ResultsTableModel.h"
 #include "ResultsView.h"
+#include "ScreenFit.h"
+#include "SheetPresenter.h"
 #include "Screenshots.h"
 #include "SymbolIcons.h"
 #include "TestItems.h"
@@ -22,8 +24,11 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -366,6 +371,113 @@ TEST_F(SteadyWindowScreens, EveryScreenFitsAtTheDefaultAndTheSmallestSize)
             GuiTest::writeScreenshots(&window(), QString("fit-%1-%2").arg(s.name).arg(size.width()));
         }
     }
+}
+
+// On a 1024 by 640 screen (its suite runs on one) the window takes its
+// minimum, and Settings, Get Info and Scan Options open no taller than the
+// screen's work area, their controls reached by scrolling.
+TEST_F(SteadyWindowScreens, SmallScreenSheetsFitTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (area.height() > 700)
+        GTEST_SKIP() << "runs on the small screen";
+    showWindow();
+    EXPECT_LE(window().frameGeometry().height(), area.height());
+    struct Sheet {
+        const char* name;
+        std::function<QWidget*()> open;
+        std::function<void()> close;
+    };
+    const Sheet sheets[] = {
+        {"settings",
+         [&]() -> QWidget* {
+             app().openSettingsTab("general");
+             QTest::qWait(100);
+             return window().presenter()->settingsWindow();
+         },
+         [&] { window().presenter()->settingsWindow()->hide(); }},
+        {"get-info",
+         [&]() -> QWidget* {
+             app().setDeviceInfoID(device->id());
+             QTest::qWait(100);
+             return window().presenter()->shownDialog();
+         },
+         [&] { window().presenter()->shownDialog()->reject(); }},
+        {"scan-options",
+         [&]() -> QWidget* {
+             ScanRequest r;
+             r.deviceID = device->id();
+             r.volumeID = volume->id();
+             r.mountPath = mountPath;
+             app().setScanOptionsRequest(r);
+             QTest::qWait(100);
+             return window().presenter()->shownDialog();
+         },
+         [&] { window().presenter()->shownDialog()->reject(); }},
+    };
+    for (const Sheet& s : sheets) {
+        QWidget* sheet = s.open();
+        ASSERT_NE(sheet, nullptr) << s.name;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet)) << s.name;
+        QTest::qWait(100);
+        EXPECT_LE(sheet->height() + ScreenFit::frameAllowance, area.height()) << s.name << " is " << sheet->height();
+        EXPECT_LE(sheet->minimumHeight() + ScreenFit::frameAllowance, area.height()) << s.name;
+        const QStringList faults = GuiTest::layoutFaults(sheet);
+        EXPECT_TRUE(faults.isEmpty()) << s.name << ":\n" << faults.join("\n").toStdString();
+        GuiTest::writeScreenshots(sheet, QString("small-screen-%1").arg(s.name));
+        s.close();
+        QTest::qWait(50);
+    }
+}
+
+// The new-drive prompt hangs from the window's top edge with its title and
+// pushes nothing; on another screen it folds into the toolbar's free space,
+// covering no control there, and "Show" brings it back.
+TEST_F(SteadyWindowScreens, TheNewDrivePromptStepsAsideOnOtherScreens)
+{
+    showWindow();
+    using K = SidebarItem::Kind;
+    app().setSidebarSelection(SidebarItem::of(K::dashboard));
+    QTest::qWait(100);
+    QWidget* view = window().router()->currentView();
+    const QPoint viewAt = view->mapTo(&window(), QPoint(0, 0));
+    const DetectedVolume card = mounted("Camera Card", dir.file("card"), "card-1");
+    app().monitor().setVolumes({card});
+    app().handleConnect(card);
+    QPointer<QDialog> prompt = window().presenter()->promptDialog();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prompt->isVisible(); }));
+    QTest::qWait(50);
+    auto* title = prompt->findChild<QLabel*>("promptTitle");
+    ASSERT_NE(title, nullptr) << "the prompt has no title";
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(prompt->y(), window().centralWidget()->y()) << "the prompt hangs from the window's top edge";
+    EXPECT_EQ(view->mapTo(&window(), QPoint(0, 0)), viewAt) << "the prompt pushed the screen";
+    GuiTest::writeScreenshots(&window(), "new-drive-prompt-open");
+
+    for (const auto& item : {SidebarItem::of(K::duplicates), SidebarItem::of(K::search)}) {
+        app().setSidebarSelection(item);
+        QTest::qWait(150);
+        ASSERT_FALSE(prompt.isNull());
+        EXPECT_FALSE(prompt->isVisible()) << "the prompt stays over the screen the user moved to";
+        auto* bar = window().findChild<QFrame*>("foldedPrompt");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        const QRect barRect(bar->mapTo(&window(), QPoint(0, 0)), bar->size());
+        for (const GuiTest::PlacedControl& c : GuiTest::visibleControls(&window())) {
+            if (c.widget == bar || bar->isAncestorOf(c.widget))
+                continue;
+            EXPECT_FALSE(barRect.intersects(c.rect)) << "the folded prompt covers " << c.name.toStdString();
+        }
+    }
+    GuiTest::writeScreenshots(&window(), "new-drive-prompt-folded");
+    auto* bar = window().findChild<QFrame*>("foldedPrompt");
+    auto* show = bar->findChild<QPushButton*>();
+    ASSERT_NE(show, nullptr);
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return prompt->isVisible(); }));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(app().newVolumePrompt()->mountPath, card.mountPath);
 }
 
 } // namespace
