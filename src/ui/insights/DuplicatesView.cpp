@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "AvailabilityText.h"
 #include "DuplicatesModel.h"
+#include "ElidedLabel.h"
 #include "EmptyStateView.h"
 #include "FlowLayout.h"
 #include "StatusDot.h"
@@ -138,35 +139,6 @@ private:
     QList<int> ideal_;
 };
 
-// A path on one line, cut in the middle to the width it has whenever that
-// changes (the row's own resize can come before its layout gave the label
-// its width).
-class MiddleElidedPath : public QLabel {
-public:
-    MiddleElidedPath(const QString& path, QWidget* parent) : QLabel(parent), path_(path)
-    {
-        setToolTip(path);
-        setTextFormat(Qt::PlainText);
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(path_) + 2, QLabel::sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, width()));
-    }
-    void changeEvent(QEvent* event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, width()));
-    }
-
-private:
-    QString path_;
-};
-
 // One member: online dot, device label, path, availability and "Info"; the
 // whole row is one click target.
 class MemberRow : public QWidget {
@@ -183,7 +155,7 @@ public:
         medium.setWeight(QFont::Medium);
         device->setFont(medium);
         layout->addWidget(device);
-        path_ = new MiddleElidedPath(QStringLiteral("/") + row.path, this);
+        path_ = new ElidedLabel(QStringLiteral("/") + row.path, Qt::ElideMiddle, this);
         path_->setFont(smaller(font(), -1));
         QPalette p = path_->palette();
         p.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, p));

@@ -10,7 +10,9 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QPushButton>
@@ -302,6 +304,16 @@ void SheetPresenter::showAlert()
     if (!alert->title.isEmpty())
         box->setInformativeText(alert->message);
     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    // The window's title bar shows the title too: the box is made wide
+    // enough for it whole, beside the frame's own buttons, so the desktop
+    // need not shorten it to "Unsu…tem".
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        QFont bold = box->font();
+        bold.setBold(true);
+        const int titleWidth = QFontMetrics(bold).horizontalAdvance(alert->title) + titleBarAllowance;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box->setProperty(kAlertID, alert->id);
     alertBox_ = box;
     const QUuid id = alert->id;

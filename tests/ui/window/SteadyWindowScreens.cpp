@@ -9,6 +9,8 @@
 #include "CatalogStore.h"
 #include "ContentColumn.h"
 #include "DashboardView.h"
+#include "InspectorView.h"
+#include "ItemInspector.h"
 #include "LayoutCheck.h"
 #include "ResultsHeader.h"
 #include "ResultsRules.h"
@@ -28,6 +30,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -308,6 +311,50 @@ TEST_F(SteadyWindowScreens, CutTextEndsInAnEllipsis)
     const QStringList cut = GuiTest::cutTexts(window().contentColumn());
     EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
     GuiTest::writeScreenshots(&window(), "cut-names");
+
+    // The inspector's Other Copies: copies deep in a backup's folders.
+    auto [backup, backupVolume] = catalogued("Backup of the family photos", {"uuid:backup"});
+    const int64_t backupScan = app().store().newScanNo(backup->idText());
+    QList<ItemRecord> copies;
+    for (const char* path : {"Backups/2019/Family members/Holidays/Summer in the mountains/tower.jpg",
+                             "Backups/2020/Family members/Holidays/Summer in the mountains/tower.jpg"}) {
+        ItemRecord r = itemRecord(backup->idText(), backupVolume->idText(), path, ItemKind::image, 3'000'000);
+        r.hash = "sha256:tower";
+        copies << r;
+    }
+    app().store().writeBatch(copies, {}, {}, backupScan, QDateTime::currentDateTimeUtc());
+    app().refreshDeviceCache();
+    const int64_t towerID = app().store()
+                                .existingChildren(backup->idText(), backupVolume->idText(),
+                                                  "Backups/2019/Family members/Holidays/Summer in the mountains")
+                                .value("tower.jpg")
+                                .id;
+    ASSERT_GT(towerID, 0);
+    app().setInspectedItem(*app().store().item(towerID).result());
+    auto* column = qobject_cast<InspectorView*>(window().inspectorColumn());
+    ASSERT_NE(column, nullptr);
+    ItemInspector* inspector = column->inspector();
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !inspector->itemLineButtons().isEmpty(); }, 10000));
+    QTest::qWait(100);
+    for (QPushButton* link : inspector->itemLineButtons()) {
+        EXPECT_TRUE(link->text().contains(QChar(0x2026))) << link->text().toStdString();
+        EXPECT_TRUE(link->text().endsWith("tower.jpg")) << "cut in the middle: " << link->text().toStdString();
+        EXPECT_EQ(link->toolTip(), link->property("fullText").toString());
+    }
+    const QStringList cutInInspector = GuiTest::cutTexts(column);
+    EXPECT_TRUE(cutInInspector.isEmpty()) << cutInInspector.join("\n").toStdString();
+    GuiTest::writeScreenshots(&window(), "cut-other-copies");
+
+    // An alert is wide enough for its title whole.
+    app().setAlert(AlertInfo("Unsupported file system", "Quillmarsh cannot read this volume's file system."));
+    ASSERT_TRUE(waitUntil([&] { return window().presenter()->alertBox() && window().presenter()->alertBox()->isVisible(); }));
+    QMessageBox* box = window().presenter()->alertBox();
+    QTest::qWait(50);
+    QFont bold = box->font();
+    bold.setBold(true);
+    EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + SheetPresenter::titleBarAllowance);
+    box->accept();
 }
 
 // At the default size with the inspector, and at the window's minimum,
