@@ -1,5 +1,7 @@
 #include "ElidedButton.h"
 
+#include "ElidedText.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 
@@ -14,14 +16,12 @@ ElidedButton::ElidedButton(const QString& text, Qt::TextElideMode mode, QWidget*
 
 QSize ElidedButton::sizeHint() const
 {
-    return {QFontMetrics(font()).horizontalAdvance(full_) + 4, QPushButton::sizeHint().height()};
+    return {ElidedText::wholeWidth(QFontMetrics(font()), full_) + 2, QPushButton::sizeHint().height()};
 }
 
 QSize ElidedButton::minimumSizeHint() const
 {
-    const QFontMetrics fm(font());
-    return {std::min(fm.horizontalAdvance(full_.left(3) + QChar(0x2026)) + 4, sizeHint().width()),
-            QPushButton::minimumSizeHint().height()};
+    return {ElidedText::leastWidth(QFontMetrics(font()), full_) + 2, QPushButton::minimumSizeHint().height()};
 }
 
 void ElidedButton::resizeEvent(QResizeEvent* event)
@@ -39,11 +39,8 @@ void ElidedButton::changeEvent(QEvent* event)
 
 void ElidedButton::elide()
 {
-    // The label is drawn flush left with no padding (a link), a little
-    // room kept for the last glyph.
-    const QFontMetrics fm(font());
-    const int room = width() - 4;
-    const QString shown = fm.horizontalAdvance(full_) <= room ? full_ : fm.elidedText(full_, mode_, std::max(room, 0));
+    // The label is drawn flush left with no padding (a link).
+    const QString shown = ElidedText::fit(QFontMetrics(font()), full_, mode_, width() - 2);
     if (shown != text())
         setText(shown);
 }

@@ -1,5 +1,7 @@
 #include "ElidedLabel.h"
 
+#include "ElidedText.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 
@@ -30,16 +32,12 @@ int ElidedLabel::frameWidth() const
 
 QSize ElidedLabel::sizeHint() const
 {
-    const QFontMetrics fm(font());
-    // The advance of the last glyph may be under its drawn width.
-    return {fm.horizontalAdvance(full_) + 2 + frameWidth(), QLabel::sizeHint().height()};
+    return {ElidedText::wholeWidth(QFontMetrics(font()), full_) + frameWidth(), QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    const QFontMetrics fm(font());
-    const int few = fm.horizontalAdvance(full_.left(3) + QChar(0x2026)) + 2 + frameWidth();
-    return {std::min(few, sizeHint().width()), QLabel::minimumSizeHint().height()};
+    return {ElidedText::leastWidth(QFontMetrics(font()), full_) + frameWidth(), QLabel::minimumSizeHint().height()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event)
@@ -57,9 +55,7 @@ void ElidedLabel::changeEvent(QEvent* event)
 
 void ElidedLabel::elide()
 {
-    const QFontMetrics fm(font());
-    const int room = contentsRect().width() - 2 * margin() - 2;
-    const QString shown = fm.horizontalAdvance(full_) <= room ? full_ : fm.elidedText(full_, mode_, std::max(room, 0));
+    const QString shown = ElidedText::fit(QFontMetrics(font()), full_, mode_, contentsRect().width() - 2 * margin());
     if (shown != text())
         setText(shown);
 }

@@ -222,12 +222,7 @@ void DuplicatesView::build()
 
     // The controls and the summary wrap onto a second line in a narrow column.
     auto* headerBox = new QWidget(this);
-    auto* headerMargins = new QVBoxLayout(headerBox);
-    headerMargins->setContentsMargins(12, 8, 12, 8);
-    auto* headerFlow = new QWidget(headerBox);
-    headerMargins->addWidget(headerFlow);
-    auto* header = new FlowLayout(12, headerFlow);
-    header->setContentsMargins(0, 0, 0, 0);
+    FlowLayout* header = FlowLayout::withMargins(headerBox, QMargins(12, 8, 12, 8), 12);
     auto* segments = new QWidget(this);
     segments->setAccessibleName(QStringLiteral("Mode"));
     auto* segmentRow = new QHBoxLayout(segments);

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace qm {
 
@@ -111,12 +110,7 @@ FilterBar::FilterBar(AppState& app, QWidget* parent) : QWidget(parent), app_(app
 {
     // The controls wrap onto a second line in a narrow column instead of
     // running over each other.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 6, 12, 6);
-    auto* flow = new QWidget(this);
-    outer->addWidget(flow);
-    auto* row = new FlowLayout(10, flow);
-    row->setContentsMargins(0, 0, 0, 0);
+    FlowLayout* row = FlowLayout::withMargins(this, QMargins(12, 6, 12, 6), 10);
 
     kinds_ = menuButton(QStringLiteral("doc"));
     auto* kindMenu = new QMenu(kinds_);

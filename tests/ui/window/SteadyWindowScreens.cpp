@@ -86,6 +86,21 @@ protected:
         QTest::qWait(50);
         return results;
     }
+    // Two copies of one photo on an offline backup drive, deep in its folders.
+    std::pair<Device*, VolumeRecord*> catalogueBackupCopies()
+    {
+        auto [backup, backupVolume] = catalogued("Backup of the family photos", {"uuid:backup"});
+        const int64_t scanNo = app().store().newScanNo(backup->idText());
+        QList<ItemRecord> copies;
+        for (const char* path : {"Backups/2019/Family members/Holidays/Summer in the mountains/tower.jpg",
+                                 "Backups/2020/Family members/Holidays/Summer in the mountains/tower.jpg"}) {
+            ItemRecord r = itemRecord(backup->idText(), backupVolume->idText(), path, ItemKind::image, 3'000'000);
+            r.hash = "sha256:tower";
+            copies << r;
+        }
+        app().store().writeBatch(copies, {}, {}, scanNo, QDateTime::currentDateTimeUtc());
+        return {backup, backupVolume};
+    }
     // A click as the window system delivers it, through the window (and so
     // through an open popup first), not straight to the widget.
     void clickThroughWindow(QWidget* widget, const QPoint& at)
@@ -313,16 +328,7 @@ TEST_F(SteadyWindowScreens, CutTextEndsInAnEllipsis)
     GuiTest::writeScreenshots(&window(), "cut-names");
 
     // The inspector's Other Copies: copies deep in a backup's folders.
-    auto [backup, backupVolume] = catalogued("Backup of the family photos", {"uuid:backup"});
-    const int64_t backupScan = app().store().newScanNo(backup->idText());
-    QList<ItemRecord> copies;
-    for (const char* path : {"Backups/2019/Family members/Holidays/Summer in the mountains/tower.jpg",
-                             "Backups/2020/Family members/Holidays/Summer in the mountains/tower.jpg"}) {
-        ItemRecord r = itemRecord(backup->idText(), backupVolume->idText(), path, ItemKind::image, 3'000'000);
-        r.hash = "sha256:tower";
-        copies << r;
-    }
-    app().store().writeBatch(copies, {}, {}, backupScan, QDateTime::currentDateTimeUtc());
+    auto [backup, backupVolume] = catalogueBackupCopies();
     app().refreshDeviceCache();
     const int64_t towerID = app().store()
                                 .existingChildren(backup->idText(), backupVolume->idText(),
@@ -383,16 +389,7 @@ TEST_F(SteadyWindowScreens, EveryScreenFitsAtTheDefaultAndTheSmallestSize)
     };
     // Copies of one photo on a second drive, deep in a backup's folders,
     // and files on the wanted list.
-    auto [backup, backupVolume] = catalogued("Backup of the family photos", {"uuid:backup"});
-    const int64_t scanNo = app().store().newScanNo(backup->idText());
-    QList<ItemRecord> copies;
-    for (const char* path : {"Backups/2019/Family members/Holidays/Summer in the mountains/tower.jpg",
-                             "Backups/2020/Family members/Holidays/Summer in the mountains/tower.jpg"}) {
-        ItemRecord r = itemRecord(backup->idText(), backupVolume->idText(), path, ItemKind::image, 3'000'000);
-        r.hash = "sha256:tower";
-        copies << r;
-    }
-    app().store().writeBatch(copies, {}, {}, scanNo, QDateTime::currentDateTimeUtc());
+    auto [backup, backupVolume] = catalogueBackupCopies();
     int64_t wantedID = 1;
     for (const char* path : {"wedding/wedding-01.jpg", "wedding/wedding-02.jpg"})
         app().container().insert(new WantedEntry(wantedID++, device->id(), volume->idText(), path,
