@@ -1,5 +1,6 @@
 #include "FlowLayout.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,6 +16,17 @@ FlowLayout::~FlowLayout()
 {
     while (QLayoutItem* item = takeAt(0))
         delete item;
+}
+
+FlowLayout* FlowLayout::withMargins(QWidget* owner, const QMargins& margins, int spacing)
+{
+    auto* around = new QVBoxLayout(owner);
+    around->setContentsMargins(margins);
+    auto* inner = new QWidget(owner);
+    around->addWidget(inner);
+    auto* flow = new FlowLayout(spacing, inner);
+    flow->setContentsMargins(0, 0, 0, 0);
+    return flow;
 }
 
 QSize FlowLayout::measure(const QList<QSize>& sizes, int spacing, std::optional<int> width)

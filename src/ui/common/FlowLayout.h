@@ -25,6 +25,10 @@ public:
     explicit FlowLayout(int spacing, QWidget* parent = nullptr);
     ~FlowLayout() override;
 
+    // A flow inside `owner` with margins around it: the flow measures its
+    // lines without margins of its own, so they go on a layout around it.
+    static FlowLayout* withMargins(QWidget* owner, const QMargins& margins, int spacing);
+
     // The size needed for children of these ideal sizes within `width`
     // (unspecifiedWidth when absent); no children take 0 x 0.
     static QSize measure(const QList<QSize>& sizes, int spacing, std::optional<int> width);

@@ -6,6 +6,8 @@
 #include "BrowserTreeModel.h"
 #include "ColumnBrowserView.h"
 #include "Defaults.h"
+#include "ElidedLabel.h"
+#include "IconsWhenNarrow.h"
 #include "Device.h"
 #include "DeviceKind.h"
 #include "DisplayPrefs.h"
@@ -373,7 +375,7 @@ void DeviceBrowserView::buildHeader()
     names->setSpacing(1);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
-    label_ = new QLabel(headerBlock_);
+    label_ = new ElidedLabel(QString(), Qt::ElideRight, headerBlock_);
     label_->setFont(scaledFont(font(), 1.0, QFont::Bold));
     dot_ = new StatusDot(false, headerBlock_);
     onlineText_ = new QLabel(headerBlock_);
@@ -395,7 +397,6 @@ void DeviceBrowserView::buildHeader()
     // The mode picker: two segments, 160 wide together.
     auto* modes = new QWidget(headerBlock_);
     modes->setAccessibleName(QStringLiteral("Browse mode"));
-    modes->setFixedWidth(160);
     auto* segments = new QHBoxLayout(modes);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
@@ -455,6 +456,7 @@ void DeviceBrowserView::buildHeader()
     info_ = tool(QStringLiteral("Get Info"), QStringLiteral("info.circle"));
     connect(info_, &QToolButton::clicked, this, [this] { app_.setDeviceInfoID(deviceID_); });
     block->addLayout(title);
+    narrow_ = new IconsWhenNarrow(headerBlock_, title, {outlineButton_, columnsButton_, rescan_, eject_, info_});
 
     breadcrumb_ = new BreadcrumbBar([this] { goToRoot(); }, [this] { goToVolume(); },
                                     [this](const QString& path) { goTo(path); }, headerBlock_);
@@ -561,7 +563,7 @@ void DeviceBrowserView::refreshHeader()
     setWindowTitle(d->label());
     const int side = QFontMetrics(scaledFont(font(), 1.4)).height();
     kindIcon_->setPixmap(SymbolIcons::icon(DeviceKinds::symbolName(d->kind())).pixmap(side, side));
-    label_->setText(d->label());
+    label_->setFullText(d->label());
     const bool online = app_.onlineDeviceIDs().contains(d->id());
     dot_->setOnline(online);
     onlineText_->setText(StatusDot::label(online));
@@ -584,6 +586,7 @@ void DeviceBrowserView::refreshHeader()
     eject_->setEnabled(!app_.ejectingDevices().contains(d->id()));
     const QSignalBlocker block(removed_);
     removed_->setChecked(model_.includeRemoved());
+    narrow_->refit();
 }
 
 void DeviceBrowserView::refreshBreadcrumb()

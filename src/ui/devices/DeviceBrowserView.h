@@ -36,6 +36,9 @@ class QVBoxLayout;
 
 namespace qm {
 
+class ElidedLabel;
+class IconsWhenNarrow;
+
 class AppState;
 class BreadcrumbBar;
 class BrowserOutline;
@@ -143,13 +146,14 @@ private:
     QWidget* headerBlock_ = nullptr;
     QFrame* divider_ = nullptr;
     QLabel* kindIcon_ = nullptr;
-    QLabel* label_ = nullptr;
+    ElidedLabel* label_ = nullptr;
     StatusDot* dot_ = nullptr;
     QLabel* onlineText_ = nullptr;
     QLabel* summary_ = nullptr;
     QButtonGroup* modeGroup_ = nullptr;
     QToolButton* outlineButton_ = nullptr;
     QToolButton* columnsButton_ = nullptr;
+    IconsWhenNarrow* narrow_ = nullptr;
     QCheckBox* removed_ = nullptr;
     QProgressBar* spinner_ = nullptr;
     QLabel* scanState_ = nullptr;

@@ -11,6 +11,7 @@
 #include "DisplayPrefs.h"
 #include "DriveCare.h"
 #include "IntegrityVerifier.h"
+#include "ScreenFit.h"
 #include "RegistryStore.h"
 #include "ScanRecord.h"
 #include "SheetStyle.h"
@@ -134,7 +135,7 @@ DeviceInfoSheet::DeviceInfoSheet(AppState& app, Device& device, QWidget* parent)
 {
     setObjectName(QStringLiteral("deviceInfoSheet"));
     setWindowTitle(device.label());
-    setFixedSize(sheetWidth, sheetHeight);
+    setFixedSize(ScreenFit::within(this, {sheetWidth, sheetHeight}));
     verifier_ = [](CatalogStore& store, const QString& dev, const QString& volume, const QString& root,
                    const VerifyOptions& options) {
         return IntegrityVerifier::verify(DriveCare(store), dev, volume, root, options);

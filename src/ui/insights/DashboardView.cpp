@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,7 +50,11 @@ public:
         grid_->setContentsMargins(0, 0, 0, 0);
         grid_->setHorizontalSpacing(cardSpacing);
         grid_->setVerticalSpacing(cardSpacing);
+        // As narrow as one card: a narrow column gets fewer columns of
+        // cards, never cards cut at its edge.
+        grid_->setSizeConstraint(QLayout::SetNoConstraint);
     }
+    QSize minimumSizeHint() const override { return {cardMinWidth, QWidget::minimumSizeHint().height()}; }
     static int columnsFor(int width) { return std::max(1, (width + cardSpacing) / (cardMinWidth + cardSpacing)); }
     void setCards(const QList<StatCard*>& cards)
     {
@@ -180,6 +185,9 @@ DashboardView::DashboardView(AppState& app, std::shared_ptr<DashboardSource> sou
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The page narrows to the column (cards and figures wrap); it scrolls
+    // only up and down.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
@@ -305,6 +313,18 @@ void DashboardView::scheduleRebuild()
 void DashboardView::rebuildNow()
 {
     rebuildPending_ = false;
+    // The new rows show one turn after they are made: until then the page
+    // keeps its height, so the scroll bar keeps the user's place instead of
+    // running back to the top each time a scan ends.
+    auto* scroll = findChild<QScrollArea*>(QStringLiteral("dashboardScroll"));
+    if (QWidget* page = scroll ? scroll->widget() : nullptr; page && page->isVisible()) {
+        page->setMinimumHeight(page->height());
+        const int place = scroll->verticalScrollBar()->value();
+        QTimer::singleShot(0, page, [page, scroll, place] {
+            page->setMinimumHeight(0);
+            scroll->verticalScrollBar()->setValue(place);
+        });
+    }
     const QList<DashboardDevice> all = devices();
     const DashboardLists l =
         Dashboard::derive(all, app_.onlineDeviceIDs(), now_(), calendar_, staleMonths(), notScannedDays());

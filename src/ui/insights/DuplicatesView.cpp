@@ -3,7 +3,9 @@
 #include "AppState.h"
 #include "AvailabilityText.h"
 #include "DuplicatesModel.h"
+#include "ElidedLabel.h"
 #include "EmptyStateView.h"
+#include "FlowLayout.h"
 #include "StatusDot.h"
 #include "SymbolIcons.h"
 #include "ThemeTints.h"
@@ -90,48 +92,51 @@ public:
                 const QColor orange = ThemeTints::color(Tint::Orange, option.palette);
                 // The warning sign is a glyph of the font: the symbol set has no triangle.
                 p->setPen(orange);
-                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(0x26A0)) + QLatin1Char(' ') + text);
+                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                            p->fontMetrics().elidedText(QString(QChar(0x26A0)) + QLatin1Char(' ') + text,
+                                                        Qt::ElideRight, r.width()));
             } else {
                 p->setPen(secondary);
-                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, p->fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
             }
         } else {
             const bool wastedColumn = index.column() == DuplicatesModel::WastedColumn;
             p->setFont(smaller(option.font, wastedColumn ? -2 : -1));
             p->setPen(wastedColumn ? secondary : primary);
-            p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
+            p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, p->fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
         }
         p->restore();
     }
 };
 
-// A path on one line, cut in the middle to the width it has whenever that
-// changes (the row's own resize can come before its layout gave the label
-// its width).
-class MiddleElidedPath : public QLabel {
+// The group columns share a narrow list: the figures keep their widths
+// while the name has at least half of the row, then they narrow together.
+class GroupColumnsFit : public QObject {
 public:
-    MiddleElidedPath(const QString& path, QWidget* parent) : QLabel(parent), path_(path)
+    GroupColumnsFit(QTreeView* tree, QList<int> ideal) : QObject(tree), tree_(tree), ideal_(std::move(ideal))
     {
-        setToolTip(path);
-        setTextFormat(Qt::PlainText);
+        tree->viewport()->installEventFilter(this);
     }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(path_) + 2, QLabel::sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, width()));
+        if (event->type() == QEvent::Resize)
+            fit();
+        return false;
     }
-    void changeEvent(QEvent* event) override
+    void fit()
     {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, width()));
+        const int width = tree_->viewport()->width() - tree_->indentation();
+        int total = 0;
+        for (int w : ideal_)
+            total += w;
+        const double scale = std::clamp(double(width / 2) / std::max(total, 1), 0.45, 1.0);
+        for (int i = 0; i < ideal_.size(); ++i)
+            tree_->header()->resizeSection(DuplicatesModel::DevicesColumn + i, int(ideal_.at(i) * scale));
     }
 
 private:
-    QString path_;
+    QTreeView* tree_;
+    QList<int> ideal_;
 };
 
 // One member: online dot, device label, path, availability and "Info"; the
@@ -150,7 +155,7 @@ public:
         medium.setWeight(QFont::Medium);
         device->setFont(medium);
         layout->addWidget(device);
-        path_ = new MiddleElidedPath(QStringLiteral("/") + row.path, this);
+        path_ = new ElidedLabel(QStringLiteral("/") + row.path, Qt::ElideMiddle, this);
         path_->setFont(smaller(font(), -1));
         QPalette p = path_->palette();
         p.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, p));
@@ -215,11 +220,10 @@ void DuplicatesView::build()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(12, 8, 12, 8);
-    header->setSpacing(12);
+    // The controls and the summary wrap onto a second line in a narrow column.
+    auto* headerBox = new QWidget(this);
+    FlowLayout* header = FlowLayout::withMargins(headerBox, QMargins(12, 8, 12, 8), 12);
     auto* segments = new QWidget(this);
-    segments->setFixedWidth(260);
     segments->setAccessibleName(QStringLiteral("Mode"));
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
@@ -251,14 +255,13 @@ void DuplicatesView::build()
     spinner_->setFixedSize(48, 10);
     spinner_->setTextVisible(false);
     header->addWidget(spinner_);
-    header->addStretch(1);
     summary_ = new QLabel(this);
     summary_->setFont(smaller(font(), -1));
     QPalette sp = summary_->palette();
     sp.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, sp));
     summary_->setPalette(sp);
     header->addWidget(summary_);
-    outer->addLayout(header);
+    outer->addWidget(headerBox);
 
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -275,12 +278,10 @@ void DuplicatesView::build()
     tree_->setUniformRowHeights(false);
     tree_->header()->setStretchLastSection(false);
     tree_->header()->setSectionResizeMode(DuplicatesModel::NameColumn, QHeaderView::Stretch);
-    tree_->header()->resizeSection(DuplicatesModel::DevicesColumn, 120);
-    tree_->header()->resizeSection(DuplicatesModel::CopiesColumn, 70);
-    tree_->header()->resizeSection(DuplicatesModel::SizeColumn, 80);
-    tree_->header()->resizeSection(DuplicatesModel::WastedColumn, 110);
+    tree_->header()->setMinimumSectionSize(20);
     for (int c = DuplicatesModel::DevicesColumn; c < DuplicatesModel::ColumnCount; ++c)
         tree_->header()->setSectionResizeMode(c, QHeaderView::Fixed);
+    (new GroupColumnsFit(tree_, {120, 70, 80, 110}))->fit();
     stack_->addWidget(tree_);
     outer->addWidget(stack_, 1);
 

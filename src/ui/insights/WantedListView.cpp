@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "ByteCountFormat.h"
 #include "CopyJob.h"
+#include "ElidedLabel.h"
 #include "EmptyStateView.h"
 #include "RegistryRecord.h"
 #include "StatusDot.h"
@@ -32,10 +33,12 @@ QFont resized(QFont f, int delta)
     return f;
 }
 
+// A label in the list's type: `elide` set gives a one-line label that
+// shortens its text with "…" (in the middle for paths) in a narrow column.
 QLabel* text(const QString& s, QWidget* parent, int delta = 0, std::optional<Tint> tint = std::nullopt,
-             QFont::Weight weight = QFont::Normal)
+             QFont::Weight weight = QFont::Normal, std::optional<Qt::TextElideMode> elide = std::nullopt)
 {
-    auto* label = new QLabel(s, parent);
+    QLabel* label = elide ? new ElidedLabel(s, *elide, parent) : new QLabel(s, parent);
     QFont f = resized(label->font(), delta);
     f.setWeight(weight);
     label->setFont(f);
@@ -215,8 +218,8 @@ QWidget* WantedListView::planSection(QWidget* parent)
     auto* first = new QHBoxLayout;
     auto* summary = text(WantedListModel::planSummary(plan), section, -2, Tint::Secondary);
     summary->setObjectName(QStringLiteral("planSummary"));
-    first->addWidget(summary);
-    first->addStretch(1);
+    summary->setWordWrap(true);
+    first->addWidget(summary, 1);
     auto* copy = smallButton(QStringLiteral("Copy Pull Checklist"), QStringLiteral("copyChecklist"), section);
     connect(copy, &QPushButton::clicked, model_, &WantedListModel::copyChecklist);
     first->addWidget(copy);
@@ -261,14 +264,13 @@ QWidget* WantedListView::groupHeader(const QUuid& device, const QList<WantedEntr
     row->addWidget(new StatusDot(online, header));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    auto* title = text(model_->groupTitle(device), header, 0, std::nullopt, QFont::DemiBold);
+    auto* title = text(model_->groupTitle(device), header, 0, std::nullopt, QFont::DemiBold, Qt::ElideRight);
     title->setObjectName(QStringLiteral("title"));
     lines->addWidget(title);
     auto* status = text(model_->groupStatus(device), header, -2, online ? Tint::Green : Tint::Orange);
     status->setObjectName(QStringLiteral("status"));
     lines->addWidget(status);
-    row->addLayout(lines);
-    row->addStretch(1);
+    row->addLayout(lines, 1);
     if (online) {
         auto* reveal = smallButton(QStringLiteral("Reveal All"), QStringLiteral("revealAll"), header);
         connect(reveal, &QPushButton::clicked, model_, [this, entries] { model_->revealAll(entries); });
@@ -300,12 +302,9 @@ QWidget* WantedListView::entryRow(WantedEntry* entry, QWidget* parent)
     row->addWidget(icon);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    lines->addWidget(text(entry->name(), rowWidget));
-    auto* path = text(QString(), rowWidget, -2, Tint::Secondary);
-    const QString full = QStringLiteral("/") + entry->relativePath();
-    path->setText(path->fontMetrics().elidedText(full, Qt::ElideMiddle, 420));
-    path->setToolTip(full);
-    lines->addWidget(path);
+    lines->addWidget(text(entry->name(), rowWidget, 0, std::nullopt, QFont::Normal, Qt::ElideRight));
+    lines->addWidget(text(QStringLiteral("/") + entry->relativePath(), rowWidget, -2, Tint::Secondary, QFont::Normal,
+                          Qt::ElideMiddle));
     row->addLayout(lines, 1);
     row->addWidget(text(ByteCountFormat::format(model_->bytes(*entry)), rowWidget, -2, Tint::Secondary));
     const bool available = model_->reachable(*entry).has_value();

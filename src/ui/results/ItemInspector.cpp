@@ -4,6 +4,7 @@
 #include "CatalogStore.h"
 #include "Device.h"
 #include "DisplayPrefs.h"
+#include "ElidedButton.h"
 #include "FlowLayout.h"
 #include "InspectorLoader.h"
 #include "InspectorSource.h"
@@ -696,17 +697,15 @@ QWidget* ItemInspector::itemLine(const CatalogRow& row, const QString& text)
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     h->addWidget(new StatusDot(isOnline(row), line), 0, Qt::AlignVCenter);
-    auto* link = new QPushButton(line);
+    // Cut in the middle when too long: the device and the file name stay.
+    auto* link = new ElidedButton(text, Qt::ElideMiddle, line);
     link->setObjectName(QStringLiteral("itemLine"));
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setFont(scaled(link->font(), 0.85));
-    link->setToolTip(text);
-    link->setProperty("fullText", text);
     link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     link->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0; color: %1; }")
                             .arg(ThemeTints::color(Tint::Accent, palette()).name()));
-    link->setText(text);
     h->addWidget(link, 1);
     const CatalogRow target = row;
     connect(link, &QPushButton::clicked, this, [this, target] { app_.setInspectedItem(target); });

@@ -103,8 +103,7 @@ ResultsView::ResultsView(AppState& app, ResultsPaneSpec spec, QWidget* parent)
         connect(&app_, signal, this, &ResultsView::keyMaybeChanged);
     connect(&app_, &AppState::onlineDeviceIDsChanged, this, [this] {
         updateOfflineCard();
-        if (contentWidget_)
-            contentWidget_->update();
+        repaintRows();
     });
     connect(&app_, &AppState::deviceBriefsChanged, this, [this] {
         updateContent(true);
@@ -438,6 +437,19 @@ void ResultsView::wireView(QAbstractItemView* view)
 }
 
 // ---- content ----
+
+void ResultsView::repaintRows()
+{
+    // The rows draw their dot and availability from the online set as they
+    // paint: every list's viewport paints again (the list's own frame
+    // updating leaves the rows as they were drawn).
+    if (!contentWidget_)
+        return;
+    for (QAbstractItemView* list : contentWidget_->findChildren<QAbstractItemView*>())
+        list->viewport()->update();
+    if (auto* list = qobject_cast<QAbstractItemView*>(contentWidget_))
+        list->viewport()->update();
+}
 
 ResultsView::Content ResultsView::decideContent() const
 {

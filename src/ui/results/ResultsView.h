@@ -126,6 +126,7 @@ private:
     void selectionChangedByUser(QAbstractItemView* view);
     void selectionChanged();
     void applySelectionToView();
+    void repaintRows();
     void updateContent(bool rebuild);
     Content decideContent() const;
     QWidget* buildTable();

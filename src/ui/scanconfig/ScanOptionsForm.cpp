@@ -7,6 +7,7 @@
 #include "Device.h"
 #include "ScaledFont.h"
 #include "ScanOptionsBinding.h"
+#include "ScreenFit.h"
 #include "ThemeTints.h"
 #include "TintedCaption.h"
 #include "WhileAlive.h"
@@ -152,7 +153,7 @@ ScanOptionsSheet::ScanOptionsSheet(AppState& app, const ScanRequest& request, Fr
 {
     setObjectName(QStringLiteral("scanOptionsSheet"));
     setWindowTitle(QStringLiteral("Scan Options"));
-    setFixedSize(sheetWidth, sheetHeight);
+    setFixedSize(ScreenFit::within(this, {sheetWidth, sheetHeight}));
     if (!freeSpace_)
         freeSpace_ = [](const QString& path) { return DiskSpace::freeBytes(path); };
 

@@ -4,6 +4,7 @@
 #include "ByteCountFormat.h"
 #include "CatalogStore.h"
 #include "DiskSpace.h"
+#include "FlowLayout.h"
 #include "ScaledFont.h"
 #include "SymbolIcons.h"
 #include "ThemeTints.h"
@@ -65,9 +66,9 @@ StorageHealthCard::StorageHealthCard(AppState& app, FreeSpace freeSpace, QWidget
 
     figuresRow_ = new QWidget;
     figuresRow_->setObjectName(QStringLiteral("storageFigures"));
-    auto* row = new QHBoxLayout(figuresRow_);
+    // The figures wrap onto more lines in a narrow column.
+    auto* row = new FlowLayout(18, figuresRow_);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(18);
     const QFont caption = scaledFont(font(), 0.85);
     QFont value = scaledFont(font(), 0.95, QFont::Medium);
     for (const auto& [label, text] : StorageFigures::figures(CatalogFootprint{})) {
@@ -84,10 +85,9 @@ StorageHealthCard::StorageHealthCard(AppState& app, FreeSpace freeSpace, QWidget
         figure->setTextInteractionFlags(Qt::TextSelectableByMouse);
         stack->addWidget(title);
         stack->addWidget(figure);
-        row->addWidget(stat, 0, Qt::AlignTop);
+        row->addWidget(stat);
         values_ << figure;
     }
-    row->addStretch(1);
     figuresRow_->hide();
     column->addWidget(figuresRow_);
 

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "ByteCountFormat.h"
 #include "Device.h"
+#include "FlowLayout.h"
 #include "ItemKind.h"
 #include "Scheduler.h"
 #include "SymbolIcons.h"
@@ -107,9 +108,9 @@ QDate shownDate(const std::optional<double>& bound, const QDateTime& now)
 
 FilterBar::FilterBar(AppState& app, QWidget* parent) : QWidget(parent), app_(app)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 12, 6);
-    row->setSpacing(14);
+    // The controls wrap onto a second line in a narrow column instead of
+    // running over each other.
+    FlowLayout* row = FlowLayout::withMargins(this, QMargins(12, 6, 12, 6), 10);
 
     kinds_ = menuButton(QStringLiteral("doc"));
     auto* kindMenu = new QMenu(kinds_);
@@ -160,7 +161,6 @@ FilterBar::FilterBar(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     row->addWidget(devices_);
 
     auto* segments = new QWidget;
-    segments->setFixedWidth(260);
     segments->setAccessibleName(QStringLiteral("Availability"));
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
@@ -228,7 +228,6 @@ FilterBar::FilterBar(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     connect(removed_, &QCheckBox::clicked, this,
             [this](bool on) { app_.mutateFilters([on](SearchFilters& f) { f.includeRemoved = on; }); });
     row->addWidget(removed_);
-    row->addStretch(1);
     reset_ = new QPushButton(QStringLiteral("Reset"));
     reset_->setAutoDefault(false);
     connect(reset_, &QPushButton::clicked, this, [this] { app_.setFilters(SearchFilters{}); });

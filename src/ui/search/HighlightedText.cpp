@@ -1,6 +1,7 @@
 #include "HighlightedText.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace qm {
@@ -45,6 +46,23 @@ void HighlightedText::paint(QPainter* painter, const QRect& rect, const QString&
     layout.endLayout();
     if (!line.isValid())
         return;
+    if (line.naturalTextWidth() > rect.width() && text.size() > 1) {
+        // Too long for its room: as much as fits, then "…", the marks kept
+        // on what is left, instead of a name cut through a letter.
+        const QString ellipsis(QChar(0x2026));
+        const qreal room = rect.width() - QFontMetricsF(font).horizontalAdvance(ellipsis);
+        const int keep = std::clamp(line.xToCursor(std::max<qreal>(room, 0), QTextLine::CursorOnCharacter), 0,
+                                    int(text.size()) - 2); // always shorter, so this ends
+        QList<QTextLayout::FormatRange> kept;
+        for (QTextLayout::FormatRange f : formats) {
+            if (f.start >= keep)
+                continue;
+            f.length = std::min(f.length, keep - f.start);
+            kept << f;
+        }
+        paint(painter, rect, text.left(keep) + ellipsis, kept, font, colour);
+        return;
+    }
     painter->save();
     painter->setClipRect(rect);
     painter->setPen(colour);

@@ -1,5 +1,7 @@
 #include "SearchScopeChips.h"
 
+#include "ElidedLabel.h"
+
 #include "AppState.h"
 #include "Device.h"
 #include "SymbolIcons.h"
@@ -158,10 +160,11 @@ QWidget* SearchScopeChips::removable(const QString& title, const QString& symbol
     auto* icon = new QLabel;
     icon->setPixmap(SymbolIcons::icon(symbol).pixmap(12, 12));
     row->addWidget(icon);
-    auto* text = new QLabel(title);
+    // A deep folder's path is shortened in its middle, its device and its
+    // last folders kept; the whole path is the tool tip.
+    auto* text = new ElidedLabel(title, Qt::ElideMiddle);
     text->setObjectName(QStringLiteral("title"));
-    text->setTextFormat(Qt::PlainText);
-    row->addWidget(text);
+    row->addWidget(text, 1);
     auto* x = new QToolButton;
     x->setObjectName(QStringLiteral("remove"));
     x->setAutoRaise(true);

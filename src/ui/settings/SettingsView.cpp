@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "EmptyStateView.h"
+#include "ScreenFit.h"
 #include "SymbolIcons.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QProxyStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -102,12 +104,18 @@ SettingsView::SettingsView(AppState& app, QWidget* parent)
         page->setObjectName(tab.tag);
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(0, 0, 0, 0);
-        tabs_->addTab(page, SymbolIcons::icon(tab.symbol), tab.label);
+        // On a screen lower than the pane, the pane scrolls as a whole.
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(tab.tag + QStringLiteral("Scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(page);
+        tabs_->addTab(scroll, SymbolIcons::icon(tab.symbol), tab.label);
         panes_.append(nullptr);
     }
 
-    setMinimumSize(minimumContentSize);
-    resize(idealContentSize);
+    setMinimumSize(ScreenFit::within(this, minimumContentSize));
+    resize(ScreenFit::within(this, idealContentSize));
 
     showSelected();
     connect(tabs_, &QTabWidget::currentChanged, this, &SettingsView::tabChosen);
@@ -157,7 +165,7 @@ void SettingsView::build(int index)
     if (!pane)
         pane = new EmptyStateView(tab.symbol, tab.label, QStringLiteral("This pane is not part of this build yet."));
     panes_[index] = pane;
-    tabs_->widget(index)->layout()->addWidget(pane);
+    static_cast<QScrollArea*>(tabs_->widget(index))->widget()->layout()->addWidget(pane);
 }
 
 } // namespace qm

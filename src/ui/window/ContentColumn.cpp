@@ -6,7 +6,13 @@
 #include "SymbolIcons.h"
 #include "ThemeTints.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDragEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -71,6 +77,8 @@ ContentColumn::ContentColumn(AppState& app, QWidget* parent)
     connect(router_, &ContentRouter::viewReplaced, this, [this] {
         overlay_->raise();
         banner_->raise();
+        // Where the new screen's header ends is known once it is laid out.
+        QTimer::singleShot(0, this, [this] { placeOverlays(); });
     });
     placeOverlays();
 }
@@ -139,11 +147,49 @@ void ContentColumn::placeOverlays()
     overlay_->setGeometry(rect());
     banner_->adjustSize();
     const QSize size = banner_->sizeHint().boundedTo(QSize(width() - 16, 200));
-    banner_->setGeometry((width() - size.width()) / 2, 8, size.width(), size.height());
+    QRect place((width() - size.width()) / 2, 8, size.width(), size.height());
+    // The banner lies over the screen without moving it, so a click meant for
+    // a row still lands on that row; it sits below whatever header control it
+    // would cover (a browser's or the results' buttons, fields and texts), over
+    // the first rows of the content instead.
+    const QList<QRect> header = headerControls();
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect& r : header) {
+            if (r.intersects(place.adjusted(0, -4, 0, 4))) {
+                place.moveTop(r.bottom() + 1 + 6);
+                moved = true;
+            }
+        }
+    }
+    if (place.bottom() > height() - 8)
+        place.moveTop(8);
+    banner_->setGeometry(place);
     banner_->raise();
-    // The view moves down below the banner while it shows, so the banner
-    // covers none of its controls (a browser's header, a results header).
-    layout()->setContentsMargins(0, banner_->isHidden() ? 0 : 8 + size.height() + 8, 0, 0);
+}
+
+QList<QRect> ContentColumn::headerControls() const
+{
+    QList<QRect> out;
+    QWidget* view = router_->currentView();
+    if (!view || banner_->isHidden())
+        return out;
+    for (QWidget* w : view->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(this) || w->width() <= 0 || w->height() <= 0)
+            continue;
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                             || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)
+                             || (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->text().isEmpty());
+        if (!control)
+            continue;
+        // Rows and cards that scroll are content, not the header.
+        bool scrolls = false;
+        for (QWidget* p = w->parentWidget(); p && p != view && !scrolls; p = p->parentWidget())
+            scrolls = qobject_cast<QAbstractScrollArea*>(p) != nullptr;
+        if (!scrolls)
+            out << QRect(w->mapTo(this, QPoint(0, 0)), w->size());
+    }
+    return out;
 }
 
 } // namespace qm

@@ -1,7 +1,9 @@
 #pragma once
 // The content column of the main window: the router's view, the drop target
 // for file URLs with its overlay (transparent to the mouse), and the banner
-// at the top edge, above the view, which moves down while it shows.
+// at the top edge, over the view, which stays where it is.
+#include <QList>
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 
@@ -52,6 +54,9 @@ protected:
 private:
     void setTargeted(bool on);
     void placeOverlays();
+    // The visible controls and texts of the screen's header, in this
+    // column's coordinates.
+    QList<QRect> headerControls() const;
 
     ContentRouter* router_;
     BannerView* banner_;

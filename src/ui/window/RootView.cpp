@@ -7,10 +7,12 @@
 #include "Device.h"
 #include "EmptyStateView.h"
 #include "PreviewWindow.h"
+#include "PromptDock.h"
 #include "QuickLookController.h"
 #include "ScreenRegistry.h"
 #include "SearchSuggestions.h"
 #include "SheetPresenter.h"
+#include "SuggestionPopupGuard.h"
 #include "SymbolIcons.h"
 #include "ThemeTints.h"
 #include "WindowSizer.h"
@@ -324,6 +326,7 @@ void RootView::buildToolbar()
     connect(inspectorAction_, &QAction::triggered, this, [this] { app_.setShowInspector(!app_.showInspector()); });
 
     auto* spacer = new QWidget;
+    spacer->setObjectName(QString::fromLatin1(PromptDock::spacerName));
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
 
@@ -340,11 +343,14 @@ void RootView::buildToolbar()
     completer_->setMaxVisibleItems(SearchSuggestions::completionLimit);
     completer_->popup()->setItemDelegate(new SuggestionDelegate(completer_->popup()));
     search_->setCompleter(completer_);
+    popupGuard_ = new SuggestionPopupGuard(completer_, this);
     new PresentedWatcher(app_, search_);
     new SearchFieldKeys(search_, [this] { return router_ ? router_->currentView() : nullptr; });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text != app_.searchText())
+        if (text != app_.searchText()) {
+            popupGuard_->userTyped();
             app_.setSearchText(text);
+        }
     });
     connect(search_, &QLineEdit::returnPressed, this, [this] { app_.recordSearch(app_.searchText()); });
     bar->addWidget(search_);
@@ -373,7 +379,7 @@ void RootView::refreshSuggestions()
         return;
     suggestions_->setRows(SearchSuggestions::rows(app_.searchText(), app_.suggestionContext(),
                                                   app_.searchHistory()));
-    if (!search_->hasFocus())
+    if (!search_->hasFocus() || popupGuard_->closedByUser())
         return;
     if (suggestions_->rowCount() > 0)
         completer_->complete();

@@ -36,6 +36,7 @@ class ContentRouter;
 class PreviewWindow;
 class SheetPresenter;
 class SuggestionModel;
+class SuggestionPopupGuard;
 
 class RootView : public QMainWindow {
     Q_OBJECT
@@ -94,6 +95,7 @@ private:
     AppState& app_;
     bool appeared_ = false;
     QLineEdit* search_ = nullptr;
+    SuggestionPopupGuard* popupGuard_ = nullptr;
     QCompleter* completer_ = nullptr;
     SuggestionModel* suggestions_ = nullptr;
     QToolButton* addButton_ = nullptr;

@@ -43,6 +43,7 @@
 #include "RootView.h"
 #include "ScanOptionsForm.h"
 #include "ScanningSettingsPane.h"
+#include "ScreenFit.h"
 #include "SearchOptionsMenu.h"
 #include "SearchScopeChips.h"
 #include "SearchSettings.h"
@@ -198,7 +199,7 @@ void registerScreens()
             return false;
         auto* sheet = new ScanOptionsSheet(app, *app.scanOptionsRequest());
         host(sheet, dialog);
-        dialog.setFixedSize(ScanOptionsSheet::sheetWidth, ScanOptionsSheet::sheetHeight);
+        dialog.setFixedSize(ScreenFit::within(&dialog, {ScanOptionsSheet::sheetWidth, ScanOptionsSheet::sheetHeight}));
         // Closing the window frame cancels like the Cancel button.
         QObject::connect(&dialog, &QDialog::rejected, sheet, &ScanOptionsSheet::reject);
         return true;

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "EmptyStateView.h"
+#include "PromptDock.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -9,7 +10,9 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QPushButton>
@@ -255,14 +258,11 @@ void SheetPresenter::showInWindow(QDialog* dialog, QWidget* had, QWidget* window
     const bool typing = had && (qobject_cast<QLineEdit*>(had) || qobject_cast<QTextEdit*>(had)
                                 || qobject_cast<QPlainTextEdit*>(had) || qobject_cast<QAbstractSpinBox*>(had));
     QWidget* own = dialog->focusWidget();
-    const auto place = [this, dialog] {
-        dialog->adjustSize();
-        const auto* main = qobject_cast<QMainWindow*>(window_);
-        const int top = main && main->centralWidget() ? main->centralWidget()->y() : 0;
-        dialog->move((window_->width() - dialog->width()) / 2, top + 8);
-    };
-    place();
-    new WindowResizeFollower(window_, dialog, place);
+    if (auto* main = qobject_cast<QMainWindow*>(window_)) {
+        auto* dock = new PromptDock(app_, main, dialog);
+        dock->place();
+        new WindowResizeFollower(window_, dialog, [dock] { dock->place(); });
+    }
     dialog->show();
     dialog->raise();
     // The prompt takes the keyboard only when nobody is typing and no sheet
@@ -304,6 +304,16 @@ void SheetPresenter::showAlert()
     if (!alert->title.isEmpty())
         box->setInformativeText(alert->message);
     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    // The window's title bar shows the title too: the box is made wide
+    // enough for it whole, beside the frame's own buttons, so the desktop
+    // need not shorten it to "Unsu…tem".
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        QFont bold = box->font();
+        bold.setBold(true);
+        const int titleWidth = QFontMetrics(bold).horizontalAdvance(alert->title) + titleBarAllowance;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box->setProperty(kAlertID, alert->id);
     alertBox_ = box;
     const QUuid id = alert->id;

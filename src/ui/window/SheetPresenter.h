@@ -40,6 +40,8 @@ class AppState;
 class SheetPresenter : public QObject {
     Q_OBJECT
 public:
+    // Room in an alert beside its title for the window frame's buttons.
+    static constexpr int titleBarAllowance = 140;
     enum class Trigger {
         newVolumePrompt,   // NewDriveSheet, keyed by the volume's mount path
         deviceInfo,        // DeviceInfoSheet, keyed by the device id

@@ -5,9 +5,12 @@
 
 #include "EmptyStateView.h"
 #include "RootView.h"
+#include "ScreenFit.h"
 #include "SheetPresenter.h"
 #include "SymbolIcons.h"
 
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -112,7 +115,10 @@ TEST_F(SettingsWindowTest, PanesAreMadeOnceWhenTheirTabIsFirstShown)
     EXPECT_EQ(seen, &app());
     auto* pane = qobject_cast<QLabel*>(window().pane("display"));
     ASSERT_TRUE(pane);
-    EXPECT_EQ(pane->parentWidget(), window().tabWidget()->widget(SettingsView::tabIndex("display")));
+    // Each pane sits in its tab's page, which scrolls as a whole.
+    auto* scroll = qobject_cast<QScrollArea*>(window().tabWidget()->widget(SettingsView::tabIndex("display")));
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(pane->parentWidget(), scroll->widget());
 
     // A tab nobody registered a pane for says so.
     window().tabWidget()->setCurrentIndex(SettingsView::tabIndex("metadata"));
@@ -125,10 +131,16 @@ TEST_F(SettingsWindowTest, TheWindowIsTopLevelNonModalAndNeverSmallerThanItsMini
 {
     EXPECT_TRUE(window().isWindow());
     EXPECT_FALSE(window().isModal());
-    EXPECT_EQ(window().size(), QSize(920, 780));
-    EXPECT_EQ(window().minimumSize(), QSize(880, 720));
+    // Its sizes, within the screen's work area (the offscreen screen is
+    // 800 by 800: lower than the window would like).
+    const QSize ideal = ScreenFit::within(&window(), QSize(920, 780));
+    const QSize least = ScreenFit::within(&window(), QSize(880, 720));
+    const QRect area = window().screen()->availableGeometry();
+    EXPECT_LE(ideal.height(), area.height());
+    EXPECT_EQ(window().size(), ideal);
+    EXPECT_EQ(window().minimumSize(), least);
     window().resize(600, 500);
-    EXPECT_EQ(window().size(), QSize(880, 720));
+    EXPECT_EQ(window().size(), least.expandedTo(QSize(600, 500)));
 }
 
 TEST_F(SettingsWindowTest, TheMainWindowsSettingsRequestOpensThisWindowOnTheAskedTab)
