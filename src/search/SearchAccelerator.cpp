@@ -7,6 +7,7 @@
 #include "Defaults.h"
 #include "FullTextTokenizer.h"
 #include "PhraseFrequencies.h"
+#include "RegexBudget.h"
 #include "SQLiteConnection.h"
 #include "SQLiteUri.h"
 #include "SearchWorkers.h"
@@ -336,6 +337,12 @@ public:
 
     bool matches(size_t slot, std::string_view plain, bool printable)
     {
+        // Once given up, the catalog answers: nothing more is tested here,
+        // and a slow pattern leaves it half the search's time budget.
+        if (gaveUp_.load() || RegexBudget::Clock::now() >= deadline_) {
+            gaveUp_ = true;
+            return false;
+        }
         if (printable && !literal_.empty()) {
             if (anchored_ ? plain.substr(0, literal_.size()) != literal_ : plain.find(literal_) == plain.npos)
                 return false;
@@ -390,6 +397,7 @@ private:
         std::vector<UChar> text;
     };
     URegularExpression* base_ = nullptr;
+    const RegexBudget::Clock::time_point deadline_ = RegexBudget::Clock::now() + RegexBudget::whole / 2;
     bool anchored_ = false;
     std::string literal_;
     Slot slots_[SearchWorkers::most];
