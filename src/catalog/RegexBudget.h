@@ -23,7 +23,7 @@ namespace qm {
 struct RegexBudget {
     using Clock = std::chrono::steady_clock;
     // The whole budget of one search.
-    static constexpr std::chrono::milliseconds whole{3000};
+    static constexpr std::chrono::milliseconds whole{2000};
 
     explicit RegexBudget(Clock::time_point deadline = Clock::now() + whole) : deadline(deadline) {}
 
