@@ -5,6 +5,7 @@
 // without it, while a link that only shows something is followed as before;
 // and a link handed to an instance that does not answer is answered at once
 // and dropped for good, also once the instance wakes up.
+#include "InstanceOwner.h"
 #include "PrivateBus.h"
 #include "RunCommand.h"
 #include "TempDir.h"
@@ -50,15 +51,7 @@ protected:
         if (app && app->state() != QProcess::NotRunning && !app->waitForFinished(15000))
             app->kill();
     }
-    std::optional<qint64> owner()
-    {
-        if (!connection.interface())
-            return std::nullopt;
-        const QString name = QStringLiteral("org.quillmarsh.Quillmarsh");
-        if (!connection.interface()->isServiceRegistered(name).value())
-            return std::nullopt;
-        return qint64(connection.interface()->servicePid(name).value());
-    }
+    std::optional<qint64> owner() { return instanceOwner(connection); }
     bool answers()
     {
         QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.quillmarsh.Quillmarsh"),
