@@ -82,7 +82,7 @@ TEST(SearchIndexRewriteTest, ASearchNeverDiesWhenTheFileIsRewrittenUnderItAndAns
     int died = 0;
     int differed = 0;
     QString firstFailure;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 30; ++round) {
         const std::unique_ptr<QProcess> p = startQuillmarsh(home.path(), search, alone());
         const CommandResult r = finish(*p);
         const bool crashed = p->exitStatus() != QProcess::NormalExit || r.code != 0;
