@@ -406,6 +406,9 @@ public:
         if (shellHooks_.reopen)
             shellHooks_.reopen();
     }
+    // Whether the window's shell runs: only there can a link that would
+    // change something be asked about.
+    bool hasWindowShell() const { return bool(shellHooks_.reopen); }
 
     // ---- scans asked for by hand ----
     // A scan of the device's volume (any mounted one when none is given),

@@ -1,13 +1,14 @@
 // The application's URL scheme: a link opens a device, runs a search,
 // switches to a library view, scans drives or opens a device's information
 // sheet. Link text is only compared, looked up or tested for existence; it
-// never reaches a shell or a command line.
+// never reaches a shell or a command line. Every route but "scan" only
+// shows something; what "scan" would start is asked first (LinkScans.h).
 #include "AppState.h"
 
 #include "Device.h"
+#include "LinkScans.h"
 #include "RegistryRecord.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QUrl>
 
@@ -108,25 +109,8 @@ bool AppState::handleURL(const QUrl& url)
         setSidebarSelection(SidebarItem::dashboard());
         return true;
     }
-    if (route == u"scan") {
-        // A drive mounted a moment ago counts as online.
-        refreshOnlineState();
-        const QString reference = parts.item("device").value_or(parts.firstPath());
-        if (reference.isEmpty()) {
-            scanConnectedDrives();
-            return true;
-        }
-        if (Device* d = findDevice(reference); d && onlineDeviceIDs_.contains(d->id())) {
-            requestScan(*d, nullptr, QString(), false);
-            return true;
-        }
-        // The path is only tested for existence and handed on.
-        const std::optional<QString> path = parts.item("path");
-        if (!path || path->isEmpty() || !QFileInfo::exists(*path))
-            return false;
-        catalogFolder(*path);
-        return true;
-    }
+    if (route == u"scan")
+        return LinkScans::follow(*this, parts.item("device").value_or(parts.firstPath()), parts.item("path"));
     if (route == u"verify") {
         refreshOnlineState();
         Device* d = findDevice(parts.item("device").value_or(parts.firstPath()));

@@ -142,14 +142,15 @@ int runApplication(const ApplicationLaunch& launch)
     auto instance = std::make_unique<SessionInstance>(bus);
     if (bus.isConnected() && !instance->claim()) {
         const std::optional<qint64> owner = SessionInstance::ownerProcess(bus);
+        const QString process = owner ? QStringLiteral(" (process %1)").arg(*owner) : QString();
         QString failure;
-        if (SessionInstance::forward(bus, items, failure)) {
-            err << "Handed to the running Quillmarsh"
-                << (owner ? QStringLiteral(" (process %1)").arg(*owner) : QString())
-                << "; launch options are not forwarded.\n";
+        if (SessionInstance::forwardWithin(bus, items, InstanceRequests::answerTimeoutMs, failure)) {
+            err << "Handed to the running Quillmarsh" << process << "; launch options are not forwarded.\n";
             return 0;
         }
-        err << "Could not reach the running Quillmarsh: " << failure << "\n";
+        // As every command says it; the items are dropped should it wake up.
+        err << "quillmarsh: the running Quillmarsh" << process << " does not answer on the session bus (" << failure
+            << "); nothing was done.\n";
         return 1;
     }
     // Nobody to hand over to, and no display to open the window on.
@@ -160,7 +161,9 @@ int runApplication(const ApplicationLaunch& launch)
 
     LaunchQueue queue;
     queue.add(items);
-    QObject::connect(instance.get(), &SessionInstance::received, &queue, &LaunchQueue::add);
+    // Queued: the launch that handed the items over is answered at once,
+    // not after whatever they lead to (a question in a dialog) is over.
+    QObject::connect(instance.get(), &SessionInstance::received, &queue, &LaunchQueue::add, Qt::QueuedConnection);
 
     std::unique_ptr<AppState> state;
     try {

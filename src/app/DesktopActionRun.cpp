@@ -26,21 +26,25 @@ void run(ActionHost& host, Desktop& desktop, NotificationService& notifier, cons
     }
     const QString title = d.title;
     QPointer<NotificationService> target(&notifier);
+    // Without a notification server the answer is shown in a dialog.
+    Desktop* shown = &desktop;
+    const auto answer = [target, shown, title](const QString& text) {
+        target->post(title, text, [shown, title, text] {
+            shown->confirm(Confirmation{title, text, {QStringLiteral("OK")}});
+        });
+    };
     QFuture<ActionResult> running;
     try {
         running = action.perform(host, CatalogActions::withDefaults(d, arguments));
     } catch (const std::exception& e) {
-        notifier.post(title, QString::fromUtf8(e.what()));
+        answer(QString::fromUtf8(e.what()));
         return;
     }
     running
-        .then(appContext(),
-            whileAlive(&notifier, [target, title](const ActionResult& r) { target->post(title, r.dialog); }))
+        .then(appContext(), whileAlive(&notifier, [answer](const ActionResult& r) { answer(r.dialog); }))
         .onFailed(appContext(),
-            whileAlive(&notifier,
-                [target, title](const std::exception& e) { target->post(title, QString::fromUtf8(e.what())); }))
-        .onFailed(appContext(),
-            whileAlive(&notifier, [target, title] { target->post(title, QStringLiteral("The action failed.")); }));
+            whileAlive(&notifier, [answer](const std::exception& e) { answer(QString::fromUtf8(e.what())); }))
+        .onFailed(appContext(), whileAlive(&notifier, [answer] { answer(QStringLiteral("The action failed.")); }));
 }
 
 } // namespace qm::DesktopActionRun

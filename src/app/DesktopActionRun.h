@@ -4,7 +4,8 @@
 // was not given is asked for in a dialog, one after the other, and a cancel
 // ends it there with nothing run; then the action runs and what it answers
 // (its dialog sentence, or why it failed) is posted as a notification under
-// the action's title. Nothing waits for the user but the dialogs.
+// the action's title, or shown in a dialog when no notification server
+// takes it. Nothing waits for the user but the dialogs.
 //
 // Main thread only.
 #include <QVariantMap>

@@ -44,15 +44,24 @@ QString NotificationService::escapeMarkup(const QString& text)
 
 void NotificationService::post(const QString& title, const QString& body)
 {
-    if (!bus_.isConnected())
+    post(title, body, {});
+}
+
+void NotificationService::post(const QString& title, const QString& body, std::function<void()> undelivered)
+{
+    Post p{title, body, std::move(undelivered)};
+    if (!bus_.isConnected()) {
+        if (p.undelivered)
+            p.undelivered();
         return;
+    }
     if (capabilities_) {
-        send(title, body);
+        send(p);
         return;
     }
     // Whether the body may be sent as it stands depends on the server, so
     // the first posts wait for its capabilities.
-    waiting_.append({title, body});
+    waiting_.append(std::move(p));
     askCapabilities();
 }
 
@@ -66,32 +75,40 @@ void NotificationService::askCapabilities()
         watcher->deleteLater();
         asking_ = false;
         const QDBusPendingReply<QStringList> reply = *watcher;
-        const auto posts = std::exchange(waiting_, {});
+        const QList<Post> posts = std::exchange(waiting_, {});
         // No server: these posts are dropped; a later post asks again, in
         // case one has started meanwhile.
-        if (reply.isError())
+        if (reply.isError()) {
+            for (const Post& p : posts)
+                if (p.undelivered)
+                    p.undelivered();
             return;
+        }
         capabilities_ = reply.value();
-        for (const auto& [title, body] : posts)
-            send(title, body);
+        for (const Post& p : posts)
+            send(p);
     });
 }
 
-void NotificationService::send(const QString& title, const QString& body)
+void NotificationService::send(const Post& post)
 {
     const bool markup = capabilities_->contains(QStringLiteral("body-markup"));
     QDBusMessage call = callOf("Notify");
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(desktopEntry));
     hints.insert(QStringLiteral("sound-name"), QString::fromLatin1(soundName));
-    call << QStringLiteral("Quillmarsh") << uint(0) << QString() << title << (markup ? escapeMarkup(body) : body)
-         << QStringList() << hints << int(-1);
+    call << QStringLiteral("Quillmarsh") << uint(0) << QString() << post.title
+         << (markup ? escapeMarkup(post.body) : post.body) << QStringList() << hints << int(-1);
     // Unchecked, but a server that went away makes the next post ask again.
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, undelivered = post.undelivered] {
         watcher->deleteLater();
-        if (watcher->isError() && watcher->error().type() == QDBusError::ServiceUnknown)
+        if (!watcher->isError())
+            return;
+        if (watcher->error().type() == QDBusError::ServiceUnknown)
             capabilities_.reset();
+        if (undelivered)
+            undelivered();
     });
 }
 

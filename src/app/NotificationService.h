@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -35,19 +36,27 @@ public:
     NotificationService(const QDBusConnection& bus, QObject* parent = nullptr);
 
     void post(const QString& title, const QString& body);
+    // The same, but when no server takes the notification (none runs, or
+    // it fails the call), `undelivered` runs instead, on the main thread.
+    void post(const QString& title, const QString& body, std::function<void()> undelivered);
     void requestAuthorization() {}
 
     // &, < and > as markup entities.
     static QString escapeMarkup(const QString& text);
 
 private:
+    struct Post {
+        QString title;
+        QString body;
+        std::function<void()> undelivered; // may be empty
+    };
     void askCapabilities();
-    void send(const QString& title, const QString& body);
+    void send(const Post& post);
 
     QDBusConnection bus_;
     std::optional<QStringList> capabilities_;    // main thread only; once the server answered
     bool asking_ = false;                        // main thread only
-    QList<std::pair<QString, QString>> waiting_; // posts made before the answer
+    QList<Post> waiting_; // posts made before the answer
 };
 
 } // namespace qm

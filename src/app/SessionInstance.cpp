@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
 
@@ -61,6 +62,28 @@ bool SessionInstance::forward(const QDBusConnection& bus, const QStringList& ite
     return true;
 }
 
+bool SessionInstance::forwardWithin(const QDBusConnection& bus, const QStringList& items, int waitMs,
+                                    QString& failure)
+{
+    // The owner's deadline ends before the wait does, so an answer given in
+    // time has time to come back.
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + waitMs * 4 / 5;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+                                       QString::fromLatin1(serviceName), QStringLiteral("OpenBefore"));
+    call << items << deadline;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, waitMs);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        const QString name = reply.errorName();
+        failure = name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+                          || name == QLatin1String("org.freedesktop.DBus.Error.Timeout")
+                      ? QStringLiteral("no answer within %1 seconds").arg(waitMs / 1000)
+                      : reply.errorMessage();
+        return false;
+    }
+    return true;
+}
+
 bool SessionInstance::isURL(const QString& item)
 {
     static const QRegularExpression scheme(QStringLiteral("\\A[A-Za-z][A-Za-z0-9+.-]*:"));
@@ -77,6 +100,14 @@ QStringList SessionInstance::absoluteItems(const QStringList& items)
 
 void SessionInstance::Open(const QStringList& items)
 {
+    emit received(items);
+}
+
+void SessionInstance::OpenBefore(const QStringList& items, qint64 deadlineMs)
+{
+    // Its sender has told the user that nothing was done.
+    if (QDateTime::currentMSecsSinceEpoch() > deadlineMs)
+        return;
     emit received(items);
 }
 

@@ -34,6 +34,10 @@ public:
     static std::optional<qint64> ownerProcess(const QDBusConnection& bus);
     // Hands the items to the owner; false with the reason in `failure`.
     static bool forward(const QDBusConnection& bus, const QStringList& items, QString& failure);
+    // The same, but the owner drops the items when they reach it after the
+    // caller has stopped waiting (`waitMs`, a stopped owner that wakes up
+    // later among the reasons): false then means nothing was done, ever.
+    static bool forwardWithin(const QDBusConnection& bus, const QStringList& items, int waitMs, QString& failure);
 
     // Paths made absolute (against the current folder); URLs kept as given.
     static QStringList absoluteItems(const QStringList& items);
@@ -42,6 +46,9 @@ public:
 
 public slots:
     Q_SCRIPTABLE void Open(const QStringList& items);
+    // Open, unless the wall clock has passed `deadlineMs` (milliseconds
+    // since 1970) when it arrives.
+    Q_SCRIPTABLE void OpenBefore(const QStringList& items, qint64 deadlineMs);
 
 signals:
     void received(const QStringList& items);

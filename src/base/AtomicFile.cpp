@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "FileNames.h"
+#include "PrivateFiles.h"
 
 #include <QFileInfo>
 
@@ -28,14 +29,17 @@ AtomicFile::AtomicFile(const QString& destination) : destination_(destination)
 {
     const QFileInfo info(destination);
     // A hidden name of our own in the same folder. O_EXCL never opens a file
-    // someone else made; the mode goes through the umask as any new file's
-    // does (mkstemp would force 0600 on an export the user may share).
+    // someone else made; the mode is what the user's umask gives any new
+    // file (mkstemp would force 0600 on an export the user may share), not
+    // the narrower one the process keeps its own files with.
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary_ = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                      QStringLiteral(".%1-%2.tmp").arg(::getpid()).arg(counter.fetch_add(1));
         nativeTemporary_ = FileNames::toNative(temporary_);
         fd_ = ::open(nativeTemporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+            ::fchmod(fd_, PrivateFiles::userMode(0666));
         if (fd_ >= 0 || errno != EEXIST)
             break;
     }

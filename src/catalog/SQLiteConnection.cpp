@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "RegexBudget.h"
 #include "TextFold.h"
 #include "TextUtil.h"
 
@@ -12,27 +13,27 @@ namespace qm {
 
 namespace {
 
-// regexp() gives up on a match after roughly this many ICU match steps (about
-// a millisecond each), so a pathological pattern costs a row a bounded time
-// instead of holding the search connection.
+// regexp() gives up on one name after roughly this many ICU match steps
+// (each on the order of a millisecond), and on the rest of the names once
+// the search's time budget is spent (RegexBudget.h); a name not tested
+// answers no match and is counted as untested, never as unmatched.
 constexpr int32_t kRegexTimeLimit = 200;
 constexpr int32_t kRegexStackLimit = 1 << 20;
 constexpr int kRegexMaxUnits = 4096;
-// A pattern that ran out of time this often within one statement is given
-// up for the rest of it (it matches nothing more), so the statement as a
-// whole stays bounded too: per-row limits alone would still let such a
-// pattern hold a connection for hours over a large catalog.
-constexpr int kRegexTimeOutsPerStatement = 3;
 
-// The compiled pattern of one regexp() statement execution; empty when the
-// pattern did not compile.
+// The compiled pattern of one regexp() statement execution (`re` empty when
+// the pattern did not compile), with the budget it tests within: the one
+// set on this thread as it began, else one of its own.
 struct RegexBox {
     URegularExpression* re = nullptr;
-    int timeOuts = 0;
+    std::shared_ptr<RegexBudget> budget;
+    int64_t untested = 0;
     ~RegexBox()
     {
         if (re)
             uregex_close(re);
+        if (budget)
+            budget->noteStatement(untested);
     }
 };
 
@@ -104,6 +105,8 @@ void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         const QString pattern = QString::fromUtf8(pbytes, sqlite3_value_bytes(argv[0]));
         box = new RegexBox;
         fresh = true;
+        auto* conn = static_cast<SQLiteConnection*>(sqlite3_user_data(ctx));
+        box->budget = RegexBudget::current() ? RegexBudget::current() : std::make_shared<RegexBudget>();
         UErrorCode status = U_ZERO_ERROR;
         UParseError perr;
         URegularExpression* re = uregex_open(reinterpret_cast<const UChar*>(pattern.utf16()),
@@ -115,12 +118,14 @@ void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         } else if (re) {
             uregex_close(re);
         }
-        if (auto* conn = static_cast<SQLiteConnection*>(sqlite3_user_data(ctx)))
+        if (conn)
             conn->countRegexCompile();
     }
 
     int result = 0;
-    if (box->re && box->timeOuts < kRegexTimeOutsPerStatement) {
+    if (box->re && box->budget->spent()) {
+        ++box->untested;
+    } else if (box->re) {
         // Only the first 4096 UTF-16 units are searched. Each unit takes at
         // most three UTF-8 bytes, so decoding that many bytes is enough.
         const auto* tbytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
@@ -132,10 +137,10 @@ void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         uregex_setText(box->re, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
         if (U_SUCCESS(status)) {
             const UBool found = uregex_find(box->re, 0, &status);
-            // A time-out or stack overflow counts as no match.
+            // A time-out or stack overflow answers no match, as a name not tested.
             result = (U_SUCCESS(status) && found) ? 1 : 0;
             if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW)
-                ++box->timeOuts;
+                ++box->untested;
         }
         // The text buffer dies with this call; detach it from the matcher.
         UErrorCode ignore = U_ZERO_ERROR;

@@ -7,6 +7,7 @@
 
 #include "CatalogLocation.h"
 #include "DebugLog.h"
+#include "PrivateFiles.h"
 #include "Defaults.h"
 #include "DiskSpace.h"
 
@@ -242,6 +243,8 @@ int run(const QStringList& arguments, const WindowFactory& openWindow)
         return 2;
     }
     Defaults::shared().setArguments(QStringList{QCoreApplication::applicationFilePath()} + split.settings);
+    // A catalog folder the user shares with a group keeps working for that group.
+    PrivateFiles::shareWithGroupOf(CatalogLocation::directory(Defaults::shared()));
 
     QStringList& args = split.command;
     while (!args.isEmpty() && args.front() == QLatin1String("--verbose")) {

@@ -67,6 +67,13 @@ QString modifiedText(const CatalogRow& r)
     return r.modified ? r.modified->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QStringLiteral("-");
 }
 
+// A search that could not test every name answered only part of the
+// question: what it found is printed, the dialog says why, and it exits 1.
+int untestedExit(const SearchOutcome& outcome)
+{
+    return outcome.untestedNames > 0 ? 1 : 0;
+}
+
 QString totalText(int64_t total)
 {
     return total >= CatalogSearch::countCap ? QStringLiteral("more than 100000") : QString::number(total);
@@ -181,7 +188,7 @@ int runSearch(const QStringList& arguments)
         doc.insert(QStringLiteral("elapsed"), outcome.elapsed);
         doc.insert(QStringLiteral("rows"), rows);
         out << QJsonDocument(doc).toJson(QJsonDocument::Indented);
-        return 0;
+        return untestedExit(outcome);
     }
 
     for (const CatalogRow& r : outcome.rows) {
@@ -195,7 +202,7 @@ int runSearch(const QStringList& arguments)
     if (outcome.usedSubstringFallback)
         out << "; names merely containing the words included";
     out << "\n";
-    return 0;
+    return untestedExit(outcome);
 }
 
 } // namespace qm::cli

@@ -97,7 +97,9 @@ const CatalogAction* named(const QString& commandName);
 QVariantMap withDefaults(const ActionDeclaration& declaration, const QVariantMap& arguments);
 
 // The dialog sentences, for callers that build the same answers.
-QString searchDialog(const QString& query, const QList<CatalogItemEntity>& items, int64_t total);
+// With names a regular expression had no time for, it says so instead.
+QString searchDialog(const QString& query, const QList<CatalogItemEntity>& items, int64_t total,
+                     int64_t untestedNames = 0);
 QString listDrivesDialog(const QList<CatalogDeviceEntity>& kept);
 // The byte budget of a verification for a number of gigabytes (10^9
 // bytes): the fraction dropped, at most the largest 64-bit count; 0 (no

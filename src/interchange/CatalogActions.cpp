@@ -56,7 +56,7 @@ QFuture<ActionResult> searchCatalog(ActionHost& host, const QVariantMap& args)
         r.value.kind = ActionValue::Kind::items;
         for (const CatalogRow& row : o.rows)
             r.value.items.append(CatalogItemEntity::from(row, host));
-        r.dialog = CatalogActions::searchDialog(query, r.value.items, o.total);
+        r.dialog = CatalogActions::searchDialog(query, r.value.items, o.total, o.untestedNames);
         r.outcome = o;
         r.searchedText = text;
         return r;
@@ -272,8 +272,14 @@ QVariantMap withDefaults(const ActionDeclaration& declaration, const QVariantMap
     return full;
 }
 
-QString searchDialog(const QString& query, const QList<CatalogItemEntity>& items, int64_t total)
+QString searchDialog(const QString& query, const QList<CatalogItemEntity>& items, int64_t total,
+                     int64_t untestedNames)
 {
+    // Never "no items matched" for names that were not tested.
+    if (untestedNames > 0)
+        return QStringLiteral("The pattern took too long to test against every name; ")
+               + QLocale().toString(qlonglong(untestedNames))
+               + (untestedNames == 1 ? QStringLiteral(" name was not tested.") : QStringLiteral(" names were not tested."));
     if (items.isEmpty())
         return QStringLiteral("No items matched ") + q() + query + q() + QStringLiteral(" in your catalog.");
     const CatalogItemEntity& top = items.front();

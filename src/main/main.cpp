@@ -11,6 +11,7 @@
 #include "Commands.h"
 #include "DisplayCheck.h"
 #include "FileNames.h"
+#include "PrivateFiles.h"
 #include "ProcessSetup.h"
 #include "ProgramModules.h"
 #include "SearchIndexRenewal.h"
@@ -41,8 +42,12 @@ extern "C" const char quillmarsh_build_stamp[];
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], qm::cli::renewerArgument) == 0)
+    // Before anything is written: the catalog, the log and the settings.
+    qm::PrivateFiles::keepFromOthers();
+    if (argc == 3 && std::strcmp(argv[1], qm::cli::renewerArgument) == 0) {
+        qm::PrivateFiles::shareWithGroupOf(QFile::decodeName(argv[2]));
         return qm::cli::renewSearchIndex(QFile::decodeName(argv[2]));
+    }
     // The modules this run may load, opened now: what is loaded later is
     // what was installed beside the program when it started.
     qm::ProgramModules::keep({QStringLiteral("libquillmarsh-readers.so"), QStringLiteral("libquillmarsh-window.so")},

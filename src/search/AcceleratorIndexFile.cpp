@@ -240,6 +240,22 @@ void writeAll(int fd, const char* p, size_t n, const QString& path)
     }
 }
 
+// All `n` bytes from the start of the file, or false (a file cut short
+// meanwhile among the reasons).
+bool readWhole(int fd, char* p, size_t n)
+{
+    size_t at = 0;
+    while (at < n) {
+        const ssize_t r = ::pread(fd, p + at, n - at, off_t(at));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        at += size_t(r);
+    }
+    return true;
+}
+
 struct Mapping {
     void* base = MAP_FAILED;
     size_t bytes = 0;
@@ -419,10 +435,16 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     }
     auto m = std::make_shared<Mapping>();
     m->bytes = size_t(st.st_size);
-    // Every page is read by the check below: fault them in at once.
-    m->base = mmap(nullptr, m->bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Read into memory of our own, not mapped from the file: another program
+    // may rewrite the file in place (cp over it) while a search reads it,
+    // and a mapped page the file no longer has ends the process (SIGBUS),
+    // while pages that changed would no longer be what the checks below
+    // passed. A copy stays what was checked; a file that changes while it
+    // is read fails those checks and the search answers without it.
+    m->base = mmap(nullptr, m->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool read = m->base != MAP_FAILED && readWhole(fd, static_cast<char*>(m->base), m->bytes);
     ::close(fd);
-    if (m->base == MAP_FAILED)
+    if (!read || ::mprotect(m->base, m->bytes, PROT_READ) != 0)
         return std::nullopt;
     const auto* p = static_cast<const unsigned char*>(m->base);
     const size_t n = m->bytes;

@@ -3,6 +3,7 @@
 // against the names its index holds (ASCII letters lowered): a LIKE
 // pattern as SQLite matches it, and a caseless ICU regular expression as
 // regexp() tries it.
+#include "RegexBudget.h"
 #include "SearchWorkers.h"
 
 #include <QString>
@@ -97,6 +98,12 @@ public:
 
     bool matches(size_t slot, std::string_view plain, bool printable)
     {
+        // Once given up, the catalog answers: nothing more is tested here,
+        // and a slow pattern leaves it half the search's time budget.
+        if (gaveUp_.load() || RegexBudget::Clock::now() >= deadline_) {
+            gaveUp_ = true;
+            return false;
+        }
         if (printable && !literal_.empty()) {
             if (anchored_ ? plain.substr(0, literal_.size()) != literal_ : plain.find(literal_) == plain.npos)
                 return false;
@@ -151,6 +158,7 @@ private:
         std::vector<UChar> text;
     };
     URegularExpression* base_ = nullptr;
+    const RegexBudget::Clock::time_point deadline_ = RegexBudget::Clock::now() + RegexBudget::whole / 2;
     bool anchored_ = false;
     std::string literal_;
     Slot slots_[SearchWorkers::most];

@@ -5,6 +5,7 @@
 
 #include "CatalogStore.h"
 #include "QueryParser.h"
+#include "RegexBudget.h"
 #include "SQLiteError.h"
 #include "SearchError.h"
 
@@ -154,11 +155,19 @@ QList<SemanticHit> CatalogSearch::semanticTopK(const QString& text, const std::o
     return lookup->semanticTopK(text, devices, k, kMinScore);
 }
 
+std::shared_ptr<RegexBudget> CatalogSearch::budgetOf(uint64_t ticket)
+{
+    std::lock_guard lock(budgetsMutex_);
+    return budgets_.value(ticket);
+}
+
 template <class F>
 auto CatalogSearch::onSearchQueue(uint64_t ticket, F&& body)
 {
-    return store_.searchQ().sync([this, ticket, &body](SQLiteConnection& c) {
+    return store_.searchQ().sync([this, ticket, &body, budget = budgetOf(ticket)](SQLiteConnection& c) {
         SearchTickets::Running running(tickets_, ticket);
+        // The search's statements share its regular-expression budget.
+        const RegexBudget::Scope regexBudget(budget);
         return body(c);
     });
 }
@@ -348,6 +357,15 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
 {
     const auto start = std::chrono::steady_clock::now();
     const uint64_t ticket = tickets_.take();
+    const auto budget = std::make_shared<RegexBudget>();
+    {
+        std::lock_guard lock(budgetsMutex_);
+        budgets_.insert(ticket, budget);
+    }
+    const std::shared_ptr<void> forget(nullptr, [this, ticket](void*) {
+        std::lock_guard lock(budgetsMutex_);
+        budgets_.remove(ticket);
+    });
 
     SearchOutcome out;
     PreparedQuery prepared = prepare(request, ticket);
@@ -367,6 +385,11 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
                                                        request.extraParams);
     auto finish = [&] {
         out.query = query;
+        // Names the pattern had no time for: the rows found are all that is
+        // known, and the count may have come after the budget was gone.
+        out.untestedNames = budget->untested();
+        if (out.untestedNames > 0)
+            out.total = std::max<int64_t>(out.total, int64_t(offset) + out.rows.size());
         out.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return out;
     };

@@ -39,6 +39,7 @@ namespace qm {
 class CatalogStore;
 class QueryNode;
 class SQLiteConnection;
+struct RegexBudget;
 
 class CatalogSearch {
 public:
@@ -145,6 +146,11 @@ private:
     std::shared_ptr<SemanticLookup> semantic_; // guarded by semanticMutex_
     std::shared_ptr<SearchAccelerator> accelerator_; // guarded by semanticMutex_
     SearchTickets tickets_;
+    // The regular-expression budget of each search running, by its ticket
+    // (RegexBudget.h); guarded by budgetsMutex_.
+    std::mutex budgetsMutex_;
+    QHash<uint64_t, std::shared_ptr<RegexBudget>> budgets_;
+    std::shared_ptr<RegexBudget> budgetOf(uint64_t ticket);
     QThreadPool workers_;
 };
 

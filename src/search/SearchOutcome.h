@@ -24,6 +24,9 @@ struct SearchOutcome {
     // What meaning search contributed: the merged list of the meaning-ranked
     // path, the number of meaning hits of the meaning option, else 0.
     int64_t semanticMatches = 0;
+    // Names a regular expression could not be tested against within the
+    // search's time budget (RegexBudget.h): neither matched nor unmatched.
+    int64_t untestedNames = 0;
 
     // Paging is done on the page query alone, so rows added from meaning
     // hits or the substring fallback never shift the next page: the offset

@@ -73,5 +73,28 @@ TEST_F(DesktopActionRunTest, GivenParametersAreNotAskedAgain)
     EXPECT_EQ(server->calls[0].body, QStringLiteral("No cataloged files matched \"plans\"."));
 }
 
+// With no notification server on the bus (or no bus at all) the answer is
+// not dropped: it is shown in a dialog under the action's title. With a
+// server, no dialog.
+TEST_F(DesktopActionRunTest, WithoutANotificationServerTheAnswerIsShownInADialog)
+{
+    addDevice(QStringLiteral("Alpha"));
+    run("list-drives");
+    ASSERT_TRUE(waitUntil([&] { return !server->calls.isEmpty(); }, 10000));
+    EXPECT_TRUE(fake().confirmations.isEmpty());
+
+    server.reset();
+    for (const QString& busName : {QStringLiteral("qm-desktop-run-silent"), QStringLiteral("qm-no-bus")}) {
+        fake().confirmations.clear();
+        state.reset();
+        notificationBus = busName == QLatin1String("qm-no-bus") ? QDBusConnection(busName) : bus.connect(busName);
+        run("list-drives");
+        ASSERT_TRUE(waitUntil([&] { return !fake().confirmations.isEmpty(); }, 10000)) << busName.toStdString();
+        EXPECT_EQ(fake().confirmations[0].message, QStringLiteral("List Cataloged Drives"));
+        EXPECT_EQ(fake().confirmations[0].informativeText, QStringLiteral("Found 1 drive: Alpha."));
+        EXPECT_EQ(fake().confirmations[0].buttons, QStringList{QStringLiteral("OK")});
+    }
+}
+
 } // namespace
 } // namespace qm

@@ -147,5 +147,48 @@ TEST_F(DiskImagesTest, FailuresToAttachOrProbe)
     EXPECT_EQ(detachCount(), 1);
 }
 
+// A link naming a disk image attaches nothing until the window has asked
+// and the user said yes; without the window it is never attached. A drop of
+// the same file is the user's own and is not asked about.
+TEST_F(DiskImagesTest, ALinkToADiskImageIsAskedAboutFirstAndNeverAttachedWithoutTheWindow)
+{
+    makeImage(QStringLiteral("link"), {QStringLiteral("HOLIDAY")});
+    const QString path = imagePath(QStringLiteral("link"));
+    writeFile(path, QByteArray("image"));
+    const QUrl link(QStringLiteral("quillmarsh://scan?device=none&path=") + path);
+    auto& fake = static_cast<test::FakeDesktop&>(*desktop);
+    const auto attachedPaths = [&] {
+        const std::lock_guard lock(mutex);
+        return attached;
+    };
+
+    fake.answer = 0;
+    EXPECT_TRUE(app().handleURL(link));
+    ASSERT_TRUE(app().alert());
+    EXPECT_EQ(app().alert()->title, QStringLiteral("Link not followed"));
+    EXPECT_TRUE(fake.confirmations.isEmpty());
+
+    app().setShellHooks({[] {}, [] {}});
+    for (const std::optional<int> answer : {std::optional<int>(1), std::optional<int>()}) {
+        fake.answer = answer;
+        EXPECT_TRUE(app().handleURL(link));
+    }
+    ASSERT_EQ(fake.confirmations.size(), 2);
+    EXPECT_EQ(fake.confirmations.first().message,
+              QStringLiteral("A link asks Quillmarsh to attach the disk image \"Holiday-link.iso\" (%1) read-only, "
+                             "scan it and add it to the catalog.")
+                  .arg(path));
+    EXPECT_EQ(fake.confirmations.first().buttons, (QStringList{"Attach and Scan", "Cancel"}));
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(attachedPaths().isEmpty());
+    EXPECT_TRUE(app().devices().isEmpty());
+
+    fake.answer = 0;
+    EXPECT_TRUE(app().handleURL(link));
+    ASSERT_TRUE(waitUntil([&] { return !app().devices().isEmpty() && scansEnded() && detachCount() > 0; }, 15000));
+    EXPECT_EQ(attachedPaths(), QStringList{path});
+    EXPECT_EQ(fake.confirmations.size(), 3);
+}
+
 } // namespace
 } // namespace qm

@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace qm {
 namespace {
 
@@ -158,8 +160,13 @@ TEST_F(RoutesTest, ADeviceIsFoundByIdThenByIdTextLabelOrPartOfALabelInLabelOrder
     EXPECT_EQ(app().findDevice(QStringLiteral("99999999-9999-4999-8999-999999999999")), named);
 }
 
-TEST_F(RoutesTest, ScanStartsTheOnlineDeviceOrCataloguesAnExistingPathOfAnOfflineOne)
+// The window asks before a link scans: the online device or every drive in
+// a confirmation that names what the link asks, a folder in the sheets a
+// chosen folder opens. Only "Scan" starts anything.
+TEST_F(RoutesTest, AScanLinkIsAskedAboutInTheWindowAndOnlyScanStartsIt)
 {
+    app().setShellHooks({[] {}, [] {}});
+    auto& fake = static_cast<test::FakeDesktop&>(*desktop);
     const QString folder = dir.file(QStringLiteral("elsewhere/Folder"));
     auto scanned = [&] {
         QStringList labels;
@@ -167,33 +174,79 @@ TEST_F(RoutesTest, ScanStartsTheOnlineDeviceOrCataloguesAnExistingPathOfAnOfflin
             labels << s->deviceLabel();
         return labels;
     };
-    // The folder lies on no volume the drive monitor knows, so a folder that
-    // reached cataloguing shows as that alert.
-    auto folderHandedOn = [&] {
-        const bool yes = app().alert() && app().alert()->title == QStringLiteral("Volume not recognised");
-        app().setAlert(std::nullopt);
-        return yes;
+    const QString archiveSentence =
+        QStringLiteral("A link asks Quillmarsh to scan \"Archive\" (%1) with the Standard profile.")
+            .arg(dir.file(QStringLiteral("mnt/a")));
+    const QString everySentence = QStringLiteral("A link asks Quillmarsh to scan every connected drive it catalogues.");
+    struct Row {
+        QString url;
+        QString asked; // the confirmation's sentence
+        QStringList scansAfterYes;
+    } rows[] = {
+        {QStringLiteral("quillmarsh://scan?device=archive&path=") + folder, archiveSentence, {"Archive"}},
+        {QStringLiteral("quillmarsh://scan/Archive"), archiveSentence, {"Archive"}},
+        {QStringLiteral("quillmarsh://scan"), everySentence, {"Archive"}},
+        {QStringLiteral("quillmarsh://scan?device=&path=") + folder, everySentence, {"Archive"}},
     };
-    // The mount is seen by the route's own refresh of the online state.
-    EXPECT_TRUE(open(QStringLiteral("quillmarsh://scan?device=archive&path=") + folder));
-    EXPECT_EQ(scanned(), QStringList{QStringLiteral("Archive")});
-    EXPECT_FALSE(folderHandedOn());
+    for (const Row& row : rows) {
+        for (const std::optional<int> answer : {std::optional<int>(1), std::optional<int>(), std::optional<int>(0)}) {
+            const qsizetype before = scanned().size();
+            fake.confirmations.clear();
+            fake.answer = answer;
+            EXPECT_TRUE(open(row.url)) << row.url.toStdString();
+            ASSERT_EQ(fake.confirmations.size(), 1) << row.url.toStdString();
+            EXPECT_EQ(fake.confirmations.first().message, row.asked);
+            EXPECT_EQ(fake.confirmations.first().buttons, (QStringList{"Scan", "Cancel"}));
+            const QStringList now = scanned().mid(before);
+            EXPECT_EQ(now, answer == 0 ? row.scansAfterYes : QStringList()) << row.url.toStdString();
+            for (ActiveScan* s : app().scans().scans())
+                app().scans().cancel(s);
+            ASSERT_TRUE(test::waitUntil([&] {
+                const QList<ActiveScan*>& all = app().scans().scans();
+                return std::all_of(all.cbegin(), all.cend(), [](const ActiveScan* s) { return s->state().isEnded(); });
+            }, 15000));
+        }
+    }
 
-    // Offline: the path decides.
+    // A folder goes to the sheets without a confirmation first; the folder
+    // lies on no volume the drive monitor knows, which the alert says.
+    fake.confirmations.clear();
+    const qsizetype before = scanned().size();
     EXPECT_TRUE(open(QStringLiteral("quillmarsh://scan/Shelf?path=") + folder));
-    EXPECT_TRUE(folderHandedOn());
+    EXPECT_TRUE(fake.confirmations.isEmpty());
+    ASSERT_TRUE(app().alert());
+    EXPECT_EQ(app().alert()->title, QStringLiteral("Volume not recognised"));
+    EXPECT_EQ(scanned().size(), before);
+    // Nothing to do: no question at all.
     EXPECT_FALSE(open(QStringLiteral("quillmarsh://scan/Shelf")));
     EXPECT_FALSE(open(QStringLiteral("quillmarsh://scan?device=Shelf&path=") + folder + QStringLiteral("/missing")));
-    EXPECT_FALSE(folderHandedOn());
-    // A path of no device at all is catalogued too; the query beats the path part.
-    EXPECT_TRUE(open(QStringLiteral("quillmarsh://scan/Archive?device=unknown&path=") + folder));
-    EXPECT_TRUE(folderHandedOn());
-    EXPECT_EQ(scanned().size(), 1);
+    EXPECT_TRUE(fake.confirmations.isEmpty());
+}
 
-    // No reference: every connected drive, and any path is ignored.
-    EXPECT_TRUE(open(QStringLiteral("quillmarsh://scan?path=") + folder));
-    EXPECT_TRUE(open(QStringLiteral("quillmarsh://scan?device=")));
-    EXPECT_FALSE(folderHandedOn());
+// Without the window nobody can be asked: every scan link is refused in one
+// alert line, and nothing is scanned, asked for in a sheet or offered.
+TEST_F(RoutesTest, WithoutTheWindowAScanLinkDoesNothing)
+{
+    const QString folder = dir.file(QStringLiteral("elsewhere/Folder"));
+    QDir().mkpath(dir.file(QStringLiteral("mnt/a/Photos")));
+    auto& fake = static_cast<test::FakeDesktop&>(*desktop);
+    fake.answer = 0;
+    for (const QString& url : {QStringLiteral("quillmarsh://scan?device=archive"), QStringLiteral("quillmarsh://scan"),
+                               QStringLiteral("quillmarsh://scan/Shelf?path=") + folder,
+                               QStringLiteral("quillmarsh://scan?device=none&path=") + dir.file("mnt/a/Photos")}) {
+        app().setAlert(std::nullopt);
+        EXPECT_TRUE(open(url)) << url.toStdString();
+        ASSERT_TRUE(app().alert()) << url.toStdString();
+        EXPECT_EQ(app().alert()->title, QStringLiteral("Link not followed"));
+        EXPECT_TRUE(app().alert()->message.startsWith(QStringLiteral("A link asks Quillmarsh to scan ")))
+            << app().alert()->message.toStdString();
+        EXPECT_TRUE(app().alert()->message.endsWith(
+            QStringLiteral(" Nothing was done: only the window can ask you about a link that scans.")));
+    }
+    EXPECT_TRUE(fake.confirmations.isEmpty());
+    EXPECT_TRUE(app().scans().scans().isEmpty());
+    EXPECT_FALSE(app().scanOptionsRequest());
+    EXPECT_FALSE(app().newVolumePrompt());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // which; backup and restore run in the instance; an instance that does not
 // answer, or cannot be reached, is named at once instead of waited for; and
 // a link is handed over without a display of the command's own.
+#include "InstanceOwner.h"
 #include "PrivateBus.h"
 #include "RunCommand.h"
 #include "SQLiteConnection.h"
@@ -46,15 +47,7 @@ protected:
             app->waitForFinished(10000);
         }
     }
-    std::optional<qint64> owner()
-    {
-        if (!connection.interface())
-            return std::nullopt;
-        const QString name = QStringLiteral("org.quillmarsh.Quillmarsh");
-        if (!connection.interface()->isServiceRegistered(name).value())
-            return std::nullopt;
-        return qint64(connection.interface()->servicePid(name).value());
-    }
+    std::optional<qint64> owner() { return instanceOwner(connection); }
     // The instance, once it owns the name.
     void startInstance(const QStringList& launchSettings = {})
     {

@@ -345,15 +345,18 @@ TEST_F(CatalogSearchTest, StatementsBuiltFromQueriesStayOutOfTheStatementCache)
 TEST_F(CatalogSearchTest, ARegularExpressionCannotHoldAConnection)
 {
     // Names on which the pattern backtracks without end: each one alone is
-    // cut short, and the statement gives the pattern up after a few such
-    // names instead of spending that time on every row.
+    // cut short, and the search gives the pattern up once its time budget
+    // is spent instead of spending that time on every row, and says how
+    // many names it did not test.
     QList<ItemRecord> records;
     for (int k = 0; k < 2000; ++k)
         records.append(fileRecord(QStringLiteral("Re/%1!%2.txt").arg(QString(28, 'a')).arg(k)));
     records.append(fileRecord("Re/plain.txt"));
     insert(records);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(run("re:^(a+)+$").rows.isEmpty());
+    const SearchOutcome slow = run("re:^(a+)+$");
+    EXPECT_TRUE(slow.rows.isEmpty());
+    EXPECT_GT(slow.untestedNames, 0);
     EXPECT_EQ(search->countMatches(request("re:^(a+)+$")), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     // A harmless pattern on the same rows still works.
