@@ -118,6 +118,20 @@ void reportEvents(AppState& state, LaunchQueue& queue, SearchFieldResults& resul
     });
 }
 
+// What a hand-over leaves behind: the running instance keeps its own
+// settings and window, so options given to this launch are named.
+QString notForwarded(const ApplicationLaunch& launch)
+{
+    QStringList options = launch.launchOptions;
+    if (launch.headless)
+        options << QStringLiteral("--headless");
+    if (launch.background)
+        options << QStringLiteral("--background");
+    if (options.isEmpty())
+        return QString();
+    return QStringLiteral("; launch options are not forwarded: ") + options.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 void setWindowDesktop(std::function<std::shared_ptr<Desktop>()> make)
@@ -146,7 +160,7 @@ int runApplication(const ApplicationLaunch& launch)
         if (SessionInstance::forward(bus, items, failure)) {
             err << "Handed to the running Quillmarsh"
                 << (owner ? QStringLiteral(" (process %1)").arg(*owner) : QString())
-                << "; launch options are not forwarded.\n";
+                << notForwarded(launch) << ".\n";
             return 0;
         }
         err << "Could not reach the running Quillmarsh: " << failure << "\n";
@@ -185,6 +199,9 @@ int runApplication(const ApplicationLaunch& launch)
     AppState::setShared(state.get());
     // Commands that write, or whose work outlives them, run here.
     auto actions = std::make_unique<ActionBus>(*state, bus);
+    // Actions name drives: they wait for the first look at the mounts.
+    actions->hold();
+    QObject::connect(state.get(), &AppState::drivesPublished, actions.get(), &ActionBus::release);
     // The desktop entry's actions ask in dialogs and answer in notifications.
     AppState* core = state.get();
     actions->setDesktopRunner([core](const CatalogAction& action, const QVariantMap& arguments) {

@@ -30,6 +30,8 @@ struct ActionOutcome {
     QString error;
     // A verification's problem files, once one ran; any makes the exit code 1.
     std::optional<QJsonArray> findings;
+    // The answer refuses what was asked (exit code 1).
+    bool refused = false;
     // Set when the action ran in this process.
     std::optional<ActionResult> local;
 };

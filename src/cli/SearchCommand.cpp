@@ -15,6 +15,7 @@
 #include "DebugLog.h"
 #include "FileNames.h"
 #include "LineText.h"
+#include "MatchTotal.h"
 #include "MeaningSearch.h"
 #include "CatalogSearch.h"
 #include "OpenStores.h"
@@ -67,7 +68,7 @@ QString modifiedText(const CatalogRow& r)
 
 QString totalText(int64_t total)
 {
-    return total >= CatalogSearch::countCap ? QStringLiteral("more than 100000") : QString::number(total);
+    return MatchTotal::isCapped(total) ? MatchTotal::text(total) : QString::number(total);
 }
 
 } // namespace
