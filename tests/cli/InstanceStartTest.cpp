@@ -71,29 +71,36 @@ protected:
 };
 
 // Started by the command itself, the application answers about the drive
-// only once it has looked at the mounts: the connected drive is scanned
-// every time, and an offline one is a refusal.
+// only once it has looked at the mounts. The boot volume ("Computer") is the
+// slowest of them to probe, so the question came before the answer there:
+// the connected drive is scanned every time. An offline drive is a refusal.
+// Each started application is ended at once (its scan of the boot volume
+// with it).
 TEST_F(InstanceStartTest, ScanOfADriveThatStartsTheApplicationFindsItConnected)
 {
+    TempDir tree;
+    writeFile(tree.file("a.txt"), QByteArray("alpha"));
+    const CommandResult first = runQuillmarsh(home.path(), {"scan", tree.path(), "--profile", "quick"}, env);
+    ASSERT_EQ(first.code, 0) << first.err.toStdString() << first.out.toStdString();
+    ASSERT_TRUE(first.out.startsWith("New device: Computer\n")) << first.out.toStdString();
+
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(instance(), 0);
+        const CommandResult scan = runQuillmarsh(home.path(), {"scan", "--drive", "Computer"}, env);
+        EXPECT_EQ(scan.code, 0) << scan.err.toStdString();
+        EXPECT_EQ(scan.out, "Started read-only scan of \"Computer\".\n") << scan.err.toStdString();
+        stopInstance();
+    }
+
     TempDir out;
     TmpfsVolume volume;
     volume.mount(out.file("QMSTART"), 4);
     if (IsSkipped() || HasFatalFailure())
         return;
     writeFile(volume.mountPoint() + "/a.txt", QByteArray("alpha"));
-    const CommandResult first = runQuillmarsh(home.path(), {"scan", volume.mountPoint(), "--profile", "quick"}, env);
-    ASSERT_EQ(first.code, 0) << first.err.toStdString() << first.out.toStdString();
-    ASSERT_TRUE(first.out.startsWith("New device: QMSTART\n")) << first.out.toStdString();
-
-    for (int run = 0; run < 8; ++run) {
-        SCOPED_TRACE(run);
-        ASSERT_EQ(instance(), 0);
-        const CommandResult scan = runQuillmarsh(home.path(), {"scan", "--drive", "QMSTART"}, env);
-        EXPECT_EQ(scan.code, 0) << scan.err.toStdString();
-        EXPECT_EQ(scan.out, "Started read-only scan of \"QMSTART\".\n") << scan.err.toStdString();
-        stopInstance();
-    }
-
+    const CommandResult other = runQuillmarsh(home.path(), {"scan", volume.mountPoint(), "--profile", "quick"}, env);
+    ASSERT_EQ(other.code, 0) << other.err.toStdString() << other.out.toStdString();
     volume.unmount();
     const CommandResult offline = runQuillmarsh(home.path(), {"scan", "--drive", "QMSTART"}, env);
     EXPECT_EQ(offline.code, 1) << offline.err.toStdString();

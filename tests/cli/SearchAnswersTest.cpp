@@ -171,7 +171,7 @@ TEST_F(SearchAnswersTest, ASearchByMeaningGivesTheSameFirstRowsEveryTimeAndAtEve
     const QStringList first = firstRows("5");
     ASSERT_EQ(first.size(), 5);
     for (const char* limit : {"5", "5", "10", "100"})
-        EXPECT_EQ(firstRows(limit), first) << "--limit " << limit;
+        EXPECT_EQ(firstRows(limit).join('\n').toStdString(), first.join('\n').toStdString()) << "--limit " << limit;
 }
 
 } // namespace
