@@ -232,6 +232,9 @@ QString actionHelp(const ActionDeclaration& d)
     if (d.parameter(QStringLiteral("device")))
         help += QStringLiteral(" or the drive matches no catalogued drive");
     help += QStringLiteral(", 2 usage error.\n");
+    if (d.commandName == QLatin1String("scan"))
+        help += QStringLiteral("It also exits 1 when the drive given is offline or its rules turn scanning off:\n"
+                               "nothing was started.\n");
     if (d.commandName == QLatin1String("verify"))
         help += QStringLiteral("It also exits 1 when the verification found problems: each is one line after the\n"
                                "summary (kind, tab, path), and \"findings\" lists them in the JSON.\n");
