@@ -3,6 +3,7 @@
 // drive before it has looked at the mounts, a second launch handing over
 // with and without launch options, and a command that cannot run beside it.
 #include "LoopMount.h"
+#include "PrivateBus.h"
 #include "RunCommand.h"
 #include "TempDir.h"
 
@@ -23,15 +24,10 @@ class InstanceStartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        if (!daemon.waitForStarted(5000))
-            GTEST_SKIP() << "dbus-daemon could not be started";
-        for (int i = 0; i < 50 && !daemon.canReadLine(); ++i)
-            daemon.waitForReadyRead(100);
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        QString why;
+        address = privateBus.start(why);
         if (address.isEmpty())
-            GTEST_SKIP() << "dbus-daemon gave no address";
+            GTEST_SKIP() << why.toStdString();
         env = alone();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     }
@@ -39,8 +35,6 @@ protected:
     {
         stopInstance();
         QDBusConnection::disconnectFromBus(QStringLiteral("qm-instance-test"));
-        daemon.kill();
-        daemon.waitForFinished(5000);
     }
     QDBusConnectionInterface* bus()
     {
@@ -64,7 +58,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return instance() == 0 && ::kill(pid_t(pid), 0) != 0; }, 20000));
     }
 
-    QProcess daemon;
+    PrivateBus privateBus;
     QString address;
     QProcessEnvironment env;
     TempDir home;
