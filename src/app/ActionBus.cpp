@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <climits>
+#include <utility>
 
 namespace qm {
 
@@ -23,6 +24,8 @@ QString jsonText(const ActionResult& r)
     QJsonObject o{{QStringLiteral("value"), r.value.toJson()}};
     if (r.findings)
         o.insert(QStringLiteral("findings"), *r.findings);
+    if (r.refused)
+        o.insert(QStringLiteral("refused"), true);
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
@@ -59,23 +62,37 @@ int ActionBus::Run(const QString& name, const QVariantMap& arguments, QString& v
     const auto answer = [bus, request](int code, const QString& v, const QString& d, const QString& e) {
         bus.send(request.createReply({code, v, d, e}));
     };
-    QFuture<ActionResult> running;
-    try {
-        running = action->perform(host_, CatalogActions::withDefaults(action->declaration, arguments));
-    } catch (const std::exception& e) {
-        answer(1, QString(), QString(), QString::fromUtf8(e.what()));
-        return 1;
-    }
-    running
-        .then(appContext(),
-            whileAlive(
-                this, [answer](const ActionResult& r) { answer(0, jsonText(r), r.dialog, QString()); }))
-        .onFailed(appContext(),
-            whileAlive(this,
-                [answer](const std::exception& e) { answer(1, QString(), QString(), QString::fromUtf8(e.what())); }))
-        .onFailed(appContext(),
-            whileAlive(this, [answer]() { answer(1, QString(), QString(), QStringLiteral("the action failed")); }));
+    const auto start = [this, action, arguments, answer] {
+        QFuture<ActionResult> running;
+        try {
+            running = action->perform(host_, CatalogActions::withDefaults(action->declaration, arguments));
+        } catch (const std::exception& e) {
+            answer(1, QString(), QString(), QString::fromUtf8(e.what()));
+            return;
+        }
+        running
+            .then(appContext(),
+                whileAlive(
+                    this, [answer](const ActionResult& r) { answer(0, jsonText(r), r.dialog, QString()); }))
+            .onFailed(appContext(),
+                whileAlive(this,
+                    [answer](const std::exception& e) { answer(1, QString(), QString(), QString::fromUtf8(e.what())); }))
+            .onFailed(appContext(),
+                whileAlive(this, [answer]() { answer(1, QString(), QString(), QStringLiteral("the action failed")); }));
+    };
+    if (held_)
+        waiting_.append(start);
+    else
+        start();
     return 0;
+}
+
+void ActionBus::release()
+{
+    held_ = false;
+    const QList<std::function<void()>> waiting = std::exchange(waiting_, {});
+    for (const std::function<void()>& run : waiting)
+        run();
 }
 
 int ActionBus::RunOnDesktop(const QString& name, const QVariantMap& arguments, QString& error)
@@ -88,10 +105,14 @@ int ActionBus::RunOnDesktop(const QString& name, const QVariantMap& arguments, Q
     }
     // After the reply: the runner may ask in a dialog, which waits for the user.
     QPointer<ActionBus> self(this);
-    QTimer::singleShot(0, this, [self, action, arguments] {
+    const auto start = [self, action, arguments] {
         if (self && self->desktopRunner_)
             self->desktopRunner_(*action, arguments);
-    });
+    };
+    if (held_)
+        waiting_.append(start);
+    else
+        QTimer::singleShot(0, this, start);
     return 0;
 }
 

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <QList>
+
 #include <functional>
 
 namespace qm {
@@ -50,6 +52,12 @@ public:
     static bool callOnDesktop(const QDBusConnection& bus, const QString& name, const QVariantMap& arguments,
                               QString& failure);
 
+    // Until `release()`, calls wait unanswered: an application that has
+    // just started answers only once it knows which drives are connected,
+    // or a drive it has not looked at yet would read as offline.
+    void hold() { held_ = true; }
+    void release();
+
     using DesktopRunner = std::function<void(const CatalogAction&, const QVariantMap&)>;
     // Without one, RunOnDesktop refuses.
     void setDesktopRunner(DesktopRunner runner) { desktopRunner_ = std::move(runner); }
@@ -65,6 +73,8 @@ private:
     QDBusConnection bus_;
     bool published_ = false;
     DesktopRunner desktopRunner_;
+    bool held_ = false;
+    QList<std::function<void()>> waiting_; // runs held back by hold()
 };
 
 } // namespace qm

@@ -13,6 +13,7 @@
 #include "Desktop.h"
 #include "Device.h"
 #include "DriveMonitor.h"
+#include "InterruptedScanTotals.h"
 #include "MeaningSearch.h"
 #include "NotificationService.h"
 #include "OpenStores.h"
@@ -140,6 +141,8 @@ AppState::AppState(Options options, QObject* parent)
     } catch (const std::exception& e) {
         throw AppStartError(storeOpenFailure(catalogFolder_, e, false));
     }
+    if (lock_)
+        recountInterruptedDevices(*container_, *store_);
     search_ = std::make_unique<CatalogSearch>(*store_, std::make_shared<MeaningLookup>(*store_));
     if (options_.searchAccelerator) {
         auto accelerator = std::make_shared<SearchAccelerator>(*store_, defaults_);

@@ -118,6 +118,20 @@ void reportEvents(AppState& state, LaunchQueue& queue, SearchFieldResults& resul
     });
 }
 
+// What a hand-over leaves behind: the running instance keeps its own
+// settings and window, so options given to this launch are named.
+QString notForwarded(const ApplicationLaunch& launch)
+{
+    QStringList options = launch.launchOptions;
+    if (launch.headless)
+        options << QStringLiteral("--headless");
+    if (launch.background)
+        options << QStringLiteral("--background");
+    if (options.isEmpty())
+        return QString();
+    return QStringLiteral("; launch options are not forwarded: ") + options.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 void setWindowDesktop(std::function<std::shared_ptr<Desktop>()> make)
@@ -145,7 +159,7 @@ int runApplication(const ApplicationLaunch& launch)
         const QString process = owner ? QStringLiteral(" (process %1)").arg(*owner) : QString();
         QString failure;
         if (SessionInstance::forwardWithin(bus, items, InstanceRequests::answerTimeoutMs, failure)) {
-            err << "Handed to the running Quillmarsh" << process << "; launch options are not forwarded.\n";
+            err << "Handed to the running Quillmarsh" << process << notForwarded(launch) << ".\n";
             return 0;
         }
         // As every command says it; the items are dropped should it wake up.
@@ -188,6 +202,9 @@ int runApplication(const ApplicationLaunch& launch)
     AppState::setShared(state.get());
     // Commands that write, or whose work outlives them, run here.
     auto actions = std::make_unique<ActionBus>(*state, bus);
+    // Actions name drives: they wait for the first look at the mounts.
+    actions->hold();
+    QObject::connect(state.get(), &AppState::drivesPublished, actions.get(), &ActionBus::release);
     // The desktop entry's actions ask in dialogs and answer in notifications.
     AppState* core = state.get();
     actions->setDesktopRunner([core](const CatalogAction& action, const QVariantMap& arguments) {

@@ -25,7 +25,7 @@ struct ApplicationLaunch {
     QStringList items;           // URLs and paths, as given
     bool headless = false;
     bool background = false;     // no window shown (--background)
-    bool hadLaunchOptions = false; // "-Key value" pairs were given
+    QStringList launchOptions;     // the "-Key" of each "-Key value" pair given
     WindowFactory openWindow;      // not headless: the window, when given
 };
 

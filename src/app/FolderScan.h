@@ -23,8 +23,10 @@ struct FolderVolume {
 };
 
 // The volume holding `canonicalFolder` (an existing folder, links resolved),
-// or nothing when its mount cannot be found or read.
-std::optional<FolderVolume> volumeHoldingFolder(const QString& canonicalFolder);
+// or nothing when its mount cannot be found or read; `why` then says which
+// (the folder named as given in `shownFolder`, else as it is).
+std::optional<FolderVolume> volumeHoldingFolder(const QString& canonicalFolder, QString* why = nullptr,
+                                                const QString& shownFolder = {});
 
 ScanOptions scanOptionsFor(const Device& device, std::optional<ScanProfile> profile);
 

@@ -29,7 +29,7 @@ QString scanPlace(const ActiveScan& scan)
 {
     const QString root = scan.subpath().isEmpty() ? scan.mountPath()
                                                   : QDir::cleanPath(scan.mountPath() + u'/' + scan.subpath());
-    return scan.deviceLabel() + QStringLiteral(" at ") + root;
+    return scan.deviceLabel() + QStringLiteral(" at ") + FileNames::shown(root);
 }
 
 } // namespace
@@ -63,10 +63,11 @@ InstanceAnswer InstanceRequests::scanFolder(AppState& app, const QString& path, 
     // The command line's path keeps the bytes of a name that is not UTF-8.
     const QString folder = FileNames::canonicalFolder(path);
     if (folder.isEmpty())
-        return {1, QStringLiteral("not a folder: ") + path};
-    const std::optional<FolderVolume> where = volumeHoldingFolder(folder);
+        return {1, QStringLiteral("not a folder: ") + FileNames::shown(path)};
+    QString why;
+    const std::optional<FolderVolume> where = volumeHoldingFolder(folder, &why, FileNames::shown(folder));
     if (!where)
-        return {1, QStringLiteral("could not read the volume that holds ") + folder};
+        return {1, why + QStringLiteral("; nothing was scanned.")};
     QString failure;
     const std::optional<RegisteredVolume> target = registerVolume(app.container(), where->volume, failure);
     if (!target)
@@ -94,7 +95,7 @@ InstanceAnswer InstanceRequests::scanFolder(AppState& app, const QString& path, 
         return {0, text + QStringLiteral("Joined the scan of ") + scanPlace(*scan)
                        + QStringLiteral(" already under way in the running Quillmarsh (process ") + pid
                        + QStringLiteral(").")};
-    text += QStringLiteral("Scanning ") + folder + QStringLiteral(" (") + options.summary()
+    text += QStringLiteral("Scanning ") + FileNames::shown(folder) + QStringLiteral(" (") + options.summary()
             + QStringLiteral(") in the running Quillmarsh (process ") + pid + QStringLiteral(").");
     if (const ActiveScan* ahead = app.scans().scanAhead(scan))
         text += QStringLiteral("\nQueued behind the scan of ") + scanPlace(*ahead) + u'.';

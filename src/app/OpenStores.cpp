@@ -1,5 +1,7 @@
 #include "OpenStores.h"
 
+#include "InterruptedScanTotals.h"
+
 #include "AppNeighbours.h"
 #include "CatalogDamage.h"
 #include "CatalogLocation.h"
@@ -54,6 +56,8 @@ std::optional<OpenStores> openStores(OpenStores stores, bool readOnly, QString& 
             catalogFolder, readOnly ? RegistryStore::OpenMode::readOnly : RegistryStore::OpenMode::readWrite);
         stores.store = std::make_unique<CatalogStore>(
             catalogFolder, readOnly ? CatalogStore::OpenMode::readOnly : CatalogStore::OpenMode::readWrite);
+        if (!readOnly)
+            recountInterruptedDevices(*stores.registry, *stores.store);
     } catch (const RegistryError& e) {
         failure = storeOpenFailure(catalogFolder, e, true);
         return std::nullopt;

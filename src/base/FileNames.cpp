@@ -160,6 +160,27 @@ bool hasEscapes(const QString& text)
     return false;
 }
 
+QString shown(const QString& text)
+{
+    if (!hasEscapes(text))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i + 1 < n && text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            if (isEscape(c)) {
+                out += QStringLiteral("\\x%1").arg(unsigned(c - escapeBase), 2, 16, QLatin1Char('0'));
+                ++i;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
 QString canonicalFolder(const QString& path)
 {
     if (path.isEmpty())

@@ -31,6 +31,11 @@ inline QString fromNative(const QByteArray& bytes)
 // UTF-8 form, escape characters aside).
 QByteArray toNative(const QString& text);
 
+// The text as a message shows it: each escaped byte written "\xHH" (lower-case
+// hex), as a shell quotes a name that is not UTF-8; everything else as it is.
+// For reading only: the bytes of the name are what toNative gives.
+QString shown(const QString& text);
+
 // True when the text holds an escaped byte, so QFile::encodeName would not
 // give the name's real bytes.
 bool hasEscapes(const QString& text);

@@ -1,5 +1,7 @@
 #include "ArchiveLister.h"
 
+#include "FileSignature.h"
+
 #include "FileNames.h"
 #include "ProcessRunner.h"
 
@@ -292,7 +294,7 @@ QList<ArchiveEntry> list(const QString& path, int64_t limit)
     if (limit <= 0)
         return {};
     const auto family = format(QFileInfo(path).fileName());
-    if (!family)
+    if (!family || !FileSignature::isArchive(path, *family))
         return {};
     // An absolute path can never be taken for an option.
     const QString target = QFileInfo(path).absoluteFilePath();

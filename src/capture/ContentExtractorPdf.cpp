@@ -3,6 +3,7 @@
 // every document is open only under the process-wide PDF lock.
 #include "ContentExtractor.h"
 
+#include "FileSignature.h"
 #include "MetadataExtractor.h"
 #include "NativeFile.h"
 
@@ -23,6 +24,9 @@ void ignorePopplerMessage(const QString&, const QVariant&) {}
 
 std::optional<QString> pdfText(const QString& path, int cap)
 {
+    // Not a PDF (a FIFO, a file of zeros): poppler would read all of it.
+    if (!FileSignature::isPdf(path))
+        return std::nullopt;
     std::lock_guard lock(MetadataExtractor::pdfLock());
     static std::once_flag quiet;
     std::call_once(quiet, [] { Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant()); });

@@ -2,6 +2,7 @@
 
 #include "CaptureGate.h"
 #include "CaptureMemory.h"
+#include "FileSignature.h"
 #include "FileNames.h"
 #include "NativeFile.h"
 
@@ -351,8 +352,7 @@ std::optional<HeaderFacts> pngFacts(QFile& file)
 
 bool isRegularFile(const QString& path)
 {
-    struct stat st {};
-    return ::stat(FileNames::toNative(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return FileSignature::isRegularFile(path);
 }
 
 bool isCameraRaw(const QString& path)

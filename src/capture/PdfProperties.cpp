@@ -3,6 +3,7 @@
 // closed while pdfLock() is held.
 #include "MetadataExtractor.h"
 
+#include "FileSignature.h"
 #include "ImageLoader.h"
 #include "NativeFile.h"
 
@@ -90,8 +91,8 @@ std::optional<int> lockedPageCount(const QString& path)
 
 void pdfInfo(const QString& path, bool wantThumb, ExtractionResult& into, bool keepGroups)
 {
-    if (!ImageLoader::isRegularFile(path))
-        return; // poppler would block on a pipe while holding the lock
+    if (!FileSignature::isPdf(path))
+        return; // poppler would block on a pipe, or read a whole file of zeros, while holding the lock
     std::lock_guard lock(pdfLock());
     silencePoppler();
     // Poppler opens a name by QFile::encodeName; give it the file opened by

@@ -109,6 +109,7 @@ ActionOutcome forward(const QDBusConnection& bus, const CatalogAction& action, c
     o.value = answer.value(QStringLiteral("value"));
     if (answer.contains(QStringLiteral("findings")))
         o.findings = answer.value(QStringLiteral("findings")).toArray();
+    o.refused = answer.value(QStringLiteral("refused")).toBool();
     o.dialog = reply.dialog;
     o.error = reply.error;
     return o;
@@ -172,6 +173,7 @@ ActionOutcome runHere(const CatalogAction& action, const QVariantMap& arguments,
     o.value = r->value.toJson();
     o.dialog = r->dialog;
     o.findings = r->findings;
+    o.refused = r->refused;
     o.local = std::move(r);
     return o;
 }
@@ -230,6 +232,9 @@ QString actionHelp(const ActionDeclaration& d)
     if (d.parameter(QStringLiteral("device")))
         help += QStringLiteral(" or the drive matches no catalogued drive");
     help += QStringLiteral(", 2 usage error.\n");
+    if (d.commandName == QLatin1String("scan"))
+        help += QStringLiteral("It also exits 1 when the drive given is offline or its rules turn scanning off:\n"
+                               "nothing was started.\n");
     if (d.commandName == QLatin1String("verify"))
         help += QStringLiteral("It also exits 1 when the verification found problems: each is one line after the\n"
                                "summary (kind, tab, path), and \"findings\" lists them in the JSON.\n");
@@ -373,7 +378,7 @@ int printOutcome(const ActionOutcome& o, bool json)
         return o.code;
     }
     // Problems a verification found are what a script asks it for.
-    const int code = o.findings && !o.findings->isEmpty() ? 1 : 0;
+    const int code = (o.findings && !o.findings->isEmpty()) || o.refused ? 1 : 0;
     if (json) {
         QJsonObject answer{{QStringLiteral("value"), o.value}, {QStringLiteral("dialog"), o.dialog}};
         if (o.findings)

@@ -30,6 +30,8 @@ struct ActionOutcome {
     QString error;
     // A verification's problem files, once one ran; any makes the exit code 1.
     std::optional<QJsonArray> findings;
+    // The answer refuses what was asked (exit code 1).
+    bool refused = false;
     // Set when the action ran in this process.
     std::optional<ActionResult> local;
 };
@@ -58,7 +60,7 @@ ActionOutcome runAction(const CatalogAction& action, const QVariantMap& argument
 // path, and for bit rot a tab and the copy note), the dialog on stderr
 // unless it is the value or one of its lines; or, with json, {"value": ...,
 // "dialog": ...} with "findings" after a verification. Returns the exit
-// code: 1 when a verification found problems.
+// code: 1 when a verification found problems or the answer is a refusal.
 int printOutcome(const ActionOutcome& outcome, bool json);
 
 // For commands of their own: a headless application state over the

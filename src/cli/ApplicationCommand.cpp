@@ -4,7 +4,6 @@
 #include "Commands.h"
 
 #include "ApplicationRun.h"
-#include "Defaults.h"
 
 #include <QCoreApplication>
 
@@ -14,7 +13,9 @@ int runApplicationLaunch(const QStringList& arguments, const WindowFactory& open
 {
     ApplicationLaunch launch;
     launch.openWindow = openWindow;
-    launch.hadLaunchOptions = !Defaults::parseArguments(QCoreApplication::arguments()).isEmpty();
+    const QStringList settings = splitLaunchArguments(QCoreApplication::arguments().mid(1)).settings;
+    for (qsizetype i = 0; i < settings.size(); i += 2)
+        launch.launchOptions << settings[i];
     bool optionsEnded = false;
     for (const QString& a : arguments) {
         if (!optionsEnded && a == QLatin1String("--"))

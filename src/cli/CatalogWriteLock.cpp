@@ -62,7 +62,9 @@ std::unique_ptr<CatalogFolderLock> takeCatalogLock(const QString& command, const
         // One that could not be asked here (on another session bus, say)
         // is never waited for.
         if (const std::optional<qint64> holder = lock->holder(); holder && isApplicationProcess(*holder)) {
-            err << unreachableHolderText(command, *holder, nothingDone) << "\n";
+            err << (runningInstance() == holder ? besideApplicationText(command, *holder, way.doneByApplication, nothingDone)
+                                                : unreachableHolderText(command, *holder, nothingDone))
+                << "\n";
             code = 1;
             return nullptr;
         }

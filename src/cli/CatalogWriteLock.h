@@ -24,6 +24,9 @@ struct CatalogLockWay {
     // The command's own Ctrl+C, already caught; unset: caught here while
     // waiting, and left to its default after.
     std::function<bool()> interrupted;
+    // What the running application does itself of the command's work, said
+    // when it holds the lock and answers here; unset: nothing is added.
+    QString doneByApplication;
 };
 
 // The lock, or null after printing why not; `code` is then the exit code

@@ -129,8 +129,11 @@ int runIndex(const QStringList& arguments)
     // One writer per catalog folder: wait for a scan, an import or another
     // index. From then on Ctrl+C stops the indexing between batches.
     int lockCode = 0;
+    CatalogLockWay way;
+    way.doneByApplication = QStringLiteral("It builds the meaning index itself, in the background, for the devices "
+                                           "whose meaning search is on.");
     const std::unique_ptr<CatalogFolderLock> lock =
-        takeCatalogLock(command, QStringLiteral("nothing was indexed"), lockCode);
+        takeCatalogLock(command, QStringLiteral("nothing was indexed"), lockCode, way);
     if (!lock)
         return lockCode;
     std::signal(SIGINT, onInterrupt);

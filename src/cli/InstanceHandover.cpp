@@ -47,6 +47,18 @@ bool isApplicationProcess(qint64 pid)
     return launchesApplication(arguments);
 }
 
+QString besideApplicationText(const QString& command, qint64 pid, const QString& doneByApplication,
+                              const QString& nothingDone)
+{
+    QString text = QStringLiteral("quillmarsh %1: the running Quillmarsh (process %2) holds the catalog, and %1 cannot "
+                                  "run beside it: only one process writes the catalog at a time.")
+                       .arg(command)
+                       .arg(pid);
+    if (!doneByApplication.isEmpty())
+        text += u' ' + doneByApplication;
+    return text + QStringLiteral(" Quit it to run %1 here; %2.").arg(command, nothingDone);
+}
+
 QString unreachableHolderText(const QString& command, qint64 pid, const QString& nothingDone)
 {
     return QStringLiteral("quillmarsh %1: Quillmarsh (process %2) holds the catalog, but it cannot be reached on "

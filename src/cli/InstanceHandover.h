@@ -24,6 +24,12 @@ bool instanceAnswers(const QString& command, qint64 pid, const QString& nothingD
 // command (read from its command line).
 bool isApplicationProcess(qint64 pid);
 
+// The line for a lock held by the running application, which answers here
+// but does not take this command's work: only one process writes the
+// catalog. `doneByApplication` says what it does itself, when anything.
+QString besideApplicationText(const QString& command, qint64 pid, const QString& doneByApplication,
+                              const QString& nothingDone);
+
 // The line for a lock held by an application that cannot be reached here.
 QString unreachableHolderText(const QString& command, qint64 pid, const QString& nothingDone);
 

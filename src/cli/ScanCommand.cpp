@@ -60,7 +60,7 @@ QString progressLine(const ScanProgress& p)
     return QStringLiteral("%1 files, %2 folders, %3 | %4 | %5")
         .arg(p.filesFound)
         .arg(p.dirsFound)
-        .arg(ByteCountFormat::file(p.bytes), p.phase, p.currentPath);
+        .arg(ByteCountFormat::file(p.bytes), p.phase, FileNames::shown(p.currentPath));
 }
 
 // Without a folder (and with none of the folder scan's options), or with
@@ -151,9 +151,10 @@ int runScan(const QStringList& arguments)
         return 1;
     }
 
-    const std::optional<FolderVolume> where = volumeHoldingFolder(path);
+    QString why;
+    const std::optional<FolderVolume> where = volumeHoldingFolder(path, &why, FileNames::shown(path));
     if (!where) {
-        err << "quillmarsh scan: could not read the volume that holds " << path << "\n";
+        err << "quillmarsh scan: " << why << "; nothing was scanned.\n";
         return 1;
     }
 
@@ -219,7 +220,7 @@ int runScan(const QStringList& arguments)
     const ScanOptions options = scanOptionsFor(*target->device, profile);
 
     out << (target->isNewDevice ? "New device: " : "Device: ") << target->device->label() << "\n";
-    out << "Scanning " << path << " (" << options.summary() << ")\n";
+    out << "Scanning " << FileNames::shown(path) << " (" << options.summary() << ")\n";
     out.flush();
 
     ScanCoordinator coordinator(*opened->store, *opened->registry);

@@ -15,6 +15,7 @@
 #include "DebugLog.h"
 #include "FileNames.h"
 #include "LineText.h"
+#include "MatchTotal.h"
 #include "MeaningSearch.h"
 #include "MeaningSearchNote.h"
 #include "CatalogSearch.h"
@@ -76,7 +77,7 @@ int untestedExit(const SearchOutcome& outcome)
 
 QString totalText(int64_t total)
 {
-    return total >= CatalogSearch::countCap ? QStringLiteral("more than 100000") : QString::number(total);
+    return MatchTotal::isCapped(total) ? MatchTotal::text(total) : QString::number(total);
 }
 
 } // namespace

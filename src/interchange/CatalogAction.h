@@ -80,6 +80,9 @@ struct ActionResult {
     // "outcome" (its raw value), "kind" (how it reads) and, for bit rot,
     // "copyNote".
     std::optional<QJsonArray> findings;
+    // Nothing was started because the answer is a refusal (the drive is
+    // unknown or offline, or its rules say no): a command exits 1 on it.
+    bool refused = false;
 };
 
 struct CatalogAction {

@@ -6,6 +6,7 @@
 #include "ActionParts.h"
 #include "Device.h"
 #include "ImportService.h"
+#include "MatchTotal.h"
 #include "ScanEjectActions.h"
 
 #include <QCoreApplication>
@@ -283,7 +284,7 @@ QString searchDialog(const QString& query, const QList<CatalogItemEntity>& items
     if (items.isEmpty())
         return QStringLiteral("No items matched ") + q() + query + q() + QStringLiteral(" in your catalog.");
     const CatalogItemEntity& top = items.front();
-    QString s = QStringLiteral("Found ") + QLocale().toString(qlonglong(total)) + QStringLiteral(" match")
+    QString s = QStringLiteral("Found ") + MatchTotal::text(total) + QStringLiteral(" match")
                 + (total == 1 ? QString() : QStringLiteral("es")) + QStringLiteral(". Top match: ") + top.name
                 + QStringLiteral(" on ") + top.deviceLabel;
     if (!top.deviceLocation.isEmpty())

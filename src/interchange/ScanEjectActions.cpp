@@ -13,11 +13,12 @@ QString quoted(const QString& text)
     return QStringLiteral("\"") + text + QStringLiteral("\"");
 }
 
-QFuture<ActionResult> answer(const QString& sentence)
+QFuture<ActionResult> answer(const QString& sentence, bool refused = false)
 {
     ActionResult r;
     r.value.text = sentence;
     r.dialog = sentence;
+    r.refused = refused;
     return QtFuture::makeReadyFuture(r);
 }
 
@@ -35,13 +36,14 @@ QFuture<ActionResult> scan(ActionHost& host, const QVariantMap& args)
         const CatalogDeviceEntity drive = givenDrive(host, args);
         Device* d = CatalogDeviceEntityQuery::resolve(host, drive);
         if (!d)
-            return answer(QStringLiteral("Could not find drive ") + quoted(drive.label) + QStringLiteral(" in the catalog."));
+            return answer(QStringLiteral("Could not find drive ") + quoted(drive.label) + QStringLiteral(" in the catalog."),
+                          true);
         if (!host.onlineDeviceIDs().contains(d->id()))
-            return answer(quoted(d->label()) + QStringLiteral(" is currently offline."));
+            return answer(quoted(d->label()) + QStringLiteral(" is currently offline."), true);
         // The rules are the application's to apply; its refusal is the answer,
         // since a started scan would be reported where none runs.
         if (const std::optional<QString> refusal = host.scanDevice(*d))
-            return answer(*refusal);
+            return answer(*refusal, true);
         return answer(QStringLiteral("Started read-only scan of ") + quoted(d->label()) + u'.');
     }
     QStringList labels;

@@ -4,6 +4,7 @@
 // and meaning terms.
 #include "Compiler.h"
 
+#include "DeviceWords.h"
 #include "TextTokens.h"
 #include "TextFold.h"
 
@@ -275,7 +276,7 @@ Frag Compiler::compileText(const TextTerm& term) const
         // A word of marks alone folds to nothing, and nothing is in every
         // haystack; it names no device.
         for (const DeviceSearchInfo& d : context.devices)
-            if (!needle.isEmpty() && TextFold::fold(d.haystack).contains(needle))
+            if (DeviceWords::startsAWord(TextFold::fold(d.haystack), needle))
                 ids << d.id;
         if (!ids.isEmpty()) {
             std::sort(ids.begin(), ids.end());

@@ -3,6 +3,7 @@
 #include "QueryParserState.h"
 #include "TextUtil.h"
 
+#include <QLocale>
 #include <QSet>
 
 #include <unicode/regex.h>
@@ -17,6 +18,7 @@ const QString kUnbalanced = QStringLiteral("Unbalanced parentheses were repaired
 const QString kTooDeep = QStringLiteral("Parentheses are nested too deeply; the rest was flattened.");
 const QString kSearchOption = QStringLiteral("Search option");
 const QString kTooManyTerms = QStringLiteral("Only the first %1 search terms are used; the rest were left out.");
+const QString kCutShort = QStringLiteral("Only the first %1 characters of the query are searched; the rest was left out.");
 
 bool compiles(const QString& pattern)
 {
@@ -309,6 +311,9 @@ SearchQuery parse(const QString& text, const SearchOptions& options, double now,
     const std::u32string scalars = toScalars(cut);
 
     ParserState state(options, now, calendar, Lexer(scalars, options.regex, 0).run(), scalars);
+    // What lies past the limit is not searched for; the user must hear of it.
+    if (cut.size() < text.size())
+        state.diagnostics.append(QueryDiagnostic::info(kCutShort.arg(QLocale(QLocale::English).toString(inputLimit))));
     // At the top level nothing stops the descent early (a stray ")" is
     // skipped there), so this reads every lexeme.
     const std::optional<QueryNode> root = state.parseOr(0);

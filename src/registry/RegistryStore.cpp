@@ -157,6 +157,9 @@ void RegistryStore::repairInterruptedScans()
     // record was left by a process that ended mid-scan. Left alone it would
     // say "running" for ever and its duration would keep growing.
     try {
+        db_->query(QStringLiteral("SELECT DISTINCT device FROM \"ScanRecord\" WHERE statusRaw = 'running' AND device "
+                                  "IS NOT NULL"),
+                   {}, [&](const SQLiteConnection::Statement& row) { interruptedDevices_.insert(row.text(0)); });
         db_->run(QStringLiteral("UPDATE \"ScanRecord\" SET statusRaw = 'failed', endedAt = startedAt, "
                                 "errorCount = errorCount + 1, "
                                 "report = CASE WHEN report = '' THEN ?1 ELSE report || char(10) || ?1 END "
@@ -164,6 +167,7 @@ void RegistryStore::repairInterruptedScans()
                  {QString::fromLatin1(interruptedScanText)});
     } catch (const SQLiteError& e) {
         // A store that cannot be written still opens; the first save reports.
+        interruptedDevices_.clear();
         lastSaveError_ = e.message();
     }
 }

@@ -26,6 +26,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -100,6 +101,11 @@ public:
     // anything (root).
     void setQueryOnlyForTesting(bool on);
 
+    // The ids of the devices whose scans this opening found left running by
+    // a process that ended mid-scan (and marked failed): their totals are
+    // those of before that scan, not of the rows it wrote.
+    const QSet<QString>& devicesOfInterruptedScans() const { return interruptedDevices_; }
+
 signals:
     void recordsChanged(qm::RecordType type);
     void saveFailed(const QString& message);
@@ -121,6 +127,7 @@ private:
     QHash<QUuid, RegistryRecord*> byId_[6];   // the identity map per type
     QList<RegistryRecord*> pending_;          // inserted, changed or deleted since the last save
     QString lastSaveError_;
+    QSet<QString> interruptedDevices_;
 };
 
 template <class R>

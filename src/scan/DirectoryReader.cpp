@@ -63,6 +63,7 @@ void readDetails(int fd, DirEntry& e)
         e.statOK = true;
         e.isSymlink = S_ISLNK(sx.stx_mode);
         e.isDir = S_ISDIR(sx.stx_mode);
+        e.isSpecial = !S_ISREG(sx.stx_mode) && !e.isDir && !e.isSymlink;
         e.size = (sx.stx_mask & STATX_SIZE) ? int64_t(sx.stx_size) : 0;
         if (sx.stx_mask & STATX_MTIME)
             e.modified = toDate(sx.stx_mtime);

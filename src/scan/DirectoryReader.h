@@ -30,6 +30,9 @@ struct DirEntry {
     int statError = 0;   // errno of the failed details read
     bool isDir = false;
     bool isSymlink = false;
+    // A FIFO, socket or device node: catalogued by these details alone and
+    // never opened, since reading one can block for ever or never end.
+    bool isSpecial = false;
     int64_t size = 0;
     std::optional<QDateTime> modified;
     std::optional<QDateTime> created; // where the file system keeps a birth time

@@ -1,5 +1,7 @@
 #include "ScanContext.h"
 
+#include "DirectoryReader.h"
+#include "FileNames.h"
 #include "SQLiteError.h"
 
 #include <QFileInfo>
@@ -67,7 +69,27 @@ void ScanContext::log(const QString& text)
 {
     ++progress.errors;
     if (summary.errors.size() < ScanSummary::maxKeptErrors)
-        summary.errors.append(text);
+        summary.errors.append(FileNames::shown(text));
+}
+
+void ScanContext::noteUnreadable(int error, const QString& path)
+{
+    Unreadable& u = unreadable[error];
+    ++u.count;
+    if (u.firstPaths.size() < Unreadable::namedMost)
+        u.firstPaths.append(path);
+}
+
+QString ScanContext::unreadableText(int error, const Unreadable& u)
+{
+    QString text = QStringLiteral("%1 %2 could not be read (%3): ")
+                       .arg(u.count)
+                       .arg(u.count == 1 ? QStringLiteral("item") : QStringLiteral("items"),
+                            DirectoryReader::errorText(error).toLower());
+    text += u.firstPaths.join(QStringLiteral(", "));
+    if (const int64_t more = u.count - u.firstPaths.size(); more > 0)
+        text += QStringLiteral(" and %1 more").arg(more);
+    return text;
 }
 
 void ScanContext::sleepFor(std::chrono::milliseconds d) const

@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -94,8 +95,17 @@ public:
     // contents or their own listing were read; none of them is written.
     int64_t vanished = 0;
     // Entries whose details or contents this scan may not read, by errno:
-    // each keeps what the listing (or its stored row) gave.
-    std::map<int, int64_t> unreadable;
+    // each keeps what the listing (or its stored row) gave. The first few
+    // are named, so that the user can find them.
+    struct Unreadable {
+        static constexpr qsizetype namedMost = 5;
+        int64_t count = 0;
+        QStringList firstPaths;
+    };
+    std::map<int, Unreadable> unreadable;
+    void noteUnreadable(int error, const QString& path);
+    // "N items could not be read (reason): first, second and M more".
+    static QString unreadableText(int error, const Unreadable& u);
 
 private:
     const ProgressCallback onProgress_;

@@ -214,11 +214,8 @@ ScanSummary ScanRunner::run()
 
     if (scan_.vanished > 0)
         scan_.log(QString::number(scan_.vanished) + QStringLiteral(" items vanished during the scan"));
-    for (const auto& [error, count] : scan_.unreadable)
-        scan_.log(QStringLiteral("%1 %2 could not be read (%3)")
-                      .arg(count)
-                      .arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"),
-                           DirectoryReader::errorText(error).toLower()));
+    for (const auto& [error, unreadable] : scan_.unreadable)
+        scan_.log(ScanContext::unreadableText(error, unreadable));
 
     ScanSummary& summary = scan_.summary;
     const ScanProgress& progress = scan_.progress;

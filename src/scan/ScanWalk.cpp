@@ -371,7 +371,7 @@ void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
     // what is stored below a stored folder stays too; a new entry is
     // written with what the listing gave, its name.
     if (!entry.statOK && entry.statError != 0) {
-        ++scan_.unreadable[entry.statError];
+        scan_.noteUnreadable(entry.statError, FileNames::fromNative(folder.native + '/' + entry.nativeName));
         if (live && existing) {
             batch_.touched << existing->id;
             if (existing->isDir)
@@ -431,7 +431,7 @@ void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
         scan_.progress.bytes += size;
         ++snapshotFiles_;
 
-        const bool isArchive = live && kind == ItemKind::archive && o.listArchives &&
+        const bool isArchive = live && !entry.isSpecial && kind == ItemKind::archive && o.listArchives &&
                                ArchiveLister::format(name).has_value();
         const bool unchanged = existing && !existing->isDir && existing->size == size &&
                                sameDate(existing->modified, entry.modified);
@@ -442,10 +442,12 @@ void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
             protectedPrefixes_ << rel;
         }
 
-        CaptureSignal want = eligibleFor(kind, size, ext, isSymlink, packageAsFile, o) & wanted_;
+        // Whatever its name says, a special file is never read.
+        CaptureSignal want =
+            entry.isSpecial ? CaptureSignal() : eligibleFor(kind, size, ext, isSymlink, packageAsFile, o) & wanted_;
         // The screenshot test reads an attribute of the file: ask it only
         // when its answer can still change what is captured.
-        if (kind == ItemKind::image && o.ocrScreenshots && !o.ocrAllImages &&
+        if (kind == ItemKind::image && !entry.isSpecial && o.ocrScreenshots && !o.ocrAllImages &&
             !(unchanged && (existing->sigs & CaptureSignal::textInImages)) &&
             ScreenshotDetector::isScreenshot(name, path))
             want.insert(CaptureSignal(CaptureSignal::textInImages));
@@ -457,7 +459,7 @@ void ScanWalker::handleEntry(const DirEntry& entry, const Frame& folder, StoredC
         if (live && entry.statOK && !isSymlink && !packageAsFile &&
             !(unchanged ? want & ~CaptureSignal(existing->sigs) : want).isEmpty() &&
             ::faccessat(AT_FDCWD, childNative.constData(), R_OK, AT_EACCESS) != 0 && errno == EACCES) {
-            ++scan_.unreadable[EACCES];
+            scan_.noteUnreadable(EACCES, path);
             want = {};
         }
 

@@ -27,6 +27,10 @@ constexpr int kExplicitHits = 400;  // meaning hits for meaning terms; candidate
 constexpr int kOptionHits = 200;    // meaning hits for the meaning option
 constexpr float kMinScore = 0.3f;
 constexpr int kMostExtraRows = 60;
+// The word hits the meaning option's merge ranks, whatever the page size:
+// merging a page of five would give other first rows than a page of a
+// hundred, since every row's rank in the merge depends on all the others.
+constexpr int kMergedWordHits = 200;
 constexpr int kFallbackPageMost = 39; // the most word hits that still fall back to substrings
 constexpr int kFallbackRows = 300;
 
@@ -411,7 +415,8 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
         return finish();
     }
 
-    const Page page = runBuilt(built, limit, offset, ticket);
+    const bool mergesMeaning = offset == 0 && !scores.isEmpty() && request.sort == ResultSort::relevance;
+    const Page page = runBuilt(built, mergesMeaning ? std::max(limit, kMergedWordHits) : limit, offset, ticket);
     out.rows = page.rows;
     out.total = page.total;
     out.nextOffset = int64_t(offset) + page.rows.size();
@@ -419,14 +424,18 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
     if (offset != 0)
         return finish();
 
-    if (!scores.isEmpty() && request.sort == ResultSort::relevance) {
+    if (mergesMeaning) {
         const QStringList terms = plainList(query.root ? query.root->positiveTerms() : QList<TextTerm>());
         const QSet<int64_t> onPage = idsOf(page.rows);
         QList<std::pair<int64_t, float>> missing;
         for (auto it = scores.constBegin(); it != scores.constEnd(); ++it)
             if (!onPage.contains(it.key()))
                 missing.append({it.key(), it.value()});
-        std::sort(missing.begin(), missing.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        // Equal scores are common (names alike embed alike); the id settles
+        // them, so that the same hits are taken in the same order each time.
+        std::sort(missing.begin(), missing.end(), [](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second > b.second : a.first < b.first;
+        });
         QList<CatalogRow> extra;
         if (!missing.isEmpty()) {
             QStringList ids;
@@ -447,10 +456,21 @@ SearchOutcome CatalogSearch::runSearch(const SearchRequest& request, int limit, 
             } catch (const std::exception&) {
                 extra.clear();
             }
+            // The statement gives them in no defined order; the merge breaks
+            // ties by position, so they go in the order they were asked for.
+            QHash<int64_t, qsizetype> rank;
+            for (qsizetype k = 0; k < ids.size(); ++k)
+                rank.insert(missing[k].first, k);
+            std::sort(extra.begin(), extra.end(),
+                      [&](const CatalogRow& a, const CatalogRow& b) { return rank.value(a.id) < rank.value(b.id); });
         }
-        // The merged order decides which rows make the page; the page never
+        // The merged order of the first word hits and the meaning hits
+        // decides which rows make the page, the same for every page size;
+        // word hits past those follow in their own order. The page never
         // holds more than was asked for.
-        out.rows = hybridSort(page.rows + extra, scores, terms).mid(0, limit);
+        const QList<CatalogRow> merged =
+            hybridSort(page.rows.mid(0, kMergedWordHits) + extra, scores, terms) + page.rows.mid(kMergedWordHits);
+        out.rows = merged.mid(0, limit);
         // The next page goes on after the word hits this one showed: those the
         // merge pushed off it come next.
         const QSet<int64_t> shown = idsOf(out.rows);

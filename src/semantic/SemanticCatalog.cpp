@@ -241,8 +241,11 @@ QList<MeaningHit> SemanticCatalog::semanticTopK(const QString& text, const std::
         }
     }
     std::erase_if(hits, [&](const VectorStore::Hit& h) { return !(h.score >= minScore); });
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const VectorStore::Hit& a, const VectorStore::Hit& b) { return a.score > b.score; });
+    // Files are listed in no fixed order; equal scores go by item id, so a
+    // query gives the same hits every time.
+    std::stable_sort(hits.begin(), hits.end(), [](const VectorStore::Hit& a, const VectorStore::Hit& b) {
+        return a.score != b.score ? a.score > b.score : a.itemID < b.itemID;
+    });
     if (hits.size() > size_t(3) * size_t(k))
         hits.resize(size_t(3) * size_t(k));
     if (hits.empty())

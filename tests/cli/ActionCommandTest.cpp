@@ -1,6 +1,7 @@
 // The catalog actions as commands: their help and usage errors, and where
 // they run: reading beside a running application, writing in it over the
 // session bus, and holding the catalog themselves once it has gone.
+#include "PrivateBus.h"
 #include "RunCommand.h"
 #include "SQLiteConnection.h"
 #include "TempDir.h"
@@ -70,23 +71,16 @@ class ActionForwardingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        if (!daemon.waitForStarted(5000))
-            GTEST_SKIP() << "dbus-daemon could not be started";
-        for (int i = 0; i < 50 && !daemon.canReadLine(); ++i)
-            daemon.waitForReadyRead(100);
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        QString why;
+        address = privateBus.start(why);
         if (address.isEmpty())
-            GTEST_SKIP() << "dbus-daemon gave no address";
+            GTEST_SKIP() << why.toStdString();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
     }
     void TearDown() override
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("qm-action-test"));
-        daemon.kill();
-        daemon.waitForFinished(5000);
     }
     bool instanceOnBus()
     {
@@ -99,7 +93,7 @@ protected:
         return QJsonDocument::fromJson(r.out.toUtf8()).object();
     }
 
-    QProcess daemon;
+    PrivateBus privateBus;
     QString address;
     QProcessEnvironment env;
     TempDir home;

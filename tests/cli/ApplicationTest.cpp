@@ -1,6 +1,7 @@
 // The application as processes on a private session bus: one instance, a
 // second launch that hands over its items, commands that read beside the
 // running instance or hand it their folder, and the fatal start-up texts.
+#include "PrivateBus.h"
 #include "RunCommand.h"
 #include "SQLiteConnection.h"
 #include "TempDir.h"
@@ -22,22 +23,15 @@ class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        if (!daemon.waitForStarted(5000))
-            GTEST_SKIP() << "dbus-daemon could not be started";
-        for (int i = 0; i < 50 && !daemon.canReadLine(); ++i)
-            daemon.waitForReadyRead(100);
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        QString why;
+        address = privateBus.start(why);
         if (address.isEmpty())
-            GTEST_SKIP() << "dbus-daemon gave no address";
+            GTEST_SKIP() << why.toStdString();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     }
     void TearDown() override
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("qm-app-test"));
-        daemon.kill();
-        daemon.waitForFinished(5000);
     }
     bool instanceOnBus()
     {
@@ -45,7 +39,7 @@ protected:
         return bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("org.quillmarsh.Quillmarsh"));
     }
 
-    QProcess daemon;
+    PrivateBus privateBus;
     QString address;
     QProcessEnvironment env;
     TempDir home;

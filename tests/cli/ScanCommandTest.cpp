@@ -176,7 +176,12 @@ TEST_F(ScanCommandTest, filesThisUserMayNotReadAreProblemsAndKeepWhatWasRead)
     const CommandResult second = scanAs("deep");
     ::chmod(QFile::encodeName(tree.file("locked")).constData(), 0755);
     EXPECT_EQ(second.code, 0) << second.err.toStdString();
-    EXPECT_TRUE(second.out.contains("  2 items could not be read (permission denied)\n")) << second.out.toStdString();
+    // Both are named, whichever the walk met first.
+    const QString keptPath = tree.file("locked/kept.txt");
+    const QString secret = tree.file("secret.txt");
+    EXPECT_TRUE(second.out.contains("  2 items could not be read (permission denied): " + keptPath + ", " + secret + "\n")
+                || second.out.contains("  2 items could not be read (permission denied): " + secret + ", " + keptPath + "\n"))
+        << second.out.toStdString();
     EXPECT_TRUE(second.out.contains(", 0 removed")) << second.out.toStdString();
 
     // The file behind the folder keeps the size the first scan read.

@@ -102,6 +102,14 @@ TEST(CompilerTest, DeviceTextTurnsTheWordIntoOneCondition)
     for (const char* text : {"\"Report\"", "name:Report", "word:Report"})
         EXPECT_TRUE(compileText(QString::fromUtf8(text), {}, SearchCatalog::searchEnv(), context).parts.isEmpty())
             << text;
+    // A word names a device only where it starts a word of its text, as the
+    // word search matches: inside a word ("epor", "x" of "box") it names none.
+    context.devices.append({QStringLiteral("d3"), QStringLiteral("Shelf"), QStringLiteral("shelf box 0x1af4"), {}, {}});
+    for (const char* text : {"epor", "x", "ox", "af4"})
+        EXPECT_TRUE(compileText(QString::fromUtf8(text), {}, SearchCatalog::searchEnv(), context).parts.isEmpty())
+            << text;
+    EXPECT_EQ(compileText(QStringLiteral("bo"), {}, SearchCatalog::searchEnv(), context).parts.value(0).params.mid(1),
+              (QList<SQLValue>{"d1", "d3"})); // "box" of the archive too
 }
 
 TEST(CompilerTest, ExactnessChecksBindTheWordOncePerColumn)

@@ -291,10 +291,13 @@ TEST(QueryParser, KeepsAtMost64DistinctTextTermsWithAWarning)
     EXPECT_EQ(terms(exact), words(0, 64));
     EXPECT_TRUE(exact.diagnostics.isEmpty());
 
-    // 1,000 words: the first 64 stay, in order, and the warning says so.
+    // 1,000 words: the first 64 stay, in order, and the warning says so;
+    // being longer than 4,000 characters, the text was cut first, and a
+    // note says that too.
     const SearchQuery many = parse(words(0, 1000).join(QLatin1Char(' ')));
     EXPECT_EQ(terms(many), words(0, 64));
-    EXPECT_EQ(test::describeDiagnostics(many), warning);
+    EXPECT_EQ(test::describeDiagnostics(many),
+              "info: Only the first 4,000 characters of the query are searched; the rest was left out. | " + warning);
 
     // Repeats count once, wherever they stand: 64 distinct terms, each said
     // many times, are all kept.

@@ -372,7 +372,11 @@ TEST_F(CatalogSearchTest, AThousandWordsAreSearchedAsTheFirst64WithAWarning)
         distinct.append(QStringLiteral("w%1").arg(i));
     const SearchOutcome many = run(distinct.join(QLatin1Char(' ')));
     EXPECT_TRUE(many.rows.isEmpty());
-    EXPECT_EQ(many.query.diagnostics, QList<QueryDiagnostic>{QueryDiagnostic::warning(warning)});
+    // Longer than 4,000 characters, the text was cut too.
+    EXPECT_EQ(many.query.diagnostics,
+              (QList<QueryDiagnostic>{QueryDiagnostic::info(QStringLiteral("Only the first 4,000 characters of the query "
+                                                                           "are searched; the rest was left out.")),
+                                      QueryDiagnostic::warning(warning)}));
 
     // 1,000 copies of one word are that word, with nothing to warn about.
     const SearchOutcome same = run(QStringList(1000, QStringLiteral("a")).join(QLatin1Char(' ')));

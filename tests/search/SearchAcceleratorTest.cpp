@@ -557,9 +557,9 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         EXPECT_EQ(pageSQL, c.sql) << lines(ran);
         EXPECT_EQ(idsOf(got.rows), idsOf(search->search(r, 1000, 0).rows));
     }
-    // A word inside a device's name also finds that device's items, alone,
-    // with filters and by name.
-    for (const char* text : {"comp", "o", "ter ext:txt", "the kind:text"}) {
+    // A word that starts a word of a device's name also finds that device's
+    // items, alone, with filters and by name.
+    for (const char* text : {"comp", "o", "comput ext:txt", "oth kind:text"}) {
         for (const ResultSort sort : {ResultSort::relevance, ResultSort::name}) {
             SCOPED_TRACE(text);
             SearchRequest r = request(QString::fromLatin1(text));

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Device.h"
+#include "MatchTotal.h"
 #include "SavedSearch.h"
 #include "ScaledFont.h"
 #include "ScanFeed.h"
@@ -102,7 +103,8 @@ public:
             if (badge > 0) {
                 const QFont bf = scaledFont(opt.font, 0.8, QFont::DemiBold);
                 const QFontMetrics bm(bf);
-                const QString text = QLocale().toString(qlonglong(badge));
+                const QString text = MatchTotal::isCapped(badge) ? QStringLiteral("100,000+")
+                                                                 : QLocale().toString(qlonglong(badge));
                 const int w = std::max(bm.horizontalAdvance(text) + 12, bm.height() + 4);
                 const QRect pill(right - w + 1, r.center().y() - (bm.height() + 2) / 2, w, bm.height() + 2);
                 QColor fill = selected ? textColor : secondary;
