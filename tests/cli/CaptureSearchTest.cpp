@@ -5,6 +5,7 @@
 #include "../capture/TestPdf.h"
 #include "RunCommand.h"
 #include "TempDir.h"
+#include "TestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,6 @@
 namespace qm::test {
 namespace {
 
-// Runs a tool with fixed arguments; false when it is missing or fails.
-bool tool(const QString& program, const QStringList& args, const QString& folder = {})
-{
-    const QString found = QStandardPaths::findExecutable(program);
-    if (found.isEmpty())
-        return false;
-    QProcess p;
-    if (!folder.isEmpty())
-        p.setWorkingDirectory(folder);
-    p.start(found, args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return false;
-    }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-bool ffmpeg(const QStringList& args)
-{
-    return tool("ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-y"} + args);
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -53,18 +31,7 @@ protected:
     CommandResult quillmarsh(const QStringList& args) { return runQuillmarsh(home.path(), args); }
 
     // The names the search prints, without the total line.
-    QStringList found(const QString& query)
-    {
-        const CommandResult r = quillmarsh({"search", "--literal", "--", query});
-        EXPECT_EQ(r.code, 0) << query.toStdString() << ": " << r.err.toStdString();
-        QStringList names;
-        for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
-            if (!line.startsWith("Total:"))
-                names << line.section('\t', 0, 0);
-        }
-        names.sort();
-        return names;
-    }
+    QStringList found(const QString& query) { return searchNames(home.path(), query); }
 
     QString file(const QString& name) const { return tree.file(name); }
 

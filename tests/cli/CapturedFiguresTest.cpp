@@ -6,6 +6,7 @@
 #include "../capture/TestPdf.h"
 #include "RunCommand.h"
 #include "TempDir.h"
+#include "TestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -17,39 +18,9 @@
 namespace qm::test {
 namespace {
 
-bool tool(const QString& program, const QStringList& args)
-{
-    const QString found = QStandardPaths::findExecutable(program);
-    if (found.isEmpty())
-        return false;
-    QProcess p;
-    p.start(found, args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return false;
-    }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-bool ffmpeg(const QStringList& args)
-{
-    return tool("ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-y"} + args);
-}
-
-// The names a search prints in the catalog of `home`, sorted and joined
-// with ", ", without the total line.
 QString found(const QString& home, const QString& query)
 {
-    const CommandResult r = runQuillmarsh(home, {"search", "--literal", "--", query});
-    EXPECT_EQ(r.code, 0) << query.toStdString() << ": " << r.err.toStdString();
-    QStringList names;
-    for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
-        if (!line.startsWith("Total:"))
-            names << line.section('\t', 0, 0);
-    }
-    names.sort();
-    return names.join(", ");
+    return searchNames(home, query).join(", ");
 }
 
 QString samplePhoto(const char* name)
