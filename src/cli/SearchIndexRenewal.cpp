@@ -4,6 +4,8 @@
 #include "CatalogStore.h"
 #include "Defaults.h"
 #include "SearchAccelerator.h"
+#include "SearchIndexChanges.h"
+#include "SearchIndexDelta.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,13 +102,23 @@ void SearchIndexRenewal::check(CatalogStore& store)
         return;
     try {
         const QByteArray stamp = currentStamp(store);
-        if (stamp.isEmpty() || AcceleratorIndexFile::stampOf(AcceleratorIndexFile::pathBeside(store.url())) == stamp)
+        if (stamp.isEmpty() || servedSearchStamp(store.url()) == stamp)
+            return;
+        if (changes_ && changes_->write(stamp) == SearchIndexChanges::Outcome::written)
             return;
     } catch (const std::exception&) {
         return;
     }
     catalogFolder_ = store.directory();
 }
+
+void SearchIndexRenewal::follow(CatalogStore& store)
+{
+    if (!store.isReadOnly() && Defaults::shared().boolean(SearchAccelerator::settingKey, true))
+        changes_ = std::make_unique<SearchIndexChanges>(store);
+}
+
+SearchIndexRenewal::SearchIndexRenewal() = default;
 
 SearchIndexRenewal::~SearchIndexRenewal()
 {

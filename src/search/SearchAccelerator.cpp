@@ -1,12 +1,15 @@
 #include "SearchAccelerator.h"
 
+#include "AcceleratorChanges.h"
 #include "AcceleratorIndexFile.h"
 
 #include "CatalogStore.h"
 #include "Compiler.h"
 #include "Defaults.h"
+#include "FreedMemory.h"
 #include "FullTextTokenizer.h"
 #include "PhraseFrequencies.h"
+#include "SearchIndexDelta.h"
 #include "SQLiteConnection.h"
 #include "SQLiteUri.h"
 #include "SearchWorkers.h"
@@ -700,10 +703,7 @@ void addText(SQLiteConnection::Statement& fts, const FullTextTokenizer& tokenize
 
 // What one change asks the index to take: whole documents, and removed
 // flags of rows whose text did not change.
-struct Delta {
-    std::vector<AcceleratorIndex::Document> docs;
-    std::vector<std::pair<int64_t, bool>> flags;
-};
+using Delta = AcceleratorChanges;
 
 Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const CatalogChange& change, int64_t maxID)
 {
@@ -811,7 +811,7 @@ std::shared_ptr<SearchAccelerator> SearchAccelerator::fromFile(CatalogStore& sto
         std::shared_ptr<SearchAccelerator> out(new SearchAccelerator(store, defaults, FromFile{}));
         // A file of an older catalog state is not even read; a current one
         // is loaded when a search first asks (most commands never do).
-        out->fileStamp_ = AcceleratorIndexFile::stampOf(path);
+        out->fileStamp_ = servedSearchStamp(store.url());
         if (out->fileStamp_.isEmpty() || !out->stampIsCurrent())
             return nullptr;
         out->filePath_ = path;
@@ -1124,11 +1124,11 @@ bool SearchAccelerator::isReady() const
     if (!enabled() || !stampIsCurrent())
         return false;
     std::call_once(fileLoad_, [this] {
-        std::optional<AcceleratorIndexFile::Loaded> loaded = AcceleratorIndexFile::load(filePath_);
-        if (!loaded || loaded->stamp != fileStamp_)
+        std::unique_ptr<AcceleratorIndex> loaded = loadSearchIndexAt(store_.url(), fileStamp_);
+        if (!loaded)
             return;
         std::unique_lock write(indexLock_);
-        index_ = std::move(loaded->index);
+        index_ = std::move(loaded);
         exactStamp_ = fileStamp_;
         ready_ = true;
     });
@@ -1284,6 +1284,8 @@ void SearchAccelerator::build()
     status_.buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     building_ = false;
     buildDone_.notify_all();
+    // The builder's tables and the index this one replaced are gone.
+    FreedMemory::giveBack();
 }
 
 void SearchAccelerator::onChange(const CatalogChange& change)
@@ -1662,6 +1664,17 @@ std::optional<QList<int64_t>> SearchAccelerator::fallback(const BuiltQuery& filt
         if (wanted >= candidatesMost)
             return std::nullopt; // the candidates beyond might still pass
     }
+}
+
+AcceleratorChanges readAcceleratorChanges(SQLiteConnection& c, const FullTextTokenizer& tokenizer,
+                                          const CatalogChange& change, int64_t maxID)
+{
+    return readDelta(c, tokenizer, change, maxID);
+}
+
+bool applyAcceleratorChanges(const AcceleratorChanges& changes, AcceleratorIndex& index)
+{
+    return putDelta(changes, index);
 }
 
 } // namespace qm

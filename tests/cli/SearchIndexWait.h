@@ -5,6 +5,7 @@
 #include "AcceleratorIndexFile.h"
 #include "CatalogStore.h"
 #include "SQLiteConnection.h"
+#include "SearchIndexDelta.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -31,12 +32,12 @@ inline QByteArray catalogStamp(const QString& catalogFolder)
     return CatalogStore::searchStampOn(c);
 }
 
+// The index file, with its changes file when that extends it, holds the
+// catalog as it is.
 inline bool searchIndexIsCurrent(const QString& catalogFolder)
 {
     const QByteArray stamp = catalogStamp(catalogFolder);
-    return !stamp.isEmpty()
-           && AcceleratorIndexFile::stampOf(AcceleratorIndexFile::pathBeside(catalogFolder + "/catalog.sqlite"))
-                  == stamp;
+    return !stamp.isEmpty() && servedSearchStamp(catalogFolder + "/catalog.sqlite") == stamp;
 }
 
 // The renewers of the catalog in `catalogFolder` that run now, by process id.
