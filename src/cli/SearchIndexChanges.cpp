@@ -13,9 +13,6 @@
 
 namespace qm::cli {
 
-std::atomic<int64_t> SearchIndexChanges::mostFloor{20'000};
-std::atomic<int64_t> SearchIndexChanges::rebuildFloor{5'000};
-
 SearchIndexChanges::SearchIndexChanges(CatalogStore& store) : store_(store), changes_(std::make_unique<CatalogChange>())
 {
     if (store.isReadOnly() || store.hasChangeListener())
@@ -44,10 +41,10 @@ void SearchIndexChanges::onChange(const CatalogChange& change)
     changes_->subtrees << change.subtrees;
 }
 
-SearchIndexChanges::Outcome SearchIndexChanges::write(const QByteArray& stamp)
+bool SearchIndexChanges::write(const QByteArray& stamp)
 {
     if (!following_)
-        return Outcome::notWritten;
+        return false;
     store_.setChangeListener(nullptr);
     following_ = false;
     CatalogChange all;
@@ -57,7 +54,7 @@ SearchIndexChanges::Outcome SearchIndexChanges::write(const QByteArray& stamp)
     }
     const QSet<int64_t> unique(all.items.begin(), all.items.end());
     all.items = QList<int64_t>(unique.begin(), unique.end());
-    const int64_t most = std::max(mostFloor.load(), maxID_ / mostShare);
+    const int64_t most = std::max(mostFloor, maxID_ / mostShare);
     try {
         // The file the changes extend: the index file as it is now (a
         // renewer may have written it since the start), and the changes
@@ -69,7 +66,7 @@ SearchIndexChanges::Outcome SearchIndexChanges::write(const QByteArray& stamp)
         if (base != startStamp_) {
             std::optional<SearchIndexDelta> old = SearchIndexDelta::load(path);
             if (base.isEmpty() || !old || old->base != base || old->to != startStamp_)
-                return Outcome::notWritten;
+                return false;
             delta = std::move(*old);
         }
         AcceleratorChanges changes;
@@ -91,17 +88,16 @@ SearchIndexChanges::Outcome SearchIndexChanges::write(const QByteArray& stamp)
         // Nothing writes beside this command (it holds the catalog folder's
         // writer lock); a stamp that moved all the same is not followed.
         if (tooMany || after != stamp)
-            return Outcome::notWritten;
+            return false;
         delta.fold(changes);
         if (int64_t(delta.size()) > most)
-            return Outcome::notWritten;
+            return false;
         delta.base = base;
         delta.to = stamp;
         delta.save(path);
-        return int64_t(delta.size()) > std::max(rebuildFloor.load(), maxID_ / rebuildShare) ? Outcome::writtenTooLarge
-                                                                                            : Outcome::written;
+        return true;
     } catch (const std::exception&) {
-        return Outcome::notWritten;
+        return false;
     }
 }
 

@@ -8,11 +8,10 @@
 // It follows the store's committed changes from before the command's
 // first write. Only a command that began with the index file (and its
 // changes file) holding the catalog as it was can extend them; one that
-// changed too much leaves the file to the renewer.
+// changed too much leaves the file to the renewer alone.
 #include <QByteArray>
 #include <QList>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,20 +32,14 @@ public:
     SearchIndexChanges(const SearchIndexChanges&) = delete;
     SearchIndexChanges& operator=(const SearchIndexChanges&) = delete;
 
-    enum class Outcome {
-        written,         // the changes file now brings the index to `stamp`
-        writtenTooLarge, // so, but the index file is worth rebuilding
-        notWritten,      // the index file needs rebuilding to serve again
-    };
-    // Writes the changes file for the catalog as it is now, with search stamp `stamp`.
-    Outcome write(const QByteArray& stamp);
+    // Writes the changes file for the catalog as it is now, with search
+    // stamp `stamp`; false when it cannot (the command began with the file
+    // behind the catalog, or changed more than a changes file is worth).
+    bool write(const QByteArray& stamp);
 
-    // Changed rows beyond this share of the catalog's items are not worth a
-    // changes file (the whole file is rebuilt), and beyond the second the
-    // file is rebuilt in the background after the changes file is written.
-    // At least the floor either way. Tests lower them.
-    static std::atomic<int64_t> mostFloor, rebuildFloor;
-    static constexpr int64_t mostShare = 20, rebuildShare = 50; // 5%, 2%
+    // Changed rows beyond this share of the catalog's items (at least the
+    // floor) are not worth a changes file: the whole file is rebuilt.
+    static constexpr int64_t mostFloor = 20'000, mostShare = 20; // 5%
 
 private:
     void onChange(const CatalogChange& change);

@@ -104,8 +104,11 @@ void SearchIndexRenewal::check(CatalogStore& store)
         const QByteArray stamp = currentStamp(store);
         if (stamp.isEmpty() || servedSearchStamp(store.url()) == stamp)
             return;
-        if (changes_ && changes_->write(stamp) == SearchIndexChanges::Outcome::written)
-            return;
+        // The renewer still folds the changes into a new index file in the
+        // background: the changes file cannot say which other items gained
+        // or lost a copy, so until then searches for copies run as SQL.
+        if (changes_)
+            changes_->write(stamp);
     } catch (const std::exception&) {
         return;
     }

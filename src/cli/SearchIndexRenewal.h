@@ -45,9 +45,9 @@ public:
 
     // Called once the store is open, before the command's first write:
     // check() then writes the index file's changes file from the rows the
-    // command changed, so the next search answers from the index at once,
-    // and starts the renewer only when that cannot be done or the changes
-    // have grown large (SearchIndexChanges.h).
+    // command changed, so the next search answers from the index at once
+    // (SearchIndexChanges.h); the renewer then still rebuilds the file in
+    // the background.
     void follow(CatalogStore& store);
     void check(CatalogStore& store);
 

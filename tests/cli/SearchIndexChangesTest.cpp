@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <optional>
 
 namespace qm::test {
 namespace {
@@ -86,12 +87,15 @@ protected:
     QByteArray base;
 };
 
-// A rescan that changed some files, added one and lost another: the index
-// file itself is not rewritten and no renewer starts, yet the next search
-// answers from the index with the new state; a second rescan extends the
-// same changes file.
+// A rescan that changed some files, added one and lost another: before the
+// index file itself is rewritten, the next search answers from the index
+// with the new state; a second rescan extends the same changes file, and
+// once the renewer has run the index file alone is current.
 TEST_F(SearchIndexChangesTest, TheSearchRightAfterARescanAnswersFromTheIndexAsSQLWould)
 {
+    // The renewer that folds the changes into the index file in the
+    // background waits while the test holds its lock.
+    std::optional<HeldRenewerLock> held(std::in_place, catalog);
     hideWalrus();
     file("Photos/Lisbon/harbour 3.jpg", QByteArray(5000, 'z'));
     file("Letters/report 4 final.pdf", QByteArray(3, 'z'));
@@ -100,7 +104,6 @@ TEST_F(SearchIndexChangesTest, TheSearchRightAfterARescanAnswersFromTheIndexAsSQ
     scan();
     EXPECT_TRUE(searchIndexIsCurrent(catalog));
     EXPECT_EQ(AcceleratorIndexFile::stampOf(indexFile), base);
-    EXPECT_TRUE(renewersOf(catalog).isEmpty());
     EXPECT_TRUE(answersFromTheIndex());
     EXPECT_TRUE(quillmarsh({"search", "lighthouse"}).out.startsWith("lighthouse.jpg\t"));
     EXPECT_TRUE(quillmarsh({"search", "harbour"}).out.endsWith("Total: 99\n"));
@@ -115,6 +118,11 @@ TEST_F(SearchIndexChangesTest, TheSearchRightAfterARescanAnswersFromTheIndexAsSQ
     EXPECT_TRUE(answersFromTheIndex());
     EXPECT_TRUE(quillmarsh({"search", "report"}).out.endsWith("Total: 49\n"));
     expectSameAsSQL();
+
+    held.reset();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    EXPECT_EQ(AcceleratorIndexFile::stampOf(indexFile), catalogStamp(catalog));
+    expectSameAsSQL();
 }
 
 // The command that writes the changes file killed at any point of its
@@ -127,7 +135,7 @@ TEST_F(SearchIndexChangesTest, AKilledWriterOrADamagedChangesFileLeavesSearchesR
 {
     file("Photos/Lisbon/harbour 3.jpg", QByteArray(5000, 'z'));
     scan();
-    ASSERT_TRUE(QFileInfo::exists(changesFile));
+    ASSERT_TRUE(waitForSearchIndex(catalog));
     const QByteArray written = catalogStamp(catalog);
 
     ASSERT_TRUE(QDir(tree.path()).mkpath("Letters/bulk"));
@@ -160,7 +168,8 @@ TEST_F(SearchIndexChangesTest, AKilledWriterOrADamagedChangesFileLeavesSearchesR
     // Damaged: the checksum no longer matches, so the file is not read.
     file("Photos/Lisbon/harbour 3.jpg", QByteArray(50, 'z'));
     scan();
-    ASSERT_TRUE(waitUntil([&] { return renewersOf(catalog).isEmpty() && renewerLockIsFree(catalog); }, 30000));
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    const HeldRenewerLock held(catalog);
     file("Photos/Lisbon/harbour 4.jpg", QByteArray(60, 'z'));
     scan();
     ASSERT_TRUE(QFileInfo::exists(changesFile));

@@ -14,6 +14,8 @@
 
 #include <QList>
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/types.h>
@@ -78,5 +80,27 @@ inline bool waitForSearchIndex(const QString& catalogFolder, int ms = 30000)
         },
         ms);
 }
+
+// Holds the renewer's lock, as a renewer that is building does.
+class HeldRenewerLock {
+public:
+    explicit HeldRenewerLock(const QString& catalogFolder)
+        : fd_(::open(QFile::encodeName(catalogFolder + "/" + CatalogStore::renewerLockName).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    }
+    ~HeldRenewerLock() { release(); }
+    void release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
 
 } // namespace qm::test
