@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstring>
 #include <map>
+#include <string_view>
 #include <stdexcept>
 
 namespace qm {
@@ -20,7 +22,7 @@ namespace {
 
 constexpr char kMagic[] = "QMSRCHCH";
 // Raised whenever what a document holds, or its order, changes.
-constexpr quint32 kLayout = 1;
+constexpr quint32 kLayout = 2;
 
 enum Bits : quint32 {
     hasItem = 1,
@@ -33,96 +35,164 @@ enum Bits : quint32 {
     hasHash = 128,
 };
 
-QByteArray bytes(const std::string& s)
-{
-    return QByteArray(s.data(), qsizetype(s.size()));
-}
+// The payload is read on every search from the command line, so it is
+// plain bytes in this machine's order (the header says which), each text
+// its length and bytes, rather than a stream of typed values.
+constexpr uint32_t kByteOrder = 0x01020304;
 
-void write(QDataStream& out, const AcceleratorIndex::Document& d)
+class Writer {
+public:
+    template <class T>
+    void number(T v)
+    {
+        out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void text(std::string_view s)
+    {
+        number(uint32_t(s.size()));
+        out.append(s.data(), qsizetype(s.size()));
+    }
+    QByteArray out;
+};
+
+class Reader {
+public:
+    explicit Reader(const QByteArray& in) : p_(in.constData()), end_(in.constData() + in.size()) {}
+    template <class T>
+    T number()
+    {
+        T v{};
+        if (size_t(end_ - p_) < sizeof v) {
+            bad_ = true;
+            return v;
+        }
+        std::memcpy(&v, p_, sizeof v);
+        p_ += sizeof v;
+        return v;
+    }
+    std::string_view text()
+    {
+        const uint32_t n = number<uint32_t>();
+        if (bad_ || size_t(end_ - p_) < n) {
+            bad_ = true;
+            return {};
+        }
+        const std::string_view out(p_, n);
+        p_ += n;
+        return out;
+    }
+    bool ok() const { return !bad_; }
+    bool atEnd() const { return p_ == end_; }
+    size_t left() const { return size_t(end_ - p_); }
+
+private:
+    const char* p_;
+    const char* end_;
+    bool bad_ = false;
+};
+
+void write(Writer& out, const AcceleratorIndex::Document& d)
 {
-    quint32 bits = (d.hasItem ? hasItem : 0) | (d.deleted ? deleted : 0) | (d.isDir ? isDir : 0)
+    const uint32_t bits = (d.hasItem ? hasItem : 0) | (d.deleted ? deleted : 0) | (d.isDir ? isDir : 0)
         | (d.modified ? hasModified : 0) | (d.hasText ? hasText : 0) | (d.copy.known ? copyKnown : 0)
         | (d.copy.inArchive ? inArchive : 0) | (d.copy.hash ? hasHash : 0);
-    out << qint64(d.id) << bits << d.name << d.path << qint64(d.size) << d.modified.value_or(0.0) << bytes(d.kind)
-        << bytes(d.ext) << bytes(d.device) << bytes(d.copy.hash.value_or(std::string())) << bytes(d.copy.name)
-        << quint32(d.length) << quint32(d.terms.size());
-    for (const auto& [term, weight] : d.terms)
-        out << bytes(term) << quint32(weight);
+    out.number(int64_t(d.id));
+    out.number(bits);
+    const QByteArray name = d.name.toUtf8(), path = d.path.toUtf8();
+    out.text(std::string_view(name.constData(), size_t(name.size())));
+    out.text(std::string_view(path.constData(), size_t(path.size())));
+    out.number(int64_t(d.size));
+    out.number(d.modified.value_or(0.0));
+    out.text(d.kind);
+    out.text(d.ext);
+    out.text(d.device);
+    out.text(d.copy.hash.value_or(std::string()));
+    out.text(d.copy.name);
+    out.number(uint32_t(d.length));
+    out.number(uint32_t(d.terms.size()));
+    for (const auto& [term, weight] : d.terms) {
+        out.text(term);
+        out.number(uint32_t(weight));
+    }
 }
 
-bool read(QDataStream& in, AcceleratorIndex::Document& d)
+QString textOf(std::string_view s)
 {
-    qint64 id = 0, size = 0;
-    quint32 bits = 0, length = 0, terms = 0;
-    double modified = 0;
-    QByteArray kind, ext, device, hash, copyName;
-    in >> id >> bits >> d.name >> d.path >> size >> modified >> kind >> ext >> device >> hash >> copyName >> length
-        >> terms;
-    if (in.status() != QDataStream::Ok)
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+bool read(Reader& in, AcceleratorIndex::Document& d)
+{
+    d.id = in.number<int64_t>();
+    const uint32_t bits = in.number<uint32_t>();
+    d.name = textOf(in.text());
+    d.path = textOf(in.text());
+    d.size = in.number<int64_t>();
+    const double modified = in.number<double>();
+    d.kind = in.text();
+    d.ext = in.text();
+    d.device = in.text();
+    const std::string_view hash = in.text();
+    d.copy.name = in.text();
+    d.length = in.number<uint32_t>();
+    const uint32_t terms = in.number<uint32_t>();
+    if (!in.ok() || terms > in.left())
         return false;
-    d.id = id;
     d.hasItem = bits & hasItem;
     d.deleted = bits & deleted;
     d.isDir = bits & isDir;
     d.hasText = bits & hasText;
-    d.size = size;
     if (bits & hasModified)
         d.modified = modified;
-    d.kind = kind.toStdString();
-    d.ext = ext.toStdString();
-    d.device = device.toStdString();
     d.copy.known = bits & copyKnown;
     d.copy.inArchive = bits & inArchive;
     if (bits & hasHash)
-        d.copy.hash = hash.toStdString();
-    d.copy.name = copyName.toStdString();
-    d.length = length;
+        d.copy.hash = std::string(hash);
     d.terms.reserve(terms);
-    for (quint32 k = 0; k < terms && in.status() == QDataStream::Ok; ++k) {
-        QByteArray term;
-        quint32 weight = 0;
-        in >> term >> weight;
-        d.terms.emplace_back(term.toStdString(), weight);
+    for (uint32_t k = 0; k < terms && in.ok(); ++k) {
+        const std::string_view term = in.text();
+        d.terms.emplace_back(std::string(term), in.number<uint32_t>());
     }
-    return in.status() == QDataStream::Ok;
+    return in.ok();
 }
 
 QByteArray payloadOf(const AcceleratorChanges& changes)
 {
-    QByteArray payload;
-    QDataStream out(&payload, QIODevice::WriteOnly);
-    out << quint32(changes.docs.size());
+    Writer out;
+    out.number(kByteOrder);
+    out.number(uint32_t(changes.docs.size()));
     for (const AcceleratorIndex::Document& d : changes.docs)
         write(out, d);
-    out << quint32(changes.flags.size());
-    for (const auto& [id, removed] : changes.flags)
-        out << qint64(id) << removed;
-    return payload;
+    out.number(uint32_t(changes.flags.size()));
+    for (const auto& [id, removed] : changes.flags) {
+        out.number(int64_t(id));
+        out.number(uint8_t(removed));
+    }
+    return out.out;
 }
 
 std::optional<AcceleratorChanges> changesOf(const QByteArray& payload)
 {
-    QDataStream in(payload);
+    Reader in(payload);
     AcceleratorChanges out;
-    quint32 docs = 0;
-    in >> docs;
-    if (in.status() != QDataStream::Ok || docs > uint64_t(payload.size()))
+    if (in.number<uint32_t>() != kByteOrder)
+        return std::nullopt;
+    const uint32_t docs = in.number<uint32_t>();
+    if (!in.ok() || docs > in.left())
         return std::nullopt;
     out.docs.resize(docs);
     for (AcceleratorIndex::Document& d : out.docs)
         if (!read(in, d))
             return std::nullopt;
-    quint32 flags = 0;
-    in >> flags;
-    if (in.status() != QDataStream::Ok || flags > uint64_t(payload.size()))
+    const uint32_t flags = in.number<uint32_t>();
+    if (!in.ok() || flags > in.left())
         return std::nullopt;
     out.flags.resize(flags);
     for (auto& [id, removed] : out.flags) {
-        qint64 i = 0;
-        in >> i >> removed;
-        id = i;
+        id = in.number<int64_t>();
+        removed = in.number<uint8_t>() != 0;
     }
-    if (in.status() != QDataStream::Ok || !in.atEnd())
+    if (!in.ok() || !in.atEnd())
         return std::nullopt;
     return out;
 }
@@ -167,7 +237,7 @@ std::optional<SearchIndexDelta> SearchIndexDelta::load(const QString& path)
         return std::nullopt;
     in >> payload >> sum;
     if (in.status() != QDataStream::Ok || !in.atEnd()
-        || sum != QCryptographicHash::hash(out.base + out.to + payload, QCryptographicHash::Sha256))
+        || sum != QCryptographicHash::hash(out.base + out.to + payload, QCryptographicHash::Md5))
         return std::nullopt;
     std::optional<AcceleratorChanges> changes = changesOf(payload);
     if (!changes)
@@ -185,7 +255,7 @@ void SearchIndexDelta::save(const QString& path) const
                                  + file.errorString().toStdString());
     QDataStream out(&file);
     out << QByteArray(kMagic) << kLayout << base << to << payload
-        << QCryptographicHash::hash(base + to + payload, QCryptographicHash::Sha256);
+        << QCryptographicHash::hash(base + to + payload, QCryptographicHash::Md5);
     // commit() flushes the file to disk before it renames it into place.
     if (out.status() != QDataStream::Ok || !file.commit())
         throw std::runtime_error("the search index's changes file cannot be written: "
