@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# commands-bench.sh [--sizes "100000 300000 1000000"] [--old BINARY] [--only startup|scan|index] [--work DIR]
+# commands-bench.sh [--sizes "100000 300000 1000000"] [--old BINARY] [--only startup|scan|index|search]
+#                   [--work DIR] [--tree DIR]
 #
 # The user's own commands timed as the processes a user runs, beside find
 # and updatedb over the same tree in the same run:
@@ -13,6 +14,14 @@
 #     touched; the catalog's bytes per item. After each scan, the time until
 #     its search index file was renewed too (in the background, once the
 #     command has ended).
+#   - `--only search`: `quillmarsh search` for every shape as a whole
+#     process (median of 5), beside `plocate -i` over the same tree, in three
+#     states: the search index file current, right after a rescan with 1% of
+#     the files touched, and right after an import (no waiting for anything
+#     the command left running in the background); the first scan's peak
+#     memory, and the idle `quillmarsh --headless` anonymous memory 60 s
+#     after start. --tree reuses a tree made by an earlier run (its own
+#     size; it is touched, not removed).
 #   - `quillmarsh index` over a standard scan of a tree with long paths and
 #     zip archives (whose members the catalog lists), per 100,000 items.
 # At each size, and the exponent of each time between the smallest and the
@@ -26,12 +35,14 @@ sizes="100000 300000 1000000"
 old=""
 only=""
 base=""
+reuse=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --sizes) sizes=$2; shift 2 ;;
     --old) old=$(realpath "$2"); shift 2 ;;
     --only) only=$2; shift 2 ;;
     --work) base=$2; shift 2 ;;
+    --tree) reuse=$(realpath "$2"); shift 2 ;;
     *) echo "usage: $0 [--sizes \"N ...\"] [--old BINARY] [--only startup|scan|index] [--work DIR]" >&2; exit 2 ;;
   esac
 done
@@ -164,6 +175,94 @@ PY
 }
 if [ "$only" = startup ] || [ -z "$only" ]; then startup; fi
 [ "$only" = startup ] && exit 0
+
+# The shapes the search command answers, each with plocate's pattern for
+# the same question where it has one.
+shapes=(
+  "a word|report|report"
+  "a rare word|holiday-4711|holiday-4711"
+  "two words|report txt|"
+  "a prefix|hol*|hol"
+  "*olida*|*olida*|olida"
+  "ext:pdf|ext:pdf|.pdf"
+  "kind:image size:>10|kind:image size:>10|"
+  "a phrase|\"report 1\"|"
+  "a word, one-letter words|report a e|"
+  "duplicate:yes|duplicate:yes|"
+  "singlecopy:yes kind:image|singlecopy:yes kind:image|"
+  "a regular expression|re:^IMG_\\d|"
+  "a typo, tolerance on|fuzzy:yes reprot|"
+)
+# searchTimes PROGRAM DB LABEL: one line per shape, median of 5 runs each.
+searchTimes() {
+  local program=$1 db=$2 label=$3 line name query pattern q p
+  echo "  -- $label (ms, median of 5; the same with plocate -i -l 100)"
+  for line in "${shapes[@]}"; do
+    IFS='|' read -r name query pattern <<<"$line"
+    q=$(python3 - "$program" "$query" <<'PY'
+import statistics, subprocess, sys, time
+t = []
+for _ in range(5):
+    s = time.perf_counter(); subprocess.run([sys.argv[1], "search", sys.argv[2]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL); t.append((time.perf_counter() - s) * 1000)
+print(f"{statistics.median(t):.1f}")
+PY
+)
+    p="-"
+    if [ -n "$pattern" ] && [ -n "$db" ]; then
+      p=$(python3 - "$db" "$pattern" <<'PY'
+import statistics, subprocess, sys, time
+t = []
+for _ in range(5):
+    s = time.perf_counter(); subprocess.run(["plocate", "-i", "-l", "100", "-d", sys.argv[1], sys.argv[2]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL); t.append((time.perf_counter() - s) * 1000)
+print(f"{statistics.median(t):.1f}")
+PY
+)
+    fi
+    printf '  %-32s %9s ms   plocate %6s ms\n' "$name" "$q" "$p"
+  done
+}
+# peak KB of a command's run (its resident high-water mark)
+peakKB() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
+# The anonymous memory of an idle `--headless` 60 s after its start (KB).
+idleKB() {
+  "$1" --headless >/dev/null 2>&1 &
+  local pid=$!; sleep 60
+  awk '/^RssAnon/ { print $2 }' "/proc/$pid/status"
+  kill "$pid"; wait "$pid" 2>/dev/null
+}
+if [ "$only" = search ]; then
+  for n in $sizes; do
+    t=${reuse:-$work/tree-$n}
+    if [ -z "$reuse" ]; then mkdir -p "$t"; echo "== $n files: generating"; tree "$t" "$n"; sync; fi
+    n=$(find "$t" -type f | wc -l)
+    db=""
+    if command -v plocate >/dev/null && [ -n "$updatedb" ]; then
+      db="$work/plocate.db"; "$updatedb" -l 0 -U "$t" -o "$db"
+    fi
+    for program in "$qm" $old; do
+      echo "== search at $n files: $program"
+      home "search"
+      printf '  %-44s %8s KB\n' "first scan, peak RSS" "$(peakKB "$program" scan "$t" --profile quick)"
+      settle
+      printf '  %-44s %8s KB\n' "idle --headless, anonymous after 60 s" "$(idleKB "$program")"
+      settle
+      searchTimes "$program" "$db" "index file current"
+      find "$t" -type f | awk 'NR % 100 == 0' | xargs -d '\n' touch
+      "$program" scan "$t" --profile quick >/dev/null 2>&1
+      searchTimes "$program" "$db" "right after a rescan, 1% touched"
+      settle
+      # A small catalog of another drive, exported and imported.
+      small="$work/small"; mkdir -p "$small"; [ -e "$small/a0" ] || tree "$small" 1000
+      keep=$HOME; home "export"; "$program" scan "$small" --profile quick >/dev/null 2>&1; settle
+      "$program" export "$work/small.json" --format json >/dev/null 2>&1
+      export HOME=$keep XDG_DATA_HOME="$keep/.local/share" XDG_CONFIG_HOME="$keep/.config" XDG_CACHE_HOME="$keep/.cache"
+      "$program" import "$work/small.json" >/dev/null 2>&1
+      searchTimes "$program" "$db" "right after an import of 1,000 items"
+      settle
+    done
+  done
+  exit 0
+fi
 
 declare -A firstAt findAt indexAt
 for n in $sizes; do

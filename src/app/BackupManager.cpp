@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "BackupEngine.h"
+#include "FreedMemory.h"
 #include "BackupError.h"
 #include "BackupHost.h"
 #include "CatalogStore.h"
@@ -285,6 +286,8 @@ QFuture<BackupReport> BackupManager::write(bool manual, bool reveal)
     });
     writing_ = QFuture<void>(work);
     report_ = work.then(appContext(), whileAlive(this, [this, manual, reveal, dest](const Outcome& outcome) {
+        // The copy's and the compressor's buffers are free again.
+        FreedMemory::giveBack();
         const QDateTime now = scheduler_.now();
         BackupStatus s = status_;
         if (outcome.result) {

@@ -106,6 +106,7 @@ public:
     // remove, which costs one extra read per deletion.
     using ChangeListener = std::function<void(const CatalogChange&)>;
     void setChangeListener(ChangeListener listener);
+    bool hasChangeListener() const;
     // For rows inserted through insertItem() on the writer by others (an
     // import), once their transaction has committed: tells the listener
     // that rows above every earlier id are new.
@@ -389,7 +390,6 @@ public:
     static void clearTranscript(int64_t id, SQLiteConnection& c);
 
 private:
-    bool hasChangeListener() const;
     void notifyChange(const CatalogChange& change) const;
 
     const QString url_;

@@ -185,6 +185,7 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
     // For the change listener: every id the batch deleted, replaced or wrote.
     CatalogChange change;
     QList<int64_t>* removed = hasChangeListener() ? &change.items : nullptr;
+    QList<int64_t> revived;
     writer().sync([&](SQLiteConnection& c) {
         inWriteTransaction(c, [&] {
             for (const QString& dir : clearBelow)
@@ -218,10 +219,13 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
                 c.run(QStringLiteral("UPDATE items SET last_scan=?,last_seen=? "
                                      "WHERE id IN (SELECT value FROM json_each(?))"),
                       {scanNo, t, idList});
-                c.run(QStringLiteral("UPDATE items SET deleted=0,removed_at=NULL "
-                                     "WHERE id IN (SELECT value FROM json_each(?)) "
-                                     "AND (deleted<>0 OR removed_at IS NOT NULL)"),
-                      {idList});
+                // Only the rows seen again after being marked removed are
+                // a change anyone copying the catalog's search data needs
+                // to hear of: the seen marks are in no such copy.
+                c.query(QStringLiteral("UPDATE items SET deleted=0,removed_at=NULL "
+                                       "WHERE id IN (SELECT value FROM json_each(?)) "
+                                       "AND (deleted<>0 OR removed_at IS NOT NULL) RETURNING id"),
+                        {idList}, [&](SQLiteConnection::Statement& row) { revived << row.int64(0); });
             }
         });
     });
@@ -230,7 +234,7 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
         thumbs.remove(id);
     for (const auto& u : updates)
         change.items << u.first;
-    change.items << touched;
+    change.items << revived;
     change.inserted = !inserts.isEmpty();
     notifyChange(change);
     return BatchResult{int64_t(inserts.size()), int64_t(updates.size())};

@@ -163,6 +163,8 @@ ActionOutcome runHere(const CatalogAction& action, const QVariantMap& arguments,
         o.error = failure;
         return o;
     }
+    if (write)
+        renewal.follow(state->store());
     std::optional<ActionResult> r = waitFor(action.perform(*state, arguments), o.error);
     if (write)
         renewal.check(state->store());

@@ -104,6 +104,7 @@ int runImport(const QStringList& arguments)
     std::optional<OpenStores> opened = openStoresSaying(StoreAccess::write, err);
     if (!opened)
         return 1;
+    renewal.follow(*opened->store);
 
     QFutureWatcher<ImportService::Result> watcher;
     QObject::connect(&watcher, &QFutureWatcher<ImportService::Result>::finished, [&] {

@@ -207,6 +207,7 @@ int runScan(const QStringList& arguments)
     if (!opened)
         return 1;
     opened->lock = std::move(lock);
+    renewal.follow(*opened->store);
     QString failure;
     const std::optional<RegisteredVolume> target = registerVolume(*opened->registry, where->volume, failure);
     if (!target) {

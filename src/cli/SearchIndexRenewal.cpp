@@ -4,6 +4,8 @@
 #include "CatalogStore.h"
 #include "Defaults.h"
 #include "SearchAccelerator.h"
+#include "SearchIndexChanges.h"
+#include "SearchIndexDelta.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,13 +102,26 @@ void SearchIndexRenewal::check(CatalogStore& store)
         return;
     try {
         const QByteArray stamp = currentStamp(store);
-        if (stamp.isEmpty() || AcceleratorIndexFile::stampOf(AcceleratorIndexFile::pathBeside(store.url())) == stamp)
+        if (stamp.isEmpty() || servedSearchStamp(store.url()) == stamp)
             return;
+        // The renewer still folds the changes into a new index file in the
+        // background: the changes file cannot say which other items gained
+        // or lost a copy, so until then searches for copies run as SQL.
+        if (changes_)
+            changes_->write(stamp);
     } catch (const std::exception&) {
         return;
     }
     catalogFolder_ = store.directory();
 }
+
+void SearchIndexRenewal::follow(CatalogStore& store)
+{
+    if (!store.isReadOnly() && Defaults::shared().boolean(SearchAccelerator::settingKey, true))
+        changes_ = std::make_unique<SearchIndexChanges>(store);
+}
+
+SearchIndexRenewal::SearchIndexRenewal() = default;
 
 SearchIndexRenewal::~SearchIndexRenewal()
 {

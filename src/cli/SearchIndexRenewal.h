@@ -17,11 +17,15 @@
 // its stamp keeps from serving, and ends quietly.
 #include <QString>
 
+#include <memory>
+
 namespace qm {
 class CatalogStore;
 }
 
 namespace qm::cli {
+
+class SearchIndexChanges;
 
 // The first argument that makes the program the renewer, followed by the
 // catalog folder (main.cpp hands it over before anything else starts).
@@ -34,15 +38,22 @@ inline constexpr char renewerArgument[] = "--renew-search-index";
 // always does, and the renewer finds nothing of the command's left open.
 class SearchIndexRenewal {
 public:
-    SearchIndexRenewal() = default;
+    SearchIndexRenewal();
     ~SearchIndexRenewal();
     SearchIndexRenewal(const SearchIndexRenewal&) = delete;
     SearchIndexRenewal& operator=(const SearchIndexRenewal&) = delete;
 
+    // Called once the store is open, before the command's first write:
+    // check() then writes the index file's changes file from the rows the
+    // command changed, so the next search answers from the index at once
+    // (SearchIndexChanges.h); the renewer then still rebuilds the file in
+    // the background.
+    void follow(CatalogStore& store);
     void check(CatalogStore& store);
 
 private:
     QString catalogFolder_; // empty: nothing to renew
+    std::unique_ptr<SearchIndexChanges> changes_;
 };
 
 // The renewer's whole run for the catalog in `catalogFolder`; its exit code.

@@ -1,11 +1,14 @@
 #include "SearchAccelerator.h"
 
+#include "AcceleratorChanges.h"
 #include "AcceleratorIndexFile.h"
 
 #include "CatalogStore.h"
 #include "Defaults.h"
+#include "FreedMemory.h"
 #include "FullTextTokenizer.h"
 #include "PhraseFrequencies.h"
+#include "SearchIndexDelta.h"
 #include "SQLiteConnection.h"
 #include "SQLiteUri.h"
 #include "SearchWorkers.h"
@@ -92,10 +95,7 @@ void addText(SQLiteConnection::Statement& fts, const FullTextTokenizer& tokenize
 
 // What one change asks the index to take: whole documents, and removed
 // flags of rows whose text did not change.
-struct Delta {
-    std::vector<AcceleratorIndex::Document> docs;
-    std::vector<std::pair<int64_t, bool>> flags;
-};
+using Delta = AcceleratorChanges;
 
 Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const CatalogChange& change, int64_t maxID)
 {
@@ -203,7 +203,7 @@ std::shared_ptr<SearchAccelerator> SearchAccelerator::fromFile(CatalogStore& sto
         std::shared_ptr<SearchAccelerator> out(new SearchAccelerator(store, defaults, FromFile{}));
         // A file of an older catalog state is not even read; a current one
         // is loaded when a search first asks (most commands never do).
-        out->fileStamp_ = AcceleratorIndexFile::stampOf(path);
+        out->fileStamp_ = servedSearchStamp(store.url());
         if (out->fileStamp_.isEmpty() || !out->stampIsCurrent())
             return nullptr;
         out->filePath_ = path;
@@ -307,11 +307,11 @@ bool SearchAccelerator::isReady() const
     if (!enabled() || !stampIsCurrent())
         return false;
     std::call_once(fileLoad_, [this] {
-        std::optional<AcceleratorIndexFile::Loaded> loaded = AcceleratorIndexFile::load(filePath_);
-        if (!loaded || loaded->stamp != fileStamp_)
+        std::unique_ptr<AcceleratorIndex> loaded = loadSearchIndexAt(store_.url(), fileStamp_);
+        if (!loaded)
             return;
         std::unique_lock write(indexLock_);
-        index_ = std::move(loaded->index);
+        index_ = std::move(loaded);
         exactStamp_ = fileStamp_;
         ready_ = true;
     });
@@ -467,6 +467,8 @@ void SearchAccelerator::build()
     status_.buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     building_ = false;
     buildDone_.notify_all();
+    // The builder's tables and the index this one replaced are gone.
+    FreedMemory::giveBack();
 }
 
 void SearchAccelerator::onChange(const CatalogChange& change)
@@ -537,6 +539,17 @@ bool SearchAccelerator::vocabulary(int low, int high, const std::function<bool(s
     else
         index_->vocabulary(size_t(low), size_t(high), wanted, found);
     return true;
+}
+
+AcceleratorChanges readAcceleratorChanges(SQLiteConnection& c, const FullTextTokenizer& tokenizer,
+                                          const CatalogChange& change, int64_t maxID)
+{
+    return readDelta(c, tokenizer, change, maxID);
+}
+
+bool applyAcceleratorChanges(const AcceleratorChanges& changes, AcceleratorIndex& index)
+{
+    return putDelta(changes, index);
 }
 
 } // namespace qm

@@ -27,28 +27,6 @@
 namespace qm::test {
 namespace {
 
-// Holds the renewer's lock, as a renewer that is building does.
-class HeldRenewerLock {
-public:
-    explicit HeldRenewerLock(const QString& catalogFolder)
-        : fd_(::open(QFile::encodeName(catalogFolder + "/" + CatalogStore::renewerLockName).constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0644))
-    {
-        EXPECT_GE(fd_, 0);
-        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-    }
-    ~HeldRenewerLock() { release(); }
-    void release()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 class SearchIndexRenewalTest : public ::testing::Test {
 protected:
     CommandResult quillmarsh(const QStringList& args) { return runQuillmarsh(home.path(), args, alone()); }
@@ -66,10 +44,11 @@ protected:
 };
 
 // While a renewer holds its lock (here the test holds it), a scan that
-// changed the catalog ends at once with the file not yet current, a second
-// one too, beside an open read of the catalog as a building renewer keeps;
-// a search meanwhile answers by SQL, with the new files. Once the lock is
-// let go, the waiting renewers leave one file, current, and nothing else.
+// changed the catalog ends at once with the index file not yet rewritten
+// (only its changes file), a second one too, beside an open read of the
+// catalog as a building renewer keeps; a search meanwhile finds the new
+// files. Once the lock is let go, the waiting renewers leave one index
+// file, current, beside the last changes file, and nothing else.
 TEST_F(SearchIndexRenewalTest, ScansEndBeforeTheFileIsRenewedAndTwoInARowLeaveOneCurrentFile)
 {
     writeFile(tree.file("Photos/harbour.jpg"), QByteArray(100, 'x'));
@@ -81,7 +60,7 @@ TEST_F(SearchIndexRenewalTest, ScansEndBeforeTheFileIsRenewedAndTwoInARowLeaveOn
     writeFile(tree.file("Photos/lighthouse.jpg"), QByteArray(200, 'x'));
     scan();
     EXPECT_NE(catalogStamp(catalog), first);
-    EXPECT_FALSE(searchIndexIsCurrent(catalog));
+    EXPECT_NE(AcceleratorIndexFile::stampOf(catalog + "/catalog.search-index"), catalogStamp(catalog));
     {
         // A read that stays open over the whole scan, as a renewer's build does.
         SQLiteConnection reader(catalog + "/catalog.sqlite");
@@ -91,7 +70,7 @@ TEST_F(SearchIndexRenewalTest, ScansEndBeforeTheFileIsRenewedAndTwoInARowLeaveOn
         scan();
         reader.exec("COMMIT");
     }
-    EXPECT_FALSE(searchIndexIsCurrent(catalog));
+    EXPECT_NE(AcceleratorIndexFile::stampOf(catalog + "/catalog.search-index"), catalogStamp(catalog));
     const CommandResult found = quillmarsh({"search", "breakwater"});
     EXPECT_TRUE(found.out.startsWith("breakwater.jpg\t")) << found.out.toStdString();
     EXPECT_TRUE(found.out.endsWith("Total: 1\n")) << found.out.toStdString();
@@ -102,7 +81,7 @@ TEST_F(SearchIndexRenewalTest, ScansEndBeforeTheFileIsRenewedAndTwoInARowLeaveOn
     EXPECT_EQ(AcceleratorIndexFile::stampOf(catalog + "/catalog.search-index"), last);
     EXPECT_TRUE(renewers().isEmpty());
     EXPECT_EQ(QDir(catalog).entryList({"catalog.search-index*"}, QDir::Files, QDir::Name),
-              QStringList({"catalog.search-index", "catalog.search-index.lock"}));
+              QStringList({"catalog.search-index", "catalog.search-index.changes", "catalog.search-index.lock"}));
     EXPECT_FALSE(QFileInfo::exists(catalog + "/catalog.sqlite-wal"));
 }
 

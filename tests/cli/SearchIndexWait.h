@@ -5,6 +5,7 @@
 #include "AcceleratorIndexFile.h"
 #include "CatalogStore.h"
 #include "SQLiteConnection.h"
+#include "SearchIndexDelta.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 
 #include <QList>
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,12 +34,12 @@ inline QByteArray catalogStamp(const QString& catalogFolder)
     return CatalogStore::searchStampOn(c);
 }
 
+// The index file, with its changes file when that extends it, holds the
+// catalog as it is.
 inline bool searchIndexIsCurrent(const QString& catalogFolder)
 {
     const QByteArray stamp = catalogStamp(catalogFolder);
-    return !stamp.isEmpty()
-           && AcceleratorIndexFile::stampOf(AcceleratorIndexFile::pathBeside(catalogFolder + "/catalog.sqlite"))
-                  == stamp;
+    return !stamp.isEmpty() && servedSearchStamp(catalogFolder + "/catalog.sqlite") == stamp;
 }
 
 // The renewers of the catalog in `catalogFolder` that run now, by process id.
@@ -77,5 +80,27 @@ inline bool waitForSearchIndex(const QString& catalogFolder, int ms = 30000)
         },
         ms);
 }
+
+// Holds the renewer's lock, as a renewer that is building does.
+class HeldRenewerLock {
+public:
+    explicit HeldRenewerLock(const QString& catalogFolder)
+        : fd_(::open(QFile::encodeName(catalogFolder + "/" + CatalogStore::renewerLockName).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    }
+    ~HeldRenewerLock() { release(); }
+    void release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
 
 } // namespace qm::test

@@ -1,0 +1,63 @@
+#pragma once
+// The changes made to the catalog since the search index file was written,
+// kept in a small file beside it, so that a command run right after a
+// rescan, an import or an edit answers from the index instead of SQL while
+// the index file itself is only rewritten now and then.
+//
+// The file names two search stamps: the one of the index file it extends
+// (`base`) and the catalog's stamp once its changes are in (`to`). It holds
+// every item changed between the two as a whole document, read from the
+// catalog after the last change, and the removed flags of rows whose text
+// did not change; put into the index in id order they give exactly the
+// catalog state of `to`. A command that changed the catalog writes a new
+// file holding the old one's changes and its own; whoever writes a new
+// index file leaves the changes file to be ignored (its base no longer
+// matches).
+//
+// The file is written whole to a temporary name, flushed to disk and
+// renamed over the old one; one that is short, of another layout or whose
+// checksum does not match is not loaded, so a writer killed part way
+// leaves the last good state, which its stamps keep from serving once the
+// catalog has moved on.
+#include "AcceleratorChanges.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qm {
+
+struct SearchIndexDelta {
+    QByteArray base;
+    QByteArray to;
+    AcceleratorChanges changes;
+
+    // The file's name in the catalog folder, and its path for the catalog
+    // database at `catalogPath`.
+    static const QString fileName;
+    static QString pathBeside(const QString& catalogPath);
+
+    // Nothing when there is no file, or it is damaged or of another layout.
+    static std::optional<SearchIndexDelta> load(const QString& path);
+    // The two stamps alone (the checksum unchecked); nothing without a file.
+    static std::optional<std::pair<QByteArray, QByteArray>> stampsOf(const QString& path);
+    // Raises std::runtime_error when it cannot write (the old file then stays).
+    void save(const QString& path) const;
+
+    // `newer` (read after every change of this file's) folded in: its
+    // documents replace these, its flags are set on them.
+    void fold(const AcceleratorChanges& newer);
+    size_t size() const { return changes.docs.size() + changes.flags.size(); }
+};
+
+// The stamp that the index file beside `catalogPath` serves under,
+// together with its changes file when that extends it; empty without one.
+QByteArray servedSearchStamp(const QString& catalogPath);
+
+// The index file beside `catalogPath` with its changes file put in, when
+// together they hold the catalog state of `stamp`; else nothing.
+std::unique_ptr<AcceleratorIndex> loadSearchIndexAt(const QString& catalogPath, const QByteArray& stamp);
+
+} // namespace qm

@@ -1,0 +1,189 @@
+// A rescan, an import or an edit from the command line leaves the search
+// index file current at once through the changes file beside it, written
+// by the command from the rows it changed: the next search answers from
+// the index, with the lines SQL gives, and a changes file that a killed
+// writer left behind, or that is damaged, never answers for a catalog that
+// has moved on.
+#include "RunCommand.h"
+#include "SearchIndexWait.h"
+#include "TempDir.h"
+
+#include "SQLiteConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <optional>
+
+namespace qm::test {
+namespace {
+
+class SearchIndexChangesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(tree.path()).mkpath("Photos/Lisbon"));
+        ASSERT_TRUE(QDir(tree.path()).mkpath("Letters"));
+        for (int k = 0; k < 100; ++k)
+            file(QString("Photos/Lisbon/harbour %1.jpg").arg(k), QByteArray(100 + k, 'x'));
+        for (int k = 0; k < 50; ++k)
+            file(QString("Letters/report %1 final.pdf").arg(k), QByteArray(10 + k, 'y'));
+        scan();
+        ASSERT_TRUE(waitForSearchIndex(catalog));
+        base = AcceleratorIndexFile::stampOf(indexFile);
+    }
+    CommandResult quillmarsh(const QStringList& args) { return runQuillmarsh(home.path(), args, alone()); }
+    void file(const QString& rel, const QByteArray& content)
+    {
+        QFile f(tree.file(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    void scan()
+    {
+        const CommandResult r = quillmarsh({"scan", tree.path(), "--profile", "quick"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+    }
+    // A change behind the catalog's writer (no new stamp) that only SQL
+    // sees: a search that misses it answered from the index.
+    void hideWalrus()
+    {
+        SQLiteConnection raw(catalog + "/catalog.sqlite");
+        raw.exec("UPDATE items_fts SET tags='walrus' WHERE name='harbour 7.jpg'");
+    }
+    bool answersFromTheIndex() { return quillmarsh({"search", "walrus"}).out == "Total: 0\n"; }
+    // Every search gives the same lines with the index file as without it.
+    void expectSameAsSQL()
+    {
+        const QList<QStringList> searches = {
+            {"search", "harbour", "--json"}, {"search", "harb*", "--limit", "5"}, {"search", "*arbou*"},
+            {"search", "kind:image", "--limit", "3"}, {"search", "lighthouse"}, {"search", "report final"},
+            {"search", "report ext:pdf size:>40", "--json"}, {"search", "\"report 3\""}, {"search", "duplicate:yes"},
+            {"search", "harbour singlecopy:yes", "--limit", "4"}, {"search", "re:^harbour 1\\d"},
+        };
+        QList<QString> withFile;
+        for (const QStringList& args : searches)
+            withFile.append(quillmarsh(args).out);
+        ASSERT_TRUE(QFile::rename(indexFile, indexFile + ".aside"));
+        // SQL holds the hidden tag; leave it out of the comparison.
+        SQLiteConnection(catalog + "/catalog.sqlite").exec("UPDATE items_fts SET tags='' WHERE tags='walrus'");
+        auto timeless = [](QString out) { return out.remove(QRegularExpression("\"elapsed\": [0-9.e-]+,?")); };
+        for (qsizetype k = 0; k < searches.size(); ++k)
+            EXPECT_EQ(timeless(withFile[k]), timeless(quillmarsh(searches[k]).out)) << searches[k].join(' ').toStdString();
+        ASSERT_TRUE(QFile::rename(indexFile + ".aside", indexFile));
+    }
+
+    TempDir home;
+    TempDir tree;
+    QString catalog = home.path() + "/.local/share/Quillmarsh";
+    QString indexFile = catalog + "/catalog.search-index";
+    QString changesFile = catalog + "/catalog.search-index.changes";
+    QByteArray base;
+};
+
+// A rescan that changed some files, added one and lost another: before the
+// index file itself is rewritten, the next search answers from the index
+// with the new state; a second rescan extends the same changes file, and
+// once the renewer has run the index file alone is current.
+TEST_F(SearchIndexChangesTest, TheSearchRightAfterARescanAnswersFromTheIndexAsSQLWould)
+{
+    // The renewer that folds the changes into the index file in the
+    // background waits while the test holds its lock.
+    std::optional<HeldRenewerLock> held(std::in_place, catalog);
+    hideWalrus();
+    file("Photos/Lisbon/harbour 3.jpg", QByteArray(5000, 'z'));
+    file("Letters/report 4 final.pdf", QByteArray(3, 'z'));
+    file("Photos/Lisbon/lighthouse.jpg", QByteArray(300, 'x'));
+    ASSERT_TRUE(QFile::remove(tree.file("Photos/Lisbon/harbour 9.jpg")));
+    scan();
+    EXPECT_TRUE(searchIndexIsCurrent(catalog));
+    EXPECT_EQ(AcceleratorIndexFile::stampOf(indexFile), base);
+    EXPECT_TRUE(answersFromTheIndex());
+    EXPECT_TRUE(quillmarsh({"search", "lighthouse"}).out.startsWith("lighthouse.jpg\t"));
+    EXPECT_TRUE(quillmarsh({"search", "harbour"}).out.endsWith("Total: 99\n"));
+    expectSameAsSQL();
+
+    hideWalrus();
+    file("Photos/Lisbon/lighthouse.jpg", QByteArray(30, 'x'));
+    ASSERT_TRUE(QFile::remove(tree.file("Letters/report 5 final.pdf")));
+    scan();
+    EXPECT_TRUE(searchIndexIsCurrent(catalog));
+    EXPECT_EQ(AcceleratorIndexFile::stampOf(indexFile), base);
+    EXPECT_TRUE(answersFromTheIndex());
+    EXPECT_TRUE(quillmarsh({"search", "report"}).out.endsWith("Total: 49\n"));
+    expectSameAsSQL();
+
+    held.reset();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    EXPECT_EQ(AcceleratorIndexFile::stampOf(indexFile), catalogStamp(catalog));
+    expectSameAsSQL();
+}
+
+// The command that writes the changes file killed at any point of its
+// run (here once its first rows are in): whatever it left, the next
+// search gives SQL's lines, and the next scan brings the file back. A
+// catalog changed by a writer that never wrote a changes file (one killed
+// after its commit) is answered by SQL, and a damaged changes file is not
+// read at all.
+TEST_F(SearchIndexChangesTest, AKilledWriterOrADamagedChangesFileLeavesSearchesRight)
+{
+    file("Photos/Lisbon/harbour 3.jpg", QByteArray(5000, 'z'));
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    const QByteArray written = catalogStamp(catalog);
+
+    ASSERT_TRUE(QDir(tree.path()).mkpath("Letters/bulk"));
+    for (int k = 0; k < 3000; ++k)
+        file(QString("Letters/bulk/letter %1.txt").arg(k), "letter");
+    std::unique_ptr<QProcess> killed = startQuillmarsh(home.path(), {"scan", tree.path(), "--profile", "quick"}, alone());
+    waitUntil([&] { return catalogStamp(catalog) != written; }, 30000);
+    ::kill(pid_t(killed->processId()), SIGKILL);
+    killed->waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return renewersOf(catalog).isEmpty() && renewerLockIsFree(catalog); }, 30000));
+    expectSameAsSQL();
+
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    const QString letters = quillmarsh({"search", "ext:txt", "--limit", "1"}).out;
+    EXPECT_TRUE(letters.endsWith("Total: 3000 (showing 1)\n")) << letters.toStdString();
+
+    // Written behind the file, as by a writer killed after its commit.
+    {
+        SQLiteConnection c(catalog + "/catalog.sqlite");
+        c.watchSearchTables();
+        c.exec("BEGIN");
+        c.exec("UPDATE items SET size=size+1 WHERE name='harbour 7.jpg'");
+        c.exec("COMMIT");
+    }
+    EXPECT_FALSE(searchIndexIsCurrent(catalog));
+    hideWalrus();
+    EXPECT_FALSE(answersFromTheIndex());
+
+    // Damaged: the checksum no longer matches, so the file is not read.
+    file("Photos/Lisbon/harbour 3.jpg", QByteArray(50, 'z'));
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    const HeldRenewerLock held(catalog);
+    file("Photos/Lisbon/harbour 4.jpg", QByteArray(60, 'z'));
+    scan();
+    ASSERT_TRUE(QFileInfo::exists(changesFile));
+    ASSERT_TRUE(searchIndexIsCurrent(catalog));
+    {
+        QFile f(changesFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() - 40);
+        f.write("xxxx");
+    }
+    hideWalrus();
+    EXPECT_FALSE(answersFromTheIndex());
+    EXPECT_TRUE(quillmarsh({"search", "harbour"}).out.endsWith("Total: 100\n"));
+}
+
+} // namespace
+} // namespace qm::test
