@@ -71,10 +71,9 @@ class ActionForwardingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QString why;
-        address = privateBus.start(why);
-        if (address.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        if (!privateBus.isUp())
+            GTEST_SKIP() << "dbus-daemon could not be started";
+        address = privateBus.address();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
     }

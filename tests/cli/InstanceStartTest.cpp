@@ -24,10 +24,9 @@ class InstanceStartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QString why;
-        address = privateBus.start(why);
-        if (address.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        if (!privateBus.isUp())
+            GTEST_SKIP() << "dbus-daemon could not be started";
+        address = privateBus.address();
         env = alone();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     }
