@@ -38,6 +38,19 @@ protected:
                                                               std::move(capabilities));
     }
     QDBusConnection client() { return bus.connect(QStringLiteral("qm-notify-client")); }
+    // A core that posts to the stand-in server.
+    AppState::Options coreOptions(test::TempDir& dir, Defaults& defaults, std::shared_ptr<test::FakeDesktop> desktop)
+    {
+        AppState::Options o;
+        o.directory = dir.file(QStringLiteral("Catalog"));
+        o.testHost = false;
+        o.defaults = &defaults;
+        o.scheduler = std::make_shared<test::ManualScheduler>();
+        o.desktop = std::move(desktop);
+        o.notificationBus = client();
+        o.makeMonitor = [] { return test::fixedMonitor(); };
+        return o;
+    }
 
     test::PrivateBus bus;
 };
@@ -70,15 +83,7 @@ TEST_F(BusTest, TheEndOfAScanIsNotifiedUnlessTurnedOffOrInFront)
             defaults.set(QStringLiteral("notifyOnScanComplete"), *c.setting);
         auto desktop = std::make_shared<test::FakeDesktop>();
         desktop->active = c.active;
-        AppState::Options o;
-        o.directory = dir.file(QStringLiteral("Catalog"));
-        o.testHost = false;
-        o.defaults = &defaults;
-        o.scheduler = std::make_shared<test::ManualScheduler>();
-        o.desktop = desktop;
-        o.notificationBus = client();
-        o.makeMonitor = [] { return test::fixedMonitor(); };
-        AppState state(o);
+        AppState state(coreOptions(dir, defaults, desktop));
 
         fake->calls.clear();
         ActiveScan scan(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Photos"), QStringLiteral("/"),
@@ -135,15 +140,7 @@ TEST_F(BusTest, NotificationsCarryTheIconAndAClickOpensWhatTheyAreAbout)
     Defaults defaults(dir.file(QStringLiteral("settings.conf")));
     auto desktop = std::make_shared<test::FakeDesktop>();
     desktop->active = false;
-    AppState::Options o;
-    o.directory = dir.file(QStringLiteral("Catalog"));
-    o.testHost = false;
-    o.defaults = &defaults;
-    o.scheduler = std::make_shared<test::ManualScheduler>();
-    o.desktop = desktop;
-    o.notificationBus = client();
-    o.makeMonitor = [] { return test::fixedMonitor(); };
-    AppState state(o);
+    AppState state(coreOptions(dir, defaults, desktop));
     int reopened = 0;
     state.setShellHooks({{}, [&] { ++reopened; }});
 

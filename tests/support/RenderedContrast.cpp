@@ -14,11 +14,11 @@
 
 namespace qm::GuiTest {
 
-double inkContrast(const QImage& picture, const QRect& area)
+namespace {
+
+// How often each colour occurs in `r` of `image`.
+QHash<QRgb, int> colourCounts(const QImage& picture, const QRect& r)
 {
-    const QRect r = area.intersected(picture.rect());
-    if (r.isEmpty())
-        return 21;
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     QHash<QRgb, int> counts;
     for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -26,6 +26,11 @@ double inkContrast(const QImage& picture, const QRect& area)
         for (int x = r.left(); x <= r.right(); ++x)
             ++counts[line[x]];
     }
+    return counts;
+}
+
+QRgb commonest(const QHash<QRgb, int>& counts)
+{
     QRgb ground = 0;
     int most = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -33,28 +38,27 @@ double inkContrast(const QImage& picture, const QRect& area)
             most = it.value();
             ground = it.key();
         }
+    return ground;
+}
+
+} // namespace
+
+double inkContrast(const QImage& picture, const QRect& area)
+{
+    const QRect r = area.intersected(picture.rect());
+    if (r.isEmpty())
+        return 21;
+    const QHash<QRgb, int> counts = colourCounts(picture, r);
+    const QColor ground(commonest(counts));
     double best = 1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        best = std::max(best, ThemeTints::contrast(QColor(it.key()), QColor(ground)));
+        best = std::max(best, ThemeTints::contrast(QColor(it.key()), ground));
     return best;
 }
 
 QColor groundColour(const QImage& picture, const QRect& area)
 {
-    const QRect r = area.intersected(picture.rect());
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    QHash<QRgb, int> counts;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb ground = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            ground = it.key();
-        }
-    return QColor(ground);
+    return QColor(commonest(colourCounts(picture, area.intersected(picture.rect()))));
 }
 
 double pixelContrast(const QImage& image, const QPoint& a, const QPoint& b)

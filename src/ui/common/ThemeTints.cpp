@@ -42,6 +42,26 @@ PaletteKey keyOf(const QPalette& palette)
     return key;
 }
 
+// The colour `find` gives for `palette`, kept for the colours last asked
+// about (one memo per call site, as each `find` is its own lambda type).
+template <class Find>
+QColor memoised(const QPalette& palette, Find find)
+{
+    struct Memo {
+        PaletteKey key{};
+        bool set = false;
+        QColor colour;
+    };
+    thread_local Memo memo;
+    const PaletteKey key = keyOf(palette);
+    if (!memo.set || memo.key != key) {
+        memo.colour = find(palette);
+        memo.key = key;
+        memo.set = true;
+    }
+    return memo.colour;
+}
+
 double worstContrast(const QColor& c, const QList<QColor>& grounds)
 {
     double worst = 21;
@@ -127,19 +147,7 @@ QColor secondary(const QPalette& palette)
     // Cells and labels ask for it on every paint, and finding it takes a few
     // hundred contrast measurements: the answer for the colours last asked
     // about is kept.
-    struct Memo {
-        PaletteKey key{};
-        bool set = false;
-        QColor colour;
-    };
-    thread_local Memo memo;
-    const PaletteKey key = keyOf(palette);
-    if (memo.set && memo.key == key)
-        return memo.colour;
-    memo.colour = secondaryOf(palette);
-    memo.key = key;
-    memo.set = true;
-    return memo.colour;
+    return memoised(palette, [](const QPalette& p) { return secondaryOf(p); });
 }
 
 
@@ -181,25 +189,15 @@ Chosen chosen(const QPalette& palette)
 
 QColor link(const QPalette& palette)
 {
-    // Kept for the colours last asked about.
-    struct Memo {
-        PaletteKey key{};
-        bool set = false;
-        QColor colour;
-    };
-    thread_local Memo memo;
-    const PaletteKey key = keyOf(palette);
-    if (memo.set && memo.key == key)
-        return memo.colour;
-    const QColor text = palette.color(QPalette::Active, QPalette::Text);
-    const QList<QColor> grounds = surfaces(palette);
-    QColor c = palette.color(QPalette::Active, QPalette::Link);
-    for (double t = 0.0; t <= 1.0 + 1e-9 && worstContrast(c, grounds) < readableContrast + 0.2; t += 0.02)
-        c = mix(palette.color(QPalette::Active, QPalette::Link), text, t);
-    memo.colour = c;
-    memo.key = key;
-    memo.set = true;
-    return c;
+    return memoised(palette, [](const QPalette& p) {
+        const QColor text = p.color(QPalette::Active, QPalette::Text);
+        const QColor wanted = p.color(QPalette::Active, QPalette::Link);
+        const QList<QColor> grounds = surfaces(p);
+        QColor c = wanted;
+        for (double t = 0.0; t <= 1.0 + 1e-9 && worstContrast(c, grounds) < readableContrast + 0.2; t += 0.02)
+            c = mix(wanted, text, t);
+        return c;
+    });
 }
 
 QColor caption(const QPalette& palette)

@@ -105,6 +105,26 @@ protected:
         QTest::qWait(50);
     }
 
+    // With the menu's shortcuts, in front: types into the search field and
+    // waits for `rows` results, the suggestion list closed again. Null when
+    // the results pane did not come.
+    ResultsView* searchFor(const QString& text, int rows)
+    {
+        MenuCommands::install(window(), app());
+        showWindow();
+        window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
+        QLineEdit* field = window().searchField();
+        field->setFocus();
+        QTest::keyClicks(field, text);
+        auto* results = qobject_cast<ResultsView*>(window().router()->currentView());
+        if (!results)
+            return nullptr;
+        EXPECT_TRUE(waitUntil([&] { return results->visibleRows().size() == rows; }, 10000));
+        window().completer()->popup()->hide();
+        return results;
+    }
+
     // Inspects the item and waits until its inspector has loaded.
     ItemInspector* inspect(int64_t id)
     {
@@ -210,17 +230,10 @@ TEST_F(MainWindowScreens, QuickLookInTheInspectorOpensThePreviewWindow)
 // screen. Ctrl+, opens the settings window from anywhere in the window.
 TEST_F(MainWindowScreens, TheKeyboardReachesTheResultsThePreviewAndTheSettings)
 {
-    MenuCommands::install(window(), app());
-    showWindow();
-    window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    QLineEdit* field = window().searchField();
-    field->setFocus();
-    QTest::keyClicks(field, "beach");
-    auto* results = qobject_cast<ResultsView*>(window().router()->currentView());
+    ResultsView* results = searchFor("beach", 1);
     ASSERT_NE(results, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return results->visibleRows().size() == 1; }, 10000));
-    window().completer()->popup()->hide();
+    ASSERT_EQ(results->visibleRows().size(), 1);
+    QLineEdit* field = window().searchField();
 
     QTest::keyClick(field, Qt::Key_Down);
     QAbstractItemView* list = results->tableView();
@@ -265,17 +278,10 @@ TEST_F(MainWindowScreens, TheKeyboardReachesTheResultsThePreviewAndTheSettings)
 TEST_F(MainWindowScreens, TabAndShiftTabVisitTheSameStopsInOppositeOrders)
 {
     FocusRing::install();
-    MenuCommands::install(window(), app());
-    showWindow();
-    window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    QLineEdit* field = window().searchField();
-    field->setFocus();
-    QTest::keyClicks(field, "jpg");
-    auto* results = qobject_cast<ResultsView*>(window().router()->currentView());
+    ResultsView* results = searchFor("jpg", 2);
     ASSERT_NE(results, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return results->visibleRows().size() == 2; }, 10000));
-    window().completer()->popup()->hide();
+    ASSERT_EQ(results->visibleRows().size(), 2);
+    QLineEdit* field = window().searchField();
 
     const auto name = [](QWidget* w) {
         return w ? QString("%1#%2").arg(w->metaObject()->className(), w->objectName()).toStdString() : std::string("none");
