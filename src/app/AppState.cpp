@@ -15,6 +15,7 @@
 #include "DriveMonitor.h"
 #include "InterruptedScanTotals.h"
 #include "MeaningSearch.h"
+#include "NotificationOpener.h"
 #include "NotificationService.h"
 #include "OpenStores.h"
 #include "PlaceNamer.h"
@@ -64,6 +65,11 @@ AppState::AppState(Options options, QObject* parent)
     defaults_ = options_.defaults ? options_.defaults : &Defaults::shared();
     scheduler_ = options_.scheduler ? options_.scheduler : std::make_shared<TimerScheduler>();
     desktop_ = options_.desktop ? options_.desktop : std::make_shared<SystemDesktop>(options_.headless);
+    // What the desktop could not do out of the caller's sight is said.
+    desktop_->failed = [self = QPointer<AppState>(this)](const QString& title, const QString& message) {
+        if (self)
+            self->setAlert(AlertInfo(title, message));
+    };
 
     // 1. The services that need no store.
     monitor_ = options_.makeMonitor ? options_.makeMonitor() : std::make_unique<DriveMonitor>();
@@ -291,7 +297,8 @@ void AppState::scanFinished(ActiveScan* scan, const ScanSummary& summary)
                           + QStringLiteral(": ") + label;
     const QString body = QLocale().toString(qlonglong(summary.filesFound)) + QStringLiteral(" files, ")
                          + display_->byteCount(summary.bytes);
-    notifier_->post(title, body);
+    const SidebarItem about = scan ? SidebarItem::device(scan->deviceID()) : SidebarItem::dashboard();
+    notifier_->post(title, body, notificationOpener(*this, about));
 }
 
 void AppState::syncDeviceInfo()

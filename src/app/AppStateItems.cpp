@@ -35,8 +35,12 @@ void AppState::reveal(const CatalogRow& row)
 void AppState::open(const CatalogRow& row)
 {
     const std::optional<QString> u = localURL(row);
-    if (u && QFileInfo::exists(*u))
+    if (u && QFileInfo::exists(*u)) {
         desktop_->open(QUrl::fromLocalFile(*u));
+        return;
+    }
+    setAlert(AlertInfo(QStringLiteral("Item not available"),
+                       QStringLiteral("The device is offline or the item is no longer at this location.")));
 }
 
 void AppState::copyPath(const CatalogRow& row)

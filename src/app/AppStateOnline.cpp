@@ -14,6 +14,7 @@
 #include "DeviceIdentity.h"
 #include "DeviceScanRules.h"
 #include "DriveMonitor.h"
+#include "NotificationOpener.h"
 #include "NotificationService.h"
 #include "RegistryStore.h"
 #include "VolumeRecord.h"
@@ -280,12 +281,14 @@ void AppState::handleConnect(const DetectedVolume& v)
             const std::optional<QString> u = localURL(volumeID, w->relativePath());
             if (u && QFileInfo::exists(*u)) {
                 desktop_->reveal({*u});
-                notifier_->post(title, QStringLiteral("\"%1\" is available now.").arg(w->itemName()));
+                notifier_->post(title, QStringLiteral("\"%1\" is available now.").arg(w->itemName()),
+                                notificationOpener(*this, SidebarItem::device(id)));
                 shown = true;
             }
         }
         if (!shown)
-            notifier_->post(title, QStringLiteral("The device you were waiting for is online."));
+            notifier_->post(title, QStringLiteral("The device you were waiting for is online."),
+                            notificationOpener(*this, SidebarItem::device(id)));
         container_->remove(w);
     }
     if (!watches.isEmpty())
@@ -297,12 +300,14 @@ void AppState::handleConnect(const DetectedVolume& v)
     if (wanted > 0 && defaults_->boolean(QStringLiteral("notifyWantedOnConnect")) != false) {
         notifier_->post(title, QString::number(wanted) + QStringLiteral(" wanted item")
                                    + (wanted == 1 ? QString() : QStringLiteral("s"))
-                                   + QStringLiteral(" can be retrieved now."));
+                                   + QStringLiteral(" can be retrieved now."),
+                        notificationOpener(*this, SidebarItem::of(SidebarItem::Kind::wanted)));
         setSidebarSelection(SidebarItem::of(SidebarItem::Kind::wanted));
         return;
     }
     if (defaults_->boolean(QStringLiteral("notifyEveryConnect")) == true)
-        notifier_->post(d->label() + QStringLiteral(" connected"), QStringLiteral("Catalogued device is online."));
+        notifier_->post(d->label() + QStringLiteral(" connected"), QStringLiteral("Catalogued device is online."),
+                        notificationOpener(*this, SidebarItem::device(id)));
 }
 
 void AppState::offerNextPrompt()

@@ -9,8 +9,10 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace qm {
 
@@ -23,7 +25,55 @@ bool SystemDesktop::open(const QUrl& url)
 {
     if (headless_ || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
-    return QDesktopServices::openUrl(url);
+    openOrSay(url, QStringLiteral("Could not open \"") + QFileInfo(url.path()).fileName() + QLatin1Char('"'));
+    return true;
+}
+
+void SystemDesktop::say(const QString& title, const QString& message)
+{
+    if (failed)
+        failed(title, message);
+}
+
+void SystemDesktop::openOrSay(const QUrl& url, const QString& title)
+{
+    // Qt hands a file to xdg-open without waiting, so a file nothing opens
+    // would fail unseen: the desktop's default program for its type is
+    // asked first (without a way to ask, Qt's answer is all there is).
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!url.isLocalFile() || xdgMime.isEmpty()) {
+        if (!QDesktopServices::openUrl(url))
+            say(title, QStringLiteral("No application on this desktop opens it."));
+        return;
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(url.toLocalFile());
+    const bool folder = type.name() == QLatin1String("inode/directory");
+    auto* query = new QProcess(&calls_);
+    auto* deadline = new QTimer(query);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, query, [query] { query->kill(); });
+    QObject::connect(query, &QProcess::finished, query, [this, query, url, title, folder](int code,
+                                                                                      QProcess::ExitStatus status) {
+        query->deleteLater();
+        const bool none = status == QProcess::NormalExit && code == 0
+                          && query->readAllStandardOutput().trimmed().isEmpty();
+        if (none) {
+            say(title, folder ? QStringLiteral("No file manager is set to open folders on this desktop.")
+                              : QStringLiteral("No application is set to open files of this kind on this desktop."));
+            return;
+        }
+        if (!QDesktopServices::openUrl(url))
+            say(title, QStringLiteral("No application on this desktop opens it."));
+    });
+    QObject::connect(query, &QProcess::errorOccurred, query, [query, url](QProcess::ProcessError error) {
+        // A query that could not run decides nothing: Qt tries.
+        if (error == QProcess::FailedToStart) {
+            query->deleteLater();
+            QDesktopServices::openUrl(url);
+        }
+    });
+    query->start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), type.name()});
+    deadline->start(3000);
 }
 
 void SystemDesktop::reveal(const QStringList& paths)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace qm {
@@ -77,6 +78,11 @@ public:
     // Starts a program with its arguments, without a shell and without
     // waiting for it; false when it could not be started.
     virtual bool launch(const QString&, const QStringList&) { return false; }
+
+    // Told when something asked of the desktop failed out of the caller's
+    // sight: no program opens the file, no file manager shows it. The
+    // application core makes it an alert.
+    std::function<void(const QString& title, const QString& message)> failed;
 };
 
 // The real desktop. File choosers answer "cancelled" until the window
@@ -98,6 +104,11 @@ public:
     bool launch(const QString& program, const QStringList& arguments) override;
 
 private:
+    // Opens the URL when the desktop has a program for it; says so (with
+    // this title) when it has none.
+    void openOrSay(const QUrl& url, const QString& title);
+    void say(const QString& title, const QString& message);
+
     bool headless_;
     QDBusConnection bus_;
     QObject calls_; // parent of the file-manager calls in flight; main thread only

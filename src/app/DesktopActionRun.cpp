@@ -29,7 +29,7 @@ void run(ActionHost& host, Desktop& desktop, NotificationService& notifier, cons
     // Without a notification server the answer is shown in a dialog.
     Desktop* shown = &desktop;
     const auto answer = [target, shown, title](const QString& text) {
-        target->post(title, text, [shown, title, text] {
+        target->post(title, text, {}, [shown, title, text] {
             shown->confirm(Confirmation{title, text, {QStringLiteral("OK")}});
         });
     };

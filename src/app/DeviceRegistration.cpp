@@ -38,6 +38,8 @@ RegisteredVolume findOrRegister(RegistryStore& registry, const DetectedVolume& v
             t.device->setCapacity(v.capacity);
             t.device->setUsedSpace(v.capacity - v.free);
             t.device->setServerShare(v.serverShare);
+            // Registering is its first connection, as adding a device is.
+            t.device->setConnectCount(1);
             registry.insert(t.device);
             t.isNewDevice = true;
         }

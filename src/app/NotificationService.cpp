@@ -23,7 +23,27 @@ NotificationService::NotificationService(QObject* parent) : NotificationService(
 {
 }
 
-NotificationService::NotificationService(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {}
+NotificationService::NotificationService(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus)
+{
+    const QString service = QString::fromLatin1(serviceName), path = QString::fromLatin1(objectPath);
+    bus_.connect(service, path, service, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
+    bus_.connect(service, path, service, QStringLiteral("NotificationClosed"), this,
+                 SLOT(notificationClosed(uint, uint)));
+}
+
+void NotificationService::actionInvoked(uint id, const QString& action)
+{
+    if (action != QLatin1String(defaultAction))
+        return;
+    const auto open = opens_.take(id);
+    if (open)
+        open();
+}
+
+void NotificationService::notificationClosed(uint id, uint)
+{
+    opens_.remove(id);
+}
 
 QString NotificationService::escapeMarkup(const QString& text)
 {
@@ -42,21 +62,17 @@ QString NotificationService::escapeMarkup(const QString& text)
     return out;
 }
 
-void NotificationService::post(const QString& title, const QString& body)
+void NotificationService::post(const QString& title, const QString& body, std::function<void()> open,
+                               std::function<void()> undelivered)
 {
-    post(title, body, {});
-}
-
-void NotificationService::post(const QString& title, const QString& body, std::function<void()> undelivered)
-{
-    Post p{title, body, std::move(undelivered)};
+    Post p{title, body, std::move(open), std::move(undelivered)};
     if (!bus_.isConnected()) {
         if (p.undelivered)
             p.undelivered();
         return;
     }
     if (capabilities_) {
-        send(p);
+        send(std::move(p));
         return;
     }
     // Whether the body may be sent as it stands depends on the server, so
@@ -90,25 +106,34 @@ void NotificationService::askCapabilities()
     });
 }
 
-void NotificationService::send(const Post& post)
+void NotificationService::send(Post post)
 {
     const bool markup = capabilities_->contains(QStringLiteral("body-markup"));
     QDBusMessage call = callOf("Notify");
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(desktopEntry));
     hints.insert(QStringLiteral("sound-name"), QString::fromLatin1(soundName));
-    call << QStringLiteral("Quillmarsh") << uint(0) << QString() << post.title
-         << (markup ? escapeMarkup(post.body) : post.body) << QStringList() << hints << int(-1);
+    // The default action is what a click on the notification does; servers
+    // that list actions show its label.
+    const QStringList actions = post.open ? QStringList{QString::fromLatin1(defaultAction), QStringLiteral("Open")}
+                                          : QStringList();
+    call << QStringLiteral("Quillmarsh") << uint(0) << QString::fromLatin1(iconName) << post.title
+         << (markup ? escapeMarkup(post.body) : post.body) << actions << hints << int(-1);
     // Unchecked, but a server that went away makes the next post ask again.
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, undelivered = post.undelivered] {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, open = std::move(post.open), undelivered = std::move(post.undelivered)] {
         watcher->deleteLater();
-        if (!watcher->isError())
+        if (watcher->isError()) {
+            if (watcher->error().type() == QDBusError::ServiceUnknown)
+                capabilities_.reset();
+            if (undelivered)
+                undelivered();
             return;
-        if (watcher->error().type() == QDBusError::ServiceUnknown)
-            capabilities_.reset();
-        if (undelivered)
-            undelivered();
+        }
+        const QDBusPendingReply<uint> reply = *watcher;
+        if (open && reply.isValid())
+            opens_.insert(reply.value(), open);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "OpenFileHolders.h"
 #include "ProcessRunner.h"
 
+#include <QFileInfo>
 #include <QPromise>
 
 #include <thread>
@@ -121,6 +122,24 @@ EjectOutcome eject(const QString& mountPath, const QString& name, bool force, co
     return EjectOutcome::failed(refusalMessage(name, status));
 }
 
+namespace {
+
+void detachLoop(const QString& source)
+{
+    // An image's loop device is what stands for the drive: ejecting it
+    // detaches the device, as taking out a disc would. One attached with
+    // auto-clear (mount -o loop) went with the unmount already.
+    if (!source.startsWith(QLatin1String("/dev/loop")))
+        return;
+    const QString name = source.mid(int(qstrlen("/dev/")));
+    if (!QFileInfo::exists(QStringLiteral("/sys/block/") + name + QStringLiteral("/loop/backing_file")))
+        return;
+    if (const auto losetup = ProcessRunner::which({QStringLiteral("losetup")}))
+        ProcessRunner::runProcess(*losetup, {QStringLiteral("-d"), source}, std::nullopt, kToolTimeout);
+}
+
+} // namespace
+
 EjectOutcome fallbackEject(const QString& mountPath, const QString& name, const HolderLister& listHolders,
                            MountTable& table)
 {
@@ -137,6 +156,7 @@ EjectOutcome fallbackEject(const QString& mountPath, const QString& name, const 
             if (const auto ejectTool = ProcessRunner::which({QStringLiteral("eject")}))
                 ProcessRunner::runProcess(*ejectTool, {source}, std::nullopt, kToolTimeout);
         }
+        detachLoop(source);
         return EjectOutcome::ejected();
     }
     if (!out)

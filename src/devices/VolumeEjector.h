@@ -48,7 +48,8 @@ EjectOutcome eject(const QString& mountPath, const QString& name, bool force, co
 // Runs `eject` on a thread of its own.
 QFuture<EjectOutcome> ejectAsync(const QString& mountPath, const QString& name, bool force);
 
-// The tool path: umount, then eject for a disc. A refusal with holders is
+// The tool path: umount, then eject for a disc or a detach for a loop
+// device that outlives its unmount. A refusal with holders is
 // `busy`, any other refusal `failed` with the tool's own text.
 EjectOutcome fallbackEject(const QString& mountPath, const QString& name, const HolderLister& listHolders,
                            MountTable& table);

@@ -67,7 +67,8 @@ void readDetails(int fd, DirEntry& e)
         e.size = (sx.stx_mask & STATX_SIZE) ? int64_t(sx.stx_size) : 0;
         if (sx.stx_mask & STATX_MTIME)
             e.modified = toDate(sx.stx_mtime);
-        if (sx.stx_mask & STATX_BTIME)
+        // A birth time of zero is a file system's way of not knowing it.
+        if ((sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0))
             e.created = toDate(sx.stx_btime);
         e.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
         e.ino = sx.stx_ino;

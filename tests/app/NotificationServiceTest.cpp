@@ -38,6 +38,19 @@ protected:
                                                               std::move(capabilities));
     }
     QDBusConnection client() { return bus.connect(QStringLiteral("qm-notify-client")); }
+    // A core that posts to the stand-in server.
+    AppState::Options coreOptions(test::TempDir& dir, Defaults& defaults, std::shared_ptr<test::FakeDesktop> desktop)
+    {
+        AppState::Options o;
+        o.directory = dir.file(QStringLiteral("Catalog"));
+        o.testHost = false;
+        o.defaults = &defaults;
+        o.scheduler = std::make_shared<test::ManualScheduler>();
+        o.desktop = std::move(desktop);
+        o.notificationBus = client();
+        o.makeMonitor = [] { return test::fixedMonitor(); };
+        return o;
+    }
 
     test::PrivateBus bus;
 };
@@ -70,15 +83,7 @@ TEST_F(BusTest, TheEndOfAScanIsNotifiedUnlessTurnedOffOrInFront)
             defaults.set(QStringLiteral("notifyOnScanComplete"), *c.setting);
         auto desktop = std::make_shared<test::FakeDesktop>();
         desktop->active = c.active;
-        AppState::Options o;
-        o.directory = dir.file(QStringLiteral("Catalog"));
-        o.testHost = false;
-        o.defaults = &defaults;
-        o.scheduler = std::make_shared<test::ManualScheduler>();
-        o.desktop = desktop;
-        o.notificationBus = client();
-        o.makeMonitor = [] { return test::fixedMonitor(); };
-        AppState state(o);
+        AppState state(coreOptions(dir, defaults, desktop));
 
         fake->calls.clear();
         ActiveScan scan(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Photos"), QStringLiteral("/"),
@@ -123,6 +128,42 @@ TEST_F(BusTest, EveryPostIsANewNotificationAndBodiesAreEscapedOnlyForMarkup)
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("qm-notify-server"));
     }
+}
+
+// Each notification carries the program's icon, and a click on it brings
+// the window forward showing what it is about.
+TEST_F(BusTest, NotificationsCarryTheIconAndAClickOpensWhatTheyAreAbout)
+{
+    const auto fake = server({QStringLiteral("body"), QStringLiteral("actions")});
+    ASSERT_TRUE(fake->registered);
+    test::TempDir dir;
+    Defaults defaults(dir.file(QStringLiteral("settings.conf")));
+    auto desktop = std::make_shared<test::FakeDesktop>();
+    desktop->active = false;
+    AppState state(coreOptions(dir, defaults, desktop));
+    int reopened = 0;
+    state.setShellHooks({{}, [&] { ++reopened; }});
+
+    const QUuid device = QUuid::createUuid();
+    ActiveScan scan(device, QUuid::createUuid(), QStringLiteral("Photos"), QStringLiteral("/"), QString(),
+                    ScanOptions{}, false, {});
+    ScanSummary summary;
+    summary.status = ScanStatus::completed;
+    state.scans().onFinished(&scan, summary);
+    ASSERT_TRUE(test::waitUntil([&] { return fake->calls.size() == 1; }));
+    EXPECT_EQ(fake->calls[0].icon, QStringLiteral("quillmarsh"));
+    ASSERT_GE(fake->calls[0].actions.size(), 2);
+    EXPECT_EQ(fake->calls[0].actions[0], QStringLiteral("default"));
+    state.setSidebarSelection(SidebarItem::dashboard());
+
+    fake->click(0);
+    ASSERT_TRUE(test::waitUntil([&] { return reopened == 1; }));
+    EXPECT_EQ(state.sidebarSelection(), SidebarItem::device(device));
+    // Another action, or the same click again, does nothing more.
+    fake->click(0, QStringLiteral("other"));
+    fake->click(0);
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(reopened, 1);
 }
 
 TEST_F(BusTest, WithoutANotificationServerNothingIsSentAndNothingFails)

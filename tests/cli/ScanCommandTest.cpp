@@ -1,5 +1,7 @@
 // The command-line scan, run as the user would run it: in a private home
 // folder, twice over the same tree.
+#include "Device.h"
+#include "RegistryStore.h"
 #include "RunCommand.h"
 #include "TempDir.h"
 
@@ -61,6 +63,15 @@ TEST_F(ScanCommandTest, secondScanOfAnUnchangedFolderReportsNothingNew)
     ASSERT_EQ(second.code, 0) << second.err.toStdString();
     EXPECT_TRUE(second.out.contains("Device: ")) << second.out.toStdString(); // matched, not registered again
     EXPECT_TRUE(second.out.contains("Scan completed: 0 new, 0 changed, 0 removed")) << second.out.toStdString();
+
+    // The device the first scan registered was connected once, as an added
+    // one is (the dashboard's "only ever connected once" counts on it).
+    {
+        RegistryStore registry(home.file(".local/share/Quillmarsh"), RegistryStore::OpenMode::readOnly);
+        const QList<Device*> devices = registry.fetch<Device>();
+        ASSERT_EQ(devices.size(), 1);
+        EXPECT_EQ(devices.front()->connectCount(), 1);
+    }
 
     const CommandResult info = quillmarsh({"info"});
     EXPECT_EQ(info.code, 0);

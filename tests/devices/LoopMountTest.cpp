@@ -14,7 +14,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -140,6 +142,32 @@ TEST_F(LoopMountTest, fallbackNamesTheHolderThenUnmounts)
     const EjectOutcome done = VolumeEjector::fallbackEject(mountPoint, "QMLOOP", lister, table);
     EXPECT_EQ(done.kind, EjectOutcome::Kind::ejected) << done.message.toStdString();
     EXPECT_FALSE(isMounted(mountPoint));
+}
+
+// An image attached to a loop device of its own (no auto-clear), as disk
+// image tools attach them: ejecting it detaches the device too.
+TEST_F(LoopMountTest, fallbackEjectDetachesTheLoopDevice)
+{
+    QProcess attach;
+    attach.start("losetup", {"-f", "--show", image});
+    if (!attach.waitForFinished(30000) || attach.exitCode() != 0)
+        GTEST_SKIP() << "cannot attach a loop device: " << attach.readAllStandardError().toStdString();
+    const QString device = QString::fromLocal8Bit(attach.readAllStandardOutput()).trimmed();
+    const QString backing = "/sys/block/" + device.mid(5) + "/loop/backing_file";
+    const auto detach = qScopeGuard([&] {
+        if (QFileInfo::exists(backing))
+            runTool("losetup", {"-d", device});
+    });
+    QString error;
+    if (!runTool("mount", {device, mountPoint}, &error))
+        GTEST_SKIP() << "cannot mount: " << error.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(backing)) << backing.toStdString();
+
+    ProcMountTable table;
+    const EjectOutcome done = VolumeEjector::fallbackEject(mountPoint, "QMLOOP", {}, table);
+    EXPECT_EQ(done.kind, EjectOutcome::Kind::ejected) << done.message.toStdString();
+    EXPECT_FALSE(isMounted(mountPoint));
+    EXPECT_FALSE(QFileInfo::exists(backing)) << "the loop device stays attached";
 }
 
 } // namespace

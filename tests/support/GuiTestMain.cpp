@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "AccessibleSegments.h"
 #include "ReadableStyle.h"
 #include "ThemeTints.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setStyle(new qm::ReadableStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setPalette(qm::ThemeTints::readable(QApplication::style()->standardPalette()));
+    qm::AccessibleSegments::install();
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     QApplication::setFont(font);

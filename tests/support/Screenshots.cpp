@@ -1,6 +1,9 @@
 #include "Screenshots.h"
 
+#include "RenderedContrast.h"
 #include "ThemeTints.h"
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,9 @@ QStringList writeScreenshots(QWidget* widget, const QString& name)
         widget->update();
         QTest::qWait(50);
         const QImage image = widget->grab().toImage();
+        if (qEnvironmentVariableIsSet("QM_CONTRAST_REPORT"))
+            for (const QString& fault : textContrastFaults(widget))
+                std::cerr << "contrast " << name.toStdString() << "-" << suffix << ": " << fault.toStdString() << "\n";
         EXPECT_FALSE(isBlank(image)) << name.toStdString() << "-" << suffix << " is blank";
         const QString path = screenshotDir() + QLatin1Char('/') + name + QLatin1Char('-')
                              + QLatin1String(suffix) + QStringLiteral(".png");

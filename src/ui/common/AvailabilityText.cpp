@@ -25,10 +25,11 @@ AvailabilityText::Line AvailabilityText::describe(const AppState& app, const Cat
     return {QStringLiteral("Unknown device"), {}, Tint::Secondary};
 }
 
-void AvailabilityText::paint(QPainter& painter, const QRect& rect, const Line& line, const QPalette& palette)
+void AvailabilityText::paint(QPainter& painter, const QRect& rect, const Line& line, const QPalette& palette,
+                             bool selected)
 {
     painter.save();
-    const QColor color = ThemeTints::color(line.tint, palette);
+    const QColor color = selected ? palette.color(QPalette::HighlightedText) : ThemeTints::color(line.tint, palette);
     QRect text = rect;
     if (!line.symbol.isEmpty()) {
         const int side = std::min(14, rect.height());

@@ -29,7 +29,10 @@ public:
     };
     static Line describe(const AppState& app, const CatalogRow& row);
     // The line in one row of a list: its symbol, then the text cut to fit.
-    static void paint(QPainter& painter, const QRect& rect, const Line& line, const QPalette& palette);
+    // On a selected row the line takes the selection's text colour: the
+    // state tints do not read on the selection colour.
+    static void paint(QPainter& painter, const QRect& rect, const Line& line, const QPalette& palette,
+                      bool selected = false);
 
     AvailabilityText(AppState& app, const CatalogRow& row, QWidget* parent = nullptr);
     QString text() const;

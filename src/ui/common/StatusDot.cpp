@@ -23,9 +23,11 @@ QColor StatusDot::color(bool online, const QPalette& palette)
 {
     if (online)
         return ThemeTints::color(Tint::Green, palette);
-    QColor c = palette.color(QPalette::Active, QPalette::WindowText);
-    c.setAlphaF(0.45f);
-    return c;
+    // Grey, but no fainter than a graphic may be on any surface (a see-through
+    // text colour fell to 2.4:1).
+    return ThemeTints::towardsWindow(palette.color(QPalette::Active, QPalette::WindowText),
+                                     palette.color(QPalette::Active, QPalette::Window), ThemeTints::surfaces(palette),
+                                     ThemeTints::faintContrast + 0.3, 0.8);
 }
 
 void StatusDot::paint(QPainter& painter, const QRect& rect, bool online, const QPalette& palette)

@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qm::ThemeTints {
@@ -25,6 +26,40 @@ QColor mix(const QColor& from, const QColor& to, double t)
     return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
                             float(from.greenF() + (to.greenF() - from.greenF()) * t),
                             float(from.blueF() + (to.blueF() - from.blueF()) * t));
+}
+
+// The colours a tint is worked out from, as the key of its memo: a widget's
+// palette can keep its cache key while the palette it inherits changes
+// under it, so the key is the colours themselves.
+using PaletteKey = std::array<QRgb, 6>;
+PaletteKey keyOf(const QPalette& palette)
+{
+    PaletteKey key{};
+    size_t n = 0;
+    for (auto role : {QPalette::Link, QPalette::Text, QPalette::Window, QPalette::Base, QPalette::AlternateBase,
+                      QPalette::Button})
+        key[n++] = palette.color(QPalette::Active, role).rgba();
+    return key;
+}
+
+// The colour `find` gives for `palette`, kept for the colours last asked
+// about (one memo per call site, as each `find` is its own lambda type).
+template <class Find>
+QColor memoised(const QPalette& palette, Find find)
+{
+    struct Memo {
+        PaletteKey key{};
+        bool set = false;
+        QColor colour;
+    };
+    thread_local Memo memo;
+    const PaletteKey key = keyOf(palette);
+    if (!memo.set || memo.key != key) {
+        memo.colour = find(palette);
+        memo.key = key;
+        memo.set = true;
+    }
+    return memo.colour;
 }
 
 double worstContrast(const QColor& c, const QList<QColor>& grounds)
@@ -110,20 +145,60 @@ QColor secondaryOf(const QPalette& palette)
 QColor secondary(const QPalette& palette)
 {
     // Cells and labels ask for it on every paint, and finding it takes a few
-    // hundred contrast measurements: the answer for the palette last asked
-    // about is kept (a changed palette has another key).
-    struct Memo {
-        qint64 key = -1;
-        QColor colour;
-    };
-    thread_local Memo memo;
-    if (memo.key == palette.cacheKey())
-        return memo.colour;
-    memo.colour = secondaryOf(palette);
-    memo.key = palette.cacheKey();
-    return memo.colour;
+    // hundred contrast measurements: the answer for the colours last asked
+    // about is kept.
+    return memoised(palette, [](const QPalette& p) { return secondaryOf(p); });
 }
 
+
+QColor readableOn(const QColor& wanted, const QColor& ground, const QColor& towards, double floor)
+{
+    for (double t = 0.0; t <= 1.0 + 1e-9; t += 0.02) {
+        const QColor c = mix(wanted, towards, t);
+        if (contrast(c, ground) >= floor)
+            return c;
+    }
+    return towards;
+}
+
+QColor blend(const QColor& top, double alpha, const QColor& ground)
+{
+    return mix(ground, top, alpha);
+}
+
+Chosen chosen(const QPalette& palette)
+{
+    const QColor button = palette.color(QPalette::Active, QPalette::Button);
+    const QColor away = isDark(palette) ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    QColor fill = highlight;
+    // Fusion draws the unchosen segments a shade lighter than their button
+    // colour (and its gradient lighter still): the fill stands out from both.
+    const QColor drawn = button.lighter(150);
+    const auto standsOut = [&](const QColor& c) {
+        return std::min(contrast(c, button), contrast(c, drawn)) >= faintContrast + 0.2;
+    };
+    for (double t = 0.0; t <= 1.0 + 1e-9 && !standsOut(fill); t += 0.02)
+        fill = mix(highlight, away, t);
+    QColor text = palette.color(QPalette::Active, QPalette::HighlightedText);
+    for (const QColor& other : {palette.color(QPalette::Active, QPalette::Text), QColor(Qt::black), QColor(Qt::white)})
+        if (contrast(text, fill) < readableContrast + 0.2 && contrast(other, fill) > contrast(text, fill))
+            text = other;
+    return {fill, text};
+}
+
+QColor link(const QPalette& palette)
+{
+    return memoised(palette, [](const QPalette& p) {
+        const QColor text = p.color(QPalette::Active, QPalette::Text);
+        const QColor wanted = p.color(QPalette::Active, QPalette::Link);
+        const QList<QColor> grounds = surfaces(p);
+        QColor c = wanted;
+        for (double t = 0.0; t <= 1.0 + 1e-9 && worstContrast(c, grounds) < readableContrast + 0.2; t += 0.02)
+            c = mix(wanted, text, t);
+        return c;
+    });
+}
 
 QColor caption(const QPalette& palette)
 {
@@ -148,6 +223,10 @@ QPalette readable(QPalette palette)
             c = mix(disabled, text, t);
         palette.setColor(QPalette::Disabled, role, c);
     }
+    // Links read on every surface, in light and dark alike.
+    const QColor readableLink = link(palette);
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Link, readableLink);
     // Selected rows: the selection colour deepens (or lightens, under dark
     // selected text) until the text on it reads.
     for (auto group : {QPalette::Active, QPalette::Inactive}) {

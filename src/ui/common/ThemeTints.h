@@ -50,9 +50,31 @@ QColor raised(const QPalette& palette);
 QColor secondary(const QPalette& palette);
 QColor caption(const QPalette& palette);
 
+// Links and link-like buttons: the palette's link colour moved towards the
+// text colour until it reads on every surface (a dark palette that kept a
+// light theme's deep blue, or the selection blue used as a link, fell to
+// 2.6:1 and 4:1).
+QColor link(const QPalette& palette);
+
+// `wanted` moved towards `towards` until it reaches `floor` against
+// `ground`; `towards` when nothing on the way does.
+QColor readableOn(const QColor& wanted, const QColor& ground, const QColor& towards, double floor = readableContrast + 0.2);
+
+// The chosen segment of a picker: a fill that stands out from the
+// unchosen segments' button colour as a graphic must (3:1), and a text
+// colour that reads on it. Fusion drew it one shade darker (1.1:1).
+struct Chosen {
+    QColor fill;
+    QColor text;
+};
+Chosen chosen(const QPalette& palette);
+
+// `top` at `alpha` over `ground`, as a painter would blend them.
+QColor blend(const QColor& top, double alpha, const QColor& ground);
+
 // The palette as the interface uses it: placeholder text in the secondary
 // tint (labels take that role too), disabled text no fainter than the faint
-// floor, a selection colour its text reads on. Applied to every palette the
+// floor, a selection colour its text reads on, a link colour that reads. Applied to every palette the
 // application takes on.
 QPalette readable(QPalette palette);
 

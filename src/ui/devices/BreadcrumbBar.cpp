@@ -112,7 +112,7 @@ void BreadcrumbBar::colourCrumbs()
     // Crumbs read as links: the accent of the current palette, light or dark.
     for (QWidget* b : buttons_) {
         QPalette p = b->palette();
-        p.setColor(QPalette::ButtonText, ThemeTints::color(Tint::Accent, palette()));
+        p.setColor(QPalette::ButtonText, ThemeTints::link(palette()));
         b->setPalette(p);
     }
 }

@@ -29,9 +29,11 @@ void CapacityRing::paintEvent(QPaintEvent*)
     const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
     const double inset = outer.width() * (1.0 - innerRatio) / 2.0;
     const QRectF inner = outer.adjusted(inset, inset, -inset, -inset);
-    QColor freeColour = ThemeTints::color(Tint::Secondary, palette());
-    freeColour.setAlphaF(0.3);
-    const QColor usedColour = ThemeTints::color(Tint::Accent, palette());
+    // Both parts stand out from the window as a graphic must (3:1): the
+    // free part a grey at that floor, the used part the chosen colour.
+    const QColor freeColour = ThemeTints::towardsWindow(palette().color(QPalette::Text), palette().color(QPalette::Window),
+                                                        ThemeTints::surfaces(palette()), ThemeTints::faintContrast + 0.2, 0.9);
+    const QColor usedColour = ThemeTints::chosen(palette()).fill;
     const double total = double(used_) + double(free_);
     // Angles in sixteenths of a degree, clockwise from the top as a chart
     // reads: Qt counts counter-clockwise from three o'clock.

@@ -8,6 +8,7 @@
 #include "DeviceCaseCard.h"
 #include "DeviceInfoCharts.h"
 #include "DeviceInfoTexts.h"
+#include "LinkColour.h"
 #include "DisplayPrefs.h"
 #include "DriveCare.h"
 #include "IntegrityVerifier.h"
@@ -307,6 +308,7 @@ QWidget* DeviceInfoSheet::identitySection()
     notesColumn->addWidget(text(QStringLiteral("Notes"), callout(font()), palette(), Tint::Secondary));
     notes_ = new QPlainTextEdit(device_->notes());
     notes_->setObjectName(QStringLiteral("notes"));
+    notes_->setAccessibleName(QStringLiteral("Notes"));
     notes_->setFixedHeight(60);
     connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
         if (device_ && notes_->toPlainText() != device_->notes())
@@ -644,9 +646,7 @@ void DeviceInfoSheet::refreshHistory()
             issues->setFlat(true);
             issues->setAutoDefault(false);
             issues->setCursor(Qt::PointingHandCursor);
-            QPalette link = issues->palette();
-            link.setColor(QPalette::ButtonText, link.color(QPalette::Link));
-            issues->setPalette(link);
+            LinkColour::follow(issues);
             QPointer<ScanRecord> target(scan);
             connect(issues, &QPushButton::clicked, this, [this, target] {
                 if (target)

@@ -16,6 +16,7 @@
 #include "StatusDot.h"
 #include "StorageHealthCard.h"
 #include "SymbolIcons.h"
+#include "LinkColour.h"
 #include "ThemeTints.h"
 
 #include <QEvent>
@@ -136,8 +137,9 @@ QPushButton* linkButton(const QString& text, const QPalette& palette)
     b->setObjectName(QStringLiteral("linkButton"));
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
-                         .arg(ThemeTints::color(Tint::Accent, palette).name()));
+    Q_UNUSED(palette);
+    b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    LinkColour::follow(b);
     b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return b;
 }
@@ -224,9 +226,11 @@ DashboardView::DashboardView(AppState& app, std::shared_ptr<DashboardSource> sou
     auto* bytesBox = new QGroupBox(QStringLiteral("Where the bytes are"));
     bytesBox->setObjectName(QStringLiteral("bytesBox"));
     auto* bytes = boxColumn(bytesBox, 8);
-    bytes->addWidget(label(QStringLiteral("Open Space Map for a treemap of folder sizes and read-only packing "
-                                          "advice into other drives."),
-                           caption(font()), ThemeTints::color(Tint::Secondary, palette())));
+    QLabel* spaceMapNote = label(QStringLiteral("Open Space Map for a treemap of folder sizes and read-only packing "
+                                                "advice into other drives."),
+                                 caption(font()));
+    LinkColour::followSecondary(spaceMapNote);
+    bytes->addWidget(spaceMapNote);
     auto* spaceMap = new QPushButton(QStringLiteral("Open Space Map"));
     spaceMap->setObjectName(QStringLiteral("openSpaceMap"));
     connect(spaceMap, &QPushButton::clicked, this,

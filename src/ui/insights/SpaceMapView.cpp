@@ -6,6 +6,7 @@
 #include "EmptyStateView.h"
 #include "SpaceMapModel.h"
 #include "SymbolIcons.h"
+#include "LinkColour.h"
 #include "ThemeTints.h"
 #include "TreemapCanvas.h"
 
@@ -78,9 +79,7 @@ QLabel* caption(const QString& text, QWidget* parent, int delta = -2)
 
 void setSecondary(QLabel* label)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, ThemeTints::color(Tint::Secondary, label->palette()));
-    label->setPalette(p);
+    LinkColour::followSecondary(label);
 }
 
 void clearLayout(QLayout* layout)
@@ -271,9 +270,7 @@ void SpaceMapView::refreshBreadcrumb()
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(f);
-        QPalette p = button->palette();
-        p.setColor(QPalette::ButtonText, ThemeTints::color(Tint::Accent, p));
-        button->setPalette(p);
+        LinkColour::follow(button);
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 2px; }"));
         const int position = i - 1;
         connect(button, &QPushButton::clicked, model_, [this, position] { model_->goTo(position); });

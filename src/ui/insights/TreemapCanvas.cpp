@@ -1,6 +1,7 @@
 #include "TreemapCanvas.h"
 
 #include "ByteCountFormat.h"
+#include "ThemeTints.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -209,7 +210,10 @@ void TreemapCanvas::paintEvent(QPaintEvent*)
         if (!hasLabel(r))
             continue;
         const QRectF inner = tile.adjusted(6, 6, -6, -6);
-        p.setPen(Qt::white);
+        // White reads on the deep tiles only: a light one takes black.
+        const QColor ground = ThemeTints::blend(fill, fill.alphaF(), palette().color(QPalette::Base));
+        const QColor white(Qt::white), black(Qt::black);
+        p.setPen(ThemeTints::contrast(white, ground) >= ThemeTints::contrast(black, ground) ? white : black);
         p.setFont(nameFont);
         const QString name = nameMetrics.elidedText(f.name, Qt::ElideRight, inner.width());
         p.drawText(QRectF(inner.left(), inner.top(), inner.width(), nameMetrics.height()),

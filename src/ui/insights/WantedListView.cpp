@@ -8,6 +8,7 @@
 #include "RegistryRecord.h"
 #include "StatusDot.h"
 #include "SymbolIcons.h"
+#include "LinkColour.h"
 #include "ThemeTints.h"
 #include "WantedEntry.h"
 #include "WantedListModel.h"
@@ -76,9 +77,7 @@ QPushButton* linkButton(const QString& title, const QString& name, QWidget* pare
     b->setObjectName(name);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, ThemeTints::color(Tint::Accent, p));
-    b->setPalette(p);
+    LinkColour::follow(b);
     b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 4px; text-align: left; }"));
     return b;
 }

@@ -26,7 +26,10 @@ QList<InfoRow> infoRows(const CatalogRow& row, const std::optional<InspectorDevi
         rows << InfoRow{QStringLiteral("Size"), bytes(row.size) + QStringLiteral(" (") +
                                                     QLocale().toString(qlonglong(row.size)) +
                                                     QStringLiteral(" bytes)")};
-    rows << InfoRow{QStringLiteral("Created"), row.created ? date(*row.created) : QStringLiteral("-")};
+    // Some file systems answer the birth time with zero: the start of 1970
+    // is no one's creation date, only an unknown one.
+    const bool created = row.created && row.created->toMSecsSinceEpoch() != 0;
+    rows << InfoRow{QStringLiteral("Created"), created ? date(*row.created) : QStringLiteral("-")};
     rows << InfoRow{QStringLiteral("Modified"), row.modified ? date(*row.modified) : QStringLiteral("-")};
     if (device) {
         const DeviceKind kind = DeviceKinds::fromRaw(device->kindRaw).value_or(DeviceKind::other);

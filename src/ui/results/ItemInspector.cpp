@@ -15,6 +15,7 @@
 #include "ScaledFont.h"
 #include "StatusDot.h"
 #include "SymbolIcons.h"
+#include "LinkColour.h"
 #include "ThemeTints.h"
 
 #include <QFileIconProvider>
@@ -358,6 +359,7 @@ ItemInspector::ItemInspector(AppState& app, std::shared_ptr<InspectorSource> sou
     tagField_ = new QLineEdit(content_);
     tagField_->setObjectName(QStringLiteral("tagField"));
     tagField_->setPlaceholderText(QStringLiteral("Add tag"));
+    tagField_->setAccessibleName(QStringLiteral("Add tag"));
     addTag_ = new QPushButton(QStringLiteral("Add"), content_);
     addTag_->setObjectName(QStringLiteral("addTag"));
     addRow->addWidget(tagField_, 1);
@@ -372,6 +374,7 @@ ItemInspector::ItemInspector(AppState& app, std::shared_ptr<InspectorSource> sou
     notes->addWidget(heading(QStringLiteral("Note")));
     note_ = new QPlainTextEdit(content_);
     note_->setObjectName(QStringLiteral("note"));
+    note_->setAccessibleName(QStringLiteral("Note"));
     note_->setFixedHeight(64);
     // Fixed both ways, so the column's spare height goes below the last
     // section, not into this one.
@@ -557,6 +560,7 @@ QWidget* ItemInspector::infoRow(const QString& label, const QString& value)
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSecondary(l, palette());
     auto* v = new ValueText(value, row);
+    v->setAccessibleName(label);
     h->addWidget(l, 0, Qt::AlignTop);
     h->addWidget(v, 1);
     row->setAccessibleName(label + QLatin1Char(' ') + value);
@@ -704,8 +708,8 @@ QWidget* ItemInspector::itemLine(const CatalogRow& row, const QString& text)
     link->setCursor(Qt::PointingHandCursor);
     link->setFont(scaled(link->font(), 0.85));
     link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    link->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0; color: %1; }")
-                            .arg(ThemeTints::color(Tint::Accent, palette()).name()));
+    link->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0; }"));
+    LinkColour::follow(link);
     h->addWidget(link, 1);
     const CatalogRow target = row;
     connect(link, &QPushButton::clicked, this, [this, target] { app_.setInspectedItem(target); });

@@ -225,7 +225,7 @@ void AvailabilityCellDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->save();
     painter->setFont(option.font);
     AvailabilityText::paint(*painter, option.rect.adjusted(4, 0, -4, 0), AvailabilityText::describe(app_, *row),
-                            option.palette);
+                            option.palette, option.state & QStyle::State_Selected);
     painter->restore();
 }
 

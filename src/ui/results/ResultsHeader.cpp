@@ -131,6 +131,7 @@ ResultsHeader::ResultsHeader(AppState& app, ResultsView& pane, QWidget* parent) 
     syntax_->setIcon(SymbolIcons::icon(QStringLiteral("questionmark.circle")));
     syntax_->setAutoRaise(true);
     syntax_->setToolTip(QStringLiteral("Search syntax"));
+    syntax_->setAccessibleName(QStringLiteral("Search syntax"));
     connect(syntax_, &QToolButton::clicked, this, &ResultsHeader::toggleSyntax);
     row->addWidget(syntax_);
     filters_ = smallButton(QStringLiteral("Filters"), QStringLiteral("line.3.horizontal.decrease.circle"),

@@ -29,6 +29,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -298,6 +299,24 @@ void ResultsView::selectionChangedByUser(QAbstractItemView* view)
     selectionChanged();
 }
 
+QModelIndex ResultsView::firstRow(QAbstractItemView* view) const
+{
+    // The grouped list's first rows are its section titles: the first row
+    // of the first section instead.
+    QModelIndex i = view->model()->index(0, 0, view->rootIndex());
+    if (i.isValid() && !idAt(i) && view->model()->hasChildren(i))
+        i = view->model()->index(0, 0, i);
+    return i;
+}
+
+void ResultsView::selectForMenu(QAbstractItemView* view, const QModelIndex& index)
+{
+    const int64_t id = idAt(index);
+    if (!id || selection_.contains(id))
+        return;
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void ResultsView::selectionChanged()
 {
     const QList<CatalogRow> rows = selectedRows();
@@ -397,11 +416,27 @@ bool ResultsView::eventFilter(QObject* watched, QEvent* event)
     if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize
         && static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width())
         fitColumns();
-    // A right-click never changes the selection: the menu acts on the
-    // clicked row alone when it is not selected.
+    // A right-click inside the selection keeps it, for the menu to act on
+    // all of it; on another row it selects that row, so the user sees what
+    // the menu acts on.
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(watched->parent()); view && watched == view->viewport())
+            selectForMenu(view, view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
         event->accept();
         return true;
+    }
+    // Reached with Tab or Shift+Tab and nothing chosen yet: the first row is
+    // chosen, so the keys act on a row at once.
+    if (event->type() == QEvent::FocusIn && (watched == table_ || watched == grouped_ || watched == grid_)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        auto* view = static_cast<QAbstractItemView*>(watched);
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && selection_.isEmpty()
+            && view->selectionModel() && view->model()) {
+            const QModelIndex first = firstRow(view);
+            if (first.isValid())
+                view->selectionModel()->setCurrentIndex(
+                    first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
     }
     if (event->type() == QEvent::KeyPress && (watched == table_ || watched == grouped_)) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -145,6 +145,9 @@ private:
     void showMenu(QAbstractItemView* view, const QPoint& pos);
     void wireView(QAbstractItemView* view);
     int64_t idAt(const QModelIndex& index) const;
+    QModelIndex firstRow(QAbstractItemView* view) const;
+    // The right-clicked row becomes the selection unless it is part of it.
+    void selectForMenu(QAbstractItemView* view, const QModelIndex& index);
     std::optional<QString> hintFor(const CatalogRow& row) const;
 
     AppState& app_;

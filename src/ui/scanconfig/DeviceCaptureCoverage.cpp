@@ -212,7 +212,7 @@ void DeviceCaptureCoverage::showRows()
         bar->setFixedHeight(8);
         bar->setProperty("complete", l.complete);
         QPalette bp = bar->palette();
-        bp.setColor(QPalette::Highlight, ThemeTints::color(l.complete ? Tint::Green : Tint::Accent, pal));
+        bp.setColor(QPalette::Highlight, l.complete ? ThemeTints::color(Tint::Green, pal) : ThemeTints::chosen(pal).fill);
         bar->setPalette(bp);
         auto* percent = new QLabel(QString::number(l.percent) + QLatin1Char('%'));
         percent->setObjectName(QStringLiteral("coveragePercent"));
@@ -249,8 +249,8 @@ void DeviceCaptureCoverage::changeEvent(QEvent* event)
         ScanConfigStyle::retint(this);
         for (QProgressBar* bar : findChildren<QProgressBar*>(QStringLiteral("coverageBar"))) {
             QPalette bp = bar->palette();
-            bp.setColor(QPalette::Highlight,
-                        ThemeTints::color(bar->property("complete").toBool() ? Tint::Green : Tint::Accent, palette()));
+            bp.setColor(QPalette::Highlight, bar->property("complete").toBool() ? ThemeTints::color(Tint::Green, palette())
+                                                                                  : ThemeTints::chosen(palette()).fill);
             bar->setPalette(bp);
         }
     }

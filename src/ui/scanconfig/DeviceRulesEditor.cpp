@@ -189,6 +189,7 @@ void DeviceRulesEditor::build()
                                                    ScanConfigStyle::callout(font()), palette()));
     patterns_ = new QPlainTextEdit;
     patterns_->setObjectName(QStringLiteral("extraPatterns"));
+    patterns_->setAccessibleName(QStringLiteral("Extra exclude patterns"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(std::max(1, fontInfo().pixelSize()));
     patterns_->setFont(mono);

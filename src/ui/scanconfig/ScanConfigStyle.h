@@ -7,6 +7,7 @@
 #include "SymbolIcons.h"
 #include "ThemeTints.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
@@ -35,10 +36,27 @@ inline void paint(QLabel* l, const QPalette& palette)
         l->setPixmap(SymbolIcons::tinted(symbol, 14, colour));
         return;
     }
+    if (l->palette().color(QPalette::WindowText) == colour)
+        return;
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colour);
     l->setPalette(p);
 }
+
+// Gives a tinted label its tint again whenever the palette it inherits
+// changes: the form's own change event comes before its labels have the
+// new palette, so a tint worked out there was the old palette's.
+class Retinter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange)
+            if (auto* l = qobject_cast<QLabel*>(watched))
+                paint(l, l->palette());
+        return false;
+    }
+};
 
 // A wrapping label in a font and, optionally, a tint.
 inline QLabel* note(const QString& s, const QFont& font, const QPalette& palette,
@@ -50,6 +68,7 @@ inline QLabel* note(const QString& s, const QFont& font, const QPalette& palette
     if (tint) {
         l->setProperty(tintProperty, int(*tint));
         paint(l, palette);
+        l->installEventFilter(new Retinter(l));
     }
     return l;
 }
@@ -61,6 +80,7 @@ inline QLabel* symbol(const QString& name, const QPalette& palette, Tint tint = 
     l->setProperty(tintProperty, int(tint));
     l->setProperty(symbolProperty, name);
     paint(l, palette);
+    l->installEventFilter(new Retinter(l));
     return l;
 }
 

@@ -62,6 +62,7 @@ ScanOptionsForm::ScanOptionsForm(ScanOptionsBinding& options, bool showMetadata,
                                           Tint::Secondary, 0.92));
         patterns_ = new QPlainTextEdit;
         patterns_->setObjectName(QStringLiteral("excludePatterns"));
+        patterns_->setAccessibleName(QStringLiteral("Exclude patterns"));
         patterns_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         patterns_->setFixedHeight(90);
         patterns_->setTabChangesFocus(true);

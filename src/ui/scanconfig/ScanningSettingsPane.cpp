@@ -306,6 +306,7 @@ ScanOptionsEmbedded::ScanOptionsEmbedded(ScanOptions& options, std::function<voi
     column->addWidget(label);
     auto* editor = new QPlainTextEdit;
     editor->setObjectName(QStringLiteral("excludePatterns"));
+    editor->setAccessibleName(QStringLiteral("Exclude patterns"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(std::max(1, fontInfo().pixelSize()));
     editor->setFont(mono);

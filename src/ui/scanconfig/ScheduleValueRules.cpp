@@ -1,5 +1,7 @@
 #include "ScheduleValueRules.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace qm::ScheduleValueRules {
@@ -28,6 +30,15 @@ QList<TimeOfDay> sorted(QList<TimeOfDay> times)
     std::stable_sort(times.begin(), times.end(),
                      [](const TimeOfDay& a, const TimeOfDay& b) { return a.minutes < b.minutes; });
     return times;
+}
+
+QString hourMinuteFormat(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    // Seconds (with their separator and any fraction) and the zone go.
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+([.,]z+)?|\\s*t+"));
+    format.remove(seconds);
+    return format.trimmed();
 }
 
 QTime clockTime(TimeOfDay time)

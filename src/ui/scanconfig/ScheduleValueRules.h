@@ -26,6 +26,10 @@ QList<TimeOfDay> sorted(QList<TimeOfDay> times);
 // is limited to 0 to 1439 first.
 QTime clockTime(TimeOfDay time);
 TimeOfDay timeOfDay(const QTime& clock);
+// The locale's short time format with hours and minutes only: some
+// locales' short format (C's, for one) carries seconds, which a schedule
+// does not have.
+QString hourMinuteFormat(const QLocale& locale);
 
 // The stored weekday numbers in the order of the locale's week.
 QList<int> weekdayOrder(Qt::DayOfWeek firstDay);

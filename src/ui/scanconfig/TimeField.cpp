@@ -8,7 +8,7 @@ namespace qm {
 
 TimeField::TimeField(ValueBinding<TimeOfDay> time, QWidget* parent) : QTimeEdit(parent), time_(std::move(time))
 {
-    setDisplayFormat(locale().timeFormat(QLocale::ShortFormat));
+    setDisplayFormat(ScheduleValueRules::hourMinuteFormat(locale()));
     refresh();
     connect(this, &QTimeEdit::timeChanged, this,
             [this](const QTime& t) { time_.set(ScheduleValueRules::timeOfDay(t)); });

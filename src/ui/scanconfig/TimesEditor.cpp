@@ -42,7 +42,7 @@ TimesEditor::Row TimesEditor::makeRow()
     line->setSpacing(6);
     r.time = new QTimeEdit;
     r.time->setObjectName(QStringLiteral("timeField"));
-    r.time->setDisplayFormat(locale().timeFormat(QLocale::ShortFormat));
+    r.time->setDisplayFormat(ScheduleValueRules::hourMinuteFormat(locale()));
     r.time->setAccessibleName(QStringLiteral("Time"));
     r.remove = new QToolButton;
     r.remove->setObjectName(QStringLiteral("removeTime"));

@@ -138,7 +138,11 @@ void SearchScopeChips::style(QToolButton* chip, bool on)
 {
     const QColor accent = ThemeTints::color(Tint::Accent, palette());
     const QColor secondary = ThemeTints::color(Tint::Secondary, palette());
-    const QString fg = on ? accent.name() : palette().color(QPalette::WindowText).name();
+    const QColor text = palette().color(QPalette::WindowText);
+    // The chosen chip's accent text darkens (or lightens) until it reads on
+    // its own accent-tinted ground.
+    const QColor ground = ThemeTints::blend(accent, 0.22, palette().color(QPalette::Window));
+    const QString fg = on ? ThemeTints::readableOn(accent, ground, text).name() : text.name();
     chip->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 9px;"
                                        " padding: 3px 8px; }"
                                        " QToolButton::menu-indicator { image: none; width: 0px; }")
@@ -149,11 +153,13 @@ void SearchScopeChips::style(QToolButton* chip, bool on)
 QWidget* SearchScopeChips::removable(const QString& title, const QString& symbol, std::function<void()> remove)
 {
     const QColor accent = ThemeTints::color(Tint::Accent, palette());
+    const QColor fg = ThemeTints::readableOn(accent, ThemeTints::blend(accent, 0.22, palette().color(QPalette::Window)),
+                                             palette().color(QPalette::WindowText));
     auto* chip = new QFrame;
     chip->setObjectName(QStringLiteral("removableChip"));
     chip->setStyleSheet(QStringLiteral("QFrame#removableChip { background: %1; border-radius: 9px; }"
                                        " QLabel, QToolButton { color: %2; border: none; }")
-                            .arg(rgba(accent, 0.22), accent.name()));
+                            .arg(rgba(accent, 0.22), fg.name()));
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(4);

@@ -77,6 +77,7 @@ BackupSettingsPane::BackupSettingsPane(AppState& app, QWidget* parent)
     rows->addWidget(enabled_);
     frequency_ = new QComboBox;
     frequency_->setObjectName(QStringLiteral("frequency"));
+    frequency_->setAccessibleName(QStringLiteral("Backup frequency"));
     for (BackupSettings::Frequency f : BackupSettings::allFrequencies())
         frequency_->addItem(BackupPaneText::frequencyTitle(f), BackupSettings::toRaw(f));
     frequency_->setSizeAdjustPolicy(QComboBox::AdjustToContents);

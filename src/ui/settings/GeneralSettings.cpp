@@ -92,10 +92,11 @@ GeneralSettings::GeneralSettings(AppState& app, QWidget* parent) : QScrollArea(p
     startup->addWidget(tray_);
     keepRunning_ = toggle(QStringLiteral("Keep running in the system tray when the window is closed"));
     startup->addWidget(keepRunning_);
-    if (!trayAvailable()()) {
-        keepRunning_->setEnabled(false);
-        startup->addWidget(caption(QStringLiteral("No system tray is available on this desktop.")));
-    }
+    noTray_ = caption(QStringLiteral("No system tray is available on this desktop."));
+    startup->addWidget(noTray_);
+    refreshTrayPresence();
+    // The tray icon announces a tray that comes or goes while we are open.
+    connect(&app_, &AppState::trayPreferencesChanged, this, &GeneralSettings::refreshTrayPresence);
     startup->addWidget(caption(QStringLiteral("Scheduled scans and automatic backups only run while Quillmarsh is "
                                               "running. Combine \"Open at login\" with \"Keep running\" for "
                                               "unattended catalogs.")));
@@ -225,6 +226,13 @@ void GeneralSettings::refreshTray()
     const QSignalBlocker quietKeep(keepRunning_);
     tray_->setChecked(GeneralTrayRules::showsTray(app_.defaults()));
     keepRunning_->setChecked(GeneralTrayRules::keepsRunning(app_.defaults()));
+}
+
+void GeneralSettings::refreshTrayPresence()
+{
+    const bool there = trayAvailable()();
+    keepRunning_->setEnabled(there);
+    noTray_->setVisible(!there);
 }
 
 void GeneralSettings::refreshFolder()

@@ -60,6 +60,7 @@ public:
     QCheckBox* loginToggle() const { return login_; }
     QCheckBox* trayToggle() const { return tray_; }
     QCheckBox* keepRunningToggle() const { return keepRunning_; }
+    QLabel* noTrayCaption() const { return noTray_; }
     SettingsStepper* staleStepper() const { return stale_; }
     SettingsStepper* notScannedStepper() const { return notScanned_; }
     // The login item's failure, empty while there is none.
@@ -70,6 +71,8 @@ public:
 
 private:
     void refreshTray();
+    // Keep running and the "no tray" line, as the desktop's tray is now.
+    void refreshTrayPresence();
     void refreshFolder();
     void showMessage(const QString& text);
 
@@ -78,6 +81,7 @@ private:
     TintedCaption* loginError_;
     QCheckBox* tray_;
     QCheckBox* keepRunning_;
+    QLabel* noTray_;
     SettingsStepper* stale_;
     SettingsStepper* notScanned_;
     QLabel* folder_;

@@ -56,7 +56,9 @@ QByteArray entryText(const QString& executable)
         << "Version=1.0\n"
         << "Name=Quillmarsh\n"
         << "Comment=Opens Quillmarsh when you log in\n"
-        << "Exec=\"" << quoted << "\"\n"
+        // At login the program starts in the background (the tray, the
+        // schedule), not with its window in the user's face.
+        << "Exec=\"" << quoted << "\" --background\n"
         << "Icon=quillmarsh\n"
         << "Terminal=false\n"
         << "X-GNOME-Autostart-enabled=true\n";

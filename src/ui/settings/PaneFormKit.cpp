@@ -114,11 +114,9 @@ PaneStepper::PaneStepper(int minimum, int maximum, int step, std::function<QStri
     up_ = new QToolButton;
     up_->setObjectName(QStringLiteral("stepUp"));
     up_->setArrowType(Qt::UpArrow);
-    up_->setAccessibleName(QStringLiteral("Increase"));
     down_ = new QToolButton;
     down_->setObjectName(QStringLiteral("stepDown"));
     down_->setArrowType(Qt::DownArrow);
-    down_->setAccessibleName(QStringLiteral("Decrease"));
     for (QToolButton* b : {up_, down_}) {
         b->setFixedSize(18, 11);
         b->setAutoRepeat(true);
@@ -155,6 +153,8 @@ void PaneStepper::stepBy(int steps)
 void PaneStepper::showValue()
 {
     label_->setText(text_(value_));
+    up_->setAccessibleName(QStringLiteral("Increase: ") + label_->text());
+    down_->setAccessibleName(QStringLiteral("Decrease: ") + label_->text());
     up_->setEnabled(value_ < maximum_);
     down_->setEnabled(value_ > minimum_);
 }

@@ -24,8 +24,6 @@ SettingsStepper::SettingsStepper(int64_t minimum, int64_t maximum, int64_t step,
     layout->addWidget(label_, 1);
     down_->setText(QStringLiteral("\u2212"));
     up_->setText(QStringLiteral("+"));
-    down_->setAccessibleName(QStringLiteral("Decrease"));
-    up_->setAccessibleName(QStringLiteral("Increase"));
     for (QToolButton* b : {down_, up_}) {
         b->setAutoRepeat(true);
         b->setFixedWidth(28);
@@ -73,6 +71,9 @@ void SettingsStepper::moveTo(int64_t value)
 void SettingsStepper::refresh()
 {
     label_->setText(titleFor_(value_));
+    // Four of these sit on one pane: each button says what it changes.
+    down_->setAccessibleName(QStringLiteral("Decrease: ") + label_->text());
+    up_->setAccessibleName(QStringLiteral("Increase: ") + label_->text());
     down_->setEnabled(value_ > minimum_);
     up_->setEnabled(value_ < maximum_);
 }

@@ -67,6 +67,9 @@ QList<MenuSection> MenuCommands::sections(AppState& app)
                       MenuEntry::action(QStringLiteral("findInCatalog"), QStringLiteral("Find in Catalog"),
                                         [&app] {
                                             app.setSidebarSelection(SidebarItem::of(SidebarItem::Kind::search));
+                                            // Presented afresh even while the field has the
+                                            // focus: the window then selects the query.
+                                            app.setSearchPresented(false);
                                             app.setSearchPresented(true);
                                         },
                                         keys(Qt::CTRL | Qt::Key_F)),

@@ -5,7 +5,8 @@
 #include "Defaults.h"
 #include "Device.h"
 #include "ScanCoordinator.h"
-#include "SymbolIcons.h"
+#include "AppIcon.h"
+#include "Scheduler.h"
 #include "ThemeTints.h"
 
 #include <QApplication>
@@ -123,6 +124,10 @@ TrayIcon::TrayIcon(AppState& app, std::function<void()> openWindow, std::functio
     icon_ = new QSystemTrayIcon(this);
     icon_->setToolTip(QStringLiteral("Quillmarsh"));
     icon_->setContextMenu(menu_.get());
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) && openWindow_)
+            openWindow_();
+    });
     for (auto signal : {&AppState::deviceBriefsChanged, &AppState::onlineDeviceIDsChanged,
                         &AppState::ejectingDevicesChanged, &AppState::unknownVolumesChanged})
         connect(&app_, signal, this, &TrayIcon::scheduleRebuild);
@@ -132,7 +137,9 @@ TrayIcon::TrayIcon(AppState& app, std::function<void()> openWindow, std::functio
         scheduleRebuild();
     });
     watchScans();
+    trayThere_ = trayAvailable_();
     rebuild();
+    watchTray();
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -141,6 +148,21 @@ void TrayIcon::watchScans()
 {
     for (ActiveScan* scan : app_.scans().scans())
         connect(scan, &ActiveScan::changed, this, &TrayIcon::scheduleRebuild, Qt::UniqueConnection);
+}
+
+void TrayIcon::watchTray()
+{
+    // Asking is cheap (the platform follows the tray's selection itself);
+    // only the answer is not announced.
+    app_.scheduler().runAfter(2000, this, [this] {
+        const bool there = trayAvailable_();
+        if (there != trayThere_) {
+            trayThere_ = there;
+            refreshVisibility();
+            emit app_.trayPreferencesChanged();
+        }
+        watchTray();
+    });
 }
 
 void TrayIcon::scheduleRebuild()
@@ -177,7 +199,7 @@ bool TrayIcon::shown() const
 
 QIcon TrayIcon::iconFor(bool badge)
 {
-    QIcon base = QIcon::fromTheme(QStringLiteral("drive-harddisk"), SymbolIcons::icon(QStringLiteral("externaldrive")));
+    QIcon base = AppIcon::icon();
     if (!badge)
         return base;
     // The drive with a dot in the accent colour at its lower right.

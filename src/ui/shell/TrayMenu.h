@@ -9,7 +9,15 @@
 // "keepRunningInMenuBar" is on and the desktop has a tray, and follows the
 // settings window's changes of either at once; a tray icon cannot be
 // removed by the user here, so the settings are only read. It carries a
-// badge while a scan is queued, running or paused.
+// badge while a scan is queued, running or paused. The icon is the
+// program's own (the name its desktop entry uses). A click on it (or a
+// StatusNotifier host's Activate) brings the window back, as "Open
+// Quillmarsh" does.
+//
+// A tray that starts after the program (a panel restarted, a host started
+// late) is looked for every two seconds while there is none; its coming
+// and going is announced to the settings window through
+// AppState::trayPreferencesChanged.
 #include "MenuEntry.h"
 
 #include <QIcon>
@@ -63,6 +71,7 @@ private:
     void scheduleRebuild();
     void rebuild();
     void watchScans();
+    void watchTray();
     static QIcon iconFor(bool badge);
 
     AppState& app_;
@@ -72,6 +81,7 @@ private:
     QSystemTrayIcon* icon_ = nullptr;
     bool pending_ = false;
     bool badged_ = false;
+    bool trayThere_ = false; // the desktop's answer when last asked
 };
 
 } // namespace qm

@@ -3,6 +3,8 @@
 #include "ApplicationShell.h"
 #include "DesktopAppearance.h"
 #include "MenuCommands.h"
+#include "AccessibleSegments.h"
+#include "FocusRing.h"
 #include "ReadableStyle.h"
 #include "RootView.h"
 #include "SymbolIcons.h"
@@ -22,6 +24,8 @@ std::unique_ptr<QObject> openMainWindow(AppState& app)
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmarsh"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillmarsh"), QIcon(QStringLiteral(":/quillmarsh.svg"))));
     QApplication::setStyle(new ReadableStyle(QStyleFactory::create(QApplication::style()->name())));
+    AccessibleSegments::install();
+    FocusRing::install();
     // Before the window is built, so it is built in the desktop's palette.
     auto* appearance = new DesktopAppearance(QDBusConnection::sessionBus());
     auto window = std::make_unique<RootView>(app);

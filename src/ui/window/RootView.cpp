@@ -12,6 +12,7 @@
 #include "ScreenRegistry.h"
 #include "SearchSuggestions.h"
 #include "SheetPresenter.h"
+#include "FieldNames.h"
 #include "SuggestionPopupGuard.h"
 #include "SymbolIcons.h"
 #include "ThemeTints.h"
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -146,7 +148,10 @@ QAbstractItemView* contentList(QWidget* view)
 
 // Down and Tab in the search field go to the results: Down puts the first
 // result under the cursor (when no suggestion list is open, which takes
-// Down itself), Tab only moves there, in one step from the field.
+// Down itself). Tab is the focus chain's own step: the results list is put
+// right after the field in the window's chain, so Tab goes there in one
+// step and Shift+Tab from the list comes back, and every other stop of the
+// window stays on the cycle, in the same order both ways.
 class SearchFieldKeys : public QObject {
 public:
     SearchFieldKeys(QLineEdit* field, std::function<QWidget*()> content)
@@ -154,14 +159,24 @@ public:
     {
         field->installEventFilter(this);
     }
+    // Puts the content's list right after the field in the focus chain.
+    void order()
+    {
+        if (QAbstractItemView* list = contentList(content_()))
+            QWidget::setTabOrder(field_, list);
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
+        if (event->type() == QEvent::FocusIn)
+            order();
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool down = key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier;
         const bool tab = key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier;
-        if (!down && !tab)
+        if (tab)
+            order();
+        if (!down)
             return false;
         if (field_->completer() && field_->completer()->popup()->isVisible())
             return false;
@@ -171,12 +186,12 @@ public:
         // Before the focus: a list taking the focus makes its first row
         // current without selecting it.
         QItemSelectionModel* selection = list->selectionModel();
-        if (down && selection && !selection->hasSelection()) {
+        if (selection && !selection->hasSelection()) {
             const QModelIndex first = list->model()->index(0, 0, list->rootIndex());
             if (first.isValid())
                 selection->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
-        list->setFocus(tab ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        list->setFocus(Qt::TabFocusReason);
         return true;
     }
 
@@ -253,9 +268,28 @@ RootView::RootView(AppState& app, QWidget* parent) : QMainWindow(parent), app_(a
     connect(&app_, &AppState::showInspectorChanged, this, &RootView::followInspector);
     connect(&app_, &AppState::showCommandPaletteChanged, this, &RootView::followPalette);
     connect(&app_, &AppState::searchPresentedChanged, this, [this] {
-        if (app_.searchPresented() && !search_->hasFocus())
-            search_->setFocus();
+        // Ctrl+F: the field, with the query selected to type over. Asked
+        // while the field has the focus, the search is presented afresh
+        // (off, then on); the field taking the focus itself (a click, the
+        // focus coming back) leaves the text as it is.
+        if (!app_.searchPresented()) {
+            reselect_ = search_->hasFocus();
+            return;
+        }
+        const bool asked = reselect_ || !search_->hasFocus();
+        reselect_ = false;
+        if (!asked)
+            return;
+        search_->setFocus(Qt::ShortcutFocusReason);
+        search_->selectAll();
     });
+    // A new screen's list follows the field in the focus chain at once, for
+    // Shift+Tab from it as much as for Tab from the field.
+    connect(router_, &ContentRouter::viewReplaced, this,
+            [this] {
+                if (keys_)
+                    QTimer::singleShot(0, keys_, [this] { static_cast<SearchFieldKeys*>(keys_)->order(); });
+            });
     connect(router_, &ContentRouter::viewReplaced, this, &RootView::followTitle);
     connect(&app_, &AppState::deviceBriefsChanged, this, &RootView::followTitle);
     followTitle();
@@ -334,6 +368,7 @@ void RootView::buildToolbar()
     search_->setObjectName(QStringLiteral("searchField"));
     search_->setPlaceholderText(QStringLiteral("Search everything you own"));
     search_->setClearButtonEnabled(true);
+    FieldNames::name(search_, QStringLiteral("Search"));
     search_->setMinimumWidth(300);
     search_->setText(app_.searchText());
     suggestions_ = new SuggestionModel(this);
@@ -345,7 +380,7 @@ void RootView::buildToolbar()
     search_->setCompleter(completer_);
     popupGuard_ = new SuggestionPopupGuard(completer_, this);
     new PresentedWatcher(app_, search_);
-    new SearchFieldKeys(search_, [this] { return router_ ? router_->currentView() : nullptr; });
+    keys_ = new SearchFieldKeys(search_, [this] { return router_ ? router_->currentView() : nullptr; });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text != app_.searchText()) {
             popupGuard_->userTyped();

@@ -96,6 +96,8 @@ private:
     bool appeared_ = false;
     QLineEdit* search_ = nullptr;
     SuggestionPopupGuard* popupGuard_ = nullptr;
+    QObject* keys_ = nullptr; // the search field's keys to the results
+    bool reselect_ = false;   // the search was presented again while the field had the focus
     QCompleter* completer_ = nullptr;
     SuggestionModel* suggestions_ = nullptr;
     QToolButton* addButton_ = nullptr;

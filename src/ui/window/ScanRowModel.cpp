@@ -3,6 +3,7 @@
 #include "ActiveScan.h"
 #include "ByteCountFormat.h"
 
+#include <QDir>
 #include <QLocale>
 
 #include <cmath>
@@ -16,12 +17,22 @@ int64_t rate(int64_t items, double elapsedSeconds)
     return int64_t(std::trunc(double(items) / elapsedSeconds));
 }
 
+QString title(const ActiveScan& scan)
+{
+    // Scans of several folders of one drive (the computer's, most often)
+    // would otherwise all read as the drive.
+    const QString folder = QDir::cleanPath(scan.subpath()).section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    if (folder.isEmpty() || folder == QLatin1String("."))
+        return scan.deviceLabel();
+    return scan.deviceLabel() + QStringLiteral(" \u203A ") + folder;
+}
+
 ScanRowText describe(const ActiveScan& scan, const QDateTime& now)
 {
     using Case = ActiveScan::State::Case;
     const QLocale locale;
     ScanRowText t;
-    t.title = scan.deviceLabel();
+    t.title = title(scan);
     const ActiveScan::State& state = scan.state();
     switch (state.kind) {
     case Case::running:

@@ -58,6 +58,8 @@ int64_t rate(int64_t items, double elapsedSeconds);
 using DurationText::minutesSeconds;
 
 ScanRowText describe(const ActiveScan& scan, const QDateTime& now);
+// The device's label, and the name of the folder when only one was scanned.
+QString title(const ActiveScan& scan);
 
 } // namespace ScanRowModel
 

@@ -216,6 +216,11 @@ ScanRow::ScanRow(AppState& app, ActiveScan& scan, QWidget* parent) : QWidget(par
     refresh();
 }
 
+QString ScanRow::title() const
+{
+    return title_->text();
+}
+
 QToolButton* ScanRow::controlButton(int index) const
 {
     return index >= 0 && index < buttons_.size() && buttons_[index]->isVisibleTo(this) ? buttons_[index] : nullptr;

@@ -33,6 +33,7 @@ public:
     void refresh();
 
     QAbstractButton* issuesLink() const { return issues_; }
+    QString title() const;
     QToolButton* controlButton(int index) const;
 
 signals:

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -143,4 +144,31 @@ TEST(ThemeTintsTest, TheColumnBrowsersArrowShowsInBothPalettes)
                 best = std::max(best, ThemeTints::contrast(image.pixelColor(x, y), base));
         EXPECT_GE(best, ThemeTints::faintContrast) << ThemeTints::isDark(palette);
     }
+}
+
+// A ticked menu item with a symbol shows the same tick as one without (the
+// Kind menu's items all have symbols; Fusion drew the symbol alone, a little
+// sunken, so the chosen kinds could not be told apart).
+TEST(ThemeTintsTest, ATickedMenuItemWithASymbolShowsItsTick)
+{
+    QMenu menu;
+    QPixmap symbol(16, 16);
+    symbol.fill(QColor(200, 40, 40));
+    QAction* withSymbol = menu.addAction(QIcon(symbol), QStringLiteral("Image"));
+    QAction* plain = menu.addAction(QStringLiteral("Image"));
+    QAction* unticked = menu.addAction(QIcon(symbol), QStringLiteral("Image"));
+    for (QAction* a : {withSymbol, plain, unticked})
+        a->setCheckable(true);
+    withSymbol->setChecked(true);
+    plain->setChecked(true);
+    menu.resize(menu.sizeHint());
+    menu.ensurePolished();
+    const QImage image = menu.grab().toImage();
+    // The column of ticks and symbols, left of the titles.
+    const auto column = [&](QAction* a) {
+        const QRect r = menu.actionGeometry(a);
+        return image.copy(QRect(r.left(), r.center().y() - 7, 22, 14)).convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(column(withSymbol), column(plain)) << "the ticked item shows its tick";
+    EXPECT_NE(column(unticked), column(plain)) << "an unticked item keeps its symbol";
 }

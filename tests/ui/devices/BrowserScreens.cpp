@@ -15,6 +15,7 @@
 #include "DeviceBrowserView.h"
 #include "DisplayPrefs.h"
 #include "ScanCoordinator.h"
+#include "RenderedContrast.h"
 #include "Screenshots.h"
 #include "ScreenRegistry.h"
 #include "SymbolIcons.h"
@@ -119,6 +120,11 @@ TEST_F(BrowserScreens, OutlineAndColumnsScreenshots)
     ASSERT_TRUE(app().inspectedItem());
     EXPECT_EQ(app().inspectedItem()->path, "Photos/market.jpg");
     GuiTest::writeScreenshots(browser.get(), "browser-outline");
+    // Text reads on the rendered screen in both palettes, after each switch.
+    {
+        const QStringList faults = GuiTest::textContrastFaultsAfterSwitches(browser.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
 
     browser->setMode(BrowserMode::columns);
     ColumnBrowserView* columns = browser->columns();

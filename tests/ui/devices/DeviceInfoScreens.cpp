@@ -7,6 +7,7 @@
 #include "WindowFixture.h"
 
 #include "CatalogStore.h"
+#include "AccessibleTree.h"
 #include "Screenshots.h"
 #include "SidebarModel.h"
 #include "SidebarView.h"
@@ -169,6 +170,8 @@ TEST_F(DeviceInfoScreens, TheSheetOnAFixtureDevice)
     QDialog* dialog = window().presenter()->shownDialog();
     EXPECT_EQ(dialog->size(), QSize(640, 720));
     GuiTest::writeScreenshots(dialog, "device-info");
+    const QStringList faults = GuiTest::accessibilityFaults(dialog);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 
     // The lower sections with results: a check that found bit rot and a
     // missing file, and the retirement advice with a drive that has room.

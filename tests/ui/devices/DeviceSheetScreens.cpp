@@ -10,6 +10,7 @@
 #include "MountTable.h"
 #include "NewDriveSheet.h"
 #include "OnboardingView.h"
+#include "AccessibleTree.h"
 #include "Screenshots.h"
 #include "ScreenRegistry.h"
 #include "SheetPresenter.h"
@@ -67,6 +68,8 @@ TEST_F(DeviceSheetScreens, NewVolumeSheetTypedIntoAndAddedWithReturn)
     QTest::keyClicks(sheet->findChild<QLineEdit*>("location"), "Shelf B, box 3");
     EXPECT_TRUE(sheet->caseNumberShown());
     GuiTest::writeScreenshots(&dialog(), "new-volume");
+    const QStringList faults = GuiTest::accessibilityFaults(&dialog());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 
     label->setFocus();
     QTest::keyClick(label, Qt::Key_Return);

@@ -7,6 +7,7 @@
 
 #include "CatalogStore.h"
 #include "DashboardView.h"
+#include "RenderedContrast.h"
 #include "Screenshots.h"
 #include "ScreenRegistry.h"
 #include "SymbolIcons.h"
@@ -91,6 +92,11 @@ TEST_F(DashboardScreens, AChipSelectsItsDeviceAndTheScreenIsWritten)
     QTest::qWait(50);
 
     GuiTest::writeScreenshots(&view, "dashboard");
+    // Text reads on the rendered screen in both palettes, after each switch.
+    {
+        const QStringList faults = GuiTest::textContrastFaultsAfterSwitches(&view);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
     QTest::qWait(20); // the palette change redraws the rows
     QToolButton* chip = nullptr;
     for (QToolButton* b : view.findChildren<QToolButton*>("attentionChip"))

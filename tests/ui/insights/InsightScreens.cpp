@@ -9,6 +9,7 @@
 #include "CopyJob.h"
 #include "DuplicatesModel.h"
 #include "DuplicatesView.h"
+#include "RenderedContrast.h"
 #include "Screenshots.h"
 #include "SpaceMapModel.h"
 #include "SpaceMapView.h"
@@ -111,6 +112,11 @@ TEST_F(InsightScreens, SpaceMapHoverOpenAndBreadcrumb)
     view.packButton()->click();
     ASSERT_TRUE(view.adviceBox()->isVisible());
     GuiTest::writeScreenshots(&view, "space-map");
+    // Text reads on the rendered screen in both palettes, after each switch.
+    {
+        const QStringList faults = GuiTest::textContrastFaultsAfterSwitches(&view);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
 
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, centre(tiles[0]));
     ASSERT_TRUE(turnUntil([&] { return !view.model().loading() && view.model().pathStack() == QStringList{"Photos"}; }));
@@ -198,6 +204,11 @@ TEST_F(InsightScreens, WantedListAndTheCopyBanner)
     QTest::qWait(30);
     EXPECT_FALSE(view.banner()->isVisible());
     GuiTest::writeScreenshots(&view, "wanted-list");
+    // Text reads on the rendered screen in both palettes, after each switch.
+    {
+        const QStringList faults = GuiTest::textContrastFaultsAfterSwitches(&view);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
 
     const QString dest = dir.file("picked");
     QDir().mkpath(dest);

@@ -8,6 +8,7 @@
 #include "ItemInspector.h"
 #include "OfflineGuidanceCard.h"
 #include "RegistryRecord.h"
+#include "RenderedContrast.h"
 #include "Screenshots.h"
 
 #include "AttributeGroups.h"
@@ -128,6 +129,11 @@ TEST_F(InspectorScreens, anOnlinePhotoWithItsThumbnailCopiesAndSimilarImage)
     inspector->actionButton("Quick Look")->click();
     EXPECT_EQ(looked, QStringList{mountPath + "/Photos/2019/Tokyo Tower.jpg"});
     GuiTest::writeScreenshots(&view, "inspector-online");
+    // Text reads on the rendered screen in both palettes, after each switch.
+    {
+        const QStringList faults = GuiTest::textContrastFaultsAfterSwitches(&view);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
 
     // A tag typed with spaces around it, then Return.
     QSignalSpy written(&inspector->loader(), &InspectorLoader::writeFinished);

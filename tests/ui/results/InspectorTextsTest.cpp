@@ -2,6 +2,8 @@
 // the transcript's time format and the metadata order.
 #include "InspectorTexts.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 using namespace qm;
@@ -63,6 +65,8 @@ TEST(InspectorInfoRows, showsOnlyTheRowsThatApply)
         {"an empty file", [](CatalogRow& r) { r.size = 0; }, drive, "Size", "<0 B> (0 bytes)"},
         {"digit grouping", [](CatalogRow&) {}, drive, "Size", "<1234567 B> (1,234,567 bytes)"},
         {"no creation date", [](CatalogRow& r) { r.created.reset(); }, drive, "Created", "-"},
+        {"a creation date the file system gave as zero",
+         [](CatalogRow& r) { r.created = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc()); }, drive, "Created", "-"},
         {"no modification date", [](CatalogRow& r) { r.modified.reset(); }, drive, "Modified", "-"},
         {"a date", [](CatalogRow&) {}, drive, "Modified", "2023-06-02T09:45:00Z"},
         {"a known device", [](CatalogRow&) {}, drive, "Device", "Archive 1 (External HDD)"},

@@ -445,8 +445,12 @@ TEST_F(ResultsPaneTest, PagesLoadMoreCountingHiddenRowsAndTheGridSelectsAsClicke
     click(first, Qt::ControlModifier);
     EXPECT_EQ(v->selection(), QSet<int64_t>{id2}) << "Ctrl-click deselects and keeps the rest";
     QTest::mousePress(grid->viewport(), Qt::RightButton, {}, grid->visualRect(first).center());
-    EXPECT_EQ(v->selection(), QSet<int64_t>{id2}) << "a right-click leaves the selection";
-    EXPECT_EQ(v->menuRows(id1).size(), 1) << "the menu of an unselected cell acts on it alone";
+    EXPECT_EQ(v->selection(), QSet<int64_t>{id1}) << "a right-click selects the cell the menu acts on";
+    EXPECT_EQ(v->menuRows(id1).size(), 1) << "the menu of that cell acts on it alone";
+    click(second, Qt::ControlModifier);
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, grid->visualRect(second).center());
+    EXPECT_EQ(v->selection(), (QSet<int64_t>{id1, id2})) << "a right-click inside the selection keeps it";
+    click(first, Qt::ControlModifier);
     EXPECT_EQ(grid->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
               ResultRowSource::rowOf(first)->name + QStringLiteral(", offline, Archive A"));
     click(second, {});

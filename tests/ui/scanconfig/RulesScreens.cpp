@@ -8,6 +8,7 @@
 #include "DeviceScanRules.h"
 #include "DevicesSettingsPane.h"
 #include "ScanningSettingsPane.h"
+#include "RenderedContrast.h"
 #include "Screenshots.h"
 #include "SymbolIcons.h"
 #include "TimesEditor.h"
@@ -60,6 +61,11 @@ TEST_F(RulesScreens, ScanningTabTickedOnShowsTheTimes)
     EXPECT_TRUE(stored.enabled);
     EXPECT_EQ(stored.times, (QList<TimeOfDay>{TimeOfDay{120}}));
     GuiTest::writeScreenshots(&pane, "settings-scanning");
+    // Text reads on the rendered screen in both palettes, after each switch.
+    {
+        const QStringList faults = GuiTest::textContrastFaultsAfterSwitches(&pane);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
 }
 
 TEST_F(RulesScreens, RulesEditorOfADeviceWithItsCoverage)

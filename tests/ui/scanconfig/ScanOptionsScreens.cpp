@@ -8,6 +8,7 @@
 #include "CaptureViews.h"
 #include "FutureWait.h"
 #include "ScanOptionsForm.h"
+#include "AccessibleTree.h"
 #include "Screenshots.h"
 #include "ScreenRegistry.h"
 #include "SheetPresenter.h"
@@ -66,6 +67,10 @@ TEST_F(ScanOptionsScreens, DeepAndReturnStartADeepScan)
     ASSERT_TRUE(turnUntil([&] { return sheet->mix().has_value(); }));
 
     GuiTest::writeScreenshots(dialog, "scan-options");
+    const QStringList faults = GuiTest::accessibilityFaults(dialog);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    // The exclude patterns are named as such, not after their section.
+    EXPECT_FALSE(GuiTest::accessibleNames(dialog).contains("Traversal"));
     // Scrolled down to the capture profile, as the user would.
     sheet->findChild<QScrollArea*>("scanSheetScroll")->ensureWidgetVisible(sheet->form()->picker(), 0, 60);
     QAbstractButton* deep = sheet->form()->picker()->segment(ScanProfile::deep);

@@ -174,6 +174,29 @@ TEST_F(Editors, TriStatePickerWritesFalseForOff)
     EXPECT_EQ(picker.currentText(), "On");
 }
 
+// Hours and minutes, whatever the locale's own short format carries.
+TEST_F(Editors, TimesShowHoursAndMinutesOnly)
+{
+    const QLocale previous;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Finnish)}) {
+        QLocale::setDefault(locale);
+        TimeOfDay value{22 * 60 + 5};
+        TimeField field(bind(value));
+        QList<TimeOfDay> list{TimeOfDay{6 * 60 + 30}};
+        TimesEditor editor(bind(list));
+        for (QTimeEdit* shown : {static_cast<QTimeEdit*>(&field), editor.timeFields().value(0)}) {
+            ASSERT_NE(shown, nullptr);
+            EXPECT_FALSE(shown->displayFormat().contains('s')) << locale.name().toStdString() << ": "
+                                                                << shown->displayFormat().toStdString();
+            EXPECT_TRUE(shown->displayFormat().contains('m')) << locale.name().toStdString();
+            EXPECT_FALSE(shown->text().isEmpty());
+        }
+        EXPECT_EQ(field.text(), QLocale().toString(QTime(22, 5), ScheduleValueRules::hourMinuteFormat(QLocale())));
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST_F(Editors, TimeFieldWritesTheClockTimeAsItIs)
 {
     TimeOfDay value{1320};

@@ -10,10 +10,13 @@
 #include "FilterBar.h"
 #include "QueryChipStrip.h"
 #include "QueryParser.h"
+#include "RenderedContrast.h"
 #include "Screenshots.h"
 #include "SearchScopeChips.h"
 #include "SearchSyntaxView.h"
+#include "ThemeTints.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -99,6 +102,33 @@ TEST_F(SearchScreens, FilterBar)
     bar->modified()->click();
     window.resize(1180, 60);
     GuiTest::writeScreenshots(&window, QStringLiteral("filter-bar"));
+    // Text reads on the rendered screen in both palettes, after each switch.
+    {
+        const QStringList faults = GuiTest::textContrastFaultsAfterSwitches(&window);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
+    // The chosen segment of the availability picker stands out from the
+    // others as a graphic must, and its name reads on it, in both palettes.
+    QList<QPushButton*> segments;
+    for (QPushButton* b : bar->findChildren<QPushButton*>())
+        if (b->isCheckable() && b->group())
+            segments << b;
+    ASSERT_EQ(segments.size(), 3);
+    for (const QPalette& palette : {GuiTest::darkPalette(), GuiTest::lightPalette()}) {
+        GuiTest::usePalette(palette);
+        QTest::qWait(50);
+        const QImage image = window.grab().toImage();
+        const auto box = [&](QPushButton* b) { return QRect(b->mapTo(&window, QPoint(3, 3)), b->size() - QSize(6, 6)); };
+        QPushButton* chosen = nullptr;
+        QPushButton* other = nullptr;
+        for (QPushButton* b : segments)
+            (b->isChecked() ? chosen : other) = b;
+        ASSERT_TRUE(chosen && other);
+        EXPECT_GE(ThemeTints::contrast(GuiTest::groundColour(image, box(chosen)), GuiTest::groundColour(image, box(other))),
+                  ThemeTints::faintContrast)
+            << ThemeTints::isDark(palette);
+        EXPECT_GE(GuiTest::inkContrast(image, box(chosen)), ThemeTints::readableContrast) << ThemeTints::isDark(palette);
+    }
 }
 
 TEST_F(SearchScreens, QueryAndScopeChips)

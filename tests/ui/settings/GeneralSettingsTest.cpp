@@ -142,7 +142,8 @@ TEST_F(GeneralSettingsTest, TheLoginItemIsAnAutostartEntryWrittenAndRemoved)
     entry.close();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(text.contains("\nType=Application\n"));
-    EXPECT_TRUE(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath() + "\"\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath() + "\" --background\n"))
+        << text.toStdString();
     // Written under another name and renamed: nothing else is left there.
     EXPECT_EQ(QDir(configHome + "/autostart").entryList(QDir::Files | QDir::Hidden),
               QStringList{"quillmarsh.desktop"});

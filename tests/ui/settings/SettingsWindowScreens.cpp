@@ -5,6 +5,7 @@
 // both palettes.
 #include "ResultsFixture.h"
 
+#include "AccessibleTree.h"
 #include "DisplaySettingsPane.h"
 #include "GeneralSettings.h"
 #include "ResultsRules.h"
@@ -128,6 +129,26 @@ TEST_F(SettingsWindowScreens, EveryPaneOfOursScreenshots)
         GuiTest::writeScreenshots(&v, QString("settings-") + tag);
         view.reset();
     }
+}
+
+// A screen reader walking every tab finds a name on each control and the
+// role it looks like.
+TEST_F(SettingsWindowScreens, EveryControlOfEveryTabHasANameAndItsRole)
+{
+    app().store();
+    catalogued("Travel", {"uuid:travel"});
+    catalogued("Archive", {"uuid:archive"});
+    for (const SettingsView::Tab& tab : SettingsView::tabs()) {
+        SettingsView& v = shown(tab.tag);
+        const QStringList faults = GuiTest::accessibilityFaults(&v);
+        EXPECT_TRUE(faults.isEmpty()) << tab.tag.toStdString() << ":\n" << faults.join("\n").toStdString();
+        view.reset();
+    }
+    // Steppers say what they change, not only which way.
+    SettingsView& general = shown("general");
+    const QStringList names = GuiTest::accessibleNames(&general);
+    EXPECT_FALSE(names.contains("Increase")) << names.join(" | ").toStdString();
+    EXPECT_FALSE(names.contains("Decrease")) << names.join(" | ").toStdString();
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QSystemTrayIcon>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -188,6 +191,50 @@ TEST_F(TrayMenuTest, TheIconFollowsTheGeneralPanesTrayTogglesAtOnce)
         // No turn of the event loop and no rebuild in between.
         EXPECT_EQ(tray.shown(), s.shown) << s.what;
     }
+}
+
+// A click on the icon (or a StatusNotifier host's Activate, which Qt
+// reports the same way) brings the window back; the icon is the program's
+// own, not a drive's.
+TEST_F(TrayMenuTest, AClickOnTheIconOpensTheWindowAndTheIconIsTheProgramsOwn)
+{
+    QPixmap own(32, 32);
+    own.fill(QColor(10, 120, 90));
+    const QIcon previous = QGuiApplication::windowIcon();
+    QGuiApplication::setWindowIcon(QIcon(own));
+    const auto restore = qScopeGuard([&] { QGuiApplication::setWindowIcon(previous); });
+    TrayIcon tray(app(), [this] { ++opened; }, [] { return true; });
+    emit tray.icon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(opened, 1);
+    emit tray.icon()->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(opened, 1) << "the right button only opens the menu";
+    EXPECT_EQ(tray.currentIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGB32),
+              own.toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// A tray that appears after the program started shows the icon within a
+// couple of seconds, and the open General pane stops saying there is none.
+TEST_F(TrayMenuTest, ATrayThatStartsLaterIsFollowedAtOnce)
+{
+    bool there = false;
+    const std::function<bool()> paneTray = GeneralSettings::trayAvailable();
+    GeneralSettings::trayAvailable() = [&] { return there; };
+    const auto restore = qScopeGuard([&] { GeneralSettings::trayAvailable() = paneTray; });
+    TrayIcon tray(app(), {}, [&] { return there; });
+    GeneralSettings pane(app());
+    EXPECT_FALSE(tray.shown());
+    EXPECT_FALSE(pane.keepRunningToggle()->isEnabled());
+    EXPECT_FALSE(pane.noTrayCaption()->isHidden());
+    there = true;
+    scheduler->advance(2500);
+    EXPECT_TRUE(tray.shown());
+    EXPECT_TRUE(pane.keepRunningToggle()->isEnabled());
+    EXPECT_TRUE(pane.noTrayCaption()->isHidden());
+    // And when it goes again.
+    there = false;
+    scheduler->advance(2500);
+    EXPECT_FALSE(tray.shown());
+    EXPECT_FALSE(pane.noTrayCaption()->isHidden());
 }
 
 TEST(TrayVisibility, EitherSettingAsksForTheIcon)

@@ -6,6 +6,8 @@
 // overlay are written as screenshots.
 #include "WindowFixture.h"
 
+#include "AccessibleTree.h"
+
 #include "AdvancedSearchSheet.h"
 #include "BannerView.h"
 #include "CatalogStore.h"
@@ -15,6 +17,7 @@
 #include "DuplicatesModel.h"
 #include "DuplicatesView.h"
 #include "EmptyStateView.h"
+#include "FocusRing.h"
 #include "InspectorLoader.h"
 #include "InspectorView.h"
 #include "ItemInspector.h"
@@ -102,6 +105,26 @@ protected:
         QTest::qWait(50);
     }
 
+    // With the menu's shortcuts, in front: types into the search field and
+    // waits for `rows` results, the suggestion list closed again. Null when
+    // the results pane did not come.
+    ResultsView* searchFor(const QString& text, int rows)
+    {
+        MenuCommands::install(window(), app());
+        showWindow();
+        window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
+        QLineEdit* field = window().searchField();
+        field->setFocus();
+        QTest::keyClicks(field, text);
+        auto* results = qobject_cast<ResultsView*>(window().router()->currentView());
+        if (!results)
+            return nullptr;
+        EXPECT_TRUE(waitUntil([&] { return results->visibleRows().size() == rows; }, 10000));
+        window().completer()->popup()->hide();
+        return results;
+    }
+
     // Inspects the item and waits until its inspector has loaded.
     ItemInspector* inspect(int64_t id)
     {
@@ -166,6 +189,10 @@ TEST_F(MainWindowScreens, TypingShowsAllItemsAndTheWindowIsWritten)
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
     }
     GuiTest::writeScreenshots(&window(), "main-window");
+    // A screen reader finds a name on every control of the window, the
+    // results, the filter bar and the inspector.
+    const QStringList faults = GuiTest::accessibilityFaults(&window());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
     // Narrower than the names need, the buttons show their symbols, each
     // with its name as tool tip.
     app().setShowInspector(true);
@@ -203,17 +230,10 @@ TEST_F(MainWindowScreens, QuickLookInTheInspectorOpensThePreviewWindow)
 // screen. Ctrl+, opens the settings window from anywhere in the window.
 TEST_F(MainWindowScreens, TheKeyboardReachesTheResultsThePreviewAndTheSettings)
 {
-    MenuCommands::install(window(), app());
-    showWindow();
-    window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    QLineEdit* field = window().searchField();
-    field->setFocus();
-    QTest::keyClicks(field, "beach");
-    auto* results = qobject_cast<ResultsView*>(window().router()->currentView());
+    ResultsView* results = searchFor("beach", 1);
     ASSERT_NE(results, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return results->visibleRows().size() == 1; }, 10000));
-    window().completer()->popup()->hide();
+    ASSERT_EQ(results->visibleRows().size(), 1);
+    QLineEdit* field = window().searchField();
 
     QTest::keyClick(field, Qt::Key_Down);
     QAbstractItemView* list = results->tableView();
@@ -249,6 +269,79 @@ TEST_F(MainWindowScreens, TheKeyboardReachesTheResultsThePreviewAndTheSettings)
         QTest::keyClick(preview, closing);
         EXPECT_FALSE(preview->isVisible()) << closing;
     }
+}
+
+// Tab and Shift+Tab from the search field visit the same stops in opposite
+// orders, on the results and on a device's browser; every stop shows the
+// focus ring; Tab from the field reaches the results with the first row
+// chosen; Ctrl+F comes back to the field with the query selected.
+TEST_F(MainWindowScreens, TabAndShiftTabVisitTheSameStopsInOppositeOrders)
+{
+    FocusRing::install();
+    ResultsView* results = searchFor("jpg", 2);
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->visibleRows().size(), 2);
+    QLineEdit* field = window().searchField();
+
+    const auto name = [](QWidget* w) {
+        return w ? QString("%1#%2").arg(w->metaObject()->className(), w->objectName()).toStdString() : std::string("none");
+    };
+    // The stops from the field round to it again, one direction.
+    const auto walk = [&](bool backwards) {
+        QList<QWidget*> stops;
+        field->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 120; ++i) {
+            QWidget* from = QApplication::focusWidget();
+            if (!from)
+                break;
+            QTest::keyClick(from, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* now = QApplication::focusWidget();
+            if (now == field || now == from)
+                break;
+            EXPECT_EQ(FocusRing::instance()->target(), now) << "no focus ring on " << name(now);
+            stops << now;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), field) << "the walk does not come back to the field";
+        return stops;
+    };
+    const auto inside = [](QWidget* w, QWidget* area) { return w == area || area->isAncestorOf(w); };
+
+    const QList<QWidget*> forward = walk(false);
+    ASSERT_FALSE(forward.isEmpty());
+    EXPECT_EQ(forward.first(), results->tableView()) << name(forward.first());
+    EXPECT_EQ(results->selection().size(), 1) << "Tab into the table chooses its first row";
+    QList<QWidget*> backward = walk(true);
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, forward);
+    EXPECT_TRUE(std::any_of(forward.begin(), forward.end(),
+                            [&](QWidget* w) { return inside(w, window().splitter()->widget(0)); }))
+        << "the source list is a stop";
+
+    // A device's browser: the source list, the header's controls and the
+    // crumbs are stops both ways.
+    app().setSidebarSelection(SidebarItem::device(device->id()));
+    auto* browser = qobject_cast<DeviceBrowserView*>(window().router()->currentView());
+    ASSERT_NE(browser, nullptr);
+    QTest::qWait(50);
+    const QList<QWidget*> browserForward = walk(false);
+    QList<QWidget*> browserBackward = walk(true);
+    std::reverse(browserBackward.begin(), browserBackward.end());
+    EXPECT_EQ(browserBackward, browserForward);
+    for (QWidget* needed : {static_cast<QWidget*>(browser->rescanButton()), static_cast<QWidget*>(browser->infoButton())})
+        EXPECT_TRUE(browserForward.contains(needed)) << name(needed);
+    EXPECT_TRUE(std::any_of(browserForward.begin(), browserForward.end(),
+                            [&](QWidget* w) { return inside(w, window().splitter()->widget(0)); }));
+    EXPECT_GE(browserForward.size(), 6) << "forward Tab cycles through all of the screen";
+    GuiTest::writeScreenshots(&window(), "focus-ring");
+
+    // Ctrl+F selects the query, from the field itself too.
+    app().setSidebarSelection(SidebarItem::of(SidebarItem::Kind::search));
+    field->setFocus();
+    field->deselect();
+    QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->selectedText(), field->text());
+    browser = nullptr;
 }
 
 // A volume that mounts while the user types in the search field: the prompt

@@ -32,9 +32,10 @@ public:
             }
         emit scansChanged();
     }
-    ActiveScan* add(const Device& d, const ActiveScan::State& state, const QDateTime& startedAt = {})
+    ActiveScan* add(const Device& d, const ActiveScan::State& state, const QDateTime& startedAt = {},
+                    const QString& subpath = {})
     {
-        auto* s = new ActiveScan(d.id(), QUuid::createUuid(), d.label(), QStringLiteral("/media/x"), QString(),
+        auto* s = new ActiveScan(d.id(), QUuid::createUuid(), d.label(), QStringLiteral("/media/x"), subpath,
                                  ScanOptions(), false, {}, this);
         ScanProgress p = ScanProgress::fresh();
         if (startedAt.isValid())

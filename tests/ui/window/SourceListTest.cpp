@@ -531,6 +531,25 @@ TEST_F(ScanRowTest, ThePanelFollowsTheListAndItsControlsReachTheCoordinator)
     EXPECT_FALSE(panel.clearButton()->isVisible());
 }
 
+// Scans of folders of the computer each name their folder, finished or not.
+TEST_F(ScanRowTest, FolderScansNameTheirFolder)
+{
+    Device* d = addDevice("Computer", "internalDrive");
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* panel = new ScanStatusPanel(app(), feed);
+    layout->addWidget(panel);
+    host.show();
+    feed.add(*d, ActiveScan::State::finished(ScanStatus::completed), now(), "usr");
+    feed.add(*d, ActiveScan::State::finished(ScanStatus::completed), now(), "usr/share/doc/");
+    feed.add(*d, ActiveScan::State::running(), now());
+    ASSERT_EQ(panel->rows().size(), 3);
+    QStringList titles;
+    for (ScanRow* row : panel->rows())
+        titles << row->title();
+    EXPECT_EQ(titles, (QStringList{"Computer \u203A usr", "Computer \u203A doc", "Computer"}));
+}
+
 TEST_F(ScanRowTest, TheReportSaysWhatTheScanCountedAndKeepsFiveHundredProblems)
 {
     ScanSummary s;
