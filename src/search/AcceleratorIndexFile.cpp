@@ -259,12 +259,34 @@ bool readWhole(int fd, char* p, size_t n)
 struct Mapping {
     void* base = MAP_FAILED;
     size_t bytes = 0;
+    int leased = -1; // the file, open while mapped: closing it ends the lease
     ~Mapping()
     {
         if (base != MAP_FAILED)
             munmap(base, bytes);
+        if (leased >= 0)
+            ::close(leased);
     }
 };
+
+// A read lease on the open file: a program that opens it to write or cuts
+// it (cp over it) then waits until this process closes it (or for the
+// system's lease-break time), so pages mapped here stay the file's. Its
+// owner, or root, can take one on a local file nobody has open for writing.
+// A broken lease is announced with SIGIO, whose default would end the
+// process: it is ignored unless someone else handles it.
+bool takeReadLease(int fd)
+{
+    static const bool ready = [] {
+        struct sigaction now {};
+        if (::sigaction(SIGIO, nullptr, &now) != 0)
+            return false;
+        if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL)
+            return true;
+        return ::signal(SIGIO, SIG_IGN) != SIG_ERR;
+    }();
+    return ready && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+}
 
 } // namespace
 
@@ -428,6 +450,14 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
+    // Another program may rewrite the file in place while a search reads
+    // it: a mapped page the file no longer has would end the process
+    // (SIGBUS), and changed pages would no longer be what the checks below
+    // passed. Under a read lease nobody can, so the file is mapped (every
+    // page is read by the check: they are faulted in at once). Without one
+    // it is read into memory of our own, which stays what was checked; a
+    // file that changes while it is read fails those checks.
+    const bool leased = takeReadLease(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || size_t(st.st_size) < kHeaderBytes) {
         ::close(fd);
@@ -435,16 +465,18 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     }
     auto m = std::make_shared<Mapping>();
     m->bytes = size_t(st.st_size);
-    // Read into memory of our own, not mapped from the file: another program
-    // may rewrite the file in place (cp over it) while a search reads it,
-    // and a mapped page the file no longer has ends the process (SIGBUS),
-    // while pages that changed would no longer be what the checks below
-    // passed. A copy stays what was checked; a file that changes while it
-    // is read fails those checks and the search answers without it.
-    m->base = mmap(nullptr, m->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    const bool read = m->base != MAP_FAILED && readWhole(fd, static_cast<char*>(m->base), m->bytes);
-    ::close(fd);
-    if (!read || ::mprotect(m->base, m->bytes, PROT_READ) != 0)
+    bool read = false;
+    if (leased) {
+        m->base = mmap(nullptr, m->bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        m->leased = fd;
+        read = m->base != MAP_FAILED;
+    } else {
+        m->base = mmap(nullptr, m->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        read = m->base != MAP_FAILED && readWhole(fd, static_cast<char*>(m->base), m->bytes)
+            && ::mprotect(m->base, m->bytes, PROT_READ) == 0;
+        ::close(fd);
+    }
+    if (!read)
         return std::nullopt;
     const auto* p = static_cast<const unsigned char*>(m->base);
     const size_t n = m->bytes;

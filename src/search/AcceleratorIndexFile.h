@@ -1,9 +1,10 @@
 #pragma once
 // The accelerator's index kept in a file beside the catalog, so that a
 // command that runs one search can answer from it without building it: the
-// index's own arrays, each at an aligned place, read into memory in one
-// go and used where they lie (loading costs one read and a check of the
-// whole file; the arrays are not copied again). The file names
+// index's own arrays, each at an aligned place, mapped (or, when the file
+// cannot be leased against rewriting, read into memory in one go) and used
+// where they lie (loading costs a check of the whole file; the arrays are
+// not copied again). The file names
 // the catalog's search stamp it was read at (SQLiteConnection.h); whoever
 // loads it serves it only while the catalog still has that stamp.
 //
