@@ -708,12 +708,19 @@ int main(int argc, char** argv)
         queries.append(q);
         // The window knows the devices under their labels: a word inside a
         // label also finds that device's items.
-        q = query("a, inside device labels", QStringLiteral("a"));
-        for (qsizetype d = 0; d < gen.devices().size(); ++d) {
-            const QString label = QString::fromLatin1(kDeviceLabels[d % std::size(kDeviceLabels)]);
-            q.context.devices.push_back(DeviceSearchInfo{gen.devices()[d], label, label.toLower(), {}, {}});
-        }
-        queries.append(q);
+        auto inLabels = [&](const char* label, const QString& text) {
+            Query out = query(label, text);
+            for (qsizetype d = 0; d < gen.devices().size(); ++d) {
+                const QString name = QString::fromLatin1(kDeviceLabels[d % std::size(kDeviceLabels)]);
+                out.context.devices.push_back(DeviceSearchInfo{gen.devices()[d], name, name.toLower(), {}, {}});
+            }
+            return out;
+        };
+        queries.append(inLabels("a, inside device labels", QStringLiteral("a")));
+        // A word with one-letter words, one of which starts a word of a
+        // label ("a" of Archive), and one-letter words that all do.
+        queries.append(inLabels("word a e, inside labels", common + QStringLiteral(" a e")));
+        queries.append(inLabels("a d t, inside labels", QStringLiteral("a d t")));
         q = query("Load More on a (offset 1000)", QStringLiteral("a"));
         q.offset = 1000;
         queries.append(q);

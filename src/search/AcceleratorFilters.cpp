@@ -40,6 +40,7 @@ std::vector<std::string> bytesOf(const QStringList& values)
 struct Holder {
     F& out;
     bool copies;
+    const AcceleratorPlan::Tokenize* tokenize;
 
     bool operator()(const Cond::Compare& c) const
     {
@@ -109,8 +110,18 @@ struct Holder {
         return true;
     }
     bool operator()(const Cond::Always&) const { return true; }
-    // Patterns, regular expressions, folder scopes, words and anything
-    // else read what the index does not hold.
+    bool operator()(const Cond::WordsOrDevices& c) const
+    {
+        if (!tokenize)
+            return false;
+        const std::optional<AcceleratorIndex::Groups> groups = deviceWordGroups(c.words, *tokenize);
+        if (!groups)
+            return false;
+        out.wordsOrDevices.push_back({*groups, bytesOf(c.devices)});
+        return true;
+    }
+    // Patterns, regular expressions, folder scopes, other full-text
+    // conditions and anything else read what the index does not hold.
     template <class Other>
     bool operator()(const Other&) const
     {
@@ -120,11 +131,12 @@ struct Holder {
 
 } // namespace
 
-std::optional<AcceleratorIndex::ItemFilter> heldFilter(const QList<SearchCondition>& conditions, bool copies)
+std::optional<AcceleratorIndex::ItemFilter> heldFilter(const QList<SearchCondition>& conditions, bool copies,
+                                                       const AcceleratorPlan::Tokenize* tokenize)
 {
     F out;
     for (const SearchCondition& c : conditions)
-        if (!std::visit(Holder{out, copies}, c))
+        if (!std::visit(Holder{out, copies, tokenize}, c))
             return std::nullopt;
     return out;
 }

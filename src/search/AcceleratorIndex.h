@@ -198,6 +198,14 @@ public:
         bool withCopy = false, withoutCopy = false;
         std::vector<Range> ranges;
         std::vector<Set> sets;
+        // Words that also name devices, after another match: each met by
+        // a full-text row holding a phrase of every group (as anyWords),
+        // or by an item on one of the devices.
+        struct WordsOrDevices {
+            std::vector<std::vector<Phrase>> groups;
+            std::vector<std::string> devices;
+        };
+        std::vector<WordsOrDevices> wordsOrDevices;
     };
 
     // The items whose full-text row holds every phrase. `rankTerm` is the
@@ -293,6 +301,9 @@ private:
         uint64_t bytes = 0;
     };
     std::optional<uint32_t> ordinalOf(int64_t id) const;
+    // Per item: 1 when its full-text row holds a phrase of every group or
+    // it is on one of `devices`, else 0 (at most 255 groups).
+    std::vector<uint8_t> holdersOrOnDevices(const Groups& groups, const std::vector<std::string>& devices) const;
     void setDocument(uint32_t doc, const Document& d, bool newSlot);
     void removeOverlay(uint32_t doc);
     std::string_view termAt(size_t t) const;

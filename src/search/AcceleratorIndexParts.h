@@ -279,6 +279,14 @@ public:
                     pass[it->second] = s.negated ? 0 : 1;
             sets_.push_back({table, std::move(pass)});
         }
+        for (const ItemFilter::WordsOrDevices& w : filter_->wordsOrDevices) {
+            std::vector<uint8_t> pass = x.holdersOrOnDevices(w.groups, w.devices);
+            if (words_.empty())
+                words_ = std::move(pass);
+            else
+                for (size_t doc = 0; doc < words_.size(); ++doc)
+                    words_[doc] &= pass[doc];
+        }
     }
 
     bool passes(uint32_t doc) const
@@ -307,13 +315,16 @@ public:
         for (const auto& [table, pass] : sets_)
             if (!pass[x_.code_[table][doc]])
                 return false;
-        return true;
+        return words_.empty() || words_[doc];
     }
 
 private:
     const AcceleratorIndex& x_;
     const ItemFilter* filter_;
     std::vector<std::pair<int, std::vector<uint8_t>>> sets_;
+    // Per item: whether it meets every word-or-devices condition (empty
+    // when there is none).
+    std::vector<uint8_t> words_;
 };
 
 // Calls f(doc, weighted frequency) for the current base postings of term t

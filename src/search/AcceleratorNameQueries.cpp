@@ -196,18 +196,12 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
     return out;
 }
 
-AcceleratorIndex::Hits AcceleratorIndex::wordsOrDevices(const Groups& groups, const std::vector<std::string>& devices,
-                                                        bool skipRemoved, const QString* rankTerm, bool descending,
-                                                        size_t most, const ItemFilter* filter) const
+std::vector<uint8_t> AcceleratorIndex::holdersOrOnDevices(const Groups& groups,
+                                                           const std::vector<std::string>& devices) const
 {
-    if (unanswerable(filter))
-        return unanswered();
     const size_t n = ids_.size();
-    if (n == 0 || groups.empty())
-        return {};
     // Every group's documents in turn: a document's mark reaches the
     // number of groups only when it holds one of each group's phrases.
-    // (Fewer groups than a mark can count: the caller's to see to.)
     std::vector<uint8_t> mark(n, 0);
     uint64_t bytes = 0;
     std::vector<std::vector<Span>> spans;
@@ -218,6 +212,13 @@ AcceleratorIndex::Hits AcceleratorIndex::wordsOrDevices(const Groups& groups, co
             bytes += spans.back().back().bytes;
         }
     }
+    std::vector<uint8_t> onDevice(codeText_[2].size(), 0);
+    for (const std::string& d : devices)
+        if (const auto it = codes_[2].find(d); it != codes_[2].end())
+            onDevice[it->second] = 1;
+    const uint8_t all = uint8_t(groups.size());
+    if (n == 0)
+        return mark;
     const size_t threads = std::min(threadsFor(size_t(bytes / 3)), n);
     inRanges(n, threads, [&](size_t, size_t lo, size_t hi) {
         for (size_t g = 0; g < spans.size(); ++g) {
@@ -233,17 +234,26 @@ AcceleratorIndex::Hits AcceleratorIndex::wordsOrDevices(const Groups& groups, co
                         add(doc, w);
             }
         }
+        for (size_t doc = lo; doc < hi; ++doc)
+            mark[doc] = mark[doc] == all || onDevice[code_[2][doc]];
     });
-    const uint8_t all = uint8_t(groups.size());
-    std::vector<uint8_t> onDevice(codeText_[2].size(), 0);
-    for (const std::string& d : devices)
-        if (const auto it = codes_[2].find(d); it != codes_[2].end())
-            onDevice[it->second] = 1;
+    return mark;
+}
+
+AcceleratorIndex::Hits AcceleratorIndex::wordsOrDevices(const Groups& groups, const std::vector<std::string>& devices,
+                                                        bool skipRemoved, const QString* rankTerm, bool descending,
+                                                        size_t most, const ItemFilter* filter) const
+{
+    if (unanswerable(filter))
+        return unanswered();
+    if (ids_.empty() || groups.empty())
+        return {};
+    const std::vector<uint8_t> pass = holdersOrOnDevices(groups, devices);
     // With a ranking word: names equal to it first, then names starting
     // with it (ASCII letters either case), then the rest.
     const std::string term = rankTerm ? lowerASCII(*rankTerm) : std::string();
     const NameTest test = [&](size_t, uint32_t doc, std::string_view name, bool) {
-        if (mark[doc] != all && !onDevice[code_[2][doc]])
+        if (!pass[doc])
             return -1;
         if (!rankTerm)
             return 0;

@@ -106,21 +106,24 @@ bool readNameOrder(const SearchOrder& order, AcceleratorPlan& out)
 
 // The conditions after the ones the shape itself answers: the removed
 // flag when it ends them, then the rest tested in memory when every one
-// is held, else kept for SQL. False when one reads the full-text table.
-bool readConditions(QList<SearchCondition> rest, bool copies, AcceleratorPlan& out)
+// is held (words that also name devices among them, with `tokenize`),
+// else kept for SQL. False when one left to SQL reads the full-text table.
+bool readConditions(QList<SearchCondition> rest, bool copies, const AcceleratorPlan::Tokenize* tokenize,
+                    AcceleratorPlan& out)
 {
     if (!rest.isEmpty() && rest.back() == SearchCondition{Cond::Removed{false}}) {
         out.skipRemoved = true;
         rest.removeLast();
     }
+    if (rest.isEmpty())
+        return true;
+    out.columns = heldFilter(rest, copies, tokenize);
+    if (out.columns)
+        return true;
     for (const SearchCondition& c : rest)
         if (readsFullText(c))
             return false;
-    if (rest.isEmpty())
-        return true;
-    out.columns = heldFilter(rest, copies);
-    if (!out.columns)
-        out.rest = std::move(rest);
+    out.rest = std::move(rest);
     return true;
 }
 
@@ -130,7 +133,7 @@ std::optional<AcceleratorPlan> readMatch(const SearchPlan& plan, bool copies,
     AcceleratorPlan out;
     bool several = false;
     const std::optional<Groups> groups = GroupReader{tokenize, &several, &out.phraseTexts}(*plan.match);
-    if (!groups || !readMatchOrder(plan.order, out) || !readConditions(plan.conditions, copies, out))
+    if (!groups || !readMatchOrder(plan.order, out) || !readConditions(plan.conditions, copies, &tokenize, out))
         return std::nullopt;
     out.groups = *groups;
     out.shape = several ? AcceleratorPlan::Shape::phrases : AcceleratorPlan::Shape::words;
@@ -147,8 +150,8 @@ std::optional<AcceleratorPlan> readWordsOrDevices(const Cond::WordsOrDevices& he
 {
     AcceleratorPlan out;
     out.shape = AcceleratorPlan::Shape::wordsOrDevices;
-    const std::optional<Groups> groups = GroupReader{tokenize}(head.words);
-    if (!groups || groups->size() > 200)
+    const std::optional<Groups> groups = deviceWordGroups(head.words, tokenize);
+    if (!groups)
         return std::nullopt;
     out.groups = *groups;
     for (const QString& id : head.devices)
@@ -157,7 +160,7 @@ std::optional<AcceleratorPlan> readWordsOrDevices(const Cond::WordsOrDevices& he
         out.tierTerm = plan.order.rankTerm;
     else if (!readNameOrder(plan.order, out))
         return std::nullopt;
-    if (!readConditions(plan.conditions.mid(1), copies, out) || !out.rest.isEmpty())
+    if (!readConditions(plan.conditions.mid(1), copies, &tokenize, out) || !out.rest.isEmpty())
         return std::nullopt;
     return out;
 }
@@ -175,7 +178,7 @@ std::optional<AcceleratorPlan> readNames(const SearchPlan& plan, bool copies)
         const std::optional<QString> literal = containedLiteral(pattern->pattern);
         out.shape = literal ? AcceleratorPlan::Shape::nameContains : AcceleratorPlan::Shape::namePattern;
         out.pattern = literal.value_or(pattern->pattern);
-        if (!readConditions(plan.conditions.mid(1), copies, out))
+        if (!readConditions(plan.conditions.mid(1), copies, nullptr, out))
             return std::nullopt;
         return out;
     }
@@ -185,19 +188,28 @@ std::optional<AcceleratorPlan> readNames(const SearchPlan& plan, bool copies)
         out.shape = AcceleratorPlan::Shape::nameRegex;
         out.pattern = regex->pattern;
         // Candidates filtered in rounds would ask the pattern again.
-        if (!readConditions(plan.conditions.mid(1), copies, out) || !out.rest.isEmpty())
+        if (!readConditions(plan.conditions.mid(1), copies, nullptr, out) || !out.rest.isEmpty())
             return std::nullopt;
         return out;
     }
     // The empty query, or filters alone. Every item is a candidate, more
     // than a statement per candidate pays for: only held filters answer.
     out.shape = AcceleratorPlan::Shape::everything;
-    if (!readConditions(plan.conditions, copies, out) || !out.rest.isEmpty())
+    if (!readConditions(plan.conditions, copies, nullptr, out) || !out.rest.isEmpty())
         return std::nullopt;
     return out;
 }
 
 } // namespace
+
+std::optional<Groups> deviceWordGroups(const FullTextMatch& words, const AcceleratorPlan::Tokenize& tokenize)
+{
+    // A mark per item counts the groups it holds, in a byte.
+    std::optional<Groups> groups = GroupReader{tokenize}(words);
+    if (groups && groups->size() > 200)
+        return std::nullopt;
+    return groups;
+}
 
 QString AcceleratorPlan::restSQL(QList<SQLValue>& params) const
 {
@@ -220,7 +232,7 @@ std::optional<AcceleratorPlan> AcceleratorPlan::read(const SearchPlan& plan, boo
 std::optional<AcceleratorPlan> AcceleratorPlan::readFilters(const QList<SearchCondition>& conditions, bool copies)
 {
     AcceleratorPlan out;
-    if (!readConditions(conditions, copies, out))
+    if (!readConditions(conditions, copies, nullptr, out))
         return std::nullopt;
     return out;
 }

@@ -23,6 +23,9 @@
 //                                device, online, added
 //   word or device (no match)    name tiers, name asc/desc  held          memory
 //                                                           other         SQL
+//   either of the three above,   the same                   held          memory
+//     with more words naming                                other         SQL
+//     devices ("lib a e")
 //   name pattern "*x*", glob's   name asc/desc              held          memory
 //     "?" and "*" (folded LIKE)                             other         filter
 //   name regex, caseless, no     name asc/desc              held          memory
@@ -37,11 +40,16 @@
 // "held" conditions are those the index holds the columns of: Compare on
 // size or modified date (not IS NOT NULL), InList on kind (not NOT IN) or
 // device, the extension's AnyEqual, Online, Folder{false}, Removed{false},
-// Never, Always, and Copies while the index's copy flags are trusted.
-// Each is tested in memory, and only when every condition of the rest is
-// held; otherwise all of them go to SQL together. A condition that reads
-// the full-text table (WordsOrDevices after a match, a NOT over words) makes
-// the whole search SQL's.
+// Never, Always, and Copies while the index's copy flags are trusted; and,
+// after words, phrases or a word naming devices (not after a name pattern,
+// a regex or filters alone), WordsOrDevices whose words are an AND of ORs
+// of one-word phrases: a word typed beside one-letter ones that start a
+// word of a device's label, as in "lib a e" with a device "Archive". The
+// bm25 of such a search is the first match's alone, as in the statement,
+// where the others are subqueries. Each is tested in memory, and
+// only when every condition of the rest is held; otherwise all of them go
+// to SQL together. A condition left to SQL that reads the full-text table
+// (a WordsOrDevices, a NOT over words) makes the whole search SQL's.
 #include "AcceleratorIndex.h"
 #include "SearchPlan.h"
 
@@ -111,7 +119,15 @@ enum class ServedBy { memory, filter, sql };
 ServedBy servedBy(const std::optional<AcceleratorPlan>& plan);
 
 // The conditions as a filter over the index's columns; nothing when one
-// of them is not held (see the table above).
-std::optional<AcceleratorIndex::ItemFilter> heldFilter(const QList<SearchCondition>& conditions, bool copies);
+// of them is not held (see the table above). Words that also name devices
+// are held when `tokenize` is given and their groups read.
+std::optional<AcceleratorIndex::ItemFilter> heldFilter(const QList<SearchCondition>& conditions, bool copies,
+                                                       const AcceleratorPlan::Tokenize* tokenize = nullptr);
+
+// The groups of a word that also names devices, as the index reads them:
+// nothing when its match is not an AND of ORs of one-word phrases, or has
+// more groups than the index counts per item.
+std::optional<AcceleratorIndex::Groups> deviceWordGroups(const FullTextMatch& words,
+                                                         const AcceleratorPlan::Tokenize& tokenize);
 
 } // namespace qm

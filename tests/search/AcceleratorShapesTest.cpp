@@ -53,6 +53,9 @@ struct Shape {
     bool filterBar = false;
     bool folderScope = false;
     bool fuzzy = false;
+    // The devices known under their labels ("Computer", "Other"): a word
+    // starting a word of one also finds that device's items.
+    bool labels = false;
 };
 
 const Shape kShapes[] = {
@@ -110,12 +113,27 @@ const Shape kShapes[] = {
     {"removed:yes", ServedBy::sql},
     {"width:>10", ServedBy::sql},
     {"size:>1kb -ext:jpg", ServedBy::sql},
+    // Words that also name devices: alone, after other words or phrases,
+    // with held conditions; with others the whole search is SQL's.
+    {"comp", ServedBy::memory, ResultSort::relevance, true, false, false, false, true},
+    {"o c", ServedBy::memory, ResultSort::relevance, true, false, false, false, true},
+    {"c holiday", ServedBy::memory, ResultSort::name, false, false, false, false, true},
+    {"holiday o", ServedBy::memory, ResultSort::relevance, true, false, false, false, true},
+    {"holiday o c", ServedBy::memory, ResultSort::relevance, true, false, false, false, true},
+    {"holiday o", ServedBy::memory, ResultSort::name, false, false, false, false, true},
+    {"holiday o ext:txt", ServedBy::memory, ResultSort::relevance, true, true, false, false, true},
+    {"holliday o", ServedBy::memory, ResultSort::relevance, true, false, false, true, true},
+    {"\"holiday beach\" o", ServedBy::memory, ResultSort::relevance, true, false, false, false, true},
+    {"holiday o", ServedBy::sql, ResultSort::relevance, true, false, true, false, true},
+    {"holiday o width:>10", ServedBy::sql, ResultSort::relevance, true, false, false, false, true},
+    {"holiday o", ServedBy::sql, ResultSort::size, true, false, false, false, true},
 };
 
 std::string describe(const Shape& s)
 {
     return std::string("'") + s.text + "' sort " + std::to_string(int(s.sort)) + (s.ascending ? " asc" : " desc")
-        + (s.filterBar ? " +filter bar" : "") + (s.folderScope ? " +folder scope" : "") + (s.fuzzy ? " +typos" : "");
+        + (s.filterBar ? " +filter bar" : "") + (s.folderScope ? " +folder scope" : "") + (s.fuzzy ? " +typos" : "")
+        + (s.labels ? " +device labels" : "");
 }
 
 BuiltQuery builtOf(const Shape& s)
@@ -134,6 +152,9 @@ BuiltQuery builtOf(const Shape& s)
         extraParams = scope.params;
     }
     r.options.fuzzy = s.fuzzy;
+    if (s.labels)
+        r.context.devices = {DeviceSearchInfo{kDevice, QStringLiteral("Computer"), QStringLiteral("computer"), {}, {}},
+                             DeviceSearchInfo{kOtherDevice, QStringLiteral("Other"), QStringLiteral("other"), {}, {}}};
     CompileEnvironment env;
     env.calendar = r.calendar;
     env.now = r.now;

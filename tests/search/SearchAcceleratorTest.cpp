@@ -358,16 +358,40 @@ protected:
                                  "duplicate:yes holiday", "singlecopy:yes *olid*", "*olid* singlecopy:yes", "duplicate:yes kind:text",
                                  "singlecopy:yes device:Other size:>100", "duplicate:no re:^hol",
                                  "\"holiday report\" duplicate:no", "holiday-rep singlecopy:yes"}) {
-            for (int variant = 0; variant < 8 && !HasFatalFailure(); ++variant) {
-                SearchRequest r = request(QString::fromLatin1(text));
-                r.context.devices = {
-                    DeviceSearchInfo{kDevice, QStringLiteral("Computer"), QStringLiteral("computer"), {}, {}},
-                    DeviceSearchInfo{kOtherDevice, QStringLiteral("Other"), QStringLiteral("other"), {}, {}}};
-                r.sort = variant & 1 ? ResultSort::name : ResultSort::relevance;
-                r.ascending = (variant & 4) == 0;
-                r.filters.includeRemoved = variant & 2;
-                compare(r, 1000, 0);
-                compare(r, 5, variant);
+            compareVariants(text, {});
+        }
+    }
+
+    // `text` in eight variants with the devices under their labels: by
+    // relevance and by name, either direction, removed items or not; a
+    // whole page, and a short one further on.
+    void compareVariants(const char* text, SearchOptions options)
+    {
+        for (int variant = 0; variant < 8 && !HasFatalFailure(); ++variant) {
+            SearchRequest r = request(QString::fromLatin1(text), options);
+            r.context.devices = {
+                DeviceSearchInfo{kDevice, QStringLiteral("Computer"), QStringLiteral("computer"), {}, {}},
+                DeviceSearchInfo{kOtherDevice, QStringLiteral("Other"), QStringLiteral("other"), {}, {}}};
+            r.sort = variant & 1 ? ResultSort::name : ResultSort::relevance;
+            r.ascending = (variant & 4) == 0;
+            r.filters.includeRemoved = variant & 2;
+            compare(r, 1000, 0);
+            compare(r, 5, variant);
+        }
+    }
+
+    // Words that also name devices ("o" of Other, "c" and "comp" of
+    // Computer) with other words and phrases, as the window sends a word
+    // typed with one-letter ones; with typo tolerance and without.
+    void compareDeviceWords()
+    {
+        for (const char* text : {"holiday o", "holiday o c", "o c", "c o holiday", "report c ext:txt",
+                                 "\"holiday report\" o", "hol* comp", "holiday OR beach o", "o holiday size:>100",
+                                 "photo c kind:image", "o holiday duplicate:no", "c beach 2024"}) {
+            for (const bool fuzzy : {false, true}) {
+                SearchOptions options;
+                options.fuzzy = fuzzy;
+                compareVariants(text, options);
             }
         }
     }
@@ -396,6 +420,7 @@ void SearchAcceleratorTest::differential()
     compareMany(220);
     compareMany(120, true);
     compareCopies();
+    compareDeviceWords();
     // The catalog holds both: items with copies and items without.
     for (const char* text : {"duplicate:yes", "singlecopy:yes"}) {
         const int64_t found = search->search(request(QString::fromLatin1(text)), 1000, 0).total;
@@ -425,6 +450,7 @@ void SearchAcceleratorTest::differential()
     store->writeBatch(inserts, updates, touched, scan, at(1'706'000'000));
     store->markRemoved(kDevice, kVolume, std::nullopt, scan, at(1'706'000'000));
     compareMany(80);
+    compareDeviceWords();
     // Copies gone with the rows marked removed, and new ones: asked of SQL
     // until the index is built again, then of the index.
     compareCopies();
@@ -484,6 +510,7 @@ void SearchAcceleratorTest::differential()
     // A whole device goes, then a folder of the other.
     store->deleteDevice(kOtherDevice);
     compareMany(50);
+    compareDeviceWords();
     comparePhrasesRebuilt(20);
     store->deleteSubtree(kDevice, kVolume, QStringLiteral("Root"));
     compareMany(20);
@@ -559,7 +586,8 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
     }
     // A word that starts a word of a device's name also finds that device's
     // items, alone, with filters and by name.
-    for (const char* text : {"comp", "o", "comput ext:txt", "oth kind:text"}) {
+    for (const char* text : {"comp", "o", "comput ext:txt", "oth kind:text", "holiday o", "o c", "report c ext:txt",
+                             "\"holiday beach\" o"}) {
         for (const ResultSort sort : {ResultSort::relevance, ResultSort::name}) {
             SCOPED_TRACE(text);
             SearchRequest r = request(QString::fromLatin1(text));
