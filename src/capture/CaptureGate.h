@@ -1,9 +1,10 @@
 #pragma once
-// A limit on how many captures run one memory-hungry step at once (the label
-// detector's activations, a text-recognition engine with its page): up to
-// six captures run in parallel, and six of these steps side by side cost
-// more memory than a user's laptop should give a scan, while two keep the
-// cores as busy, since the other captures go on with their cheaper steps.
+// A limit on how many captures run one memory-hungry step at once (a
+// text-recognition engine with its page, a full-size HEIF or raw decode): up
+// to six captures run in parallel, and six of these steps side by side cost
+// more memory than a user's laptop should give a scan, while the other
+// captures go on with their cheaper steps. Each turn taken costs time, so
+// the label detector, most of a Standard scan's work, takes none.
 #include <semaphore>
 
 namespace qm {

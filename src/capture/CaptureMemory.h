@@ -11,7 +11,9 @@ namespace qm::CaptureMemory {
 // back to the system as soon as they are freed. Set once, on first use.
 void mapLargeBuffers();
 
-// Hands what the thread pools hold free back to the system.
+// Hands what the thread pools hold free back to the system. It walks every
+// pool and costs the next step its pages again, so it follows only the rare
+// full-size decodes, not each label run or text reading.
 void giveBack();
 
 } // namespace qm::CaptureMemory

@@ -1,6 +1,7 @@
 #include "GraphModel.h"
 
 #include "NeuralKernels.h"
+#include "TensorBuffers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,15 @@ size_t Tensor::count() const
 }
 
 namespace {
+
+// The buffers of the run going on in this thread; none outside a run.
+thread_local TensorBuffers* runBuffers = nullptr;
+
+// A map's buffer of `n` floats, every one of which the caller writes.
+std::vector<float> outputBuffer(size_t n)
+{
+    return runBuffers ? runBuffers->take(n) : std::vector<float>(n);
+}
 
 float halfToFloat(uint16_t h)
 {
@@ -116,7 +126,7 @@ Tensor binary(const std::vector<Tensor*>& args, const std::vector<bool>& owned, 
     } else if (owned[1] && cb == total) {
         out = std::move(*args[1]);
     } else {
-        out.data.resize(total);
+        out.data = outputBuffer(total);
     }
     out.shape = so;
     float* o = out.data.data();
@@ -304,6 +314,11 @@ Tensor GraphModel::run(const Tensor& input, const std::string& output) const
         }
     }
 
+    TensorBuffers buffers;
+    runBuffers = &buffers;
+    const struct RunEnd {
+        ~RunEnd() { runBuffers = nullptr; }
+    } runEnd;
     std::map<std::string, Tensor> values;
     for (const Node* node : order) {
         if (node->op == "Const") {
@@ -339,8 +354,13 @@ Tensor GraphModel::run(const Tensor& input, const std::string& output) const
         Tensor result = evaluate(*node, args, owned);
         for (const auto& in : node->inputs) {
             const std::string name = in.substr(0, in.find(':'));
-            if (--uses[name] == 0 && name != output)
-                values.erase(name);
+            if (--uses[name] == 0 && name != output) {
+                auto dead = values.find(name);
+                if (dead != values.end()) {
+                    buffers.give(std::move(dead->second.data));
+                    values.erase(dead);
+                }
+            }
         }
         values[node->name] = std::move(result);
     }
@@ -388,7 +408,7 @@ Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, 
         Tensor out;
         out.shape = {1, nn::outputSize(p.inH, p.kH, p.stride, p.samePadding),
                      nn::outputSize(p.inW, p.kW, p.stride, p.samePadding), p.outC};
-        out.data.resize(out.count());
+        out.data = outputBuffer(out.count());
         const nn::Activation act = fused ? activationOf(node.fusedOps) : nn::Activation::none;
         if (depthwise) {
             nn::depthwiseConv2d(x.data.data(), p, w.data.data(), bias, act, out.data.data());
@@ -454,7 +474,7 @@ Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, 
         }
         Tensor out;
         out.shape = {1, first.shape[1], first.shape[2], channels};
-        out.data.resize(out.count());
+        out.data = outputBuffer(out.count());
         const int hw = first.shape[1] * first.shape[2];
         for (int p = 0; p < hw; ++p) {
             float* o = out.data.data() + size_t(p) * channels;
@@ -474,7 +494,7 @@ Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, 
             fail("ResizeBilinear with a bad size");
         Tensor out;
         out.shape = {1, size.ints[0], size.ints[1], x.shape[3]};
-        out.data.resize(out.count());
+        out.data = outputBuffer(out.count());
         nn::resizeBilinear(x.data.data(), x.shape[1], x.shape[2], x.shape[3], size.ints[0], size.ints[1],
                            out.data.data());
         return out;

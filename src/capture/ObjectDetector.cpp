@@ -1,7 +1,5 @@
 #include "ObjectDetector.h"
 
-#include "CaptureGate.h"
-#include "CaptureMemory.h"
 #include "GraphModel.h"
 
 #include <QCoreApplication>
@@ -105,11 +103,11 @@ std::vector<std::pair<QString, float>> classify(const QImage& image)
     }
     Tensor heat;
     try {
-        // Each run holds tens of megabytes of activations.
-        static CaptureGate gate(2);
-        const CaptureGate::Pass pass(gate);
+        // A run holds about 25 MB of activations, which it maps on its own
+        // and unmaps at its end. Runs are not made to take turns: labels are
+        // most of a Standard scan's work, and two at a time made that scan
+        // about twice as slow.
         heat = net->run(input, "tower_0/keypoints");
-        CaptureMemory::giveBack();
     } catch (const GraphModelError& e) {
         qWarning("Image labelling failed: %s", e.what());
         return {};

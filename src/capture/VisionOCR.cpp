@@ -1,7 +1,5 @@
 #include "VisionOCR.h"
 
-#include "CaptureMemory.h"
-
 #include "TextUtil.h"
 
 #include <tesseract/baseapi.h>
@@ -150,7 +148,6 @@ std::optional<QList<Observation>> observations(const QImage& image, bool accurat
     } while (it->Next(tesseract::RIL_TEXTLINE));
     it.reset();
     api->Clear();
-    CaptureMemory::giveBack();
     return lines;
 }
 
