@@ -24,8 +24,11 @@ void CatalogStore::notifyChange(const CatalogChange& change) const
         std::lock_guard lock(listenerLock_);
         listener = listener_;
     }
-    if (listener && !change.isEmpty())
-        (*listener)(change);
+    // Even a write that changed no row the listener holds moved the stamp on.
+    CatalogChange told = change;
+    told.steps = SearchStampSteps::take();
+    if (listener && (!told.isEmpty() || !told.steps.empty()))
+        (*listener)(told);
 }
 
 void CatalogStore::announceInsertedRows() const

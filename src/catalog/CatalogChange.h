@@ -4,10 +4,13 @@
 // search accelerator) can re-read exactly those rows. It names rows, never
 // values: the listener reads the committed state itself, so a change told
 // twice or late does no harm.
+#include "SearchStampSteps.h"
+
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace qm {
 
@@ -28,6 +31,9 @@ struct CatalogChange {
         bool below = false;
     };
     QList<Subtree> subtrees;
+    // The search stamp's moves made by the writes told of here (filled in
+    // by the store as it tells the listener).
+    std::vector<SearchStampStep> steps;
 
     bool isEmpty() const { return items.isEmpty() && !inserted && subtrees.isEmpty(); }
 };

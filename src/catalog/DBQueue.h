@@ -113,18 +113,35 @@ auto DBQueue::sync(F&& body) -> std::invoke_result_t<F&, SQLiteConnection&>
                                label_.toStdString());
     std::promise<T> done;
     std::future<T> result = done.get_future();
-    post([this, &done, &body]() {
+    // The search stamp's moves the writer's body made go to the asking thread (SearchStampSteps.h).
+    std::vector<SearchStampStep> steps;
+    post([this, &done, &body, &steps]() {
+        struct Steps {
+            SQLiteConnection& c;
+            std::vector<SearchStampStep>& out;
+            ~Steps() { out = c.takeStampSteps(); }
+        };
+        conn_->takeStampSteps();
         try {
             if constexpr (std::is_void_v<T>) {
-                body(*conn_);
+                {
+                    Steps taken{*conn_, steps};
+                    body(*conn_);
+                }
                 done.set_value();
             } else {
-                done.set_value(body(*conn_));
+                done.set_value([&]() -> T {
+                    Steps taken{*conn_, steps};
+                    return body(*conn_);
+                }());
             }
         } catch (...) {
             done.set_exception(std::current_exception());
         }
     });
+    result.wait();
+    if (conn_->watchesSearchTables())
+        SearchStampSteps::keep(std::move(steps));
     return result.get();
 }
 

@@ -1,5 +1,6 @@
 #include "SQLiteConnection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "RegexBudget.h"
@@ -265,23 +266,29 @@ void SQLiteConnection::stampIfWritten(bool committing)
     if (!due || !handle_)
         return;
     QString message;
-    SQLiteConnection::StatementPtr st =
-        prepare(QStringLiteral("INSERT OR REPLACE INTO meta(key,value) VALUES(?, lower(hex(randomblob(8))))"), true);
+    SearchStampStep step;
+    query(QStringLiteral("SELECT value FROM meta WHERE key=?"), {searchStampKey},
+          [&](Statement& r) { step.from = r.blob(0); });
+    SQLiteConnection::StatementPtr st = prepare(
+        QStringLiteral("INSERT OR REPLACE INTO meta(key,value) VALUES(?, lower(hex(randomblob(8)))) RETURNING value"),
+        true);
     st->bind({searchStampKey});
     int rc;
-    while ((rc = st->step()) == SQLITE_ROW) {
-    }
+    while ((rc = st->step()) == SQLITE_ROW)
+        step.to = st->blob(0);
     if (rc != SQLITE_DONE)
         message = errorMessage();
     st->reset();
     if (!message.isEmpty())
         throw SQLiteError(message);
+    stampSteps_.push_back(std::move(step));
 }
 
 void SQLiteConnection::exec(const QString& sql)
 {
     char* err = nullptr;
     int rc = SQLITE_MISUSE;
+    const size_t steps = stampSteps_.size();
     if (handle_ && watchSearch_) {
         // The stamp changes inside the transaction it stands for, so no
         // reader ever sees the new rows with the old stamp.
@@ -301,6 +308,8 @@ void SQLiteConnection::exec(const QString& sql)
             stampIfWritten(false);
         return;
     }
+    // A COMMIT that failed moved no stamp.
+    stampSteps_.resize(std::min(steps, stampSteps_.size()));
     QString message;
     if (err)
         message = QString::fromUtf8(err);

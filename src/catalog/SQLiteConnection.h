@@ -8,6 +8,7 @@
 // another thread is interrupt().
 #include "SQLValue.h"
 #include "SQLiteError.h"
+#include "SearchStampSteps.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -100,6 +102,9 @@ public:
     // SQL run through exec() always counts as a write.
     void watchSearchTables();
     static const QString searchStampKey;
+    bool watchesSearchTables() const { return watchSearch_; }
+    // The stamp's moves since the last call, oldest first (SearchStampSteps.h).
+    std::vector<SearchStampStep> takeStampSteps() { return std::exchange(stampSteps_, {}); }
 
     // Cuts the statement running on this connection short. Safe from any thread.
     void interrupt();
@@ -132,6 +137,7 @@ private:
     bool searchWrittenBare_ = false; // by a statement outside any transaction
     ItemWrites* compiling_ = nullptr; // while prepare() compiles, on a watched connection
     bool seenMarksOnly_ = false;      // the statement being stepped writes only the seen marks
+    std::vector<SearchStampStep> stampSteps_;
     std::unordered_map<QString, StatementPtr> cache_;
     std::atomic<int> regexCompiles_{0};
 };

@@ -86,6 +86,7 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d, bool newSlot
         f |= hasText;
     if (d.isDir)
         f |= folder;
+    keepCopyKey(doc, d);
     size_[doc] = d.size;
     modified_[doc] = d.modified ? *d.modified : std::nan("");
     code_[0][doc] = codeFor(0, d.kind);
@@ -235,7 +236,8 @@ size_t AcceleratorIndex::memoryBytes() const
         + movedNames_.capacity()
         + rank_.capacity() * 4 + nameHead_.capacity() + termBytes_.capacity() + size_.capacity() * 8
         + modified_.capacity() * 8 + (code_[0].capacity() + code_[1].capacity() + code_[2].capacity()) * 4
-        + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity() + wideTerms_.capacity() * 4;
+        + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity() + wideTerms_.capacity() * 4
+        + fingerprint_.capacity() * 4;
     for (const std::vector<std::string>& texts : codeText_)
         for (const std::string& t : texts)
             n += 2 * (48 + t.capacity()); // the text and its map entry

@@ -41,7 +41,10 @@
 // copy condition reads the items table), and keeps that as one flag per
 // item. Any change after the build may give other items a copy or take it
 // away, so from the first change on the flags are not trusted (queries
-// asking for them are not answered) until the next build.
+// asking for them are not answered) until the owner has read the flags of
+// every item the change may have touched again (copyPartners(),
+// setCopies()), or until the next build. For that a built index keeps a
+// short hash of each item's fingerprint.
 #include "IndexArray.h"
 
 #include <QByteArray>
@@ -157,8 +160,24 @@ public:
     std::vector<int64_t> idBounds(size_t parts) const;
     size_t terms() const { return termAt_.size(); }
     size_t memoryBytes() const;
-    // Whether the copy flags are the catalog's (nothing changed since the build).
+    // Whether the copy flags are the catalog's (nothing changed since the
+    // build, or the owner has set them again since).
     bool copiesKnown() const { return copiesKnown_; }
+
+    // ---- Copy flags after changes (AcceleratorCopies.cpp) ----
+    // The items that may share a copy key (a fingerprint, or a size and a
+    // name) with one of `ids` as the index holds them now, or with one of
+    // `docs` as given, with those themselves: never fewer than do, a few
+    // more (fingerprints are compared by a short hash and names with ASCII
+    // letters lowered), by ascending id. Nothing when more than `most`, or
+    // when the index does not keep the fingerprints (one loaded from a file).
+    std::optional<std::vector<int64_t>> copyPartners(const std::vector<int64_t>& ids,
+                                                     const std::vector<Document>& docs, size_t most) const;
+    // Sets the flags of `ids`: those in `copied` (ascending) have a copy,
+    // the others none. With `known`, the flags are the catalog's again.
+    void setCopies(const std::vector<int64_t>& ids, const std::vector<int64_t>& copied, bool known);
+    // Whether the index holds `id` with that removed flag.
+    bool removedIs(int64_t id, bool deleted) const;
 
     // ---- Queries ----
     enum class Order { relevanceWithTerm, relevance, nameAscending, nameDescending };
@@ -353,6 +372,7 @@ private:
     static Hits unanswered();
     uint32_t codeFor(int table, const std::string& text);
     void pushColumns();
+    void keepCopyKey(uint32_t doc, const Document& d);
 
     // Per item, by ordinal (position in id order).
     IndexArray<uint32_t> ids_;
@@ -407,6 +427,10 @@ private:
     int64_t totalRows_ = 0;
     int64_t totalTokens_ = 0;
     bool copiesKnown_ = false;
+    // A built index keeps, per item, a short hash of its fingerprint (0 for
+    // none; empty while no item has one, shorter when the last have none).
+    bool followsCopies_ = false;
+    std::vector<uint32_t> fingerprint_;
 };
 
 } // namespace qm

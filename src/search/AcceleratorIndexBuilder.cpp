@@ -8,7 +8,10 @@ namespace qm {
 
 // ---- Building ----
 
-AcceleratorIndex::Builder::Builder() : index_(new AcceleratorIndex) {}
+AcceleratorIndex::Builder::Builder() : index_(new AcceleratorIndex)
+{
+    index_->followsCopies_ = true;
+}
 AcceleratorIndex::Builder::~Builder() = default;
 
 void AcceleratorIndex::Builder::add(const Document& doc)

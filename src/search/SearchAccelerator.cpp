@@ -2,8 +2,10 @@
 
 #include "AcceleratorChanges.h"
 #include "AcceleratorIndexFile.h"
+#include "AcceleratorStampChain.h"
 
 #include "CatalogStore.h"
+#include "Compiler.h"
 #include "Defaults.h"
 #include "FreedMemory.h"
 #include "FullTextTokenizer.h"
@@ -39,7 +41,8 @@ Q_LOGGING_CATEGORY(lcAccelerator, "qm.search.accelerator", QtInfoMsg)
 // An overlay beyond this share of the items (or this many) asks for a rebuild.
 constexpr size_t kOverlayFloor = 50'000;
 
-QString jsonIDs(const QList<int64_t>& ids)
+template <class IDs>
+QString jsonIDs(const IDs& ids)
 {
     QString out = QStringLiteral("[");
     for (qsizetype k = 0; k < ids.size(); ++k) {
@@ -97,7 +100,10 @@ void addText(SQLiteConnection::Statement& fts, const FullTextTokenizer& tokenize
 // flags of rows whose text did not change.
 using Delta = AcceleratorChanges;
 
-Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const CatalogChange& change, int64_t maxID)
+// `alsoRead`, when given, reads whatever else must come from the same
+// snapshot, the delta at hand.
+Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const CatalogChange& change, int64_t maxID,
+                const std::function<void(const Delta&)>& alsoRead = {})
 {
     Delta out;
     std::map<int64_t, AcceleratorIndex::Document> docs;
@@ -115,6 +121,7 @@ Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const C
         slot.kind = std::move(d.kind);
         slot.ext = std::move(d.ext);
         slot.device = std::move(d.device);
+        slot.copy = std::move(d.copy);
     };
     auto text = [&](SQLiteConnection::Statement& r) {
         AcceleratorIndex::Document& slot = docs[r.int64(0)];
@@ -151,9 +158,11 @@ Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const C
                 c.query(head + QStringLiteral(" AND path>? AND path<?"),
                         {s.device, s.volume, s.path + QLatin1Char('/'), s.path + QLatin1Char('0')}, flag);
         }
+        for (auto& [id, d] : docs)
+            out.docs.push_back(std::move(d));
+        if (alsoRead)
+            alsoRead(out);
     });
-    for (auto& [id, d] : docs)
-        out.docs.push_back(std::move(d));
     return out;
 }
 
@@ -175,6 +184,83 @@ bool putDelta(const Delta& delta, AcceleratorIndex& index)
         ok = index.put(d) && ok;
     for (const auto& [id, deleted] : delta.flags)
         index.setDeleted(id, deleted);
+    return ok;
+}
+
+// Past this many items (or a twentieth of the catalog) whose copies a
+// change may have touched, their flags are left to the next build.
+constexpr size_t kCopyPartnersMost = 50'000;
+
+// What following one change reads, in one snapshot: the rows it names, the
+// snapshot's stamp, and (when `copies` asks) the items whose copy flags it
+// may have changed, with those of them that have a copy now by the copy
+// condition itself. `lock` guards `index` against searches, when it serves.
+struct Followed {
+    Delta delta;
+    QByteArray stamp;
+    std::optional<std::vector<int64_t>> partners;
+    std::vector<int64_t> copied; // ascending
+};
+
+Followed readFollowed(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const CatalogChange& change,
+                      const AcceleratorIndex& index, std::shared_mutex* lock, bool copies)
+{
+    Followed f;
+    std::shared_lock<std::shared_mutex> read;
+    if (lock)
+        read = std::shared_lock(*lock);
+    const int64_t maxID = index.maxID();
+    const size_t most = std::max(kCopyPartnersMost, index.documents() / 20);
+    if (lock)
+        read.unlock();
+    f.delta = readDelta(c, tokenizer, change, maxID, [&](const Delta& delta) {
+        f.stamp = CatalogStore::searchStampOn(c);
+        if (!copies)
+            return;
+        std::vector<int64_t> ids;
+        {
+            if (lock)
+                read.lock();
+            for (const AcceleratorIndex::Document& d : delta.docs)
+                ids.push_back(d.id);
+            // Only a removed flag that really turns changes who has a copy.
+            for (const auto& [id, deleted] : delta.flags)
+                if (!index.removedIs(id, deleted))
+                    ids.push_back(id);
+            f.partners = index.copyPartners(ids, delta.docs, most);
+            if (lock)
+                read.unlock();
+        }
+        if (!f.partners || f.partners->empty())
+            return;
+        c.query(QStringLiteral("SELECT i.id FROM items i WHERE i.id IN (SELECT value FROM json_each(?)) AND ")
+                    + Compiler::copyCondition(),
+                {jsonIDs(*f.partners)}, [&](SQLiteConnection::Statement& r) { f.copied.push_back(r.int64(0)); },
+                false);
+        std::sort(f.copied.begin(), f.copied.end());
+    });
+    return f;
+}
+
+// Puts what was read into `index`, and sets `exact` to the stamp of the
+// state it now holds exactly (empty for none): `chain` holds the stamp's
+// moves told so far. The copy flags stay trusted only when the index held
+// exactly the state before the change and holds exactly the one after, so
+// the change was the only one between. False when the index can no longer
+// keep id order.
+bool applyFollowed(const Followed& f, const CatalogChange& change, AcceleratorIndex& index,
+                   AcceleratorStampChain& chain, QByteArray& exact)
+{
+    const bool copiesBefore = index.copiesKnown() && !exact.isEmpty();
+    const bool ok = putDelta(f.delta, index);
+    chain.add(change.steps);
+    exact = chain.reaches(f.stamp) ? f.stamp : QByteArray();
+    if (f.partners) {
+        // Rows of other types than the condition compares leave it to SQL, as at a build.
+        const bool typed = std::all_of(f.delta.docs.begin(), f.delta.docs.end(),
+                                       [](const AcceleratorIndex::Document& d) { return !d.hasItem || d.copy.known; });
+        index.setCopies(*f.partners, f.copied, copiesBefore && !exact.isEmpty() && ok && typed);
+    }
     return ok;
 }
 
@@ -442,19 +528,25 @@ void SearchAccelerator::build()
     if (!pending_.isEmpty())
         refreshLater();
     if (fresh && !stopping_) {
-        // Changes committed while the build read its snapshot.
+        // Changes committed while the build read its snapshot. A commit
+        // after the snapshot that has not told its change yet gave the
+        // catalog another stamp, which the chain does not reach.
         try {
+            AcceleratorStampChain chain;
+            chain.reset(stamp);
+            QByteArray exact = stamp;
             for (const CatalogChange& change : pending_) {
-                if (!putDelta(readDelta(*conn_, *tokenizer_, change, fresh->maxID()), *fresh))
+                const Followed f = readFollowed(*conn_, *tokenizer_, change, *fresh, nullptr,
+                                                fresh->copiesKnown() && !exact.isEmpty());
+                if (!applyFollowed(f, change, *fresh, chain, exact))
                     throw std::runtime_error("item ids out of order");
             }
             {
                 std::unique_lock write(indexLock_);
                 index_ = std::move(fresh);
-                // A commit after the snapshot that has not told its change
-                // yet gave the catalog another stamp, so this one is safe.
-                exactStamp_ = pending_.isEmpty() ? stamp : QByteArray();
+                exactStamp_ = exact;
             }
+            chain_ = chain;
             ready_ = true;
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
@@ -481,12 +573,12 @@ void SearchAccelerator::onChange(const CatalogChange& change)
     // Never throws into the writer: a change that cannot be read takes the
     // accelerator out of service until a fresh build.
     try {
-        int64_t maxID = 0;
         size_t documents = 0;
+        bool copies = false;
         {
             std::shared_lock read(indexLock_);
-            maxID = index_->maxID();
             documents = index_->documents();
+            copies = index_->copiesKnown() && !exactStamp_.isEmpty();
         }
         // A change this large (a first scan's full-text rows loaded at once)
         // would ask for a rebuild after costing as much to read: the SQL
@@ -496,13 +588,14 @@ void SearchAccelerator::onChange(const CatalogChange& change)
             startBuildingLocked();
             return;
         }
-        const Delta delta = readDelta(*conn_, *tokenizer_, change, maxID);
+        // The phrases and the copy flags stay the index's when this change
+        // was the only one since the state it held exactly.
+        const Followed followed = readFollowed(*conn_, *tokenizer_, change, *index_, &indexLock_, copies);
         bool ok = false;
         size_t overlay = 0, docs = 0;
         {
             std::unique_lock write(indexLock_);
-            exactStamp_.clear();
-            ok = putDelta(delta, *index_);
+            ok = applyFollowed(followed, change, *index_, chain_, exactStamp_);
             overlay = index_->overlayDocuments();
             docs = index_->documents();
         }

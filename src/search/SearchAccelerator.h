@@ -7,8 +7,8 @@
 // case-insensitive regular expression over names, and the substring
 // fallback's names. Filters on the columns the index holds (folder flag,
 // size, modified date, kind, extension, device, removed flag, and whether
-// the item has a copy on another device, while nothing changed since the
-// build) are tested in memory, alone or with any of those; other
+// the item has a copy on another device, kept true after each change for
+// the items it may have touched) are tested in memory, alone or with any of those; other
 // conditions over the items row go to SQL over the candidates (see
 // page()). Phrases of several words (alone, prefix phrases, with words or
 // in ORs) are matched by the full-text index itself, since the index holds
@@ -42,6 +42,11 @@
 // writes and re-reads the rows each names before the write call returns,
 // so a search never sees a row the catalog no longer holds. While a build
 // runs, changes are kept and applied to the new index before it serves.
+// With each change it also reads again, in the same snapshot, the copy
+// flags of every item that may share a copy key with a changed one; when
+// the change was the only commit since the state the index held exactly
+// (the stamp moves it tells say so), the index holds exactly the new state,
+// so phrases and copy filters stay answered from memory.
 //
 // Writes made by another process on the same catalog are not seen; the
 // catalog folder's writer lock keeps them from happening while the
@@ -61,6 +66,7 @@
 // it is read at every search, so turning it off takes effect at once.
 #include "AcceleratorIndex.h"
 #include "AcceleratorPlan.h"
+#include "AcceleratorStampChain.h"
 #include "CatalogRow.h"
 #include "SearchQueryBuilder.h"
 
@@ -235,10 +241,11 @@ private:
     Defaults* defaults_;
     mutable std::unique_ptr<AcceleratorIndex> index_; // guarded by indexLock_
     // The catalog's search stamp when the index holds exactly the state
-    // that has it: after a build that met no change meanwhile, or from a
-    // file; empty once a change went in (it may be one of several
-    // committed writes whose notes have not all arrived).
+    // that has it: after a build, or from a file, and after every change
+    // whose stamp the changes told lead to (chain_); empty after a change
+    // read while another committed write had not been told yet.
     mutable QByteArray exactStamp_; // guarded by indexLock_
+    AcceleratorStampChain chain_;   // guarded by changeLock_
     mutable std::shared_mutex indexLock_;
     // The connection changes are read on, and its tokenizer.
     std::unique_ptr<SQLiteConnection> conn_; // guarded by changeLock_

@@ -490,5 +490,118 @@ TEST_F(AppStateTest, TheApplicationsSearchesUseTheAcceleratorOnceItIsBuilt)
     EXPECT_EQ(slow.total, 40);
 }
 
+// Statements the search connection starts that SQL answers a search
+// with, while traced: a page (" ORDER BY "), or any that asks the copy
+// condition (a filter over candidates too).
+struct SQLAnswers {
+    explicit SQLAnswers(CatalogStore& store) : store_(store)
+    {
+        store_.searchQ().sync([this](SQLiteConnection& c) {
+            sqlite3_trace_v2(
+                c.handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void* self, void* stmt, void*) {
+                    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+                    auto* me = static_cast<SQLAnswers*>(self);
+                    std::lock_guard lock(me->mutex);
+                    const QByteArray text(sql ? sql : "");
+                    if ((text.contains(" ORDER BY ") && !text.startsWith("SELECT pgno"))
+                        || text.contains("j.device_id <> i.device_id"))
+                        me->ran.append(QString::fromUtf8(sql));
+                    return 0;
+                },
+                this);
+        });
+    }
+    ~SQLAnswers()
+    {
+        store_.searchQ().sync([](SQLiteConnection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); });
+    }
+    QStringList take()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(ran, {});
+    }
+    CatalogStore& store_;
+    std::mutex mutex;
+    QStringList ran;
+};
+
+// In the application, a phrase of several words and a copy filter are
+// answered by the accelerator right after a write (a rescan that rewrites
+// files and gives one a copy on another drive, a tag), not by SQL until
+// the next build, and find what SQL finds.
+TEST_F(AppStateTest, PhrasesAndCopyFiltersRightAfterAWriteAreAnsweredFromMemory)
+{
+    AppState::Options o = options();
+    o.searchAccelerator = true;
+    auto app = std::make_unique<AppState>(o);
+    CatalogStore& store = app->store();
+    const QString disk = QStringLiteral("11111111-1111-4111-8111-111111111111");
+    const QString other = QStringLiteral("33333333-3333-4333-8333-333333333333");
+    const QString volume = QStringLiteral("22222222-2222-4222-8222-222222222222");
+    QList<ItemRecord> records;
+    for (int k = 0; k < 60; ++k)
+        records.append(test::itemRecord(k % 3 ? disk : other, volume, QStringLiteral("Trips/summer holiday %1.jpg").arg(k),
+                                        ItemKind::image, 100 + k % 20));
+    store.writeBatch(records, {}, {}, store.newScanNo(disk), QDateTime::currentDateTimeUtc());
+
+    auto request = [](const char* text) {
+        SearchRequest r;
+        r.text = QString::fromLatin1(text);
+        r.calendar.timeZoneID = QStringLiteral("UTC");
+        return r;
+    };
+    CatalogSearch sql(store);
+    const char* const texts[] = {"\"summer holiday\"", "duplicate:yes", "singlecopy:yes holiday",
+                                 "\"summer holiday\" duplicate:no", "\"blue whale\""};
+    // Waits out the first build: until the phrase needs no page statement.
+    {
+        PageStatements pages(store);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            app->catalogSearch().search(request(texts[0]), 10, 0);
+            if (pages.take() == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+    }
+    auto answeredFromMemory = [&](const char* when) {
+        SCOPED_TRACE(when);
+        SQLAnswers answers(store);
+        for (const char* text : texts) {
+            SCOPED_TRACE(text);
+            const SearchOutcome got = app->catalogSearch().search(request(text), 1000, 0);
+            const QStringList ran = answers.take();
+            EXPECT_TRUE(ran.isEmpty()) << ran.join(QLatin1Char(10)).toStdString();
+            const SearchOutcome want = sql.search(request(text), 1000, 0);
+            answers.take(); // the SQL's own
+            EXPECT_EQ(got.rows, want.rows);
+            EXPECT_EQ(got.total, want.total);
+        }
+    };
+    answeredFromMemory("built");
+
+    // A rescan of the disk: every fifth file rewritten (one as a copy of a
+    // file on the other drive), the rest seen again.
+    QList<std::pair<int64_t, ItemRecord>> updates;
+    QList<int64_t> seen;
+    store.writer().sync([&](SQLiteConnection& c) {
+        c.query(QStringLiteral("SELECT id, path FROM items WHERE device_id=? ORDER BY id"), {disk},
+                [&](SQLiteConnection::Statement& row) {
+                    if (row.int64(0) % 5)
+                        seen.append(row.int64(0));
+                    else if (updates.isEmpty()) // now as the other drive's first file
+                        updates.append({row.int64(0), test::itemRecord(disk, volume, QStringLiteral("Trips/summer holiday 0.jpg"),
+                                                                       ItemKind::image, 100)});
+                    else
+                        updates.append({row.int64(0), test::itemRecord(disk, volume, row.text(1), ItemKind::image, 500)});
+                });
+    });
+    store.writeBatch({}, updates, seen, store.newScanNo(disk), QDateTime::currentDateTimeUtc());
+    answeredFromMemory("after a rescan");
+    store.addTag(updates.front().first, QStringLiteral("blue whale"));
+    answeredFromMemory("after a tag");
+}
+
 } // namespace
 } // namespace qm

@@ -6,14 +6,15 @@
 // near-copies of every sort and copies that come and go; the same for the
 // index file it writes, loaded as a command loads it, and after writes
 // behind that file; and statement traces showing that a shape it does not
-// know runs as SQL, as do the copy filters between a change and the next
-// build.
+// know runs as SQL, and that phrases and the copy filters stay answered
+// from memory after every kind of write, unless a write was not told.
 #include "SearchFixture.h"
 
 #include "AcceleratorIndexFile.h"
 #include "Defaults.h"
 #include "SearchAccelerator.h"
 #include "SearchQueryBuilder.h"
+#include "WriteTransaction.h"
 
 #include <gtest/gtest.h>
 
@@ -451,8 +452,8 @@ void SearchAcceleratorTest::differential()
     store->markRemoved(kDevice, kVolume, std::nullopt, scan, at(1'706'000'000));
     compareMany(80);
     compareDeviceWords();
-    // Copies gone with the rows marked removed, and new ones: asked of SQL
-    // until the index is built again, then of the index.
+    // Copies gone with the rows marked removed, and new ones: the index
+    // read their flags again with the change, and after a build.
     compareCopies();
     accel->startBuilding();
     ASSERT_TRUE(accel->waitForBuild(20'000));
@@ -680,8 +681,7 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
 
     // A phrase's rows come from the full-text index on the accelerator's
     // own connection, so they meet the index's columns only while the index
-    // holds exactly that state: after any write, SQL answers until the
-    // next build.
+    // holds exactly that state: it still does after a write it was told of.
     {
         auto pageSQL = [&] {
             const QStringList ran = log.take();
@@ -695,7 +695,7 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         EXPECT_FALSE(pageSQL());
         insert({fileRecord("Root/holiday beach.txt")});
         const SearchOutcome got = fast->search(r, 1000, 0);
-        EXPECT_TRUE(pageSQL());
+        EXPECT_FALSE(pageSQL());
         EXPECT_EQ(idsOf(got.rows), idsOf(search->search(r, 1000, 0).rows));
         // Words still come from the index, which followed the write.
         log.take();
@@ -710,8 +710,8 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
         EXPECT_EQ(rebuilt.total, got.total);
     }
 
-    // Any write may give other items a copy or take theirs away: the copy
-    // filters go to SQL until the next build, then to the index again.
+    // Any write may give other items a copy or take theirs away: the index
+    // reads the flags of those it may have touched again with the change.
     const QString copyCheck = QStringLiteral("j.device_id <> i.device_id");
     auto copiesAsked = [&](bool ofSQL) {
         for (const char* text : {"singlecopy:yes", "duplicate:yes holiday", "*olid* duplicate:no"}) {
@@ -728,7 +728,7 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
     };
     copiesAsked(false);
     insert({fileRecord("Root/narwhal.txt")});
-    copiesAsked(true);
+    copiesAsked(false);
     accel->startBuilding();
     ASSERT_TRUE(accel->waitForBuild(20'000));
     copiesAsked(false);
@@ -739,6 +739,146 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
     log.take();
     fast->search(request(QStringLiteral("holiday")), 1000, 0);
     EXPECT_TRUE(log.take().join(QLatin1Char(' ')).contains(QStringLiteral("items_fts MATCH")));
+}
+
+// After every kind of write the application makes, phrases of several words
+// and the copy filters are still answered from memory (no page statement,
+// no copy condition run by the search), exactly as SQL answers them: the
+// index read the changed rows, and the copy flags of every item sharing a
+// fingerprint or a name and size with them, in one snapshot, and the
+// stamp's moves the writes told show it holds exactly the catalog's state.
+// A write that was not told breaks that chain: SQL answers until the next
+// build, and is still right.
+TEST_F(SearchAcceleratorTest, PhrasesAndCopyFiltersStayAnsweredFromMemoryAfterEveryKindOfWrite)
+{
+    generate(900);
+    exec("UPDATE items SET deleted=1, removed_at=1 WHERE id % 11 = 0");
+    insert({fileRecord("Root/holiday report.txt", 321), fileRecord("Root/beach summer.txt", 654),
+            fileRecord("Root/lonely walrus.txt", 777)});
+    attach();
+    StatementLog log(*store);
+    const QString copyCheck = QStringLiteral("j.device_id <> i.device_id");
+    // Who answered the searches since the last call: true when SQL did.
+    auto askedSQL = [&] {
+        const QStringList ran = log.take();
+        return std::any_of(ran.begin(), ran.end(), [&](const QString& s) {
+            return (s.contains(QStringLiteral(" ORDER BY ")) && !s.contains(QStringLiteral("json_each")))
+                || s.contains(copyCheck);
+        });
+    };
+    const char* const asked[] = {"\"holiday report\"", "\"beach summer\" duplicate:yes", "holiday-rep",
+                                 "singlecopy:yes",     "duplicate:yes walrus",          "*olid* duplicate:no",
+                                 "\"lonely walrus\" singlecopy:no", "\"sea lion\"",    "duplicate:yes kind:text"};
+    auto answeredFromMemory = [&](bool memory) {
+        for (const char* text : asked) {
+            for (const bool removedToo : {false, true}) {
+                SCOPED_TRACE(text);
+                SearchRequest r = request(QString::fromLatin1(text));
+                r.filters.includeRemoved = removedToo;
+                log.take();
+                const SearchOutcome got = fast->search(r, 1000, 0);
+                EXPECT_EQ(askedSQL(), !memory);
+                const SearchOutcome want = search->search(r, 1000, 0);
+                EXPECT_EQ(idsOf(got.rows), idsOf(want.rows));
+                EXPECT_EQ(got.total, want.total);
+            }
+        }
+    };
+    answeredFromMemory(true);
+
+    const int64_t walrus = idOf(QStringLiteral("Root/lonely walrus.txt"));
+    const int64_t report = idOf(QStringLiteral("Root/holiday report.txt"));
+    auto deviceIDs = [&](const QString& device, int every) {
+        QList<int64_t> ids;
+        store->writer().sync([&](SQLiteConnection& c) {
+            c.query(QStringLiteral("SELECT id FROM items WHERE device_id=? ORDER BY id"), {device},
+                    [&](SQLiteConnection::Statement& row) {
+                        if (row.int64(0) % every == 0)
+                            ids.append(row.int64(0));
+                    });
+        });
+        return ids;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        bool everyCopyForm = false; // every form of the copy filters compared after it
+    };
+    const Case cases[] = {
+        {"a rescan touching some files, with new ones",
+         [&] {
+             QList<std::pair<int64_t, ItemRecord>> updates;
+             for (int64_t id : deviceIDs(kDevice, 13)) {
+                 if (id == walrus || id == report)
+                     continue;
+                 ItemRecord r = item(kDevice);
+                 if (updates.size() % 3 == 0)
+                     r.hash = QStringLiteral("sha256:%1").arg(rng() % 90);
+                 updates.append({id, r});
+             }
+             QList<ItemRecord> inserts;
+             for (int k = 0; k < 30; ++k)
+                 inserts.append(item(k % 2 ? kDevice : kOtherDevice));
+             store->writeBatch(inserts, updates, deviceIDs(kDevice, 2), store->newScanNo(kDevice), at(1'706'000'000));
+         },
+         true},
+        {"a new copy of an existing file, on the other device",
+         [&] { insert({fileRecord("Other/lonely walrus.txt", 777, kOtherDevice)}); }},
+        {"a fingerprint given to a file, shared with the other device",
+         [&] {
+             ItemRecord r = fileRecord("Root/holiday report.txt", 321);
+             r.hash = QStringLiteral("sha256:7");
+             store->writeBatch({}, {{report, r}}, {}, store->newScanNo(kDevice), at(1'706'100'000));
+         }},
+        {"a copy marked removed, so its partner is no longer a copy",
+         [&] { store->markRemoved(kOtherDevice, kVolume, QStringLiteral("Other"), store->newScanNo(kOtherDevice),
+                                  at(1'706'200'000)); },
+         true},
+        {"a folder marked removed", [&] {
+             store->markRemoved(kDevice, kVolume, QStringLiteral("Root/holiday"), store->newScanNo(kDevice),
+                                at(1'706'300'000));
+         }},
+        {"an item deleted", [&] { store->deleteSubtree(kDevice, kVolume, QStringLiteral("Root/beach summer.txt")); }},
+        {"an import",
+         [&] {
+             QList<int64_t> stale;
+             store->writer().sync([&](SQLiteConnection& c) {
+                 inWriteTransaction(c, [&] {
+                     for (const char* path : {"Imported/sea lion.txt", "Imported/lonely walrus.txt"}) {
+                         ItemRecord r = fileRecord(QString::fromLatin1(path), 777, kOtherDevice);
+                         CatalogStore::insertItem(r, c, scanNo, at(1'706'400'000), store->thumbnails(), stale);
+                     }
+                 });
+             });
+             store->announceInsertedRows();
+         }},
+        {"a tag", [&] { store->addTag(walrus, QStringLiteral("sea lion")); }},
+        {"a note", [&] { store->setNote(report, QStringLiteral("beach summer plans")); }},
+        {"a tag taken off", [&] { store->removeTag(walrus, QStringLiteral("sea lion")); }},
+        {"a device deleted", [&] { store->deleteDevice(kOtherDevice); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write();
+        answeredFromMemory(true);
+        if (c.everyCopyForm)
+            compareCopies();
+        compareMany(10, true);
+        if (HasFatalFailure())
+            return;
+    }
+
+    // A write nobody was told of (a column the index does not hold): the
+    // next told write no longer leads from the state the index held, so
+    // SQL answers, rightly, until the next build.
+    exec("UPDATE items SET snap_count=snap_count+1");
+    insert({fileRecord("Root/sea lion pup.txt", 5)});
+    answeredFromMemory(false);
+    compareCopies();
+    accel->startBuilding();
+    ASSERT_TRUE(accel->waitForBuild(20'000));
+    answeredFromMemory(true);
+    EXPECT_EQ(accel->status().error, QString());
 }
 
 // The index file the build writes beside the catalog, loaded as a command
