@@ -99,6 +99,7 @@ double rescan(CatalogStore& store, int salt)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int total = 1'000'000;
     QString keep;
     for (int k = 1; k < argc; ++k) {

@@ -80,23 +80,26 @@ std::optional<std::vector<int64_t>> AcceleratorIndex::copyPartners(const std::ve
         out.erase(std::unique(out.begin(), out.end()), out.end());
         return out;
     }
-    // Sizes rule most items out by one bit.
-    std::vector<uint64_t> sizeBits(1024, 0);
-    for (const auto& [size, list] : names) {
-        const uint64_t b = uint64_t(size) & 0xFFFF;
-        sizeBits[b >> 6] |= uint64_t(1) << (b & 63);
-    }
+    // Sizes and fingerprints rule most items out by one bit each.
+    std::vector<uint64_t> sizeBits(1024, 0), printBits(1024, 0);
+    auto set = [](std::vector<uint64_t>& bits, uint64_t v) { bits[(v & 0xFFFF) >> 6] |= uint64_t(1) << (v & 63); };
+    auto has = [](const std::vector<uint64_t>& bits, uint64_t v) {
+        return (bits[(v & 0xFFFF) >> 6] >> (v & 63)) & 1;
+    };
+    for (const auto& [size, list] : names)
+        set(sizeBits, uint64_t(size));
+    for (uint32_t p : fingerprints)
+        set(printBits, p);
     const size_t n = ids_.size();
     const bool anyPrints = !fingerprints.empty() && !fingerprint_.empty();
     for (size_t ord = 0; ord < n; ++ord) {
         const uint8_t f = flags_[ord];
         if (!(f & hasItem))
             continue;
-        bool partner = anyPrints && ord < fingerprint_.size() && fingerprint_[ord]
-            && fingerprints.count(fingerprint_[ord]);
+        const uint32_t print = anyPrints && ord < fingerprint_.size() ? fingerprint_[ord] : 0;
+        bool partner = print && has(printBits, print) && fingerprints.count(print);
         if (!partner) {
-            const uint64_t b = uint64_t(size_[ord]) & 0xFFFF;
-            if (!(sizeBits[b >> 6] & (uint64_t(1) << (b & 63))))
+            if (!has(sizeBits, uint64_t(size_[ord])))
                 continue;
             const auto it = names.find(size_[ord]);
             if (it == names.end())
