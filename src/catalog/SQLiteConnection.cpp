@@ -266,21 +266,24 @@ void SQLiteConnection::stampIfWritten(bool committing)
     if (!due || !handle_)
         return;
     QString message;
+    // The move is read by plain reads on either side: a statement that
+    // opens a savepoint (RETURNING) would have the full-text index write
+    // out its pending terms here, after the flags were taken.
     SearchStampStep step;
-    query(QStringLiteral("SELECT value FROM meta WHERE key=?"), {searchStampKey},
-          [&](Statement& r) { step.from = r.blob(0); });
-    SQLiteConnection::StatementPtr st = prepare(
-        QStringLiteral("INSERT OR REPLACE INTO meta(key,value) VALUES(?, lower(hex(randomblob(8)))) RETURNING value"),
-        true);
+    const QString current = QStringLiteral("SELECT value FROM meta WHERE key=?");
+    query(current, {searchStampKey}, [&](Statement& r) { step.from = r.blob(0); });
+    SQLiteConnection::StatementPtr st =
+        prepare(QStringLiteral("INSERT OR REPLACE INTO meta(key,value) VALUES(?, lower(hex(randomblob(8))))"), true);
     st->bind({searchStampKey});
     int rc;
-    while ((rc = st->step()) == SQLITE_ROW)
-        step.to = st->blob(0);
+    while ((rc = st->step()) == SQLITE_ROW) {
+    }
     if (rc != SQLITE_DONE)
         message = errorMessage();
     st->reset();
     if (!message.isEmpty())
         throw SQLiteError(message);
+    query(current, {searchStampKey}, [&](Statement& r) { step.to = r.blob(0); });
     stampSteps_.push_back(std::move(step));
 }
 
