@@ -57,6 +57,29 @@ QList<int64_t> idsOf(const SearchOutcome& o)
     return ids;
 }
 
+// One line: the median of the runs of `r` from memory and as SQL,
+// alternating after a warm pair, the ratio, and whether both gave the same.
+void timePair(const char* label, const SearchRequest& r, CatalogSearch& fast, CatalogSearch& sql)
+{
+    std::vector<double> mine, theirs;
+    bool same = true;
+    for (int run = 0; run < gRuns + 1; ++run) {
+        auto t0 = Clock::now();
+        const SearchOutcome got = fast.search(r, 100, 0);
+        const double m = msSince(t0);
+        t0 = Clock::now();
+        const SearchOutcome want = sql.search(r, 100, 0);
+        const double s = msSince(t0);
+        same = same && idsOf(got) == idsOf(want) && got.total == want.total;
+        if (run == 0)
+            continue; // warm-up
+        mine.push_back(m);
+        theirs.push_back(s);
+    }
+    const double m = percentile(mine, 0.5), s = percentile(theirs, 0.5);
+    std::printf("%-28s %10.1f %10.1f %7.1fx  %s\n", label, m, s, s / std::max(0.01, m), same ? "yes" : "NO");
+}
+
 // The rescan: every hundredth item rewritten, the rest of their batch seen.
 double rescan(CatalogStore& store, int salt)
 {
@@ -166,25 +189,8 @@ int main(int argc, char** argv)
     std::printf("\nright after the write (ms, first page of 100 and the total); baseline: the SQL that answered "
                 "until the next build\n");
     std::printf("%-28s %10s %10s %8s  %s\n", "search", "memory", "SQL", "ratio", "same rows");
-    for (const Line& l : lines) {
-        std::vector<double> mine, theirs;
-        bool same = true;
-        for (int run = 0; run < gRuns + 1; ++run) {
-            auto t0 = Clock::now();
-            const SearchOutcome got = fast.search(l.request, 100, 0);
-            const double m = msSince(t0);
-            t0 = Clock::now();
-            const SearchOutcome want = sql.search(l.request, 100, 0);
-            const double s = msSince(t0);
-            same = same && idsOf(got) == idsOf(want) && got.total == want.total;
-            if (run == 0)
-                continue; // warm-up
-            mine.push_back(m);
-            theirs.push_back(s);
-        }
-        const double m = percentile(mine, 0.5), s = percentile(theirs, 0.5);
-        std::printf("%-28s %10.1f %10.1f %7.1fx  %s\n", l.label, m, s, s / std::max(0.01, m), same ? "yes" : "NO");
-    }
+    for (const Line& l : lines)
+        timePair(l.label, l.request, fast, sql);
     // The window knows the devices under their labels, and a word typed
     // with one-letter words that start words of them ("a" of Archive).
     {
@@ -200,27 +206,8 @@ int main(int argc, char** argv)
         };
         std::printf("\nthe window, devices under their labels (ms, first page of 100 and the total)\n");
         std::printf("%-28s %10s %10s %8s  %s\n", "search", "memory", "SQL", "ratio", "same rows");
-        for (const QString& text : {QStringLiteral("lib a e"), a + QStringLiteral(" a e"), QStringLiteral("a d t")}) {
-            const SearchRequest r = windowRequest(text);
-            std::vector<double> mine, theirs;
-            bool same = true;
-            for (int run = 0; run < gRuns + 1; ++run) {
-                auto t0 = Clock::now();
-                const SearchOutcome got = fast.search(r, 100, 0);
-                const double m = msSince(t0);
-                t0 = Clock::now();
-                const SearchOutcome want = sql.search(r, 100, 0);
-                const double s = msSince(t0);
-                same = same && idsOf(got) == idsOf(want) && got.total == want.total;
-                if (run == 0)
-                    continue;
-                mine.push_back(m);
-                theirs.push_back(s);
-            }
-            const double m = percentile(mine, 0.5), s = percentile(theirs, 0.5);
-            std::printf("%-28s %10.1f %10.1f %7.1fx  %s\n", text.toUtf8().constData(), m, s, s / std::max(0.01, m),
-                        same ? "yes" : "NO");
-        }
+        for (const QString& text : {QStringLiteral("lib a e"), a + QStringLiteral(" a e"), QStringLiteral("a d t")})
+            timePair(text.toUtf8().constData(), windowRequest(text), fast, sql);
     }
     std::printf("\nbefore, the index served these again only after a full build, 15 s after the last change:\n");
     const auto r0 = Clock::now();
