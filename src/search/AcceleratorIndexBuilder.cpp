@@ -173,6 +173,7 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
     x.depth_.shrink_to_fit();
     x.flags_.shrink_to_fit();
     x.nameHead_.shrink_to_fit();
+    x.fingerprint_.shrink_to_fit();
     x.size_.shrink_to_fit();
     x.modified_.shrink_to_fit();
     for (IndexArray<uint32_t>& codes : x.code_)
