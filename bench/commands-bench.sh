@@ -19,9 +19,11 @@
 #     states: the search index file current, right after a rescan with 1% of
 #     the files touched, and right after an import (no waiting for anything
 #     the command left running in the background); the first scan's peak
-#     memory, and the idle `quillmarsh --headless` anonymous memory 60 s
-#     after start. --tree reuses a tree made by an earlier run (its own
-#     size; it is touched, not removed).
+#     memory (updatedb's beside it), the idle `quillmarsh --headless`
+#     anonymous memory 60 s after start, and the peak of the search index
+#     file's renewer rebuilding the file; with --old, each as new/old.
+#     --tree reuses a tree made by an earlier run (its own size; it is
+#     touched, not removed).
 #   - `quillmarsh index` over a standard scan of a tree with long paths and
 #     zip archives (whose members the catalog lists), per 100,000 items.
 # At each size, and the exponent of each time between the smallest and the
@@ -231,21 +233,28 @@ idleKB() {
   kill "$pid"; wait "$pid" 2>/dev/null
 }
 if [ "$only" = search ]; then
+  declare -A peak idle renew
   for n in $sizes; do
     t=${reuse:-$work/tree-$n}
     if [ -z "$reuse" ]; then mkdir -p "$t"; echo "== $n files: generating"; tree "$t" "$n"; sync; fi
     n=$(find "$t" -type f | wc -l)
     db=""
     if command -v plocate >/dev/null && [ -n "$updatedb" ]; then
-      db="$work/plocate.db"; "$updatedb" -l 0 -U "$t" -o "$db"
+      db="$work/plocate.db"; upeak=$(calc "$(peakKB "$updatedb" -l 0 -U "$t" -o "$db") / 1024")
     fi
     for program in "$qm" $old; do
       echo "== search at $n files: $program"
       home "search"
-      printf '  %-44s %8s KB\n' "first scan, peak RSS" "$(peakKB "$program" scan "$t" --profile quick)"
+      peak[$program]=$(peakKB "$program" scan "$t" --profile quick)
+      printf '  %-44s %8s KB\n' "first scan, peak RSS" "${peak[$program]}"
       settle
-      printf '  %-44s %8s KB\n' "idle --headless, anonymous after 60 s" "$(idleKB "$program")"
+      idle[$program]=$(idleKB "$program")
+      printf '  %-44s %8s KB\n' "idle --headless, anonymous after 60 s" "${idle[$program]}"
       settle
+      # The renewer's whole rebuild of the search index file, in the foreground.
+      rm -f "$(catalog)/catalog.search-index"
+      renew[$program]=$(peakKB "$program" --renew-search-index "$(catalog)")
+      printf '  %-44s %8s KB\n' "search index file renewer, peak RSS" "${renew[$program]}"
       searchTimes "$program" "$db" "index file current"
       find "$t" -type f | awk 'NR % 100 == 0' | xargs -d '\n' touch
       "$program" scan "$t" --profile quick >/dev/null 2>&1
@@ -260,6 +269,18 @@ if [ "$only" = search ]; then
       searchTimes "$program" "$db" "right after an import of 1,000 items"
       settle
     done
+    echo "== memory at $n files (goals: first scan 300 MB beside updatedb's ${upeak:-?} MB, idle 150 MB)"
+    for program in "$qm" $old; do
+      label=new; [ "$program" = "$qm" ] || label=old
+      printf '  %-44s %8.1f MB\n' "first scan, peak RSS, $label" "$(calc "${peak[$program]} / 1024")"
+      printf '  %-44s %8.1f MB\n' "idle, anonymous at 60 s, $label" "$(calc "${idle[$program]} / 1024")"
+      printf '  %-44s %8.1f MB\n' "renewer, peak RSS, $label" "$(calc "${renew[$program]} / 1024")"
+    done
+    if [ -n "$old" ]; then
+      printf '  %-44s %8.2f\n' "first scan peak, new/old" "$(calc "${peak[$qm]} / ${peak[$old]}")"
+      printf '  %-44s %8.2f\n' "idle anonymous, new/old" "$(calc "${idle[$qm]} / ${idle[$old]}")"
+      printf '  %-44s %8.2f\n' "renewer peak, new/old" "$(calc "${renew[$qm]} / ${renew[$old]}")"
+    fi
   done
   exit 0
 fi

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -265,6 +266,9 @@ QFuture<BackupReport> BackupManager::write(bool manual, bool reveal)
     const QDateTime date = scheduler_.now();
     const Defaults* defaults = &defaults_;
     QFuture<Outcome> work = QtConcurrent::run([store, settings, dest, catalogFolder, date, defaults]() -> Outcome {
+        // The check and the copy read every page of the catalog through the
+        // writer's cache; an idle program has no use for them after.
+        const auto release = qScopeGuard([store] { store->releaseCachedPages(); });
         try {
             if (!dest.available)
                 throw BackupError(QStringLiteral("Backup destination is not available: ") + dest.path + dest.reason);

@@ -14,6 +14,7 @@
 
 #include "CatalogSearchIndexes.h"
 #include "ItemKind.h"
+#include "UnmappedReads.h"
 #include "WriteTransaction.h"
 
 #include <sqlite3.h>
@@ -305,6 +306,7 @@ void CatalogStore::restoreSearchIndexes()
 {
     CatalogChange change;
     writer().sync([&](SQLiteConnection& c) {
+        const UnmappedReads unmapped(c);
         // Until the load commits, the staged rows stay staged (and the
         // stage stays set): a failure here leaves them for the next opening.
         std::optional<SQLiteConnection::FullTextStage> stage = c.fullTextStage;

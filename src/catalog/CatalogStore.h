@@ -97,6 +97,13 @@ public:
     // write interleaves: it holds exactly the last committed state.
     void vacuumInto(const QString& destination) const;
 
+    // Empties the page caches of the writer's and the readers' connections,
+    // each on its own queue, after work that read the whole catalog once (a
+    // backup's check and copy fill the writer's cache to its limit, and it
+    // would hold that for as long as the program runs). Pages are read
+    // again from the file when next needed. Blocks until done.
+    void releaseCachedPages() const;
+
     // ---- Change listener (CatalogChange.h) ----
 
     // One listener (the search accelerator) learns after each committed

@@ -6,6 +6,7 @@
 #include "CatalogIntegrity.h"
 #include "CatalogSearchIndexes.h"
 #include "SQLiteUri.h"
+#include "UnmappedReads.h"
 #include "WriteTransaction.h"
 
 #include <QDir>
@@ -109,6 +110,8 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
     writerConn->exec(QStringLiteral("PRAGMA page_size=%1").arg(kPageSize));
     execAll(*writerConn, {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA temp_store=MEMORY",
                           "PRAGMA cache_size=-65536", "PRAGMA mmap_size=268435456"});
+    // The check, an upgrade and the indexes built below read whole tables.
+    std::optional<UnmappedReads> unmapped(std::in_place, *writerConn);
     if (uncleanEnd)
         checkCatalogIntegrity(*writerConn);
     // A catalog of a newer release is refused before the base layout could
@@ -129,6 +132,7 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
         loadStagedFullText(*writerConn);
         createSearchIndexes(*writerConn);
     });
+    unmapped.reset();
     checkpointer_ = std::make_unique<WalCheckpointer>(url_, writerConn->handle());
     writer_ = std::make_unique<DBQueue>(std::move(writerConn), QStringLiteral("catalog.writer"),
                                         QueuePriority::utility);

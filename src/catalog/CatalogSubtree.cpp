@@ -12,6 +12,7 @@
 #include "CatalogDates.h"
 #include "ItemKind.h"
 #include "ThumbnailStore.h"
+#include "UnmappedReads.h"
 #include "WriteTransaction.h"
 
 namespace qm {
@@ -280,6 +281,8 @@ QSet<QString> CatalogStore::knownSnapshotNames(const QString& device, const QStr
 CatalogStore::DeviceTotals CatalogStore::stats(const QString& device)
 {
     return writer().sync([&](SQLiteConnection& c) {
+        // Reads every row of the device once.
+        const UnmappedReads unmapped(c);
         DeviceTotals totals;
         c.query(QStringLiteral("SELECT count(*), COALESCE(sum(CASE WHEN in_archive=0 THEN size ELSE 0 END),0) "
                                "FROM items WHERE device_id=? AND deleted=0"),
