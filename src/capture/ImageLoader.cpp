@@ -5,6 +5,7 @@
 #include "FileSignature.h"
 #include "FileNames.h"
 #include "NativeFile.h"
+#include "SmoothScale.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,8 +116,7 @@ std::optional<QImage> scaledFromPlanes(const heif_image* decoded, const heif_ima
         const int w = heif_image_get_width(decoded, channel), h = heif_image_get_height(decoded, channel);
         if (!data || w <= 0 || h <= 0)
             return {};
-        return QImage(data, w, h, stride, QImage::Format_Grayscale8)
-            .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return SmoothScale::grayscale(QImage(data, w, h, stride, QImage::Format_Grayscale8), target);
     };
     const QImage y = plane(heif_channel_Y), cb = plane(heif_channel_Cb), cr = plane(heif_channel_Cr);
     if (y.isNull() || cb.isNull() || cr.isNull())
