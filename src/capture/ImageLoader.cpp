@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace qm::ImageLoader {
@@ -157,6 +159,37 @@ std::optional<QImage> scaledFromPlanes(const heif_image* decoded, const heif_ima
     return rgb;
 }
 
+// While one lives, its thread may run on the one processor it runs on now.
+// The AV1 decoder starts a thread for each processor its caller may use,
+// and with them holds some 35 MB more for a still photo, which it decodes no
+// faster than alone: it is shown one processor. Its pixels are the same
+// however many threads decode them.
+class OneProcessor {
+public:
+    OneProcessor()
+    {
+        const int cpu = ::sched_getcpu();
+        if (cpu < 0 || ::pthread_getaffinity_np(::pthread_self(), sizeof(saved_), &saved_) != 0
+            || !CPU_ISSET(cpu, &saved_))
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        narrowed_ = ::pthread_setaffinity_np(::pthread_self(), sizeof(one), &one) == 0;
+    }
+    ~OneProcessor()
+    {
+        if (narrowed_)
+            ::pthread_setaffinity_np(::pthread_self(), sizeof(saved_), &saved_);
+    }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t saved_ {};
+    bool narrowed_ = false;
+};
+
 std::optional<QImage> loadHeif(const QString& path, int maxPixel)
 {
     HeifContext heif;
@@ -166,8 +199,11 @@ std::optional<QImage> loadHeif(const QString& path, int maxPixel)
     const QSize shown(heif_image_handle_get_width(heif.handle), heif_image_handle_get_height(heif.handle));
     if (!alpha && fitted(shown, maxPixel) != shown && heif_image_handle_get_luma_bits_per_pixel(heif.handle) == 8) {
         heif_image* planes = nullptr;
-        if (heif_decode_image(heif.handle, &planes, heif_colorspace_YCbCr, heif_chroma_420, nullptr).code
-            == heif_error_Ok) {
+        const auto decoded = [&] {
+            const OneProcessor one;
+            return heif_decode_image(heif.handle, &planes, heif_colorspace_YCbCr, heif_chroma_420, nullptr);
+        }();
+        if (decoded.code == heif_error_Ok) {
             std::unique_ptr<heif_image, decltype(&heif_image_release)> owner(planes, heif_image_release);
             if (auto image = scaledFromPlanes(planes, heif.handle, maxPixel))
                 return image;
@@ -176,9 +212,12 @@ std::optional<QImage> loadHeif(const QString& path, int maxPixel)
     heif_image* decoded = nullptr;
     // Decoding applies the container's rotation and mirroring, which is the
     // orientation HEIF files are shown in.
-    if (heif_decode_image(heif.handle, &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
-            .code != heif_error_Ok)
+    const auto result = [&] {
+        const OneProcessor one;
+        return heif_decode_image(heif.handle, &decoded, heif_colorspace_RGB,
+                                 alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+    }();
+    if (result.code != heif_error_Ok)
         return std::nullopt;
     std::unique_ptr<heif_image, decltype(&heif_image_release)> owner(decoded, heif_image_release);
     int stride = 0;
