@@ -1,5 +1,6 @@
 #include "GraphModel.h"
 
+#include "KernelCrew.h"
 #include "NeuralKernels.h"
 #include "TensorBuffers.h"
 
@@ -27,13 +28,36 @@ size_t Tensor::count() const
 
 namespace {
 
+// The least values a part of an elementwise operation is split into.
+constexpr size_t kMinPartValues = size_t(1) << 15;
+
+// Calls `f(i)` for every i in [0, n), in parts over the kernel crew.
+template <class F>
+void forEachValue(size_t n, F f)
+{
+    nn::parallelFor(n, kMinPartValues, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            f(i);
+    });
+}
+
+// Calls `f(row * width)` for every row in [0, rows), in parts likewise.
+template <class F>
+void forEachRow(size_t rows, size_t width, F f)
+{
+    nn::parallelFor(rows, kMinPartValues / std::max<size_t>(width, 1) + 1, [&](size_t begin, size_t end) {
+        for (size_t row = begin; row < end; ++row)
+            f(row * width);
+    });
+}
+
 // The buffers of the run going on in this thread; none outside a run.
 thread_local TensorBuffers* runBuffers = nullptr;
 
 // A map's buffer of `n` floats, every one of which the caller writes.
-std::vector<float> outputBuffer(size_t n)
+Floats outputBuffer(size_t n)
 {
-    return runBuffers ? runBuffers->take(n) : std::vector<float>(n);
+    return runBuffers ? runBuffers->take(n) : Floats(n);
 }
 
 float halfToFloat(uint16_t h)
@@ -131,34 +155,33 @@ Tensor binary(const std::vector<Tensor*>& args, const std::vector<bool>& owned, 
     out.shape = so;
     float* o = out.data.data();
     if (ca == total && cb == total) {
-        for (size_t i = 0; i < total; ++i)
-            o[i] = f(pa[i], pb[i]);
+        forEachValue(total, [&](size_t i) { o[i] = f(pa[i], pb[i]); });
         return out;
     }
     if (cb == 1) {
         const float s = pb[0];
-        for (size_t i = 0; i < total; ++i)
-            o[i] = f(pa[i], s);
+        forEachValue(total, [&](size_t i) { o[i] = f(pa[i], s); });
         return out;
     }
     if (ca == 1) {
         const float s = pa[0];
-        for (size_t i = 0; i < total; ++i)
-            o[i] = f(s, pb[i]);
+        forEachValue(total, [&](size_t i) { o[i] = f(s, pb[i]); });
         return out;
     }
     // A per-channel vector against a map: the common case after global pooling.
     const size_t inner = size_t(so.back());
     if (ca == total && cb == inner && sb.back() == so.back()) {
-        for (size_t i = 0; i < total; i += inner)
+        forEachRow(total / inner, inner, [&](size_t i) {
             for (size_t k = 0; k < inner; ++k)
                 o[i + k] = f(pa[i + k], pb[k]);
+        });
         return out;
     }
     if (cb == total && ca == inner && sa.back() == so.back()) {
-        for (size_t i = 0; i < total; i += inner)
+        forEachRow(total / inner, inner, [&](size_t i) {
             for (size_t k = 0; k < inner; ++k)
                 o[i + k] = f(pa[k], pb[i + k]);
+        });
         return out;
     }
     fail("unsupported broadcast");
@@ -273,6 +296,23 @@ std::shared_ptr<const GraphModel> GraphModel::load(const QString& jsonPath)
         const auto& sh = c->second.shape;
         model->packed_[wname] = nn::packWeights(c->second.data.data(), sh[0] * sh[1] * sh[2], sh[3]);
     }
+    // A packed weight's own values are needed no more unless another kind of
+    // node reads them: only its shape is checked.
+    std::set<std::string> readElsewhere;
+    for (const auto& [name, node] : model->nodes_) {
+        const bool conv = node.op == "_FusedConv2D" || node.op == "Conv2D";
+        for (size_t i = 0; i < node.inputs.size(); ++i) {
+            if (!conv || i != 1)
+                readElsewhere.insert(node.inputs[i].substr(0, node.inputs[i].find(':')));
+        }
+    }
+    for (const auto& [name, packed] : model->packed_) {
+        if (!readElsewhere.count(name)) {
+            auto& data = model->constants_[name].data;
+            data.clear();
+            data.shrink_to_fit();
+        }
+    }
     return model;
 }
 
@@ -326,10 +366,9 @@ Tensor GraphModel::run(const Tensor& input, const std::string& output) const
                 fail("constant without weights: " + node->name);
             continue;
         }
-        if (node->op == "Placeholder") {
-            values[node->name] = input;
-            continue;
-        }
+        if (node->op == "Placeholder")
+            continue; // read from `input` itself
+
         std::vector<Tensor*> args;
         std::vector<bool> owned;
         for (const auto& in : node->inputs) {
@@ -339,6 +378,11 @@ Tensor GraphModel::run(const Tensor& input, const std::string& output) const
             auto c = constants_.find(name);
             if (c != constants_.end()) {
                 args.push_back(const_cast<Tensor*>(&c->second));
+                owned.push_back(false);
+                continue;
+            }
+            if (name == inputName_) {
+                args.push_back(const_cast<Tensor*>(&input));
                 owned.push_back(false);
                 continue;
             }
@@ -379,7 +423,7 @@ Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, 
         return *args[i];
     };
     if (op == "Identity")
-        return arg(0);
+        return owned.at(0) ? std::move(*args[0]) : arg(0);
     if (op == "_FusedConv2D" || op == "Conv2D" || op == "FusedDepthwiseConv2dNative" ||
         op == "DepthwiseConv2dNative") {
         const Tensor& x = image(&arg(0));
@@ -433,14 +477,11 @@ Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, 
         float* v = out.data.data();
         const size_t n = out.data.size();
         if (op == "Relu")
-            for (size_t i = 0; i < n; ++i)
-                v[i] = std::max(v[i], 0.0f);
+            forEachValue(n, [&](size_t i) { v[i] = std::max(v[i], 0.0f); });
         else if (op == "Relu6")
-            for (size_t i = 0; i < n; ++i)
-                v[i] = std::min(std::max(v[i], 0.0f), 6.0f);
+            forEachValue(n, [&](size_t i) { v[i] = std::min(std::max(v[i], 0.0f), 6.0f); });
         else
-            for (size_t i = 0; i < n; ++i)
-                v[i] = 1.0f / (1.0f + std::exp(-v[i]));
+            forEachValue(n, [&](size_t i) { v[i] = 1.0f / (1.0f + std::exp(-v[i])); });
         return out;
     }
     if (op == "Mean") {
