@@ -51,6 +51,10 @@ void forEachRow(size_t rows, size_t width, F f)
     });
 }
 
+// A pointwise map at least this large (in floats) is made band by band with
+// the depthwise convolution that reads it.
+constexpr size_t kBandedFloats = size_t(1) << 20;
+
 // The buffers of the run going on in this thread; none outside a run.
 thread_local TensorBuffers* runBuffers = nullptr;
 
@@ -360,18 +364,11 @@ Tensor GraphModel::run(const Tensor& input, const std::string& output) const
         ~RunEnd() { runBuffers = nullptr; }
     } runEnd;
     std::map<std::string, Tensor> values;
-    for (const Node* node : order) {
-        if (node->op == "Const") {
-            if (!constants_.count(node->name))
-                fail("constant without weights: " + node->name);
-            continue;
-        }
-        if (node->op == "Placeholder")
-            continue; // read from `input` itself
-
-        std::vector<Tensor*> args;
-        std::vector<bool> owned;
-        for (const auto& in : node->inputs) {
+    // The arguments of `node`, from its input `from` on.
+    const auto collect = [&](const Node& node, std::vector<Tensor*>& args, std::vector<bool>& owned,
+                             size_t from = 0) {
+        for (size_t i = from; i < node.inputs.size(); ++i) {
+            const std::string& in = node.inputs[i];
             if (in.empty() || in[0] == '^')
                 continue;
             const std::string name = in.substr(0, in.find(':'));
@@ -392,11 +389,12 @@ Tensor GraphModel::run(const Tensor& input, const std::string& output) const
             args.push_back(&v->second);
             // Reusable only when this is the last reader and the value is not
             // read twice by this very node.
-            const int readsHere = int(std::count(node->inputs.begin(), node->inputs.end(), in));
+            const int readsHere = int(std::count(node.inputs.begin(), node.inputs.end(), in));
             owned.push_back(uses[name] == readsHere && name != output);
         }
-        Tensor result = evaluate(*node, args, owned);
-        for (const auto& in : node->inputs) {
+    };
+    const auto release = [&](const Node& node) {
+        for (const auto& in : node.inputs) {
             const std::string name = in.substr(0, in.find(':'));
             if (--uses[name] == 0 && name != output) {
                 auto dead = values.find(name);
@@ -406,12 +404,117 @@ Tensor GraphModel::run(const Tensor& input, const std::string& output) const
                 }
             }
         }
+    };
+    // A large pointwise map that only the depthwise convolution after it
+    // reads is made with that one, band by band, and never whole.
+    std::map<std::string, const Node*> expandedInto; // depthwise node -> its pointwise input
+    for (const Node* node : order) {
+        if (node->op != "FusedDepthwiseConv2dNative" && node->op != "DepthwiseConv2dNative")
+            continue;
+        if (node->inputs.empty() || node->inputs[0].empty() || node->inputs[0][0] == '^')
+            continue;
+        const Node* source = nodeOf(node->inputs[0]);
+        if (source->name != output && uses[source->name] == 1 && isPointwise(*source))
+            expandedInto[node->name] = source;
+    }
+    std::set<std::string> deferred;
+    for (const Node* node : order) {
+        if (node->op == "Const") {
+            if (!constants_.count(node->name))
+                fail("constant without weights: " + node->name);
+            continue;
+        }
+        if (node->op == "Placeholder")
+            continue; // its readers read `input` itself
+        std::vector<Tensor*> args;
+        std::vector<bool> owned;
+        const auto into = expandedInto.find(node->name);
+        if (into != expandedInto.end() && deferred.count(into->second->name)) {
+            const Node& source = *into->second;
+            std::vector<Tensor*> sourceArgs;
+            std::vector<bool> sourceOwned;
+            collect(source, sourceArgs, sourceOwned);
+            collect(*node, args, owned, 1);
+            Tensor result = evaluateExpanded(source, sourceArgs, *node, args);
+            release(source);
+            release(*node);
+            values[node->name] = std::move(result);
+            continue;
+        }
+        collect(*node, args, owned);
+        const bool expands = std::any_of(expandedInto.begin(), expandedInto.end(),
+                                         [&](const auto& e) { return e.second == node; });
+        if (expands && !args.empty() && args[0]->shape.size() == 4
+            && size_t(args[0]->shape[1]) * args[0]->shape[2] * packed_.at(weightName(*node)).outC >= kBandedFloats) {
+            deferred.insert(node->name); // made by its reader; its inputs live on till then
+            continue;
+        }
+        Tensor result = evaluate(*node, args, owned);
+        release(*node);
         values[node->name] = std::move(result);
     }
     auto it = values.find(output.substr(0, output.find(':')));
     if (it == values.end())
         fail("output was not computed");
     return std::move(it->second);
+}
+
+std::string GraphModel::weightName(const Node& node)
+{
+    return node.inputs.size() < 2 ? std::string() : node.inputs[1].substr(0, node.inputs[1].find(':'));
+}
+
+bool GraphModel::isPointwise(const Node& node) const
+{
+    if (node.op != "_FusedConv2D" || node.inputs.size() < 3 || node.fusedOps.empty() || node.fusedOps[0] != "BiasAdd")
+        return false;
+    if (node.strides.size() == 4 && (node.strides[1] != 1 || node.strides[2] != 1))
+        return false;
+    const auto w = constants_.find(weightName(node));
+    return w != constants_.end() && w->second.shape.size() == 4 && w->second.shape[0] == 1
+        && w->second.shape[1] == 1 && packed_.count(w->first);
+}
+
+Tensor GraphModel::evaluateExpanded(const Node& expand, const std::vector<Tensor*>& expandArgs, const Node& depth,
+                                    const std::vector<Tensor*>& depthArgs) const
+{
+    if (expandArgs.size() < 3 || depthArgs.empty())
+        fail(depth.op + " lacks an input");
+    const Tensor& x = image(expandArgs[0]);
+    const nn::PackedWeights& ew = packed_.at(weightName(expand));
+    const Tensor& ebias = *expandArgs[2];
+    if (expandArgs[1]->shape[2] != x.shape[3] || ebias.count() != size_t(ew.outC))
+        fail(expand.op + " weights do not fit its input");
+    const Tensor& w = *depthArgs[0];
+    if (w.shape.size() != 4 || w.shape[2] != ew.outC || w.shape[3] != 1)
+        fail(depth.op + " weights do not fit its input");
+    const bool fused = depth.op[0] == '_' || depth.op.rfind("Fused", 0) == 0;
+    const float* bias = nullptr;
+    if (fused) {
+        if (depth.fusedOps.empty() || depth.fusedOps[0] != "BiasAdd" || depthArgs.size() < 2
+            || depthArgs[1]->count() != size_t(w.shape[2]))
+            fail(depth.op + " with unsupported fused operations");
+        bias = depthArgs[1]->data.data();
+    }
+    nn::Conv2DParams p;
+    p.inH = x.shape[1];
+    p.inW = x.shape[2];
+    p.inC = ew.outC;
+    p.kH = w.shape[0];
+    p.kW = w.shape[1];
+    p.outC = p.inC;
+    p.stride = depth.strides.size() == 4 ? depth.strides[1] : 1;
+    if (depth.strides.size() == 4 && depth.strides[1] != depth.strides[2])
+        fail("unequal strides");
+    p.samePadding = depth.padding != "VALID";
+    Tensor out;
+    out.shape = {1, nn::outputSize(p.inH, p.kH, p.stride, p.samePadding),
+                 nn::outputSize(p.inW, p.kW, p.stride, p.samePadding), p.outC};
+    out.data = outputBuffer(out.count());
+    nn::expandedDepthwise(x.data.data(), x.shape[3], ew, ebias.data.data(), activationOf(expand.fusedOps), p,
+                          w.data.data(), bias, fused ? activationOf(depth.fusedOps) : nn::Activation::none,
+                          out.data.data());
+    return out;
 }
 
 Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, const std::vector<bool>& owned) const
@@ -423,7 +526,7 @@ Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, 
         return *args[i];
     };
     if (op == "Identity")
-        return owned.at(0) ? std::move(*args[0]) : arg(0);
+        return !owned.empty() && owned[0] ? std::move(*args[0]) : arg(0);
     if (op == "_FusedConv2D" || op == "Conv2D" || op == "FusedDepthwiseConv2dNative" ||
         op == "DepthwiseConv2dNative") {
         const Tensor& x = image(&arg(0));

@@ -87,6 +87,13 @@ private:
     // `owned[i]` is set when args[i] is an activation no later node reads, so
     // its buffer may be reused for the result.
     Tensor evaluate(const Node& node, const std::vector<Tensor*>& args, const std::vector<bool>& owned) const;
+    // Whether `node` is a 1 x 1 convolution with stride 1 and a bias, with
+    // packed weights.
+    bool isPointwise(const Node& node) const;
+    // A pointwise node and the depthwise one that alone reads its map, as one.
+    Tensor evaluateExpanded(const Node& expand, const std::vector<Tensor*>& expandArgs, const Node& depth,
+                            const std::vector<Tensor*>& depthArgs) const;
+    static std::string weightName(const Node& node);
 
     std::map<std::string, Node> nodes_;
     std::map<std::string, nn::PackedWeights> packed_;  // convolution weights by constant name

@@ -157,9 +157,10 @@ void pointwise(const float* in, int positions, int rows, const PackedWeights& w,
         pointwiseGeneric(in, positions, rows, w, bias, out);
 }
 
-// Output rows [rowBegin, rowEnd) of a depthwise convolution.
+// Output rows [rowBegin, rowEnd) of a depthwise convolution, from input
+// rows that start at `firstRow` in `in`.
 void depthwiseKernel(const float* in, const Conv2DParams& p, const float* w, const float* bias,
-                     float* out, int rowBegin, int rowEnd, int outW, int padT, int padL)
+                     float* out, int rowBegin, int rowEnd, int outW, int padT, int padL, int firstRow = 0)
 {
     const int C = p.inC;
     for (int oy = rowBegin; oy < rowEnd; ++oy) {
@@ -175,7 +176,7 @@ void depthwiseKernel(const float* in, const Conv2DParams& p, const float* w, con
                     const int ix = ox * p.stride - padL + kx;
                     if (ix < 0 || ix >= p.inW)
                         continue;
-                    const float* ip = in + (size_t(iy) * p.inW + ix) * C;
+                    const float* ip = in + (size_t(iy - firstRow) * p.inW + ix) * C;
                     const float* wp = w + (size_t(ky) * p.kW + kx) * C;
                     for (int c = 0; c < C; ++c)
                         op[c] += ip[c] * wp[c];
@@ -256,6 +257,37 @@ void depthwiseConv2d(const float* in, const Conv2DParams& p, const float* weight
     parallelFor(size_t(outH), rowsWorth(size_t(outW) * p.inC * p.kH * p.kW), [&](size_t begin, size_t end) {
         depthwiseKernel(in, p, weights, bias, out, int(begin), int(end), outW, padT, padL);
         activate(out + begin * outW * p.inC, int(end - begin) * outW * p.inC, act);
+    });
+}
+
+void expandedDepthwise(const float* in, int inC, const PackedWeights& expandWeights, const float* expandBias,
+                       Activation expandAct, const Conv2DParams& p, const float* weights, const float* bias,
+                       Activation act, float* out)
+{
+    const int outH = outputSize(p.inH, p.kH, p.stride, p.samePadding);
+    const int outW = outputSize(p.inW, p.kW, p.stride, p.samePadding);
+    const int padT = padBefore(p.inH, p.kH, p.stride, p.samePadding);
+    const int padL = padBefore(p.inW, p.kW, p.stride, p.samePadding);
+    const size_t expandedRow = size_t(p.inW) * p.inC;
+    // Bands of output rows: the expanded rows a band reads are made for it,
+    // those two bands share twice, so a band is long enough that these are
+    // few.
+    const size_t bandRows = p.stride >= 2 ? 8 : 32;
+    parallelFor(size_t(outH), bandRows, [&](size_t begin, size_t end) {
+        std::vector<float> band;
+        for (size_t b = begin; b < end; b += bandRows) {
+            const int rowBegin = int(b), rowEnd = int(std::min(end, b + bandRows));
+            const int first = std::max(0, rowBegin * p.stride - padT);
+            const int last = std::min(p.inH, (rowEnd - 1) * p.stride - padT + p.kH);
+            if (last <= first)
+                continue;
+            band.resize(size_t(last - first) * expandedRow);
+            const int positions = (last - first) * p.inW;
+            pointwise(in + size_t(first) * p.inW * inC, positions, inC, expandWeights, expandBias, band.data());
+            activate(band.data(), positions * p.inC, expandAct);
+            depthwiseKernel(band.data(), p, weights, bias, out, rowBegin, rowEnd, outW, padT, padL, first);
+            activate(out + size_t(rowBegin) * outW * p.inC, (rowEnd - rowBegin) * outW * p.inC, act);
+        }
     });
 }
 
