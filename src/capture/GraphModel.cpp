@@ -191,6 +191,33 @@ Tensor binary(const std::vector<Tensor*>& args, const std::vector<bool>& owned, 
     fail("unsupported broadcast");
 }
 
+// The geometry of a convolution node over an `h` x `w` x `inC` map.
+nn::Conv2DParams convParams(const GraphModel::Node& node, int h, int w, int inC, const Tensor& weights, int outC)
+{
+    nn::Conv2DParams p;
+    p.inH = h;
+    p.inW = w;
+    p.inC = inC;
+    p.kH = weights.shape[0];
+    p.kW = weights.shape[1];
+    p.outC = outC;
+    p.stride = node.strides.size() == 4 ? node.strides[1] : 1;
+    if (node.strides.size() == 4 && node.strides[1] != node.strides[2])
+        fail("unequal strides");
+    p.samePadding = node.padding != "VALID";
+    return p;
+}
+
+// The map a convolution makes, its values not yet written.
+Tensor convOutput(const nn::Conv2DParams& p)
+{
+    Tensor out;
+    out.shape = {1, nn::outputSize(p.inH, p.kH, p.stride, p.samePadding),
+                 nn::outputSize(p.inW, p.kW, p.stride, p.samePadding), p.outC};
+    out.data = outputBuffer(out.count());
+    return out;
+}
+
 const Tensor& image(const Tensor* t)
 {
     if (t->isInt || t->shape.size() != 4 || t->shape[0] != 1)
@@ -496,21 +523,8 @@ Tensor GraphModel::evaluateExpanded(const Node& expand, const std::vector<Tensor
             fail(depth.op + " with unsupported fused operations");
         bias = depthArgs[1]->data.data();
     }
-    nn::Conv2DParams p;
-    p.inH = x.shape[1];
-    p.inW = x.shape[2];
-    p.inC = ew.outC;
-    p.kH = w.shape[0];
-    p.kW = w.shape[1];
-    p.outC = p.inC;
-    p.stride = depth.strides.size() == 4 ? depth.strides[1] : 1;
-    if (depth.strides.size() == 4 && depth.strides[1] != depth.strides[2])
-        fail("unequal strides");
-    p.samePadding = depth.padding != "VALID";
-    Tensor out;
-    out.shape = {1, nn::outputSize(p.inH, p.kH, p.stride, p.samePadding),
-                 nn::outputSize(p.inW, p.kW, p.stride, p.samePadding), p.outC};
-    out.data = outputBuffer(out.count());
+    const nn::Conv2DParams p = convParams(depth, x.shape[1], x.shape[2], ew.outC, w, ew.outC);
+    Tensor out = convOutput(p);
     nn::expandedDepthwise(x.data.data(), x.shape[3], ew, ebias.data.data(), activationOf(expand.fusedOps), p,
                           w.data.data(), bias, fused ? activationOf(depth.fusedOps) : nn::Activation::none,
                           out.data.data());
@@ -541,21 +555,9 @@ Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, 
                 fail(op + " with unsupported fused operations");
             bias = arg(2).data.data();
         }
-        nn::Conv2DParams p;
-        p.inH = x.shape[1];
-        p.inW = x.shape[2];
-        p.inC = x.shape[3];
-        p.kH = w.shape[0];
-        p.kW = w.shape[1];
-        p.outC = depthwise ? p.inC : w.shape[3];
-        p.stride = node.strides.size() == 4 ? node.strides[1] : 1;
-        if (node.strides.size() == 4 && node.strides[1] != node.strides[2])
-            fail("unequal strides");
-        p.samePadding = node.padding != "VALID";
-        Tensor out;
-        out.shape = {1, nn::outputSize(p.inH, p.kH, p.stride, p.samePadding),
-                     nn::outputSize(p.inW, p.kW, p.stride, p.samePadding), p.outC};
-        out.data = outputBuffer(out.count());
+        const nn::Conv2DParams p =
+            convParams(node, x.shape[1], x.shape[2], x.shape[3], w, depthwise ? x.shape[3] : w.shape[3]);
+        Tensor out = convOutput(p);
         const nn::Activation act = fused ? activationOf(node.fusedOps) : nn::Activation::none;
         if (depthwise) {
             nn::depthwiseConv2d(x.data.data(), p, w.data.data(), bias, act, out.data.data());
