@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <span>
@@ -101,9 +102,27 @@ std::optional<QString> hash(const QString& path, int64_t size, HashMode mode)
     if (!ctx || EVP_DigestInit_ex(ctx.get(), sha256(), nullptr) != 1)
         return std::nullopt;
     // Kept per thread and never cleared: only the bytes read are hashed, and
-    // a fresh zeroed megabyte for every small file cost more than its hash.
-    thread_local const std::unique_ptr<unsigned char[]> block(new unsigned char[size_t(blockSize)]);
-    const std::span<unsigned char> buffer(block.get(), size_t(blockSize));
+    // a fresh zeroed buffer for every small file cost more than its hash. A
+    // quarter of a block: each capture thread keeps it for the whole scan.
+    constexpr size_t kChunk = size_t(blockSize) / 4;
+    thread_local const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunk]);
+    const std::span<unsigned char> buffer(chunk.get(), kChunk);
+    // Hashes up to `length` bytes from `offset` on, a chunk at a time; the
+    // bytes read, or -1.
+    const auto hashRange = [&](off_t offset, size_t length) -> ssize_t {
+        size_t done = 0;
+        while (done < length) {
+            const size_t want = std::min(buffer.size(), length - done);
+            const ssize_t n = readBlock(fd, buffer.data(), want, offset + off_t(done));
+            if (n < 0)
+                return -1;
+            EVP_DigestUpdate(ctx.get(), buffer.data(), size_t(n));
+            done += size_t(n);
+            if (size_t(n) < want)
+                break;
+        }
+        return ssize_t(done);
+    };
 
     if (mode == HashMode::partial) {
         unsigned char sizeBytes[8];
@@ -112,17 +131,10 @@ std::optional<QString> hash(const QString& path, int64_t size, HashMode mode)
             sizeBytes[i] = static_cast<unsigned char>(u >> (8 * i));
         EVP_DigestUpdate(ctx.get(), sizeBytes, sizeof sizeBytes);
 
-        const ssize_t head = readBlock(fd, buffer.data(), buffer.size(), 0);
-        if (head < 0)
+        if (hashRange(0, size_t(blockSize)) < 0)
             return std::nullopt;
-        EVP_DigestUpdate(ctx.get(), buffer.data(), size_t(head));
-
-        if (size > tailThreshold) {
-            const ssize_t tail = readBlock(fd, buffer.data(), buffer.size(), off_t(size - blockSize));
-            if (tail < 0)
-                return std::nullopt;
-            EVP_DigestUpdate(ctx.get(), buffer.data(), size_t(tail));
-        }
+        if (size > tailThreshold && hashRange(off_t(size - blockSize), size_t(blockSize)) < 0)
+            return std::nullopt;
     } else {
         off_t offset = 0;
         for (;;) {

@@ -1,5 +1,6 @@
 #include "GraphModel.h"
 
+#include "KernelCrew.h"
 #include "NeuralKernels.h"
 #include "TensorBuffers.h"
 
@@ -27,13 +28,40 @@ size_t Tensor::count() const
 
 namespace {
 
+// The least values a part of an elementwise operation is split into.
+constexpr size_t kMinPartValues = size_t(1) << 15;
+
+// Calls `f(i)` for every i in [0, n), in parts over the kernel crew.
+template <class F>
+void forEachValue(size_t n, F f)
+{
+    nn::parallelFor(n, kMinPartValues, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            f(i);
+    });
+}
+
+// Calls `f(row * width)` for every row in [0, rows), in parts likewise.
+template <class F>
+void forEachRow(size_t rows, size_t width, F f)
+{
+    nn::parallelFor(rows, kMinPartValues / std::max<size_t>(width, 1) + 1, [&](size_t begin, size_t end) {
+        for (size_t row = begin; row < end; ++row)
+            f(row * width);
+    });
+}
+
+// A pointwise map at least this large (in floats) is made band by band with
+// the depthwise convolution that reads it.
+constexpr size_t kBandedFloats = size_t(1) << 20;
+
 // The buffers of the run going on in this thread; none outside a run.
 thread_local TensorBuffers* runBuffers = nullptr;
 
 // A map's buffer of `n` floats, every one of which the caller writes.
-std::vector<float> outputBuffer(size_t n)
+Floats outputBuffer(size_t n)
 {
-    return runBuffers ? runBuffers->take(n) : std::vector<float>(n);
+    return runBuffers ? runBuffers->take(n) : Floats(n);
 }
 
 float halfToFloat(uint16_t h)
@@ -131,37 +159,63 @@ Tensor binary(const std::vector<Tensor*>& args, const std::vector<bool>& owned, 
     out.shape = so;
     float* o = out.data.data();
     if (ca == total && cb == total) {
-        for (size_t i = 0; i < total; ++i)
-            o[i] = f(pa[i], pb[i]);
+        forEachValue(total, [&](size_t i) { o[i] = f(pa[i], pb[i]); });
         return out;
     }
     if (cb == 1) {
         const float s = pb[0];
-        for (size_t i = 0; i < total; ++i)
-            o[i] = f(pa[i], s);
+        forEachValue(total, [&](size_t i) { o[i] = f(pa[i], s); });
         return out;
     }
     if (ca == 1) {
         const float s = pa[0];
-        for (size_t i = 0; i < total; ++i)
-            o[i] = f(s, pb[i]);
+        forEachValue(total, [&](size_t i) { o[i] = f(s, pb[i]); });
         return out;
     }
     // A per-channel vector against a map: the common case after global pooling.
     const size_t inner = size_t(so.back());
     if (ca == total && cb == inner && sb.back() == so.back()) {
-        for (size_t i = 0; i < total; i += inner)
+        forEachRow(total / inner, inner, [&](size_t i) {
             for (size_t k = 0; k < inner; ++k)
                 o[i + k] = f(pa[i + k], pb[k]);
+        });
         return out;
     }
     if (cb == total && ca == inner && sa.back() == so.back()) {
-        for (size_t i = 0; i < total; i += inner)
+        forEachRow(total / inner, inner, [&](size_t i) {
             for (size_t k = 0; k < inner; ++k)
                 o[i + k] = f(pa[k], pb[i + k]);
+        });
         return out;
     }
     fail("unsupported broadcast");
+}
+
+// The geometry of a convolution node over an `h` x `w` x `inC` map.
+nn::Conv2DParams convParams(const GraphModel::Node& node, int h, int w, int inC, const Tensor& weights, int outC)
+{
+    nn::Conv2DParams p;
+    p.inH = h;
+    p.inW = w;
+    p.inC = inC;
+    p.kH = weights.shape[0];
+    p.kW = weights.shape[1];
+    p.outC = outC;
+    p.stride = node.strides.size() == 4 ? node.strides[1] : 1;
+    if (node.strides.size() == 4 && node.strides[1] != node.strides[2])
+        fail("unequal strides");
+    p.samePadding = node.padding != "VALID";
+    return p;
+}
+
+// The map a convolution makes, its values not yet written.
+Tensor convOutput(const nn::Conv2DParams& p)
+{
+    Tensor out;
+    out.shape = {1, nn::outputSize(p.inH, p.kH, p.stride, p.samePadding),
+                 nn::outputSize(p.inW, p.kW, p.stride, p.samePadding), p.outC};
+    out.data = outputBuffer(out.count());
+    return out;
 }
 
 const Tensor& image(const Tensor* t)
@@ -273,6 +327,23 @@ std::shared_ptr<const GraphModel> GraphModel::load(const QString& jsonPath)
         const auto& sh = c->second.shape;
         model->packed_[wname] = nn::packWeights(c->second.data.data(), sh[0] * sh[1] * sh[2], sh[3]);
     }
+    // A packed weight's own values are needed no more unless another kind of
+    // node reads them: only its shape is checked.
+    std::set<std::string> readElsewhere;
+    for (const auto& [name, node] : model->nodes_) {
+        const bool conv = node.op == "_FusedConv2D" || node.op == "Conv2D";
+        for (size_t i = 0; i < node.inputs.size(); ++i) {
+            if (!conv || i != 1)
+                readElsewhere.insert(node.inputs[i].substr(0, node.inputs[i].find(':')));
+        }
+    }
+    for (const auto& [name, packed] : model->packed_) {
+        if (!readElsewhere.count(name)) {
+            auto& data = model->constants_[name].data;
+            data.clear();
+            data.shrink_to_fit();
+        }
+    }
     return model;
 }
 
@@ -320,19 +391,11 @@ Tensor GraphModel::run(const Tensor& input, const std::string& output) const
         ~RunEnd() { runBuffers = nullptr; }
     } runEnd;
     std::map<std::string, Tensor> values;
-    for (const Node* node : order) {
-        if (node->op == "Const") {
-            if (!constants_.count(node->name))
-                fail("constant without weights: " + node->name);
-            continue;
-        }
-        if (node->op == "Placeholder") {
-            values[node->name] = input;
-            continue;
-        }
-        std::vector<Tensor*> args;
-        std::vector<bool> owned;
-        for (const auto& in : node->inputs) {
+    // The arguments of `node`, from its input `from` on.
+    const auto collect = [&](const Node& node, std::vector<Tensor*>& args, std::vector<bool>& owned,
+                             size_t from = 0) {
+        for (size_t i = from; i < node.inputs.size(); ++i) {
+            const std::string& in = node.inputs[i];
             if (in.empty() || in[0] == '^')
                 continue;
             const std::string name = in.substr(0, in.find(':'));
@@ -342,17 +405,23 @@ Tensor GraphModel::run(const Tensor& input, const std::string& output) const
                 owned.push_back(false);
                 continue;
             }
+            if (name == inputName_) {
+                args.push_back(const_cast<Tensor*>(&input));
+                owned.push_back(false);
+                continue;
+            }
             auto v = values.find(name);
             if (v == values.end())
                 fail("missing value for " + name);
             args.push_back(&v->second);
             // Reusable only when this is the last reader and the value is not
             // read twice by this very node.
-            const int readsHere = int(std::count(node->inputs.begin(), node->inputs.end(), in));
+            const int readsHere = int(std::count(node.inputs.begin(), node.inputs.end(), in));
             owned.push_back(uses[name] == readsHere && name != output);
         }
-        Tensor result = evaluate(*node, args, owned);
-        for (const auto& in : node->inputs) {
+    };
+    const auto release = [&](const Node& node) {
+        for (const auto& in : node.inputs) {
             const std::string name = in.substr(0, in.find(':'));
             if (--uses[name] == 0 && name != output) {
                 auto dead = values.find(name);
@@ -362,12 +431,104 @@ Tensor GraphModel::run(const Tensor& input, const std::string& output) const
                 }
             }
         }
+    };
+    // A large pointwise map that only the depthwise convolution after it
+    // reads is made with that one, band by band, and never whole.
+    std::map<std::string, const Node*> expandedInto; // depthwise node -> its pointwise input
+    for (const Node* node : order) {
+        if (node->op != "FusedDepthwiseConv2dNative" && node->op != "DepthwiseConv2dNative")
+            continue;
+        if (node->inputs.empty() || node->inputs[0].empty() || node->inputs[0][0] == '^')
+            continue;
+        const Node* source = nodeOf(node->inputs[0]);
+        if (source->name != output && uses[source->name] == 1 && isPointwise(*source))
+            expandedInto[node->name] = source;
+    }
+    std::set<std::string> deferred;
+    for (const Node* node : order) {
+        if (node->op == "Const") {
+            if (!constants_.count(node->name))
+                fail("constant without weights: " + node->name);
+            continue;
+        }
+        if (node->op == "Placeholder")
+            continue; // its readers read `input` itself
+        std::vector<Tensor*> args;
+        std::vector<bool> owned;
+        const auto into = expandedInto.find(node->name);
+        if (into != expandedInto.end() && deferred.count(into->second->name)) {
+            const Node& source = *into->second;
+            std::vector<Tensor*> sourceArgs;
+            std::vector<bool> sourceOwned;
+            collect(source, sourceArgs, sourceOwned);
+            collect(*node, args, owned, 1);
+            Tensor result = evaluateExpanded(source, sourceArgs, *node, args);
+            release(source);
+            release(*node);
+            values[node->name] = std::move(result);
+            continue;
+        }
+        collect(*node, args, owned);
+        const bool expands = std::any_of(expandedInto.begin(), expandedInto.end(),
+                                         [&](const auto& e) { return e.second == node; });
+        if (expands && !args.empty() && args[0]->shape.size() == 4
+            && size_t(args[0]->shape[1]) * args[0]->shape[2] * packed_.at(weightName(*node)).outC >= kBandedFloats) {
+            deferred.insert(node->name); // made by its reader; its inputs live on till then
+            continue;
+        }
+        Tensor result = evaluate(*node, args, owned);
+        release(*node);
         values[node->name] = std::move(result);
     }
     auto it = values.find(output.substr(0, output.find(':')));
     if (it == values.end())
         fail("output was not computed");
     return std::move(it->second);
+}
+
+std::string GraphModel::weightName(const Node& node)
+{
+    return node.inputs.size() < 2 ? std::string() : node.inputs[1].substr(0, node.inputs[1].find(':'));
+}
+
+bool GraphModel::isPointwise(const Node& node) const
+{
+    if (node.op != "_FusedConv2D" || node.inputs.size() < 3 || node.fusedOps.empty() || node.fusedOps[0] != "BiasAdd")
+        return false;
+    if (node.strides.size() == 4 && (node.strides[1] != 1 || node.strides[2] != 1))
+        return false;
+    const auto w = constants_.find(weightName(node));
+    return w != constants_.end() && w->second.shape.size() == 4 && w->second.shape[0] == 1
+        && w->second.shape[1] == 1 && packed_.count(w->first);
+}
+
+Tensor GraphModel::evaluateExpanded(const Node& expand, const std::vector<Tensor*>& expandArgs, const Node& depth,
+                                    const std::vector<Tensor*>& depthArgs) const
+{
+    if (expandArgs.size() < 3 || depthArgs.empty())
+        fail(depth.op + " lacks an input");
+    const Tensor& x = image(expandArgs[0]);
+    const nn::PackedWeights& ew = packed_.at(weightName(expand));
+    const Tensor& ebias = *expandArgs[2];
+    if (expandArgs[1]->shape[2] != x.shape[3] || ebias.count() != size_t(ew.outC))
+        fail(expand.op + " weights do not fit its input");
+    const Tensor& w = *depthArgs[0];
+    if (w.shape.size() != 4 || w.shape[2] != ew.outC || w.shape[3] != 1)
+        fail(depth.op + " weights do not fit its input");
+    const bool fused = depth.op[0] == '_' || depth.op.rfind("Fused", 0) == 0;
+    const float* bias = nullptr;
+    if (fused) {
+        if (depth.fusedOps.empty() || depth.fusedOps[0] != "BiasAdd" || depthArgs.size() < 2
+            || depthArgs[1]->count() != size_t(w.shape[2]))
+            fail(depth.op + " with unsupported fused operations");
+        bias = depthArgs[1]->data.data();
+    }
+    const nn::Conv2DParams p = convParams(depth, x.shape[1], x.shape[2], ew.outC, w, ew.outC);
+    Tensor out = convOutput(p);
+    nn::expandedDepthwise(x.data.data(), x.shape[3], ew, ebias.data.data(), activationOf(expand.fusedOps), p,
+                          w.data.data(), bias, fused ? activationOf(depth.fusedOps) : nn::Activation::none,
+                          out.data.data());
+    return out;
 }
 
 Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, const std::vector<bool>& owned) const
@@ -379,7 +540,7 @@ Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, 
         return *args[i];
     };
     if (op == "Identity")
-        return arg(0);
+        return !owned.empty() && owned[0] ? std::move(*args[0]) : arg(0);
     if (op == "_FusedConv2D" || op == "Conv2D" || op == "FusedDepthwiseConv2dNative" ||
         op == "DepthwiseConv2dNative") {
         const Tensor& x = image(&arg(0));
@@ -394,21 +555,9 @@ Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, 
                 fail(op + " with unsupported fused operations");
             bias = arg(2).data.data();
         }
-        nn::Conv2DParams p;
-        p.inH = x.shape[1];
-        p.inW = x.shape[2];
-        p.inC = x.shape[3];
-        p.kH = w.shape[0];
-        p.kW = w.shape[1];
-        p.outC = depthwise ? p.inC : w.shape[3];
-        p.stride = node.strides.size() == 4 ? node.strides[1] : 1;
-        if (node.strides.size() == 4 && node.strides[1] != node.strides[2])
-            fail("unequal strides");
-        p.samePadding = node.padding != "VALID";
-        Tensor out;
-        out.shape = {1, nn::outputSize(p.inH, p.kH, p.stride, p.samePadding),
-                     nn::outputSize(p.inW, p.kW, p.stride, p.samePadding), p.outC};
-        out.data = outputBuffer(out.count());
+        const nn::Conv2DParams p =
+            convParams(node, x.shape[1], x.shape[2], x.shape[3], w, depthwise ? x.shape[3] : w.shape[3]);
+        Tensor out = convOutput(p);
         const nn::Activation act = fused ? activationOf(node.fusedOps) : nn::Activation::none;
         if (depthwise) {
             nn::depthwiseConv2d(x.data.data(), p, w.data.data(), bias, act, out.data.data());
@@ -433,14 +582,11 @@ Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, 
         float* v = out.data.data();
         const size_t n = out.data.size();
         if (op == "Relu")
-            for (size_t i = 0; i < n; ++i)
-                v[i] = std::max(v[i], 0.0f);
+            forEachValue(n, [&](size_t i) { v[i] = std::max(v[i], 0.0f); });
         else if (op == "Relu6")
-            for (size_t i = 0; i < n; ++i)
-                v[i] = std::min(std::max(v[i], 0.0f), 6.0f);
+            forEachValue(n, [&](size_t i) { v[i] = std::min(std::max(v[i], 0.0f), 6.0f); });
         else
-            for (size_t i = 0; i < n; ++i)
-                v[i] = 1.0f / (1.0f + std::exp(-v[i]));
+            forEachValue(n, [&](size_t i) { v[i] = 1.0f / (1.0f + std::exp(-v[i])); });
         return out;
     }
     if (op == "Mean") {

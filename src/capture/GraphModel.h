@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -26,9 +27,35 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Floats left as they are when made: every activation map is written whole
+// by its layer, and zeroing it first cost a pass over it, its pages' first
+// touch included, on the thread that runs the network rather than on those
+// that share the layer's work.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) {}
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Floats = std::vector<float, UninitializedAllocator<float>>;
+
 struct Tensor {
     std::vector<int> shape;      // NHWC for images; empty for a scalar
-    std::vector<float> data;     // float tensors
+    Floats data;                 // float tensors
     std::vector<int32_t> ints;   // int32 tensors (shapes, axes)
     bool isInt = false;
 
@@ -60,6 +87,13 @@ private:
     // `owned[i]` is set when args[i] is an activation no later node reads, so
     // its buffer may be reused for the result.
     Tensor evaluate(const Node& node, const std::vector<Tensor*>& args, const std::vector<bool>& owned) const;
+    // Whether `node` is a 1 x 1 convolution with stride 1 and a bias, with
+    // packed weights.
+    bool isPointwise(const Node& node) const;
+    // A pointwise node and the depthwise one that alone reads its map, as one.
+    Tensor evaluateExpanded(const Node& expand, const std::vector<Tensor*>& expandArgs, const Node& depth,
+                            const std::vector<Tensor*>& depthArgs) const;
+    static std::string weightName(const Node& node);
 
     std::map<std::string, Node> nodes_;
     std::map<std::string, nn::PackedWeights> packed_;  // convolution weights by constant name

@@ -4,7 +4,9 @@
 #include "CaptureMemory.h"
 #include "FileSignature.h"
 #include "FileNames.h"
+#include "KernelCrew.h"
 #include "NativeFile.h"
+#include "SmoothScale.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace qm::ImageLoader {
@@ -115,8 +119,7 @@ std::optional<QImage> scaledFromPlanes(const heif_image* decoded, const heif_ima
         const int w = heif_image_get_width(decoded, channel), h = heif_image_get_height(decoded, channel);
         if (!data || w <= 0 || h <= 0)
             return {};
-        return QImage(data, w, h, stride, QImage::Format_Grayscale8)
-            .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return SmoothScale::grayscale(QImage(data, w, h, stride, QImage::Format_Grayscale8), target);
     };
     const QImage y = plane(heif_channel_Y), cb = plane(heif_channel_Cb), cr = plane(heif_channel_Cr);
     if (y.isNull() || cb.isNull() || cr.isNull())
@@ -157,6 +160,44 @@ std::optional<QImage> scaledFromPlanes(const heif_image* decoded, const heif_ima
     return rgb;
 }
 
+// While one lives, its thread may run on the one processor it runs on now.
+// The AV1 decoder starts a thread for each processor its caller may use,
+// and with them holds some 35 MB more for a still photo, which it decodes no
+// faster than alone: it is shown one processor. Its pixels are the same
+// however many threads decode them.
+class OneProcessor {
+public:
+    OneProcessor()
+    {
+        const int cpu = ::sched_getcpu();
+        if (cpu < 0 || ::pthread_getaffinity_np(::pthread_self(), sizeof(saved_), &saved_) != 0
+            || !CPU_ISSET(cpu, &saved_))
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        narrowed_ = ::pthread_setaffinity_np(::pthread_self(), sizeof(one), &one) == 0;
+    }
+    ~OneProcessor()
+    {
+        if (narrowed_)
+            ::pthread_setaffinity_np(::pthread_self(), sizeof(saved_), &saved_);
+    }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t saved_ {};
+    bool narrowed_ = false;
+};
+
+heif_error decodeOnOneProcessor(const heif_image_handle* handle, heif_image** out, heif_colorspace colorspace,
+                                heif_chroma chroma)
+{
+    const OneProcessor one;
+    return heif_decode_image(handle, out, colorspace, chroma, nullptr);
+}
+
 std::optional<QImage> loadHeif(const QString& path, int maxPixel)
 {
     HeifContext heif;
@@ -166,7 +207,7 @@ std::optional<QImage> loadHeif(const QString& path, int maxPixel)
     const QSize shown(heif_image_handle_get_width(heif.handle), heif_image_handle_get_height(heif.handle));
     if (!alpha && fitted(shown, maxPixel) != shown && heif_image_handle_get_luma_bits_per_pixel(heif.handle) == 8) {
         heif_image* planes = nullptr;
-        if (heif_decode_image(heif.handle, &planes, heif_colorspace_YCbCr, heif_chroma_420, nullptr).code
+        if (decodeOnOneProcessor(heif.handle, &planes, heif_colorspace_YCbCr, heif_chroma_420).code
             == heif_error_Ok) {
             std::unique_ptr<heif_image, decltype(&heif_image_release)> owner(planes, heif_image_release);
             if (auto image = scaledFromPlanes(planes, heif.handle, maxPixel))
@@ -176,8 +217,8 @@ std::optional<QImage> loadHeif(const QString& path, int maxPixel)
     heif_image* decoded = nullptr;
     // Decoding applies the container's rotation and mirroring, which is the
     // orientation HEIF files are shown in.
-    if (heif_decode_image(heif.handle, &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
+    if (decodeOnOneProcessor(heif.handle, &decoded, heif_colorspace_RGB,
+                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB)
             .code != heif_error_Ok)
         return std::nullopt;
     std::unique_ptr<heif_image, decltype(&heif_image_release)> owner(decoded, heif_image_release);
@@ -470,6 +511,16 @@ struct DecodeMemo {
 
 thread_local std::optional<DecodeMemo> decodeMemo;
 
+// A picture this large costs tens of megabytes decoded, and as much again
+// while it is scaled: 16 MB and more in 32-bit pixels.
+constexpr int64_t kLargePicturePixels = int64_t(4) << 20;
+
+bool isLargePicture(const QString& path)
+{
+    const std::optional<QSize> size = memoStoredSize(path).size;
+    return size && int64_t(size->width()) * size->height() >= kLargePicturePixels;
+}
+
 } // namespace
 
 std::optional<QImage> load(const QString& path, int maxPixel)
@@ -490,12 +541,18 @@ std::optional<QImage> load(const QString& path, int maxPixel)
         const int kept = maxPixel <= 0 ? 0 : std::max(maxPixel, kKeptDecodePixels);
         decodeMemo.reset(); // the old decode goes before the new one is made
         // A full-size decode passes through several times the picture's
-        // size in the decoder's own buffers: one at a time, and its memory
-        // handed back to the system once it is done.
+        // size in the decoder's own buffers. It takes one of the turns label
+        // runs take, so that it never comes on top of as many runs'
+        // activations; a HEIF or raw decode, the largest, also waits for any
+        // other, and its memory is handed back to the system once it is done.
         static CaptureGate gate(1);
         std::optional<CaptureGate::Pass> pass;
-        if (isHeif(path) || isCameraRaw(path))
+        std::optional<nn::KernelCrew::Turn> turn;
+        const bool developed = isHeif(path) || isCameraRaw(path);
+        if (developed)
             pass.emplace(gate);
+        if (developed || isLargePicture(path))
+            turn.emplace(nn::KernelCrew::shared());
         decodeMemo = DecodeMemo{path, st, kept, decode(path, kept)};
         if (pass)
             CaptureMemory::giveBack();

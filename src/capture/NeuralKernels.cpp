@@ -1,5 +1,7 @@
 #include "NeuralKernels.h"
 
+#include "KernelCrew.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,6 +25,16 @@ int padBefore(int in, int k, int stride, bool same)
 }
 
 namespace {
+
+// The least work (multiply-adds) a part of a layer is split into: less
+// costs more to hand over than to do.
+constexpr size_t kMinPartWork = size_t(1) << 17;
+
+// How many rows of `rowWork` each make the least part.
+size_t rowsWorth(size_t rowWork)
+{
+    return kMinPartWork / std::max<size_t>(rowWork, 1) + 1;
+}
 
 inline void activate(float* v, int n, Activation act)
 {
@@ -145,11 +157,13 @@ void pointwise(const float* in, int positions, int rows, const PackedWeights& w,
         pointwiseGeneric(in, positions, rows, w, bias, out);
 }
 
+// Output rows [rowBegin, rowEnd) of a depthwise convolution, from input
+// rows that start at `firstRow` in `in`.
 void depthwiseKernel(const float* in, const Conv2DParams& p, const float* w, const float* bias,
-                            float* out, int outH, int outW, int padT, int padL)
+                     float* out, int rowBegin, int rowEnd, int outW, int padT, int padL, int firstRow = 0)
 {
     const int C = p.inC;
-    for (int oy = 0; oy < outH; ++oy) {
+    for (int oy = rowBegin; oy < rowEnd; ++oy) {
         for (int ox = 0; ox < outW; ++ox) {
             float* op = out + (size_t(oy) * outW + ox) * C;
             for (int c = 0; c < C; ++c)
@@ -162,7 +176,7 @@ void depthwiseKernel(const float* in, const Conv2DParams& p, const float* w, con
                     const int ix = ox * p.stride - padL + kx;
                     if (ix < 0 || ix >= p.inW)
                         continue;
-                    const float* ip = in + (size_t(iy) * p.inW + ix) * C;
+                    const float* ip = in + (size_t(iy - firstRow) * p.inW + ix) * C;
                     const float* wp = w + (size_t(ky) * p.kW + kx) * C;
                     for (int c = 0; c < C; ++c)
                         op[c] += ip[c] * wp[c];
@@ -194,8 +208,13 @@ void conv2d(const float* in, const Conv2DParams& p, const PackedWeights& weights
     const int outH = outputSize(p.inH, p.kH, p.stride, p.samePadding);
     const int outW = outputSize(p.inW, p.kW, p.stride, p.samePadding);
     if (p.kH == 1 && p.kW == 1 && p.stride == 1) {
-        pointwise(in, outH * outW, p.inC, weights, bias, out);
-        activate(out, outH * outW * p.outC, act);
+        // In parts of whole tiles of four positions, each worth its hand-over.
+        const size_t grain = (kMinPartWork / (size_t(p.inC) * p.outC) + 4) / 4 * 4;
+        parallelFor(size_t(outH) * outW, grain, [&](size_t begin, size_t end) {
+            float* o = out + begin * p.outC;
+            pointwise(in + begin * p.inC, int(end - begin), p.inC, weights, bias, o);
+            activate(o, int(end - begin) * p.outC, act);
+        });
         return;
     }
     // General case (the stem convolution): gather each receptive field into a
@@ -203,27 +222,29 @@ void conv2d(const float* in, const Conv2DParams& p, const PackedWeights& weights
     const int padT = padBefore(p.inH, p.kH, p.stride, p.samePadding);
     const int padL = padBefore(p.inW, p.kW, p.stride, p.samePadding);
     const int patch = p.kH * p.kW * p.inC;
-    std::vector<float> rows(size_t(outW) * patch);
-    for (int oy = 0; oy < outH; ++oy) {
-        std::fill(rows.begin(), rows.end(), 0.0f);
-        for (int ox = 0; ox < outW; ++ox) {
-            float* r = rows.data() + size_t(ox) * patch;
-            for (int ky = 0; ky < p.kH; ++ky) {
-                const int iy = oy * p.stride - padT + ky;
-                if (iy < 0 || iy >= p.inH)
-                    continue;
-                for (int kx = 0; kx < p.kW; ++kx) {
-                    const int ix = ox * p.stride - padL + kx;
-                    if (ix < 0 || ix >= p.inW)
+    parallelFor(size_t(outH), rowsWorth(size_t(outW) * patch * p.outC), [&](size_t rowBegin, size_t rowEnd) {
+        std::vector<float> rows(size_t(outW) * patch);
+        for (int oy = int(rowBegin); oy < int(rowEnd); ++oy) {
+            std::fill(rows.begin(), rows.end(), 0.0f);
+            for (int ox = 0; ox < outW; ++ox) {
+                float* r = rows.data() + size_t(ox) * patch;
+                for (int ky = 0; ky < p.kH; ++ky) {
+                    const int iy = oy * p.stride - padT + ky;
+                    if (iy < 0 || iy >= p.inH)
                         continue;
-                    std::memcpy(r + (ky * p.kW + kx) * p.inC, in + (size_t(iy) * p.inW + ix) * p.inC,
-                                sizeof(float) * p.inC);
+                    for (int kx = 0; kx < p.kW; ++kx) {
+                        const int ix = ox * p.stride - padL + kx;
+                        if (ix < 0 || ix >= p.inW)
+                            continue;
+                        std::memcpy(r + (ky * p.kW + kx) * p.inC, in + (size_t(iy) * p.inW + ix) * p.inC,
+                                    sizeof(float) * p.inC);
+                    }
                 }
             }
+            pointwise(rows.data(), outW, patch, weights, bias, out + size_t(oy) * outW * p.outC);
         }
-        pointwise(rows.data(), outW, patch, weights, bias, out + size_t(oy) * outW * p.outC);
-    }
-    activate(out, outH * outW * p.outC, act);
+        activate(out + rowBegin * outW * p.outC, int(rowEnd - rowBegin) * outW * p.outC, act);
+    });
 }
 
 void depthwiseConv2d(const float* in, const Conv2DParams& p, const float* weights, const float* bias,
@@ -233,36 +254,71 @@ void depthwiseConv2d(const float* in, const Conv2DParams& p, const float* weight
     const int outW = outputSize(p.inW, p.kW, p.stride, p.samePadding);
     const int padT = padBefore(p.inH, p.kH, p.stride, p.samePadding);
     const int padL = padBefore(p.inW, p.kW, p.stride, p.samePadding);
-    depthwiseKernel(in, p, weights, bias, out, outH, outW, padT, padL);
-    activate(out, outH * outW * p.inC, act);
+    parallelFor(size_t(outH), rowsWorth(size_t(outW) * p.inC * p.kH * p.kW), [&](size_t begin, size_t end) {
+        depthwiseKernel(in, p, weights, bias, out, int(begin), int(end), outW, padT, padL);
+        activate(out + begin * outW * p.inC, int(end - begin) * outW * p.inC, act);
+    });
+}
+
+void expandedDepthwise(const float* in, int inC, const PackedWeights& expandWeights, const float* expandBias,
+                       Activation expandAct, const Conv2DParams& p, const float* weights, const float* bias,
+                       Activation act, float* out)
+{
+    const int outH = outputSize(p.inH, p.kH, p.stride, p.samePadding);
+    const int outW = outputSize(p.inW, p.kW, p.stride, p.samePadding);
+    const int padT = padBefore(p.inH, p.kH, p.stride, p.samePadding);
+    const int padL = padBefore(p.inW, p.kW, p.stride, p.samePadding);
+    const size_t expandedRow = size_t(p.inW) * p.inC;
+    // Bands of output rows: the expanded rows a band reads are made for it,
+    // those two bands share twice, so a band is long enough that these are
+    // few.
+    const size_t bandRows = p.stride >= 2 ? 8 : 32;
+    parallelFor(size_t(outH), bandRows, [&](size_t begin, size_t end) {
+        std::vector<float> band;
+        for (size_t b = begin; b < end; b += bandRows) {
+            const int rowBegin = int(b), rowEnd = int(std::min(end, b + bandRows));
+            const int first = std::max(0, rowBegin * p.stride - padT);
+            const int last = std::min(p.inH, (rowEnd - 1) * p.stride - padT + p.kH);
+            if (last <= first)
+                continue;
+            band.resize(size_t(last - first) * expandedRow);
+            const int positions = (last - first) * p.inW;
+            pointwise(in + size_t(first) * p.inW * inC, positions, inC, expandWeights, expandBias, band.data());
+            activate(band.data(), positions * p.inC, expandAct);
+            depthwiseKernel(band.data(), p, weights, bias, out, rowBegin, rowEnd, outW, padT, padL, first);
+            activate(out + size_t(rowBegin) * outW * p.inC, (rowEnd - rowBegin) * outW * p.inC, act);
+        }
+    });
 }
 
 void resizeBilinear(const float* in, int inH, int inW, int c, int outH, int outW, float* out)
 {
     const float sy = float(inH) / float(outH);
     const float sx = float(inW) / float(outW);
-    for (int y = 0; y < outH; ++y) {
-        const float fy = y * sy;
-        const int y0 = std::min(int(std::floor(fy)), inH - 1);
-        const int y1 = std::min(y0 + 1, inH - 1);
-        const float dy = fy - y0;
-        for (int x = 0; x < outW; ++x) {
-            const float fx = x * sx;
-            const int x0 = std::min(int(std::floor(fx)), inW - 1);
-            const int x1 = std::min(x0 + 1, inW - 1);
-            const float dx = fx - x0;
-            const float* a = in + (size_t(y0) * inW + x0) * c;
-            const float* b = in + (size_t(y0) * inW + x1) * c;
-            const float* d = in + (size_t(y1) * inW + x0) * c;
-            const float* e = in + (size_t(y1) * inW + x1) * c;
-            float* o = out + (size_t(y) * outW + x) * c;
-            for (int k = 0; k < c; ++k) {
-                const float top = a[k] + (b[k] - a[k]) * dx;
-                const float bottom = d[k] + (e[k] - d[k]) * dx;
-                o[k] = top + (bottom - top) * dy;
+    parallelFor(size_t(outH), rowsWorth(size_t(outW) * c * 8), [&](size_t rowBegin, size_t rowEnd) {
+        for (int y = int(rowBegin); y < int(rowEnd); ++y) {
+            const float fy = y * sy;
+            const int y0 = std::min(int(std::floor(fy)), inH - 1);
+            const int y1 = std::min(y0 + 1, inH - 1);
+            const float dy = fy - y0;
+            for (int x = 0; x < outW; ++x) {
+                const float fx = x * sx;
+                const int x0 = std::min(int(std::floor(fx)), inW - 1);
+                const int x1 = std::min(x0 + 1, inW - 1);
+                const float dx = fx - x0;
+                const float* a = in + (size_t(y0) * inW + x0) * c;
+                const float* b = in + (size_t(y0) * inW + x1) * c;
+                const float* d = in + (size_t(y1) * inW + x0) * c;
+                const float* e = in + (size_t(y1) * inW + x1) * c;
+                float* o = out + (size_t(y) * outW + x) * c;
+                for (int k = 0; k < c; ++k) {
+                    const float top = a[k] + (b[k] - a[k]) * dx;
+                    const float bottom = d[k] + (e[k] - d[k]) * dx;
+                    o[k] = top + (bottom - top) * dy;
+                }
             }
         }
-    }
+    });
 }
 
 } // namespace qm::nn

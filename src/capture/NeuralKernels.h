@@ -38,6 +38,14 @@ void conv2d(const float* in, const Conv2DParams& p, const PackedWeights& weights
 void depthwiseConv2d(const float* in, const Conv2DParams& p, const float* weights, const float* bias,
                      Activation act, float* out);
 
+// A pointwise convolution of `in` (inC channels, to p.inC) with its bias and
+// activation, read by a depthwise one: made a few rows at a time, so the
+// expanded map, the largest of a detector's early layers, is never whole.
+// Every output value is the one the two convolutions in turn would give.
+void expandedDepthwise(const float* in, int inC, const PackedWeights& expandWeights, const float* expandBias,
+                       Activation expandAct, const Conv2DParams& p, const float* weights, const float* bias,
+                       Activation act, float* out);
+
 // Bilinear resize without corner alignment or half-pixel centres.
 void resizeBilinear(const float* in, int inH, int inW, int c, int outH, int outW, float* out);
 

@@ -1,6 +1,7 @@
 #include "ObjectDetector.h"
 
 #include "GraphModel.h"
+#include "KernelCrew.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,6 +79,8 @@ std::vector<std::pair<QString, float>> classify(const QImage& image)
     if (shape.size() != 4 || shape[3] != 3)
         return {};
     const int h = shape[1], w = shape[2];
+    // The run's input and activations are made only once it has its turn.
+    const nn::KernelCrew::Turn turn(nn::KernelCrew::shared());
     // The detector was trained on pictures kept in their proportions and
     // padded with black to its square input, at their own scale: stretching
     // a photo to the square turns a cat into a dog, and enlarging a small
@@ -103,10 +106,9 @@ std::vector<std::pair<QString, float>> classify(const QImage& image)
     }
     Tensor heat;
     try {
-        // A run holds about 25 MB of activations, which it maps on its own
-        // and unmaps at its end. Runs are not made to take turns: labels are
-        // most of a Standard scan's work, and two at a time made that scan
-        // about twice as slow.
+        // A run holds about 30 MB of activations, which it maps on its own
+        // and unmaps at its end; the captures waiting for a turn share its
+        // layers' work.
         heat = net->run(input, "tower_0/keypoints");
     } catch (const GraphModelError& e) {
         qWarning("Image labelling failed: %s", e.what());

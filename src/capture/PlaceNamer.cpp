@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringConverter>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -20,16 +19,27 @@ std::optional<QString> processDataPath; // guarded by pathLock
 
 constexpr double degreesToRadians = M_PI / 180.0;
 
+char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+
+char16_t unit(char c)
+{
+    return char16_t(uchar(c));
+}
+
 // A plain C-locale number filling the whole field: optional sign, digits,
 // point, exponent. Anything else (blanks, hex, "inf") is not a number.
-std::optional<float> parseCoordinate(QStringView field)
+template <typename View>
+std::optional<float> parseCoordinate(View field)
 {
     if (field.isEmpty() || field.size() > 64)
         return std::nullopt;
     QByteArray ascii;
     ascii.reserve(field.size());
-    for (QChar c : field) {
-        const char16_t u = c.unicode();
+    for (const auto c : field) {
+        const char16_t u = unit(c);
         if (!((u >= '0' && u <= '9') || u == '.' || u == '-' || u == '+' || u == 'e' || u == 'E'))
             return std::nullopt;
         ascii.append(char(u));
@@ -47,10 +57,31 @@ std::optional<float> parseCoordinate(QStringView field)
     return value;
 }
 
-bool isLineBreak(char16_t c)
+// How many code units long the line break at `at` is (CR LF is one break),
+// 0 when none stands there: LF, CR, VT, FF, NEL, LS and PS break lines.
+qsizetype lineBreakAt(QStringView all, qsizetype at)
 {
-    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028'
-        || c == u'\u2029';
+    const char16_t c = all[at].unicode();
+    if (c == u'\r' && at + 1 < all.size() && all[at + 1] == u'\n')
+        return 2;
+    return (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028'
+            || c == u'\u2029') ? 1 : 0;
+}
+
+// The same in UTF-8: NEL is C2 85, LS and PS are E2 80 A8 and E2 80 A9.
+qsizetype lineBreakAt(QByteArrayView all, qsizetype at)
+{
+    const uchar c = uchar(all[at]);
+    if (c == '\r' && at + 1 < all.size() && all[at + 1] == '\n')
+        return 2;
+    if (c == '\n' || c == '\r' || c == '\v' || c == '\f')
+        return 1;
+    if (c == 0xC2 && at + 1 < all.size() && uchar(all[at + 1]) == 0x85)
+        return 2;
+    if (c == 0xE2 && at + 2 < all.size() && uchar(all[at + 1]) == 0x80
+        && (uchar(all[at + 2]) == 0xA8 || uchar(all[at + 2]) == 0xA9))
+        return 3;
+    return 0;
 }
 
 QString countryName(const QString& code)
@@ -122,26 +153,26 @@ namespace {
 
 // Calls `take(lat, lon, fields)` for every usable line of a gazetteer text,
 // in line order: fields 2 to 4 (name, region, country) as views into it.
-template <typename Take>
-void forEachPlace(QStringView all, Take take)
+template <typename View, typename Take>
+void forEachPlace(View all, Take take)
 {
     qsizetype lineStart = 0;
     const qsizetype n = all.size();
     while (lineStart <= n) {
         qsizetype lineEnd = lineStart;
-        while (lineEnd < n && !isLineBreak(all[lineEnd].unicode()))
+        qsizetype breakLength = 0;
+        while (lineEnd < n && (breakLength = lineBreakAt(all, lineEnd)) == 0)
             ++lineEnd;
-        const QStringView line = all.mid(lineStart, lineEnd - lineStart);
-        // CR LF is one break.
-        lineStart = lineEnd + ((lineEnd + 1 < n && all[lineEnd] == u'\r' && all[lineEnd + 1] == u'\n') ? 2 : 1);
+        const View line = all.sliced(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + std::max<qsizetype>(breakLength, 1);
         if (line.isEmpty())
             continue;
-        QStringView fields[5];
+        View fields[5];
         int count = 0;
         qsizetype fieldStart = 0;
         for (qsizetype i = 0; i <= line.size() && count < 5; ++i) {
             if (i == line.size() || line[i] == u'\t') {
-                fields[count++] = line.mid(fieldStart, i - fieldStart);
+                fields[count++] = line.sliced(fieldStart, i - fieldStart);
                 fieldStart = i + 1;
             }
         }
@@ -160,7 +191,7 @@ void forEachPlace(QStringView all, Take take)
 QList<PlaceNamer::City> PlaceNamer::parse(const QString& text)
 {
     QList<City> places;
-    forEachPlace(text, [&](float lat, float lon, const QStringView* f) {
+    forEachPlace(QStringView(text), [&](float lat, float lon, const QStringView* f) {
         places.append(City {lat, lon, f[0].toString(), f[1].toString(), f[2].toString()});
     });
     return places;
@@ -168,17 +199,24 @@ QList<PlaceNamer::City> PlaceNamer::parse(const QString& text)
 
 void PlaceNamer::load(const QString& text)
 {
-    // The table keeps the text itself and, per place, only its position and
-    // where its names stand: a string object per name would cost several
-    // times the text for the gazetteer's hundred thousand places.
+    loadUtf8(text.toUtf8());
+}
+
+void PlaceNamer::loadUtf8(QByteArray text)
+{
+    // The table keeps the text itself, as the file has it in UTF-8, and per
+    // place only its position and where its names stand: a string object
+    // per name would cost several times the text for the gazetteer's
+    // hundred thousand places, and the text in UTF-16 twice the file.
     std::vector<Spot> spots;
-    forEachPlace(text, [&](float lat, float lon, const QStringView* f) {
-        const auto at = [&](QStringView v) { return int32_t(v.data() - text.constData()); };
+    forEachPlace(QByteArrayView(text), [&](float lat, float lon, const QByteArrayView* f) {
+        const auto at = [&](QByteArrayView v) { return int32_t(v.data() - text.constData()); };
         spots.push_back(Spot {lat, lon, at(f[0]), int32_t(f[0].size()), at(f[1]), int32_t(f[1].size()),
                               at(f[2]), int32_t(f[2].size())});
     });
+    spots.shrink_to_fit();
     std::lock_guard guard(lock_);
-    text_ = text;
+    text_ = std::move(text);
     spots_ = std::move(spots);
     grid_.clear();
     for (int index = 0; index < int(spots_.size()); ++index) {
@@ -213,14 +251,20 @@ void PlaceNamer::ensureLoaded()
         markLoaded();
         return;
     }
-    const QByteArray bytes = file.readAll();
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    if (decoder.hasError() || file.error() != QFileDevice::NoError) {
+    // Offsets into the text are 32-bit.
+    if (file.size() > (qint64(1) << 30)) {
         markLoaded();
         return;
     }
-    load(text);
+    QByteArray bytes = file.readAll();
+    if (!bytes.isValidUtf8() || file.error() != QFileDevice::NoError) {
+        markLoaded();
+        return;
+    }
+    // A byte order mark is no part of the first line.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    loadUtf8(std::move(bytes));
 }
 
 std::optional<QString> PlaceNamer::name(double lat, double lon, double maxKm)
@@ -257,9 +301,12 @@ std::optional<QString> PlaceNamer::name(double lat, double lon, double maxKm)
     }
     if (!nearest)
         return std::nullopt;
-    const QString name = text_.mid(nearest->name, nearest->nameLength);
-    const QString admin = text_.mid(nearest->admin, nearest->adminLength);
-    const QString cc = text_.mid(nearest->cc, nearest->ccLength);
+    const auto field = [&](int32_t at, int32_t length) {
+        return QString::fromUtf8(text_.constData() + at, length);
+    };
+    const QString name = field(nearest->name, nearest->nameLength);
+    const QString admin = field(nearest->admin, nearest->adminLength);
+    const QString cc = field(nearest->cc, nearest->ccLength);
     QStringList parts {name};
     if (!admin.isEmpty() && admin != name)
         parts << admin;

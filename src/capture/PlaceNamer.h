@@ -13,6 +13,7 @@
 // another, and reading the file happens outside the lock.
 #include "CaptureReaders.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -65,6 +66,7 @@ public:
 
 private:
     void ensureLoaded();
+    void loadUtf8(QByteArray text);
 
     bool ownPath_ = false;
     std::optional<QString> path_;
@@ -80,7 +82,7 @@ private:
         int32_t admin = 0, adminLength = 0;
         int32_t cc = 0, ccLength = 0;
     };
-    QString text_;                // guarded by lock_
+    QByteArray text_;             // guarded by lock_; UTF-8
     std::vector<Spot> spots_;     // guarded by lock_
     QHash<int, QList<int>> grid_; // guarded by lock_
     int fileReads_ = 0;           // guarded by lock_

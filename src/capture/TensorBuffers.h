@@ -5,6 +5,8 @@
 // in and are zeroed again, which cost more than the layer's arithmetic.
 // Here the buffers of maps that died are lent to the later layers of the
 // same run, and all of them go back to the system when the run ends.
+#include "GraphModel.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -13,16 +15,23 @@ namespace qm {
 class TensorBuffers {
 public:
     // A buffer of `n` floats whose contents are left to the caller to write.
-    std::vector<float> take(size_t n)
+    // A kept buffer more than twice as large is not lent: the map would
+    // hold the excess as long as it lives, which may be to the run's end.
+    // When none fits, the kept ones go back before a new one is made, so
+    // they never add to the run's peak.
+    Floats take(size_t n)
     {
         auto best = free_.end();
         for (auto it = free_.begin(); it != free_.end(); ++it) {
-            if (it->capacity() >= n && (best == free_.end() || it->capacity() < best->capacity()))
+            if (it->capacity() >= n && it->capacity() <= 2 * n
+                && (best == free_.end() || it->capacity() < best->capacity()))
                 best = it;
         }
-        if (best == free_.end())
-            return std::vector<float>(n);
-        std::vector<float> buffer = std::move(*best);
+        if (best == free_.end()) {
+            free_.clear();
+            return Floats(n);
+        }
+        Floats buffer = std::move(*best);
         free_.erase(best);
         buffer.resize(n);
         return buffer;
@@ -31,7 +40,7 @@ public:
     // Keeps a dead map's buffer for a later layer, the last two only: more
     // would hold the maps of the network's wide early layers through its
     // narrow later ones. Small buffers are the allocator's cheap case.
-    void give(std::vector<float>&& buffer)
+    void give(Floats&& buffer)
     {
         if (buffer.capacity() < kKeptFloats)
             return;
@@ -43,7 +52,7 @@ public:
 private:
     static constexpr size_t kKeptFloats = size_t(1) << 18;
     static constexpr size_t kKeptBuffers = 2;
-    std::vector<std::vector<float>> free_;
+    std::vector<Floats> free_;
 };
 
 } // namespace qm

@@ -132,6 +132,34 @@ TEST(PlaceNamer, GazetteerLines)
     EXPECT_EQ(cities[5].cc, QStringLiteral("NO"));
 }
 
+// The loaded table is read from the file's own UTF-8 bytes: every line break
+// the parser knows ends a line there too, and names keep their letters.
+TEST(PlaceNamer, LoadedTableBreaksLinesAndKeepsNamesAsTheParserDoes)
+{
+    const struct {
+        const char* name;
+        QString lineBreak;
+    } breaks[] = {{"LF", "\n"}, {"CRLF", "\r\n"}, {"CR", "\r"}, {"VT", "\v"}, {"FF", "\f"},
+                  {"NEL", QStringLiteral("\u0085")}, {"LS", QStringLiteral("\u2028")}, {"PS", QStringLiteral("\u2029")}};
+    for (const auto& b : breaks) {
+        SCOPED_TRACE(b.name);
+        const QString table = QStringLiteral("10.5\t20.5\tFirst\tR\tNO") + b.lineBreak
+            + QStringLiteral("30.5\t40.5\tSant Julià de Lòria\tÅland\tNO") + b.lineBreak;
+        const auto namer = namerFor(table);
+        EXPECT_EQ(namer->name(10.5, 20.5, 10), QStringLiteral("First, R, Norway"));
+        EXPECT_EQ(namer->name(30.5, 40.5, 10), QStringLiteral("Sant Julià de Lòria, Åland, Norway"));
+        EXPECT_EQ(PlaceNamer::parse(table).size(), 2);
+    }
+    // A byte order mark at the start of the file is no part of its first line.
+    qm::test::TempDir dir;
+    QFile file(dir.file(QStringLiteral("Places.tsv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBF" "10.5\t20.5\tFirst\tR\tNO\n");
+    file.close();
+    PlaceNamer fromFile(file.fileName());
+    EXPECT_EQ(fromFile.name(10.5, 20.5, 10), QStringLiteral("First, R, Norway"));
+}
+
 TEST(PlaceNamer, LoadsTheFileOnceAndOnlyForValidPositions)
 {
     qm::test::TempDir dir;

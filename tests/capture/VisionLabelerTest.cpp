@@ -151,7 +151,7 @@ TEST_F(TinyGraph, ComputesTheExpectedValues)
     const Tensor joined = model->run(input, "joined");
     ASSERT_EQ(joined.shape, (std::vector<int>{1, 2, 2, 4}));
     const std::vector<float> expectJoined = {144, 0, 1.5f, 0, 144, 0, 2.5f, 0, 144, 0, 3.5f, 0, 144, 0, 4.5f, 0};
-    EXPECT_EQ(joined.data, expectJoined);
+    EXPECT_EQ(std::vector<float>(joined.data.begin(), joined.data.end()), expectJoined);
 
     // The upscale without corner alignment samples at x/2: output column 1 lies
     // halfway between input columns 0 and 1; the last column repeats the edge.

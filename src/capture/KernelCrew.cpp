@@ -1,0 +1,121 @@
+#include "KernelCrew.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <immintrin.h>
+
+namespace qm::nn {
+
+namespace {
+
+// Two turns at a time: two runs' activations, or one run's and a full-size
+// decode's, instead of six runs side by side.
+constexpr int kTurns = 2;
+// Parts per thread that may work on a layer: enough to even out threads
+// that start late, few enough that a part is worth its hand-over.
+constexpr size_t kPartsPerThread = 3;
+// A layer follows the last within microseconds: a waiting thread looks out
+// for it this long before it sleeps, which would cost more than the part.
+constexpr auto kWatch = std::chrono::microseconds(200);
+
+} // namespace
+
+KernelCrew& KernelCrew::shared()
+{
+    static KernelCrew crew(kTurns);
+    return crew;
+}
+
+bool KernelCrew::worthWaking() const
+{
+    return jobCount_.load() > 0 || running_.load() < runs_;
+}
+
+KernelCrew::Turn::Turn(KernelCrew& crew) : crew_(crew)
+{
+    std::unique_lock guard(crew_.lock_);
+    ++crew_.waiting_;
+    while (crew_.running_ >= crew_.runs_) {
+        if (Job* job = crew_.openJob()) {
+            ++job->helpers;
+            guard.unlock();
+            crew_.work(*job);
+            guard.lock();
+            if (--job->helpers == 0 && job->done.load() == job->parts)
+                crew_.finished_.notify_all();
+            continue;
+        }
+        guard.unlock();
+        const auto until = std::chrono::steady_clock::now() + kWatch;
+        while (!crew_.worthWaking() && std::chrono::steady_clock::now() < until)
+            _mm_pause();
+        guard.lock();
+        if (!crew_.worthWaking() || (crew_.running_ >= crew_.runs_ && !crew_.openJob()))
+            crew_.wake_.wait(guard);
+    }
+    --crew_.waiting_;
+    ++crew_.running_;
+}
+
+KernelCrew::Turn::~Turn()
+{
+    std::lock_guard guard(crew_.lock_);
+    --crew_.running_;
+    crew_.wake_.notify_all();
+}
+
+KernelCrew::Job* KernelCrew::openJob()
+{
+    for (Job* job : jobs_) {
+        if (job->next.load() < job->parts)
+            return job;
+    }
+    return nullptr;
+}
+
+void KernelCrew::work(Job& job)
+{
+    for (;;) {
+        const size_t part = job.next.fetch_add(1);
+        if (part >= job.parts)
+            return;
+        const size_t begin = part * job.partSize;
+        (*job.body)(begin, std::min(job.n, begin + job.partSize));
+        if (job.done.fetch_add(1) + 1 == job.parts) {
+            std::lock_guard guard(lock_);
+            finished_.notify_all();
+        }
+    }
+}
+
+void KernelCrew::parallelFor(size_t n, size_t grain, const std::function<void(size_t, size_t)>& body)
+{
+    grain = std::max<size_t>(grain, 1);
+    const size_t threads = size_t(waiting_.load()) + 1;
+    const size_t grains = (n + grain - 1) / grain;
+    const size_t wanted = std::min(grains, threads * kPartsPerThread);
+    if (threads == 1 || wanted <= 1) {
+        if (n > 0)
+            body(0, n);
+        return;
+    }
+    Job job;
+    job.body = &body;
+    job.n = n;
+    job.partSize = (grains + wanted - 1) / wanted * grain;
+    job.parts = (n + job.partSize - 1) / job.partSize;
+    {
+        std::lock_guard guard(lock_);
+        jobs_.push_back(&job);
+        jobCount_.store(int(jobs_.size()));
+        wake_.notify_all();
+    }
+    work(job);
+    std::unique_lock guard(lock_);
+    jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
+    jobCount_.store(int(jobs_.size()));
+    finished_.wait(guard, [&] { return job.done.load() == job.parts && job.helpers == 0; });
+}
+
+} // namespace qm::nn
