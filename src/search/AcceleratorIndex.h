@@ -281,6 +281,7 @@ public:
 
 private:
     friend class AcceleratorIndexFile;
+    friend class AcceleratorIndexSegment;
     AcceleratorIndex() = default;
 
     enum Flag : uint8_t {
@@ -306,6 +307,8 @@ private:
     std::vector<uint8_t> holdersOrOnDevices(const Groups& groups, const std::vector<std::string>& devices) const;
     void setDocument(uint32_t doc, const Document& d, bool newSlot);
     void removeOverlay(uint32_t doc);
+    // overlayDocs_ from overlay_, for an overlay loaded without it.
+    void listOverlayDocs();
     std::string_view termAt(size_t t) const;
     Span spanOf(const Phrase& p) const;
     void accumulate(const Span& span, uint32_t lo, uint32_t hi, std::vector<uint32_t>& freq,
@@ -380,6 +383,11 @@ private:
     IndexArray<uint32_t> code_[3];
     std::vector<std::string> codeText_[3];
     std::unordered_map<std::string, uint32_t> codes_[3];
+    // Per item, a hash of each key the copy condition compares it by (its
+    // fingerprint; its size and exact name), 0 for none: what a changes
+    // file's writer looks up to find the items whose copy flag a change may
+    // turn (AcceleratorIndexSegment.h). Set at the build and kept in the file.
+    IndexArray<uint32_t> copyKey_[2];
     // Lengths and depths too large for their columns above.
     std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> wide_;
 

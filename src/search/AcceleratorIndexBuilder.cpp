@@ -174,6 +174,8 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
     x.modified_.shrink_to_fit();
     for (IndexArray<uint32_t>& codes : x.code_)
         codes.shrink_to_fit();
+    for (IndexArray<uint32_t>& keys : x.copyKey_)
+        keys.shrink_to_fit();
     x.nameAnchor_.shrink_to_fit();
     x.names_.shrink_to_fit();
     x.computeRanks();

@@ -73,7 +73,7 @@ namespace {
 
 constexpr char kMagic[8] = {'Q', 'M', 'S', 'R', 'C', 'H', 'I', 'X'};
 // Raised whenever the arrays, their meaning or the layout change.
-constexpr uint32_t kLayout = 3;
+constexpr uint32_t kLayout = 4;
 constexpr uint32_t kByteOrder = 0x01020304;
 constexpr size_t kHeaderBytes = 128;
 constexpr size_t kChecked = 32; // the checksum covers the bytes from here on
@@ -106,7 +106,9 @@ enum Kind : uint32_t {
     skips,
     wideTerms,
     facts, // one word of bits: 1, the copy flags are trusted
-    kinds  // one past the last
+    hashKey,
+    nameKey,
+    kinds // one past the last
 };
 
 uint64_t rotl(uint64_t v, int k)
@@ -349,6 +351,8 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
         sectionOf(postAt, x.postAt_),
         sectionOf(postings, x.postings_),
         sectionOf(wideTerms, x.wideTerms_),
+        sectionOf(hashKey, x.copyKey_[0]),
+        sectionOf(nameKey, x.copyKey_[1]),
         {kindTexts, 1, texts[0].data(), texts[0].size()},
         {extTexts, 1, texts[1].data(), texts[1].size()},
         {deviceTexts, 1, texts[2].data(), texts[2].size()},
@@ -427,6 +431,24 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
         throw std::runtime_error(
             QStringLiteral("could not put %1 in place: %2").arg(path, QString::fromLocal8Bit(std::strerror(e))).toStdString());
     }
+}
+
+bool AcceleratorIndexFile::makeWritable(const AcceleratorIndex& x, const void* at, size_t bytes)
+{
+    const auto* m = static_cast<const Mapping*>(x.mapping_.get());
+    if (!m || m->base == MAP_FAILED)
+        return false;
+    const auto base = reinterpret_cast<uintptr_t>(m->base), first = reinterpret_cast<uintptr_t>(at);
+    if (first < base || first + bytes > base + m->bytes)
+        return false;
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = first / page * page, to = (first + bytes + page - 1) / page * page;
+    return ::mprotect(reinterpret_cast<void*>(from), to - from, PROT_READ | PROT_WRITE) == 0;
+}
+
+uint64_t AcceleratorIndexFile::checksumOf(const void* p, size_t n)
+{
+    return checksum(static_cast<const unsigned char*>(p), n);
 }
 
 QByteArray AcceleratorIndexFile::stampOf(const QString& path)
@@ -536,12 +558,15 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     take(postAt, x->postAt_);
     take(postings, x->postings_);
     take(wideTerms, x->wideTerms_);
+    take(hashKey, x->copyKey_[0]);
+    take(nameKey, x->copyKey_[1]);
     if (!ok)
         return std::nullopt;
     // The arrays agree with one another.
     const size_t docs = x->ids_.size();
     for (size_t a : {x->length_.size(), x->depth_.size(), x->flags_.size(), x->rank_.size(), x->nameHead_.size(),
-                     x->size_.size(), x->modified_.size(), x->code_[0].size(), x->code_[1].size(), x->code_[2].size()})
+                     x->size_.size(), x->modified_.size(), x->code_[0].size(), x->code_[1].size(), x->code_[2].size(),
+                     x->copyKey_[0].size(), x->copyKey_[1].size()})
         if (a != docs)
             return std::nullopt;
     if (x->nameAnchor_.size() != (docs + AcceleratorIndex::kAnchorEvery - 1) / AcceleratorIndex::kAnchorEvery

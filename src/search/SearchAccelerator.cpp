@@ -115,6 +115,7 @@ Delta readDelta(SQLiteConnection& c, const FullTextTokenizer& tokenizer, const C
         slot.kind = std::move(d.kind);
         slot.ext = std::move(d.ext);
         slot.device = std::move(d.device);
+        slot.copy = std::move(d.copy);
     };
     auto text = [&](SQLiteConnection::Statement& r) {
         AcceleratorIndex::Document& slot = docs[r.int64(0)];

@@ -1,0 +1,51 @@
+#pragma once
+// The difference between the index a file holds and that index once some
+// changes are put in, in the form the index itself keeps them: the new
+// values of the per-item columns of the items whose columns changed, the
+// items appended, the new texts of the code tables, the overlay's terms
+// with their postings, the renamed items' names and the totals. Worked out
+// once by the command that changed the catalog; a search that loads the
+// file then writes these values where they belong instead of reading and
+// cutting the changed rows into terms again: its pages of the mapping that
+// are written become its own, the rest stays shared with the file.
+//
+// The copy flags are part of the per-item flags: the writer asks the
+// catalog for those of every item a change may have given a copy or taken
+// it from (copyAffected), so the difference holds them exact.
+#include "AcceleratorChanges.h"
+#include "AcceleratorIndex.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qm {
+
+class AcceleratorIndexSegment {
+public:
+    // The hashes of the two keys the copy condition compares a document by
+    // (its fingerprint; its size with its exact name), 0 for none.
+    static std::array<uint32_t, 2> copyKeysOf(const AcceleratorIndex::Document& d);
+
+    // The ids of the items whose copy flag `changes` may have turned: the
+    // changed ones, and those of `base` that share a key with one of them
+    // as `base` holds it or as the change left it (a few more when keys'
+    // hashes meet: the caller asks the catalog about each).
+    static std::vector<int64_t> copyAffected(const AcceleratorIndex& base, const AcceleratorChanges& changes);
+    // Sets the copy flags of the given items (those of `copied` true) and
+    // trusts the flags again.
+    static void setCopies(AcceleratorIndex& index, const std::vector<std::pair<int64_t, bool>>& copied);
+
+    // What turns `base` into `changed` (`base` with changes put in).
+    static QByteArray between(const AcceleratorIndex& base, const AcceleratorIndex& changed);
+    // Puts `difference` into `index` (loaded from the same file as the
+    // `base` it was worked out against); false when it does not fit it,
+    // and `index` must then be dropped.
+    static bool apply(std::string_view difference, AcceleratorIndex& index);
+};
+
+} // namespace qm
