@@ -18,8 +18,9 @@
 #     process (median of 5), beside `plocate -i` over the same tree, in three
 #     states: the search index file current, right after a rescan with 1% of
 #     the files touched, and right after an import (no waiting for anything
-#     the command left running in the background); the first scan's peak
-#     memory, and the idle `quillmarsh --headless` anonymous memory 60 s
+#     the command left running in the background), as a table per state
+#     with the ratios to the old build and to plocate; the first scan's
+#     peak memory, and the idle `quillmarsh --headless` anonymous memory 60 s
 #     after start. --tree reuses a tree made by an earlier run (its own
 #     size; it is touched, not removed).
 #   - `quillmarsh index` over a standard scan of a tree with long paths and
@@ -193,32 +194,44 @@ shapes=(
   "a regular expression|re:^IMG_\\d|"
   "a typo, tolerance on|fuzzy:yes reprot|"
 )
-# searchTimes PROGRAM DB LABEL: one line per shape, median of 5 runs each.
+# median5 ARGS...: the median of 5 runs of the command, in ms.
+median5() {
+  python3 - "$@" <<'PY'
+import statistics, subprocess, sys, time
+t = []
+for _ in range(5):
+    s = time.perf_counter(); subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL); t.append((time.perf_counter() - s) * 1000)
+print(f"{statistics.median(t):.1f}")
+PY
+}
+# searchTimes PROGRAM STATE: every shape's median of 5 runs into ms[STATE|shape|PROGRAM].
+declare -A ms
 searchTimes() {
-  local program=$1 db=$2 label=$3 line name query pattern q p
-  echo "  -- $label (ms, median of 5; the same with plocate -i -l 100)"
+  local program=$1 state=$2 line name query pattern
   for line in "${shapes[@]}"; do
     IFS='|' read -r name query pattern <<<"$line"
-    q=$(python3 - "$program" "$query" <<'PY'
-import statistics, subprocess, sys, time
-t = []
-for _ in range(5):
-    s = time.perf_counter(); subprocess.run([sys.argv[1], "search", sys.argv[2]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL); t.append((time.perf_counter() - s) * 1000)
-print(f"{statistics.median(t):.1f}")
-PY
-)
-    p="-"
-    if [ -n "$pattern" ] && [ -n "$db" ]; then
-      p=$(python3 - "$db" "$pattern" <<'PY'
-import statistics, subprocess, sys, time
-t = []
-for _ in range(5):
-    s = time.perf_counter(); subprocess.run(["plocate", "-i", "-l", "100", "-d", sys.argv[1], sys.argv[2]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL); t.append((time.perf_counter() - s) * 1000)
-print(f"{statistics.median(t):.1f}")
-PY
-)
-    fi
-    printf '  %-32s %9s ms   plocate %6s ms\n' "$name" "$q" "$p"
+    ms["$state|$name|$program"]=$(median5 "$program" search "$query")
+  done
+}
+# plocateTimes DB STATE: plocate -i -l 100 for the shapes it has a pattern for.
+plocateTimes() {
+  local db=$1 state=$2 line name query pattern
+  for line in "${shapes[@]}"; do
+    IFS='|' read -r name query pattern <<<"$line"
+    [ -n "$pattern" ] && [ -n "$db" ] && ms["$state|$name|plocate"]=$(median5 plocate -i -l 100 -d "$db" "$pattern")
+  done
+}
+# ratio A B: A / B, or - when either is missing.
+ratio() { if [ -n "$1" ] && [ -n "$2" ]; then printf '%.2f' "$(calc "$1 / $2")"; else printf -- '-'; fi; }
+# searchTable STATE: one line per shape, with the ratios to the old build and to plocate.
+searchTable() {
+  local state=$1 line name query pattern q o p
+  echo "  -- $state (ms, median of 5 whole processes; plocate -i -l 100 over the same tree)"
+  printf '  %-32s %9s %9s %8s %9s %10s\n' "shape" "new" "old" "new/old" "plocate" "new/plocate"
+  for line in "${shapes[@]}"; do
+    IFS='|' read -r name query pattern <<<"$line"
+    q=${ms["$state|$name|$qm"]:-}; o=${old:+${ms["$state|$name|$old"]:-}}; p=${ms["$state|$name|plocate"]:-}
+    printf '  %-32s %9s %9s %8s %9s %10s\n' "$name" "$q" "${o:--}" "$(ratio "$q" "$o")" "${p:--}" "$(ratio "$q" "$p")"
   done
 }
 # peak KB of a command's run (its resident high-water mark)
@@ -231,6 +244,11 @@ idleKB() {
   kill "$pid"; wait "$pid" 2>/dev/null
 }
 if [ "$only" = search ]; then
+  # Each build keeps a catalog of its own over the same tree. Both start
+  # from a current index file; then each build's rescan (and import) is
+  # timed right after its own command, one build after the other, while
+  # whatever the command left running in the background still runs.
+  states=("index file current" "right after a rescan, 1% touched" "right after an import of 1,000 items")
   for n in $sizes; do
     t=${reuse:-$work/tree-$n}
     if [ -z "$reuse" ]; then mkdir -p "$t"; echo "== $n files: generating"; tree "$t" "$n"; sync; fi
@@ -239,27 +257,50 @@ if [ "$only" = search ]; then
     if command -v plocate >/dev/null && [ -n "$updatedb" ]; then
       db="$work/plocate.db"; "$updatedb" -l 0 -U "$t" -o "$db"
     fi
+    small="$work/small"; mkdir -p "$small"; [ -e "$small/a0" ] || tree "$small" 1000
+    echo "== search at $n files"
+    # tag PROGRAM: "new" for this build, "old" for the other one.
+    tag() { if [ "$1" = "$qm" ]; then echo new; else echo old; fi; }
+    use() { # the home of build $1
+      local h="$work/home-search-$(tag "$1")"
+      export HOME=$h XDG_DATA_HOME="$h/.local/share" XDG_CONFIG_HOME="$h/.config" XDG_CACHE_HOME="$h/.cache"
+    }
     for program in "$qm" $old; do
-      echo "== search at $n files: $program"
-      home "search"
-      printf '  %-44s %8s KB\n' "first scan, peak RSS" "$(peakKB "$program" scan "$t" --profile quick)"
+      # The small drive, exported by this build for its import below.
+      home "export"; "$program" scan "$small" --profile quick >/dev/null 2>&1; settle
+      "$program" export "$work/small-$(tag "$program").json" --format json >/dev/null 2>&1
+      home "search-$(tag "$program")"
+      printf '  %-44s %8s KB  (%s)\n' "first scan, peak RSS" "$(peakKB "$program" scan "$t" --profile quick)" "$(tag "$program")"
       settle
-      printf '  %-44s %8s KB\n' "idle --headless, anonymous after 60 s" "$(idleKB "$program")"
-      settle
-      searchTimes "$program" "$db" "index file current"
-      find "$t" -type f | awk 'NR % 100 == 0' | xargs -d '\n' touch
-      "$program" scan "$t" --profile quick >/dev/null 2>&1
-      searchTimes "$program" "$db" "right after a rescan, 1% touched"
-      settle
-      # A small catalog of another drive, exported and imported.
-      small="$work/small"; mkdir -p "$small"; [ -e "$small/a0" ] || tree "$small" 1000
-      keep=$HOME; home "export"; "$program" scan "$small" --profile quick >/dev/null 2>&1; settle
-      "$program" export "$work/small.json" --format json >/dev/null 2>&1
-      export HOME=$keep XDG_DATA_HOME="$keep/.local/share" XDG_CONFIG_HOME="$keep/.config" XDG_CACHE_HOME="$keep/.cache"
-      "$program" import "$work/small.json" >/dev/null 2>&1
-      searchTimes "$program" "$db" "right after an import of 1,000 items"
+      printf '  %-44s %8s KB  (%s)\n' "idle --headless, anonymous after 60 s" "$(idleKB "$program")" "$(tag "$program")"
       settle
     done
+    # Index file current: the builds alternate shape by shape.
+    for program in "$qm" $old; do use "$program"; settle; done
+    plocateTimes "$db" "${states[0]}"
+    for line in "${shapes[@]}"; do
+      IFS='|' read -r name query pattern <<<"$line"
+      for program in "$qm" $old; do use "$program"; ms["${states[0]}|$name|$program"]=$(median5 "$program" search "$query"); done
+    done
+    find "$t" -type f | awk 'NR % 100 == 0' | xargs -d '\n' touch
+    [ -n "$db" ] && "$updatedb" -l 0 -U "$t" -o "$db"
+    plocateTimes "$db" "${states[1]}"
+    for program in "$qm" $old; do
+      use "$program"
+      "$program" scan "$t" --profile quick >/dev/null 2>&1
+      searchTimes "$program" "${states[1]}"
+      settle
+    done
+    plocateTimes "$db" "${states[2]}"
+    for program in "$qm" $old; do
+      use "$program"
+      "$program" import "$work/small-$(tag "$program").json" >/dev/null 2>&1
+      searchTimes "$program" "${states[2]}"
+      settle
+    done
+    echo "  new: $qm${old:+, old: $old}"
+    for state in "${states[@]}"; do searchTable "$state"; done
+    rm -rf "$work"/home-* "$work"/small*.json
   done
   exit 0
 fi

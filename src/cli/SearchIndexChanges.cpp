@@ -169,6 +169,7 @@ bool SearchIndexChanges::write(const QByteArray& stamp)
             return false;
         if (!applyAcceleratorChanges(changes, *now->index))
             return false;
+        AcceleratorIndexSegment::keepUnchangedTexts(baseIndex, changes, *now->index);
         if (copiesKnown)
             AcceleratorIndexSegment::setCopies(*now->index, copies);
         SearchIndexDelta delta;

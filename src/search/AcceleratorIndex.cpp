@@ -96,6 +96,7 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d, bool newSlot
     const std::array<uint32_t, 2> keys = AcceleratorIndexSegment::copyKeysOf(d);
     copyKey_[0][doc] = keys[0];
     copyKey_[1][doc] = keys[1];
+    termCount_[doc] = uint16_t(d.hasText ? std::min<size_t>(d.terms.size(), 0xFFFF) : 0);
     const uint32_t depth = slashes(d.path);
     if (d.length > 0xFFFF || depth > 0xFF)
         wide_[doc] = {d.length, depth};
@@ -218,6 +219,7 @@ void AcceleratorIndex::pushColumns()
         codes.push_back(0);
     for (IndexArray<uint32_t>& keys : copyKey_)
         keys.push_back(0);
+    termCount_.push_back(0);
 }
 
 uint32_t AcceleratorIndex::codeFor(int table, const std::string& text)
@@ -251,7 +253,7 @@ size_t AcceleratorIndex::memoryBytes() const
         + movedNames_.capacity()
         + rank_.capacity() * 4 + nameHead_.capacity() + termBytes_.capacity() + size_.capacity() * 8
         + modified_.capacity() * 8 + (code_[0].capacity() + code_[1].capacity() + code_[2].capacity()) * 4
-        + (copyKey_[0].capacity() + copyKey_[1].capacity()) * 4
+        + (copyKey_[0].capacity() + copyKey_[1].capacity()) * 4 + termCount_.capacity() * 2
         + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity() + wideTerms_.capacity() * 4;
     for (const std::vector<std::string>& texts : codeText_)
         for (const std::string& t : texts)

@@ -388,6 +388,11 @@ private:
     // file's writer looks up to find the items whose copy flag a change may
     // turn (AcceleratorIndexSegment.h). Set at the build and kept in the file.
     IndexArray<uint32_t> copyKey_[2];
+    // Per item, the number of distinct terms of its full-text row (0xFFFF
+    // for that many or more): with the row's length and each term's weight
+    // it tells the same writer whether a changed row's text is the one the
+    // base postings hold.
+    IndexArray<uint16_t> termCount_;
     // Lengths and depths too large for their columns above.
     std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> wide_;
 

@@ -176,6 +176,7 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
         codes.shrink_to_fit();
     for (IndexArray<uint32_t>& keys : x.copyKey_)
         keys.shrink_to_fit();
+    x.termCount_.shrink_to_fit();
     x.nameAnchor_.shrink_to_fit();
     x.names_.shrink_to_fit();
     x.computeRanks();

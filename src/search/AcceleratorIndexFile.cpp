@@ -108,6 +108,7 @@ enum Kind : uint32_t {
     facts, // one word of bits: 1, the copy flags are trusted
     hashKey,
     nameKey,
+    termCount,
     kinds // one past the last
 };
 
@@ -353,6 +354,7 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
         sectionOf(wideTerms, x.wideTerms_),
         sectionOf(hashKey, x.copyKey_[0]),
         sectionOf(nameKey, x.copyKey_[1]),
+        sectionOf(termCount, x.termCount_),
         {kindTexts, 1, texts[0].data(), texts[0].size()},
         {extTexts, 1, texts[1].data(), texts[1].size()},
         {deviceTexts, 1, texts[2].data(), texts[2].size()},
@@ -560,13 +562,14 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     take(wideTerms, x->wideTerms_);
     take(hashKey, x->copyKey_[0]);
     take(nameKey, x->copyKey_[1]);
+    take(termCount, x->termCount_);
     if (!ok)
         return std::nullopt;
     // The arrays agree with one another.
     const size_t docs = x->ids_.size();
     for (size_t a : {x->length_.size(), x->depth_.size(), x->flags_.size(), x->rank_.size(), x->nameHead_.size(),
                      x->size_.size(), x->modified_.size(), x->code_[0].size(), x->code_[1].size(), x->code_[2].size(),
-                     x->copyKey_[0].size(), x->copyKey_[1].size()})
+                     x->copyKey_[0].size(), x->copyKey_[1].size(), x->termCount_.size()})
         if (a != docs)
             return std::nullopt;
     if (x->nameAnchor_.size() != (docs + AcceleratorIndex::kAnchorEvery - 1) / AcceleratorIndex::kAnchorEvery

@@ -216,6 +216,41 @@ void AcceleratorIndexSegment::setCopies(AcceleratorIndex& x, const std::vector<s
     x.copiesKnown_ = true;
 }
 
+void AcceleratorIndexSegment::keepUnchangedTexts(const AcceleratorIndex& base, const AcceleratorChanges& changes,
+                                                 AcceleratorIndex& x)
+{
+    const size_t terms = base.termAt_.empty() ? 0 : base.termAt_.size() - 1;
+    // The base postings of `term` hold `doc` with `weight`.
+    auto holds = [&](std::string_view term, uint32_t doc, uint32_t weight) {
+        size_t lo = 0, hi = terms;
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (base.termAt(mid) < term)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == terms || base.termAt(lo) != term)
+            return false;
+        bool found = false;
+        base.postingsIn(lo, doc, doc + 1, [&](uint32_t, uint32_t w) { found = w == weight; });
+        return found;
+    };
+    for (const AcceleratorIndex::Document& d : changes.docs) {
+        const std::optional<uint32_t> ord = base.ordinalOf(d.id);
+        if (!ord || !d.hasText || !(base.flags_[*ord] & AcceleratorIndex::hasText) || d.terms.size() >= 0xFFFF
+            || base.termCount_[*ord] != d.terms.size() || base.lengthOf(*ord) != d.length)
+            continue;
+        if (!std::all_of(d.terms.begin(), d.terms.end(),
+                         [&](const auto& t) { return holds(t.first, *ord, t.second); }))
+            continue;
+        if (x.overlayDocs_.empty() && !x.overlay_.empty())
+            x.listOverlayDocs();
+        x.removeOverlay(*ord);
+        x.flags_[*ord] &= uint8_t(~AcceleratorIndex::stale);
+    }
+}
+
 QByteArray AcceleratorIndexSegment::between(const AcceleratorIndex& base, const AcceleratorIndex& x)
 {
     const size_t docs = base.ids_.size();

@@ -40,6 +40,13 @@ public:
     // trusts the flags again.
     static void setCopies(AcceleratorIndex& index, const std::vector<std::pair<int64_t, bool>>& copied);
 
+    // Takes the documents of `changes` whose full-text row is the one
+    // `base` holds (the same terms with the same weights, the same length)
+    // back out of `changed`'s overlay: their base postings serve again, so
+    // a rescan that only touched files changes their columns alone.
+    static void keepUnchangedTexts(const AcceleratorIndex& base, const AcceleratorChanges& changes,
+                                   AcceleratorIndex& changed);
+
     // What turns `base` into `changed` (`base` with changes put in).
     static QByteArray between(const AcceleratorIndex& base, const AcceleratorIndex& changed);
     // Puts `difference` into `index` (loaded from the same file as the
