@@ -269,6 +269,20 @@ if [ "$only" = search ]; then
       # The small drive, exported by this build for its import below.
       home "export"; "$program" scan "$small" --profile quick >/dev/null 2>&1; settle
       "$program" export "$work/small-$(tag "$program").json" --format json >/dev/null 2>&1
+      # As another drive's: the same device would be skipped by the import.
+      python3 - "$work/small-$(tag "$program").json" <<'PY'
+import json, sys, uuid
+p = sys.argv[1]; d = json.load(open(p))
+for dev in d["devices"]:
+    dev.update(id=str(uuid.uuid4()).upper(), label="Backup drive", serial="BENCH-BACKUP", identity_keys=["weak:backup|1|exfat"])
+    moved = {}
+    for v in dev["volumes"]:
+        moved[v["id"]] = str(uuid.uuid4()).upper()
+        v.update(id=moved[v["id"]], name="Backup", identity_keys=["weak:backup|1|exfat"])
+    for i in dev["items"]:
+        i["volume_id"] = moved.get(i["volume_id"], i["volume_id"])
+json.dump(d, open(p, "w"))
+PY
       home "search-$(tag "$program")"
       printf '  %-44s %8s KB  (%s)\n' "first scan, peak RSS" "$(peakKB "$program" scan "$t" --profile quick)" "$(tag "$program")"
       settle

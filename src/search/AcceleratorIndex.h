@@ -41,7 +41,9 @@
 // copy condition reads the items table), and keeps that as one flag per
 // item. Any change after the build may give other items a copy or take it
 // away, so from the first change on the flags are not trusted (queries
-// asking for them are not answered) until the next build.
+// asking for them are not answered) until the next build, or until whoever
+// changed it has asked the catalog about every item the change may have
+// turned (AcceleratorIndexSegment.h).
 #include "IndexArray.h"
 
 #include <QByteArray>

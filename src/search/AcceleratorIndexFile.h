@@ -62,6 +62,10 @@ public:
     // are not the file's.
     static bool makeWritable(const AcceleratorIndex& index, const void* at, size_t bytes);
 
+    // The bytes of zeros the file holds after the array of a loaded index
+    // that starts at `at` (room for items appended later); 0 for other memory.
+    static size_t roomAfter(const AcceleratorIndex& index, const void* at);
+
     // The checksum the file uses, for other files of the index.
     static uint64_t checksumOf(const void* p, size_t n);
 };

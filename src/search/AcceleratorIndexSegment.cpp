@@ -165,6 +165,33 @@ void setAt(IndexArray<T>& a, size_t i, const T& v, InPlace& inPlace)
         a[i] = v;
 }
 
+// `a` with `more` values `fill` after its own: in the room the index file
+// left after a viewed array when it has enough (the pages written become
+// this process's own), else in memory of its own, copied once. Where its
+// values may be written.
+template <class T>
+T* grow(const AcceleratorIndex& x, IndexArray<T>& a, size_t more, T fill = T())
+{
+    const T* was = a.data();
+    const size_t n = a.size();
+    if (a.isViewed() && AcceleratorIndexFile::roomAfter(x, was) >= more * sizeof(T)
+        && AcceleratorIndexFile::makeWritable(x, was, (n + more) * sizeof(T))) {
+        a.viewMore(more);
+        T* p = const_cast<T*>(was);
+        if (fill != T())
+            std::fill(p + n, p + n + more, fill);
+        return p;
+    }
+    const bool viewed = a.isViewed();
+    std::vector<T> keep;
+    if (!viewed)
+        keep.assign(was, was + n); // assign() below replaces the memory it lies in
+    a.assign(n + more, fill);
+    if (n)
+        std::memcpy(&a[0], viewed ? was : keep.data(), n * sizeof(T));
+    return &a[0];
+}
+
 } // namespace
 
 std::array<uint32_t, 2> AcceleratorIndexSegment::copyKeysOf(const AcceleratorIndex::Document& d)
@@ -387,26 +414,58 @@ bool AcceleratorIndexSegment::apply(std::string_view difference, AcceleratorInde
         }
     }
 
-    const uint32_t appended = r.count(4);
-    for (uint32_t k = 0; k < appended; ++k) {
-        const uint32_t id = r.number<uint32_t>();
-        const Columns c = read(r);
-        const std::string_view name = r.text();
-        if (!r.ok() || (!x.ids_.empty() && id <= x.ids_.back()) || !fits(c) || name.empty()
-            || (c.flags & AcceleratorIndex::renamed))
+    // Items appended: read first, so that each array grows once (a viewed
+    // one is copied into memory of its own with room for them).
+    struct Appended {
+        uint32_t id;
+        Columns c;
+        std::string_view name;
+    };
+    std::vector<Appended> added(r.count(4));
+    size_t nameBytes = 0;
+    for (Appended& a : added) {
+        a.id = r.number<uint32_t>();
+        a.c = read(r);
+        a.name = r.text();
+        const uint32_t last = &a == added.data() ? (x.ids_.empty() ? 0 : x.ids_.back()) : (&a - 1)->id;
+        if (!r.ok() || ((!x.ids_.empty() || &a != added.data()) && a.id <= last) || !fits(a.c) || a.name.empty()
+            || (a.c.flags & AcceleratorIndex::renamed))
             return false;
-        const uint32_t ord = uint32_t(x.ids_.size());
-        x.ids_.push_back(id);
-        x.length_.push_back(0);
-        x.depth_.push_back(0);
-        x.flags_.push_back(0);
-        x.rank_.push_back(AcceleratorIndex::noRank);
-        x.nameHead_.push_back(0);
-        x.pushColumns();
-        put(ord, c);
-        if (ord % AcceleratorIndex::kAnchorEvery == 0)
-            x.nameAnchor_.push_back(uint32_t(x.names_.size()));
-        x.names_ += name;
+        nameBytes += a.name.size();
+    }
+    if (!added.empty()) {
+        const size_t k = added.size();
+        uint32_t* ids = grow(x, x.ids_, k);
+        grow(x, x.length_, k);
+        grow(x, x.depth_, k);
+        grow(x, x.flags_, k);
+        grow(x, x.rank_, k, AcceleratorIndex::noRank);
+        grow(x, x.nameHead_, k);
+        grow(x, x.size_, k);
+        grow(x, x.modified_, k);
+        for (IndexArray<uint32_t>& codes : x.code_)
+            grow(x, codes, k);
+        for (IndexArray<uint32_t>& keys : x.copyKey_)
+            grow(x, keys, k);
+        grow(x, x.termCount_, k);
+        const size_t at = x.names_.size();
+        char* first = grow(x, x.names_, nameBytes);
+        size_t anchors = 0;
+        for (uint32_t ord = docs; ord < docs + k; ++ord)
+            anchors += ord % AcceleratorIndex::kAnchorEvery == 0;
+        const size_t anchorFrom = x.nameAnchor_.size();
+        uint32_t* anchor = grow(x, x.nameAnchor_, anchors) + anchorFrom;
+        char* names = first + at;
+        uint32_t ord = docs;
+        for (const Appended& a : added) {
+            ids[ord] = a.id;
+            put(ord, a.c);
+            if (ord % AcceleratorIndex::kAnchorEvery == 0)
+                *anchor++ = uint32_t(names - first);
+            std::memcpy(names, a.name.data(), a.name.size());
+            names += a.name.size();
+            ++ord;
+        }
     }
 
     const uint32_t terms = r.count(8);
