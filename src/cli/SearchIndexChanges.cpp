@@ -133,12 +133,13 @@ bool SearchIndexChanges::write(const QByteArray& stamp)
         }
         if (int64_t(ids.size() + flagIDs.size()) > most)
             return false;
-        // The index file twice: as it lies, and with the changes put in.
-        std::optional<AcceleratorIndexFile::Loaded> was = AcceleratorIndexFile::load(indexPath);
+        // The index file as it lies, and a copy of it that takes the
+        // changes: the copy views the same mapping, and copies what it
+        // changes into memory of its own.
         std::optional<AcceleratorIndexFile::Loaded> now = AcceleratorIndexFile::load(indexPath);
-        if (!was || !now || was->stamp != base || now->stamp != base)
+        if (!now || now->stamp != base)
             return false;
-        const AcceleratorIndex& baseIndex = *was->index;
+        const AcceleratorIndex baseIndex(*now->index);
         CatalogChange rows;
         rows.items = QList<int64_t>(ids.begin(), ids.end());
         rows.inserted = true; // every row above the index file's highest id
