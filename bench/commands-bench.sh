@@ -18,8 +18,9 @@
 #     process (median of 5), beside `plocate -i` over the same tree, in three
 #     states: the search index file current, right after a rescan with 1% of
 #     the files touched, and right after an import (no waiting for anything
-#     the command left running in the background); the first scan's peak
-#     memory (updatedb's beside it), the idle `quillmarsh --headless`
+#     the command left running in the background), as a table per state
+#     with the ratios to the old build and to plocate; the first scan's
+#     peak memory (updatedb's beside it), the idle `quillmarsh --headless`
 #     anonymous memory 60 s after start, and the peak of the search index
 #     file's renewer rebuilding the file; with --old, each as new/old.
 #     --tree reuses a tree made by an earlier run (its own size; it is
@@ -195,32 +196,44 @@ shapes=(
   "a regular expression|re:^IMG_\\d|"
   "a typo, tolerance on|fuzzy:yes reprot|"
 )
-# searchTimes PROGRAM DB LABEL: one line per shape, median of 5 runs each.
+# median5 ARGS...: the median of 5 runs of the command, in ms.
+median5() {
+  python3 - "$@" <<'PY'
+import statistics, subprocess, sys, time
+t = []
+for _ in range(5):
+    s = time.perf_counter(); subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL); t.append((time.perf_counter() - s) * 1000)
+print(f"{statistics.median(t):.1f}")
+PY
+}
+# searchTimes PROGRAM STATE: every shape's median of 5 runs into ms[STATE|shape|PROGRAM].
+declare -A ms
 searchTimes() {
-  local program=$1 db=$2 label=$3 line name query pattern q p
-  echo "  -- $label (ms, median of 5; the same with plocate -i -l 100)"
+  local program=$1 state=$2 line name query pattern
   for line in "${shapes[@]}"; do
     IFS='|' read -r name query pattern <<<"$line"
-    q=$(python3 - "$program" "$query" <<'PY'
-import statistics, subprocess, sys, time
-t = []
-for _ in range(5):
-    s = time.perf_counter(); subprocess.run([sys.argv[1], "search", sys.argv[2]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL); t.append((time.perf_counter() - s) * 1000)
-print(f"{statistics.median(t):.1f}")
-PY
-)
-    p="-"
-    if [ -n "$pattern" ] && [ -n "$db" ]; then
-      p=$(python3 - "$db" "$pattern" <<'PY'
-import statistics, subprocess, sys, time
-t = []
-for _ in range(5):
-    s = time.perf_counter(); subprocess.run(["plocate", "-i", "-l", "100", "-d", sys.argv[1], sys.argv[2]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL); t.append((time.perf_counter() - s) * 1000)
-print(f"{statistics.median(t):.1f}")
-PY
-)
-    fi
-    printf '  %-32s %9s ms   plocate %6s ms\n' "$name" "$q" "$p"
+    ms["$state|$name|$program"]=$(median5 "$program" search "$query")
+  done
+}
+# plocateTimes DB STATE: plocate -i -l 100 for the shapes it has a pattern for.
+plocateTimes() {
+  local db=$1 state=$2 line name query pattern
+  for line in "${shapes[@]}"; do
+    IFS='|' read -r name query pattern <<<"$line"
+    [ -n "$pattern" ] && [ -n "$db" ] && ms["$state|$name|plocate"]=$(median5 plocate -i -l 100 -d "$db" "$pattern")
+  done
+}
+# ratio A B: A / B, or - when either is missing.
+ratio() { if [ -n "$1" ] && [ -n "$2" ]; then printf '%.2f' "$(calc "$1 / $2")"; else printf -- '-'; fi; }
+# searchTable STATE: one line per shape, with the ratios to the old build and to plocate.
+searchTable() {
+  local state=$1 line name query pattern q o p
+  echo "  -- $state (ms, median of 5 whole processes; plocate -i -l 100 over the same tree)"
+  printf '  %-32s %9s %9s %8s %9s %10s\n' "shape" "new" "old" "new/old" "plocate" "new/plocate"
+  for line in "${shapes[@]}"; do
+    IFS='|' read -r name query pattern <<<"$line"
+    q=${ms["$state|$name|$qm"]:-}; o=${old:+${ms["$state|$name|$old"]:-}}; p=${ms["$state|$name|plocate"]:-}
+    printf '  %-32s %9s %9s %8s %9s %10s\n' "$name" "$q" "${o:--}" "$(ratio "$q" "$o")" "${p:--}" "$(ratio "$q" "$p")"
   done
 }
 # peak KB of a command's run (its resident high-water mark)
@@ -234,6 +247,11 @@ idleKB() {
 }
 if [ "$only" = search ]; then
   declare -A peak idle renew
+  # Each build keeps a catalog of its own over the same tree. Both start
+  # from a current index file; then each build's rescan (and import) is
+  # timed right after its own command, one build after the other, while
+  # whatever the command left running in the background still runs.
+  states=("index file current" "right after a rescan, 1% touched" "right after an import of 1,000 items")
   for n in $sizes; do
     t=${reuse:-$work/tree-$n}
     if [ -z "$reuse" ]; then mkdir -p "$t"; echo "== $n files: generating"; tree "$t" "$n"; sync; fi
@@ -242,45 +260,81 @@ if [ "$only" = search ]; then
     if command -v plocate >/dev/null && [ -n "$updatedb" ]; then
       db="$work/plocate.db"; upeak=$(calc "$(peakKB "$updatedb" -l 0 -U "$t" -o "$db") / 1024")
     fi
+    small="$work/small"; mkdir -p "$small"; [ -e "$small/a0" ] || tree "$small" 1000
+    echo "== search at $n files"
+    # tag PROGRAM: "new" for this build, "old" for the other one.
+    tag() { if [ "$1" = "$qm" ]; then echo new; else echo old; fi; }
+    use() { # the home of build $1
+      local h="$work/home-search-$(tag "$1")"
+      export HOME=$h XDG_DATA_HOME="$h/.local/share" XDG_CONFIG_HOME="$h/.config" XDG_CACHE_HOME="$h/.cache"
+    }
     for program in "$qm" $old; do
-      echo "== search at $n files: $program"
-      home "search"
+      # The small drive, exported by this build for its import below.
+      home "export"; "$program" scan "$small" --profile quick >/dev/null 2>&1; settle
+      "$program" export "$work/small-$(tag "$program").json" --format json >/dev/null 2>&1
+      # As another drive's: the same device would be skipped by the import.
+      python3 - "$work/small-$(tag "$program").json" <<'PY'
+import json, sys, uuid
+p = sys.argv[1]; d = json.load(open(p))
+for dev in d["devices"]:
+    dev.update(id=str(uuid.uuid4()).upper(), label="Backup drive", serial="BENCH-BACKUP", identity_keys=["weak:backup|1|exfat"])
+    moved = {}
+    for v in dev["volumes"]:
+        moved[v["id"]] = str(uuid.uuid4()).upper()
+        v.update(id=moved[v["id"]], name="Backup", identity_keys=["weak:backup|1|exfat"])
+    for i in dev["items"]:
+        i["volume_id"] = moved.get(i["volume_id"], i["volume_id"])
+json.dump(d, open(p, "w"))
+PY
+      home "search-$(tag "$program")"
       peak[$program]=$(peakKB "$program" scan "$t" --profile quick)
-      printf '  %-44s %8s KB\n' "first scan, peak RSS" "${peak[$program]}"
+      printf '  %-44s %8s KB  (%s)\n' "first scan, peak RSS" "${peak[$program]}" "$(tag "$program")"
       settle
       idle[$program]=$(idleKB "$program")
-      printf '  %-44s %8s KB\n' "idle --headless, anonymous after 60 s" "${idle[$program]}"
+      printf '  %-44s %8s KB  (%s)\n' "idle --headless, anonymous after 60 s" "${idle[$program]}" "$(tag "$program")"
       settle
       # The renewer's whole rebuild of the search index file, in the foreground.
       rm -f "$(catalog)/catalog.search-index"
       renew[$program]=$(peakKB "$program" --renew-search-index "$(catalog)")
-      printf '  %-44s %8s KB\n' "search index file renewer, peak RSS" "${renew[$program]}"
-      searchTimes "$program" "$db" "index file current"
-      find "$t" -type f | awk 'NR % 100 == 0' | xargs -d '\n' touch
+      printf '  %-44s %8s KB  (%s)\n' "search index file renewer, peak RSS" "${renew[$program]}" "$(tag "$program")"
+    done
+    # Index file current: the builds alternate shape by shape.
+    for program in "$qm" $old; do use "$program"; settle; done
+    plocateTimes "$db" "${states[0]}"
+    for line in "${shapes[@]}"; do
+      IFS='|' read -r name query pattern <<<"$line"
+      for program in "$qm" $old; do use "$program"; ms["${states[0]}|$name|$program"]=$(median5 "$program" search "$query"); done
+    done
+    find "$t" -type f | awk 'NR % 100 == 0' | xargs -d '\n' touch
+    [ -n "$db" ] && "$updatedb" -l 0 -U "$t" -o "$db"
+    plocateTimes "$db" "${states[1]}"
+    for program in "$qm" $old; do
+      use "$program"
       "$program" scan "$t" --profile quick >/dev/null 2>&1
-      searchTimes "$program" "$db" "right after a rescan, 1% touched"
-      settle
-      # A small catalog of another drive, exported and imported.
-      small="$work/small"; mkdir -p "$small"; [ -e "$small/a0" ] || tree "$small" 1000
-      keep=$HOME; home "export"; "$program" scan "$small" --profile quick >/dev/null 2>&1; settle
-      "$program" export "$work/small.json" --format json >/dev/null 2>&1
-      export HOME=$keep XDG_DATA_HOME="$keep/.local/share" XDG_CONFIG_HOME="$keep/.config" XDG_CACHE_HOME="$keep/.cache"
-      "$program" import "$work/small.json" >/dev/null 2>&1
-      searchTimes "$program" "$db" "right after an import of 1,000 items"
+      searchTimes "$program" "${states[1]}"
       settle
     done
+    plocateTimes "$db" "${states[2]}"
+    for program in "$qm" $old; do
+      use "$program"
+      "$program" import "$work/small-$(tag "$program").json" >/dev/null 2>&1
+      searchTimes "$program" "${states[2]}"
+      settle
+    done
+    echo "  new: $qm${old:+, old: $old}"
+    for state in "${states[@]}"; do searchTable "$state"; done
     echo "== memory at $n files (goals: first scan 300 MB beside updatedb's ${upeak:-?} MB, idle 150 MB)"
     for program in "$qm" $old; do
-      label=new; [ "$program" = "$qm" ] || label=old
-      printf '  %-44s %8.1f MB\n' "first scan, peak RSS, $label" "$(calc "${peak[$program]} / 1024")"
-      printf '  %-44s %8.1f MB\n' "idle, anonymous at 60 s, $label" "$(calc "${idle[$program]} / 1024")"
-      printf '  %-44s %8.1f MB\n' "renewer, peak RSS, $label" "$(calc "${renew[$program]} / 1024")"
+      printf '  %-44s %8.1f MB\n' "first scan, peak RSS, $(tag "$program")" "$(calc "${peak[$program]} / 1024")"
+      printf '  %-44s %8.1f MB\n' "idle, anonymous at 60 s, $(tag "$program")" "$(calc "${idle[$program]} / 1024")"
+      printf '  %-44s %8.1f MB\n' "renewer, peak RSS, $(tag "$program")" "$(calc "${renew[$program]} / 1024")"
     done
     if [ -n "$old" ]; then
       printf '  %-44s %8.2f\n' "first scan peak, new/old" "$(calc "${peak[$qm]} / ${peak[$old]}")"
       printf '  %-44s %8.2f\n' "idle anonymous, new/old" "$(calc "${idle[$qm]} / ${idle[$old]}")"
       printf '  %-44s %8.2f\n' "renewer peak, new/old" "$(calc "${renew[$qm]} / ${renew[$old]}")"
     fi
+    rm -rf "$work"/home-* "$work"/small*.json
   done
   exit 0
 fi

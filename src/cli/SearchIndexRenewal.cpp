@@ -105,9 +105,9 @@ void SearchIndexRenewal::check(CatalogStore& store)
         const QByteArray stamp = currentStamp(store);
         if (stamp.isEmpty() || servedSearchStamp(store.url()) == stamp)
             return;
-        // The renewer still folds the changes into a new index file in the
-        // background: the changes file cannot say which other items gained
-        // or lost a copy, so until then searches for copies run as SQL.
+        // The changes file serves at once; the renewer still folds the
+        // changes into a new index file in the background, so that the
+        // changes file stays small.
         if (changes_)
             changes_->write(stamp);
     } catch (const std::exception&) {

@@ -6,6 +6,7 @@
 #include "TextFold.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <cstring>
 #include <cmath>
@@ -86,12 +87,15 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d, bool newSlot
         f |= hasText;
     if (d.isDir)
         f |= folder;
-    keepCopyKey(doc, d);
     size_[doc] = d.size;
     modified_[doc] = d.modified ? *d.modified : std::nan("");
     code_[0][doc] = codeFor(0, d.kind);
     code_[1][doc] = codeFor(1, d.ext);
     code_[2][doc] = codeFor(2, d.device);
+    const std::array<uint32_t, 2> keys = copyKeysOf(d);
+    copyKey_[0][doc] = keys[0];
+    copyKey_[1][doc] = keys[1];
+    termCount_[doc] = uint16_t(d.hasText ? std::min<size_t>(d.terms.size(), 0xFFFF) : 0);
     const uint32_t depth = slashes(d.path);
     if (d.length > 0xFFFF || depth > 0xFF)
         wide_[doc] = {d.length, depth};
@@ -148,6 +152,8 @@ bool AcceleratorIndex::put(const Document& d)
         newSlot = true;
     }
     const uint32_t doc = *ord;
+    if (overlayDocs_.empty() && !overlay_.empty())
+        listOverlayDocs();
     removeOverlay(doc);
     flags_[doc] |= stale;
     setDocument(doc, d, newSlot);
@@ -159,6 +165,13 @@ bool AcceleratorIndex::put(const Document& d)
         }
     }
     return true;
+}
+
+void AcceleratorIndex::listOverlayDocs()
+{
+    for (const auto& [term, list] : overlay_)
+        for (const auto& [doc, w] : list)
+            overlayDocs_[doc].push_back(term);
 }
 
 void AcceleratorIndex::removeOverlay(uint32_t doc)
@@ -203,6 +216,9 @@ void AcceleratorIndex::pushColumns()
     modified_.push_back(std::nan(""));
     for (IndexArray<uint32_t>& codes : code_)
         codes.push_back(0);
+    for (IndexArray<uint32_t>& keys : copyKey_)
+        keys.push_back(0);
+    termCount_.push_back(0);
 }
 
 uint32_t AcceleratorIndex::codeFor(int table, const std::string& text)
@@ -236,8 +252,8 @@ size_t AcceleratorIndex::memoryBytes() const
         + movedNames_.capacity()
         + rank_.capacity() * 4 + nameHead_.capacity() + termBytes_.capacity() + size_.capacity() * 8
         + modified_.capacity() * 8 + (code_[0].capacity() + code_[1].capacity() + code_[2].capacity()) * 4
-        + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity() + wideTerms_.capacity() * 4
-        + fingerprint_.capacity() * 4;
+        + (copyKey_[0].capacity() + copyKey_[1].capacity()) * 4 + termCount_.capacity() * 2
+        + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity() + wideTerms_.capacity() * 4;
     for (const std::vector<std::string>& texts : codeText_)
         for (const std::string& t : texts)
             n += 2 * (48 + t.capacity()); // the text and its map entry

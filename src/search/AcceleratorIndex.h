@@ -41,15 +41,15 @@
 // copy condition reads the items table), and keeps that as one flag per
 // item. Any change after the build may give other items a copy or take it
 // away, so from the first change on the flags are not trusted (queries
-// asking for them are not answered) until the owner has read the flags of
-// every item the change may have touched again (copyPartners(),
-// setCopies()), or until the next build. For that a built index keeps a
-// short hash of each item's fingerprint.
+// asking for them are not answered) until the next build, or until whoever
+// changed it has asked the catalog about every item the change may have
+// turned (copyPartners(), setCopies()).
 #include "IndexArray.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -168,14 +168,17 @@ public:
     // The items that may share a copy key (a fingerprint, or a size and a
     // name) with one of `ids` as the index holds them now, or with one of
     // `docs` as given, with those themselves: never fewer than do, a few
-    // more (fingerprints are compared by a short hash and names with ASCII
-    // letters lowered), by ascending id. Nothing when more than `most`, or
-    // when the index does not keep the fingerprints (one loaded from a file).
+    // more (keys are compared by their hashes), by ascending id. Nothing
+    // when more than `most` besides those themselves.
     std::optional<std::vector<int64_t>> copyPartners(const std::vector<int64_t>& ids,
                                                      const std::vector<Document>& docs, size_t most) const;
     // Sets the flags of `ids`: those in `copied` (ascending) have a copy,
     // the others none. With `known`, the flags are the catalog's again.
     void setCopies(const std::vector<int64_t>& ids, const std::vector<int64_t>& copied, bool known);
+    // The hashes of the two keys the copy condition compares a document by
+    // (its fingerprint; its size with its exact name), 0 where the
+    // condition never compares it by that key.
+    static std::array<uint32_t, 2> copyKeysOf(const Document& d);
     // Whether the index holds `id` with that removed flag.
     bool removedIs(int64_t id, bool deleted) const;
 
@@ -300,6 +303,7 @@ public:
 
 private:
     friend class AcceleratorIndexFile;
+    friend class AcceleratorIndexSegment;
     AcceleratorIndex() = default;
 
     enum Flag : uint8_t {
@@ -325,6 +329,8 @@ private:
     std::vector<uint8_t> holdersOrOnDevices(const Groups& groups, const std::vector<std::string>& devices) const;
     void setDocument(uint32_t doc, const Document& d, bool newSlot);
     void removeOverlay(uint32_t doc);
+    // overlayDocs_ from overlay_, for an overlay loaded without it.
+    void listOverlayDocs();
     std::string_view termAt(size_t t) const;
     Span spanOf(const Phrase& p) const;
     void accumulate(const Span& span, uint32_t lo, uint32_t hi, std::vector<uint32_t>& freq,
@@ -372,7 +378,6 @@ private:
     static Hits unanswered();
     uint32_t codeFor(int table, const std::string& text);
     void pushColumns();
-    void keepCopyKey(uint32_t doc, const Document& d);
 
     // Per item, by ordinal (position in id order).
     IndexArray<uint32_t> ids_;
@@ -400,6 +405,17 @@ private:
     IndexArray<uint32_t> code_[3];
     std::vector<std::string> codeText_[3];
     std::unordered_map<std::string, uint32_t> codes_[3];
+    // Per item, a hash of each key the copy condition compares it by (its
+    // fingerprint; its size and exact name), 0 for none: what a changes
+    // file's writer looks up to find the items whose copy flag a change may
+    // turn, and what the application looks up after a write (copyPartners()).
+    // Set at the build and kept in the file.
+    IndexArray<uint32_t> copyKey_[2];
+    // Per item, the number of distinct terms of its full-text row (0xFFFF
+    // for that many or more): with the row's length and each term's weight
+    // it tells the same writer whether a changed row's text is the one the
+    // base postings hold.
+    IndexArray<uint16_t> termCount_;
     // Lengths and depths too large for their columns above.
     std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> wide_;
 
@@ -427,10 +443,6 @@ private:
     int64_t totalRows_ = 0;
     int64_t totalTokens_ = 0;
     bool copiesKnown_ = false;
-    // A built index keeps, per item, a short hash of its fingerprint (0 for
-    // none; empty while no item has one, shorter when the last have none).
-    bool followsCopies_ = false;
-    std::vector<uint32_t> fingerprint_;
 };
 
 } // namespace qm

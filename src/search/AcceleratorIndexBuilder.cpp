@@ -8,10 +8,7 @@ namespace qm {
 
 // ---- Building ----
 
-AcceleratorIndex::Builder::Builder() : index_(new AcceleratorIndex)
-{
-    index_->followsCopies_ = true;
-}
+AcceleratorIndex::Builder::Builder() : index_(new AcceleratorIndex) {}
 AcceleratorIndex::Builder::~Builder() = default;
 
 void AcceleratorIndex::Builder::add(const Document& doc)
@@ -173,11 +170,13 @@ std::unique_ptr<AcceleratorIndex> AcceleratorIndex::Builder::finish()
     x.depth_.shrink_to_fit();
     x.flags_.shrink_to_fit();
     x.nameHead_.shrink_to_fit();
-    x.fingerprint_.shrink_to_fit();
     x.size_.shrink_to_fit();
     x.modified_.shrink_to_fit();
     for (IndexArray<uint32_t>& codes : x.code_)
         codes.shrink_to_fit();
+    for (IndexArray<uint32_t>& keys : x.copyKey_)
+        keys.shrink_to_fit();
+    x.termCount_.shrink_to_fit();
     x.nameAnchor_.shrink_to_fit();
     x.names_.shrink_to_fit();
     x.computeRanks();

@@ -73,7 +73,7 @@ namespace {
 
 constexpr char kMagic[8] = {'Q', 'M', 'S', 'R', 'C', 'H', 'I', 'X'};
 // Raised whenever the arrays, their meaning or the layout change.
-constexpr uint32_t kLayout = 3;
+constexpr uint32_t kLayout = 4;
 constexpr uint32_t kByteOrder = 0x01020304;
 constexpr size_t kHeaderBytes = 128;
 constexpr size_t kChecked = 32; // the checksum covers the bytes from here on
@@ -106,7 +106,10 @@ enum Kind : uint32_t {
     skips,
     wideTerms,
     facts, // one word of bits: 1, the copy flags are trusted
-    kinds  // one past the last
+    hashKey,
+    nameKey,
+    termCount,
+    kinds // one past the last
 };
 
 uint64_t rotl(uint64_t v, int k)
@@ -177,6 +180,7 @@ struct Section {
     uint32_t elementSize;
     const void* data;
     uint64_t count;
+    uint64_t room = 0; // elements of zeros after them, for items appended later
 };
 
 template <class T>
@@ -259,6 +263,9 @@ bool readWhole(int fd, char* p, size_t n)
 struct Mapping {
     void* base = MAP_FAILED;
     size_t bytes = 0;
+    // Per section: where its elements start, and the bytes after them up
+    // to the next section (or the end of the file).
+    std::vector<std::pair<const void*, size_t>> room;
     int leased = -1; // the file, open while mapped: closing it ends the lease
     ~Mapping()
     {
@@ -349,6 +356,9 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
         sectionOf(postAt, x.postAt_),
         sectionOf(postings, x.postings_),
         sectionOf(wideTerms, x.wideTerms_),
+        sectionOf(hashKey, x.copyKey_[0]),
+        sectionOf(nameKey, x.copyKey_[1]),
+        sectionOf(termCount, x.termCount_),
         {kindTexts, 1, texts[0].data(), texts[0].size()},
         {extTexts, 1, texts[1].data(), texts[1].size()},
         {deviceTexts, 1, texts[2].data(), texts[2].size()},
@@ -356,6 +366,22 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
         {skips, 4, skipsFlat.data(), skipsFlat.size()},
         {facts, 4, &factBits, 1},
     };
+
+    // The per-item arrays, and the names, have room after them for items
+    // that a changes file appends (AcceleratorIndexSegment.h), so that a
+    // search writes those where they belong instead of copying the arrays.
+    const uint64_t slack = x.ids_.size() / 100 + 1024;
+    std::vector<Section> roomy = sections;
+    for (Section& s : roomy)
+        switch (s.kind) {
+        case ids: case length: case depth: case flags: case rank: case nameHead: case size: case modified:
+        case kindCode: case extCode: case deviceCode: case hashKey: case nameKey: case termCount:
+            s.room = slack;
+            break;
+        case names: s.room = slack * 48; break;
+        case nameAnchor: s.room = slack / AcceleratorIndex::kAnchorEvery + 1; break;
+        default: break;
+        }
 
     auto aligned = [](size_t v) { return (v + kAlign - 1) / kAlign * kAlign; };
     std::string head(aligned(kHeaderBytes + kSectionEntry * sections.size()), '\0');
@@ -369,15 +395,15 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
     std::memcpy(head.data() + 56, stamp.constData(), size_t(stamp.size()));
     size_t at = head.size();
     std::vector<size_t> offsets;
-    for (size_t k = 0; k < sections.size(); ++k) {
-        const Section& s = sections[k];
+    for (size_t k = 0; k < roomy.size(); ++k) {
+        const Section& s = roomy[k];
         offsets.push_back(at);
         const size_t entry = kHeaderBytes + k * kSectionEntry;
         putAt(head, entry, s.kind);
         putAt(head, entry + 4, s.elementSize);
         putAt(head, entry + 8, uint64_t(at));
         putAt(head, entry + 16, s.count);
-        at = aligned(at + size_t(s.count) * s.elementSize);
+        at = aligned(at + size_t(s.count + s.room) * s.elementSize);
     }
     const size_t fileBytes = at;
     putAt(head, 16, uint64_t(fileBytes));
@@ -394,15 +420,18 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
     ::flock(fd, LOCK_EX | LOCK_NB);
     try {
         writeAll(fd, head.data(), head.size(), temporary);
-        const std::string zeros(kAlign, '\0');
+        const std::string zeros(size_t(1) << 16, '\0');
         size_t written = head.size();
-        for (size_t k = 0; k < sections.size(); ++k) {
-            const size_t bytes = size_t(sections[k].count) * sections[k].elementSize;
-            writeAll(fd, static_cast<const char*>(sections[k].data), bytes, temporary);
+        for (size_t k = 0; k < roomy.size(); ++k) {
+            const size_t bytes = size_t(roomy[k].count) * roomy[k].elementSize;
+            writeAll(fd, static_cast<const char*>(roomy[k].data), bytes, temporary);
             written += bytes;
-            const size_t end = k + 1 < sections.size() ? offsets[k + 1] : fileBytes;
-            writeAll(fd, zeros.data(), end - written, temporary);
-            written = end;
+            const size_t end = k + 1 < roomy.size() ? offsets[k + 1] : fileBytes;
+            while (written < end) {
+                const size_t n = std::min(zeros.size(), end - written);
+                writeAll(fd, zeros.data(), n, temporary);
+                written += n;
+            }
         }
         // The checksum is worked out over what the file holds.
         Mapping m;
@@ -427,6 +456,35 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
         throw std::runtime_error(
             QStringLiteral("could not put %1 in place: %2").arg(path, QString::fromLocal8Bit(std::strerror(e))).toStdString());
     }
+}
+
+bool AcceleratorIndexFile::makeWritable(const AcceleratorIndex& x, const void* at, size_t bytes)
+{
+    const auto* m = static_cast<const Mapping*>(x.mapping_.get());
+    if (!m || m->base == MAP_FAILED)
+        return false;
+    const auto base = reinterpret_cast<uintptr_t>(m->base), first = reinterpret_cast<uintptr_t>(at);
+    if (first < base || first + bytes > base + m->bytes)
+        return false;
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = first / page * page, to = (first + bytes + page - 1) / page * page;
+    return ::mprotect(reinterpret_cast<void*>(from), to - from, PROT_READ | PROT_WRITE) == 0;
+}
+
+size_t AcceleratorIndexFile::roomAfter(const AcceleratorIndex& x, const void* at)
+{
+    const auto* m = static_cast<const Mapping*>(x.mapping_.get());
+    if (!m)
+        return 0;
+    for (const auto& [data, bytes] : m->room)
+        if (data == at)
+            return bytes;
+    return 0;
+}
+
+uint64_t AcceleratorIndexFile::checksumOf(const void* p, size_t n)
+{
+    return checksum(static_cast<const unsigned char*>(p), n);
 }
 
 QByteArray AcceleratorIndexFile::stampOf(const QString& path)
@@ -495,6 +553,7 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
         bool present = false;
     };
     Found found[kinds];
+    std::vector<uint64_t> ends; // every section's offset, then the file's end
     for (uint32_t k = 0; k < count; ++k) {
         const size_t entry = kHeaderBytes + size_t(k) * kSectionEntry;
         const uint32_t kind = getAt<uint32_t>(p, entry);
@@ -505,7 +564,17 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
             || offset > n || items > (n - offset) / elementSize)
             return std::nullopt;
         found[kind] = {elementSize, p + offset, items, true};
+        ends.push_back(offset);
     }
+    ends.push_back(n);
+    std::sort(ends.begin(), ends.end());
+    for (const Found& f : found)
+        if (f.present) {
+            const uint64_t offset = uint64_t(f.data - p), used = offset + f.count * f.elementSize;
+            const auto after = std::upper_bound(ends.begin(), ends.end(), offset);
+            const uint64_t next = after == ends.end() ? n : *after;
+            m->room.emplace_back(f.data, next > used ? size_t(next - used) : 0);
+        }
 
     std::unique_ptr<AcceleratorIndex> x(new AcceleratorIndex);
     bool ok = true;
@@ -536,12 +605,16 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     take(postAt, x->postAt_);
     take(postings, x->postings_);
     take(wideTerms, x->wideTerms_);
+    take(hashKey, x->copyKey_[0]);
+    take(nameKey, x->copyKey_[1]);
+    take(termCount, x->termCount_);
     if (!ok)
         return std::nullopt;
     // The arrays agree with one another.
     const size_t docs = x->ids_.size();
     for (size_t a : {x->length_.size(), x->depth_.size(), x->flags_.size(), x->rank_.size(), x->nameHead_.size(),
-                     x->size_.size(), x->modified_.size(), x->code_[0].size(), x->code_[1].size(), x->code_[2].size()})
+                     x->size_.size(), x->modified_.size(), x->code_[0].size(), x->code_[1].size(), x->code_[2].size(),
+                     x->copyKey_[0].size(), x->copyKey_[1].size(), x->termCount_.size()})
         if (a != docs)
             return std::nullopt;
     if (x->nameAnchor_.size() != (docs + AcceleratorIndex::kAnchorEvery - 1) / AcceleratorIndex::kAnchorEvery

@@ -55,6 +55,19 @@ public:
     };
     // Nothing when there is no file, or it is damaged or of another layout.
     static std::optional<Loaded> load(const QString& path);
+
+    // Lets the pages of a loaded index's file that hold the `bytes` at `at`
+    // be written: the mapping is private, so a page written becomes the
+    // process's own copy and the file never changes. False for bytes that
+    // are not the file's.
+    static bool makeWritable(const AcceleratorIndex& index, const void* at, size_t bytes);
+
+    // The bytes of zeros the file holds after the array of a loaded index
+    // that starts at `at` (room for items appended later); 0 for other memory.
+    static size_t roomAfter(const AcceleratorIndex& index, const void* at);
+
+    // The checksum the file uses, for other files of the index.
+    static uint64_t checksumOf(const void* p, size_t n);
 };
 
 } // namespace qm

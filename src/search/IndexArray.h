@@ -49,6 +49,13 @@ public:
         n_ = n;
     }
     bool isViewed() const { return viewed_; }
+    // Views `more` values past those viewed, which the caller knows lie in
+    // the same memory (a view only).
+    void viewMore(size_t more)
+    {
+        if (viewed_)
+            n_ += more;
+    }
 
     size_t size() const { return n_; }
     bool empty() const { return n_ == 0; }

@@ -5,7 +5,7 @@
 #include "AcceleratorStampChain.h"
 
 #include "CatalogStore.h"
-#include "Compiler.h"
+#include "CopiedAmong.h"
 #include "Defaults.h"
 #include "FreedMemory.h"
 #include "FullTextTokenizer.h"
@@ -231,13 +231,8 @@ Followed readFollowed(SQLiteConnection& c, const FullTextTokenizer& tokenizer, c
             if (lock)
                 read.unlock();
         }
-        if (!f.partners || f.partners->empty())
-            return;
-        c.query(QStringLiteral("SELECT i.id FROM items i WHERE i.id IN (SELECT value FROM json_each(?)) AND ")
-                    + Compiler::copyCondition(),
-                {jsonIDs(*f.partners)}, [&](SQLiteConnection::Statement& r) { f.copied.push_back(r.int64(0)); },
-                false);
-        std::sort(f.copied.begin(), f.copied.end());
+        if (f.partners)
+            f.copied = copiedAmong(c, *f.partners);
     });
     return f;
 }

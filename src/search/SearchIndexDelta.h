@@ -6,33 +6,35 @@
 //
 // The file names two search stamps: the one of the index file it extends
 // (`base`) and the catalog's stamp once its changes are in (`to`). It holds
-// every item changed between the two as a whole document, read from the
-// catalog after the last change, and the removed flags of rows whose text
-// did not change; put into the index in id order they give exactly the
-// catalog state of `to`. A command that changed the catalog writes a new
-// file holding the old one's changes and its own; whoever writes a new
-// index file leaves the changes file to be ignored (its base no longer
-// matches).
+// what turns the index file's index into the catalog state of `to`, in the
+// form the index keeps it (AcceleratorIndexSegment.h), worked out by the
+// command that changed the catalog, and the ids of the rows changed
+// between the two. A command that changed the catalog writes a new file
+// from those rows read again with its own; whoever writes a new index
+// file leaves the changes file to be ignored (its base no longer matches).
 //
 // The file is written whole to a temporary name, flushed to disk and
 // renamed over the old one; one that is short, of another layout or whose
 // checksum does not match is not loaded, so a writer killed part way
 // leaves the last good state, which its stamps keep from serving once the
 // catalog has moved on.
-#include "AcceleratorChanges.h"
+#include "AcceleratorIndex.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
 struct SearchIndexDelta {
     QByteArray base;
     QByteArray to;
-    AcceleratorChanges changes;
+    std::vector<int64_t> docIDs;  // rows read as whole documents, ascending
+    std::vector<int64_t> flagIDs; // rows whose removed flag alone was read
+    QByteArray difference;        // AcceleratorIndexSegment::between
 
     // The file's name in the catalog folder, and its path for the catalog
     // database at `catalogPath`.
@@ -46,10 +48,7 @@ struct SearchIndexDelta {
     // Raises std::runtime_error when it cannot write (the old file then stays).
     void save(const QString& path) const;
 
-    // `newer` (read after every change of this file's) folded in: its
-    // documents replace these, its flags are set on them.
-    void fold(const AcceleratorChanges& newer);
-    size_t size() const { return changes.docs.size() + changes.flags.size(); }
+    size_t size() const { return docIDs.size() + flagIDs.size(); }
 };
 
 // The stamp that the index file beside `catalogPath` serves under,

@@ -66,6 +66,7 @@ protected:
             {"search", "kind:image", "--limit", "3"}, {"search", "lighthouse"}, {"search", "report final"},
             {"search", "report ext:pdf size:>40", "--json"}, {"search", "\"report 3\""}, {"search", "duplicate:yes"},
             {"search", "harbour singlecopy:yes", "--limit", "4"}, {"search", "re:^harbour 1\\d"},
+            {"search", "duplicate:yes", "--json"}, {"search", "singlecopy:yes kind:image", "--limit", "7"},
         };
         QList<QString> withFile;
         for (const QStringList& args : searches)
@@ -75,8 +76,55 @@ protected:
         SQLiteConnection(catalog + "/catalog.sqlite").exec("UPDATE items_fts SET tags='' WHERE tags='walrus'");
         auto timeless = [](QString out) { return out.remove(QRegularExpression("\"elapsed\": [0-9.e-]+,?")); };
         for (qsizetype k = 0; k < searches.size(); ++k)
-            EXPECT_EQ(timeless(withFile[k]), timeless(quillmarsh(searches[k]).out)) << searches[k].join(' ').toStdString();
+            EXPECT_EQ(timeless(withFile[k]).toStdString(), timeless(quillmarsh(searches[k]).out).toStdString()) << searches[k].join(' ').toStdString();
         ASSERT_TRUE(QFile::rename(indexFile + ".aside", indexFile));
+    }
+
+    // A catalog of another drive holding copies of three photos (by name and
+    // size), as its export gives it, imported.
+    void importOtherDrive()
+    {
+        QString items = R"({"deleted":false,"ext":"","in_archive":false,"is_dir":true,"kind":"folder","name":"Backup",)"
+                        R"("path":"Backup","size":0,"snap_count":0,"volume_id":"5A0C3E21-7D1B-4C3B-9B7E-0D5F2A6C9E11",)"
+                        R"("first_seen":1.0,"last_seen":1.0})";
+        for (int k : {1, 2, 5})
+            items += QString(R"(,{"deleted":false,"ext":"jpg","in_archive":false,"is_dir":false,"kind":"image",)"
+                             R"("name":"harbour %1.jpg","path":"Backup/harbour %1.jpg","size":%2,"snap_count":0,)"
+                             R"("volume_id":"5A0C3E21-7D1B-4C3B-9B7E-0D5F2A6C9E11","first_seen":1.0,"last_seen":1.0,)"
+                             R"("modified":1.0})")
+                         .arg(k)
+                         .arg(100 + k);
+        const QString json =
+            R"({"format":"quillmarsh-export","version":1,"devices":[{"capacity":1000000,"case_number":"",)"
+            R"("disc_id":"","filesystem":"exfat","id":"0B7C2F5E-3A14-4E8D-A6B2-91C0D4E7F365",)"
+            R"("identity_keys":["weak:backup|1000000|exfat"],"kind":"externalDrive","label":"Backup drive",)"
+            R"("location":"","model":"","notes":"","serial":"","server_share":"","tags":[],"used_space":1000,)"
+            R"("vendor":"","volumes":[{"capacity":1000000,"free":999000,"fs_type":"exfat",)"
+            R"("id":"5A0C3E21-7D1B-4C3B-9B7E-0D5F2A6C9E11","identity_keys":["weak:backup|1000000|exfat"],)"
+            R"("name":"Backup","volume_uuid":""}],"items":[)"
+            + items + "]}]}";
+        QFile f(home.file("other.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json.toUtf8());
+        f.close();
+        const CommandResult r = quillmarsh({"import", home.file("other.json")});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+    }
+    // A copy taken away behind the catalog's writer (no new stamp): the
+    // photo of this drive still shows as a duplicate when the answer came
+    // from the index, not when it came from SQL.
+    void hideCopyOfHarbour5(int grow)
+    {
+        SQLiteConnection raw(catalog + "/catalog.sqlite");
+        raw.exec(QString("UPDATE items SET size=size+%1 WHERE name='harbour 5.jpg' AND path='Backup/harbour 5.jpg'")
+                     .arg(grow));
+    }
+    bool answersCopiesFromTheIndex()
+    {
+        hideCopyOfHarbour5(1000);
+        const QString out = quillmarsh({"search", "duplicate:yes"}).out;
+        hideCopyOfHarbour5(-1000);
+        return out.contains("harbour 5.jpg\tComputer");
     }
 
     TempDir home;
@@ -123,6 +171,40 @@ TEST_F(SearchIndexChangesTest, TheSearchRightAfterARescanAnswersFromTheIndexAsSQ
     ASSERT_TRUE(waitForSearchIndex(catalog));
     EXPECT_EQ(AcceleratorIndexFile::stampOf(indexFile), catalogStamp(catalog));
     expectSameAsSQL();
+}
+
+// A rescan that took a copy away, and added an item that is another's
+// copy: the copy filters right after it answer from the index with SQL's
+// lines, the copy flags of the changed items and of their copies on the
+// other drive worked out again; so does a second rescan.
+TEST_F(SearchIndexChangesTest, CopiesRightAfterARescanAreAnsweredFromTheIndexAsSQLWould)
+{
+    importOtherDrive();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    const QByteArray renewed = AcceleratorIndexFile::stampOf(indexFile);
+    EXPECT_TRUE(answersCopiesFromTheIndex());
+    EXPECT_TRUE(quillmarsh({"search", "duplicate:yes"}).out.endsWith("Total: 6\n"));
+
+    std::optional<HeldRenewerLock> held(std::in_place, catalog);
+    file("Photos/Lisbon/harbour 1.jpg", QByteArray(5000, 'z'));
+    file("Letters/harbour 2.jpg", QByteArray(102, 'x'));
+    file("Photos/Lisbon/harbour 40.jpg", QByteArray(140, 'x')); // touched alone
+    scan();
+    EXPECT_TRUE(searchIndexIsCurrent(catalog));
+    EXPECT_EQ(AcceleratorIndexFile::stampOf(indexFile), renewed);
+    EXPECT_TRUE(answersCopiesFromTheIndex());
+    // harbour 1 on both drives lost its copy; harbour 2 has two on this one.
+    EXPECT_TRUE(quillmarsh({"search", "duplicate:yes"}).out.endsWith("Total: 5\n"));
+    expectSameAsSQL();
+
+    ASSERT_TRUE(QFile::remove(tree.file("Photos/Lisbon/harbour 2.jpg")));
+    ASSERT_TRUE(QFile::remove(tree.file("Letters/harbour 2.jpg")));
+    file("Photos/Lisbon/harbour 1.jpg", QByteArray(101, 'x'));
+    scan();
+    EXPECT_TRUE(searchIndexIsCurrent(catalog));
+    EXPECT_TRUE(answersCopiesFromTheIndex());
+    expectSameAsSQL();
+
 }
 
 // The command that writes the changes file killed at any point of its
