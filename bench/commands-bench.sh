@@ -11,7 +11,9 @@
 #     a volume the catalog holds nothing of, beside another catalogued folder
 #     of the same volume, and on a volume already holding the other tree's
 #     items; then the unchanged rescan and a rescan with 1% of the files
-#     touched; the catalog's bytes per item. After each scan, the time until
+#     touched; the catalog's bytes per item; at the largest size, a first
+#     scan of a folder of the smallest size into that catalog, against the
+#     same scan into an empty one. After each scan, the time until
 #     its search index file was renewed too (in the background, once the
 #     command has ended).
 #   - `--only search`: `quillmarsh search` for every shape as a whole
@@ -357,6 +359,19 @@ for n in $sizes; do
     renewed
     printf '  %-44s %8.1f\n' "catalog bytes per item" "$(calc "$(catalogBytes) / $(items)")"
     rm -rf "$work/home-scanned"; cp -a "$HOME" "$work/home-scanned"
+    # At the largest size: a folder of the smallest size added to this
+    # catalog, against the same scan into an empty one.
+    if [ "$n" = "${sizes##* }" ] && [ "$n" != "${sizes%% *}" ]; then
+      lo=${sizes%% *}; add="$work/add-$lo"; mkdir -p "$add"; tree "$add" "$lo"; sync
+      fa=$(median3 find "$add" -printf '%s %T@ %p\n')
+      home addEmpty
+      pair addEmpty scan "$add" --profile quick; ae=$s
+      row "first scan of a folder of $lo, empty catalog" "$s" "$o" "$fa" "-"
+      pair scanned scan "$add" --profile quick
+      row "the same into the catalog of $n" "$s" "$o" "$fa" "-"
+      printf '  %-44s %8.2f (goal at most 1.5)\n' "  against the empty catalog" "$(calc "$s / $ae")"
+      rm -rf "$add"
+    fi
     pair scanned scan "$t" --profile quick
     row "unchanged rescan" "$s" "$o" "$f" "$u"
     renewed

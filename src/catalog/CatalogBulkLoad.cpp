@@ -140,6 +140,26 @@ void deriveRow(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int(ctx, derive ? 1 : 0);
 }
 
+// The full-text rows the stage's items still lack, made from their item
+// rows; their ids go to `ids`.
+void deriveStagedRows(SQLiteConnection& c, const SQLiteConnection::FullTextStage& stage, QList<int64_t>& ids)
+{
+    DeriveLoad load{{}, &ids};
+    const ScopedFunction derive(c, "qm_derive", 1, &load, deriveRow);
+    // Items deleted meanwhile are simply not there; the few that were
+    // given a row of their own meanwhile keep it.
+    load.written = fullTextRowsFrom(stage.firstID, c);
+    SQLiteConnection::StatementPtr st = c.prepare(
+        derivedFullTextSelect() +
+            QStringLiteral("WHERE id>=? AND device_id=? AND volume_id=? AND qm_derive(id) ORDER BY id"),
+        false);
+    st->bind({stage.firstID, stage.device, stage.volume});
+    detail::StatementGuard guard(*st);
+    const int rc = st->step();
+    if (!detail::isDone(rc))
+        detail::raiseStepError(c, rc);
+}
+
 // The rows of an earlier release's staging table, which held each staged
 // row whole: loaded, where their item is still there, and dropped. Rows of
 // items deleted since they were staged stay behind there; ids are never
@@ -161,22 +181,8 @@ void loadStages(SQLiteConnection& c, QList<int64_t>& ids)
     std::vector<SQLiteConnection::FullTextStage> stages;
     c.query(QStringLiteral("SELECT device_id,volume_id,first_id FROM items_fts_stage"), {},
             [&](SQLiteConnection::Statement& row) { stages.push_back({row.text(0), row.text(1), row.int64(2)}); });
-    DeriveLoad load{{}, &ids};
-    const ScopedFunction derive(c, "qm_derive", 1, &load, deriveRow);
-    for (const SQLiteConnection::FullTextStage& stage : stages) {
-        // Items deleted meanwhile are simply not there; the few that were
-        // given a row of their own meanwhile keep it.
-        load.written = fullTextRowsFrom(stage.firstID, c);
-        SQLiteConnection::StatementPtr st = c.prepare(
-            derivedFullTextSelect() +
-                QStringLiteral("WHERE id>=? AND device_id=? AND volume_id=? AND qm_derive(id) ORDER BY id"),
-            false);
-        st->bind({stage.firstID, stage.device, stage.volume});
-        detail::StatementGuard guard(*st);
-        const int rc = st->step();
-        if (!detail::isDone(rc))
-            detail::raiseStepError(c, rc);
-    }
+    for (const SQLiteConnection::FullTextStage& stage : stages)
+        deriveStagedRows(c, stage, ids);
     c.exec(QStringLiteral("DROP TABLE items_fts_stage"));
 }
 
@@ -241,6 +247,12 @@ QList<int64_t> loadStagedFullText(SQLiteConnection& c)
     return ids;
 }
 
+void loadDerivedFullText(SQLiteConnection& c, const SQLiteConnection::FullTextStage& stage)
+{
+    QList<int64_t> ids;
+    withLoadHashSize(c, [&] { deriveStagedRows(c, stage, ids); });
+}
+
 void dropSearchIndexes(SQLiteConnection& c, bool keepPartial)
 {
     for (const SearchIndex& index : kSearchIndexes)
@@ -266,8 +278,13 @@ bool CatalogStore::volumeIsEmpty(const QString& device, const QString& volume)
 bool CatalogStore::holdsOnlyVolume(const QString& device, const QString& volume)
 {
     return writer().sync([&](SQLiteConnection& c) {
-        // Stops at the first row of another volume instead of counting the table.
-        return c.scalarInt(QStringLiteral("SELECT NOT EXISTS(SELECT 1 FROM items WHERE device_id<>?1 OR volume_id<>?2)"),
+        // Four ranges of the location index, each ending at its first row:
+        // the one condition "device_id<>?1 OR volume_id<>?2" reads every row
+        // of a catalog that holds only this volume.
+        return c.scalarInt(QStringLiteral("SELECT NOT (EXISTS(SELECT 1 FROM items WHERE device_id<?1) OR "
+                                          "EXISTS(SELECT 1 FROM items WHERE device_id>?1) OR "
+                                          "EXISTS(SELECT 1 FROM items WHERE device_id=?1 AND volume_id<?2) OR "
+                                          "EXISTS(SELECT 1 FROM items WHERE device_id=?1 AND volume_id>?2))"),
                            {device, volume}) != 0;
     });
 }

@@ -17,8 +17,25 @@ bool CatalogStore::hasChangeListener() const
     return listener_ != nullptr;
 }
 
+namespace {
+
+thread_local CatalogChange* tGathered = nullptr;
+
+} // namespace
+
+void CatalogStore::gatherChanges(CatalogChange* into)
+{
+    tGathered = into;
+}
+
 void CatalogStore::notifyChange(const CatalogChange& change) const
 {
+    if (tGathered) {
+        tGathered->items << change.items;
+        tGathered->inserted = tGathered->inserted || change.inserted;
+        tGathered->subtrees << change.subtrees;
+        return;
+    }
     std::shared_ptr<const ChangeListener> listener;
     {
         std::lock_guard lock(listenerLock_);

@@ -28,5 +28,8 @@ void unstageFullTextRow(int64_t id, SQLiteConnection& c);
 // that has none yet and ends the stage; the ids written, ascending. Nothing
 // when no stage is left.
 QList<int64_t> loadStagedFullText(SQLiteConnection& c);
+// Writes the full-text row of every item of `stage` (a stage set on the
+// connection alone, for one transaction) that has none yet.
+void loadDerivedFullText(SQLiteConnection& c, const SQLiteConnection::FullTextStage& stage);
 
 } // namespace qm

@@ -20,6 +20,7 @@
 #include "ScanCostModel.h"
 #include "CatalogFootprint.h"
 #include "DBQueue.h"
+#include "GroupedWrites.h"
 #include "WalCheckpointer.h"
 #include "ExtractionResult.h"
 #include "ItemRecord.h"
@@ -338,6 +339,18 @@ public:
     void stageFullText(const QString& device, const QString& volume);
     void restoreSearchIndexes();
 
+    // ---- Batches that share transactions (GroupedWrites.h, CatalogGroupedWrites.cpp) ----
+    // From begin to end, writeBatch() calls share transactions of up to
+    // `rowLimit` rows and `secondsLimit` seconds; each is told to the change
+    // listener once its transaction has committed, by the writeBatch() call
+    // that finds it committed or by endGroupedWrites(). End raises the
+    // error of a commit that lost batches (the scan then failed). New items
+    // of the volume with nothing but their name, path, extension and kind
+    // to index get their full-text rows from their item rows, in one go
+    // just before each commit.
+    void beginGroupedWrites(const QString& device, const QString& volume, int64_t rowLimit, double secondsLimit);
+    void endGroupedWrites();
+
     // `dirPath` is a non-empty folder path; its subtree is the folder's own
     // row and every row below "dirPath/".
     void touchSubtree(const QString& device, const QString& volume, const QString& dirPath, int64_t scanNo,
@@ -398,10 +411,18 @@ public:
 
 private:
     void notifyChange(const CatalogChange& change) const;
+    // What the committed grouped batches left to do, on the calling thread:
+    // what they changed is told as one change, since one commit made it.
+    void runCommitted();
+    // While set on a thread, what notifyChange() is given on it is added
+    // to `into` instead of being told.
+    static void gatherChanges(CatalogChange* into);
 
     const QString url_;
     bool readOnly_ = false;
     const std::unique_ptr<ThumbnailStore> thumbnails_;
+    // Before the writer, which commits what is left open as it stops.
+    GroupedWrites groups_;
     // Declared after the thumbnails so they stop before the store goes away.
     std::unique_ptr<DBQueue> writer_;
     std::unique_ptr<DBQueue> searchQ_;

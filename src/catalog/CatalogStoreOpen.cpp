@@ -136,6 +136,7 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
     checkpointer_ = std::make_unique<WalCheckpointer>(url_, writerConn->handle());
     writer_ = std::make_unique<DBQueue>(std::move(writerConn), QStringLiteral("catalog.writer"),
                                         QueuePriority::utility);
+    writer_->setCloseOpenTransaction([this](SQLiteConnection& c) { groups_.commit(c); });
 
     // Readers are opened read-write like the writer but never write.
     auto searchConn = std::make_unique<SQLiteConnection>(url_);

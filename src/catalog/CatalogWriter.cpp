@@ -123,6 +123,18 @@ void writeCompanions(int64_t id, const ItemRecord& r, SQLiteConnection& c, Thumb
     CatalogStore::writeSignals(id, r.derived, c);
 }
 
+// What a batch tells the change listener: the rows it deleted or
+// replaced (`change` holds them), rewrote, or saw again after their removal.
+CatalogChange committedChange(CatalogChange change, const QList<std::pair<int64_t, ItemRecord>>& updates,
+                              const QList<int64_t>& revived, const QList<ItemRecord>& inserts)
+{
+    for (const auto& u : updates)
+        change.items << u.first;
+    change.items << revived;
+    change.inserted = !inserts.isEmpty();
+    return change;
+}
+
 } // namespace
 
 int64_t CatalogStore::newScanNo(const QString& deviceID)
@@ -186,8 +198,11 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
     CatalogChange change;
     QList<int64_t>* removed = hasChangeListener() ? &change.items : nullptr;
     QList<int64_t> revived;
-    writer().sync([&](SQLiteConnection& c) {
-        inWriteTransaction(c, [&] {
+    bool grouped = false;
+    // A grouped batch (GroupedWrites.h) joins the transaction the batch
+    // before left open; every other write of the queue ends it first.
+    writer().syncContinuing([&](SQLiteConnection& c) {
+        const auto writeAll = [&] {
             for (const QString& dir : clearBelow)
                 staleThumbs << deleteSubtreeRows(device, volume, dir, c, removed);
             const qsizetype replacedFrom = staleThumbs.size();
@@ -227,16 +242,29 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
                                        "AND (deleted<>0 OR removed_at IS NOT NULL) RETURNING id"),
                         {idList}, [&](SQLiteConnection::Statement& row) { revived << row.int64(0); });
             }
+        };
+        if (!groups_.active()) {
+            inWriteTransaction(c, writeAll);
+            return;
+        }
+        groups_.write(c, inserts.size() + updates.size() + touched.size(), writeAll);
+        groups_.afterCommit([this, &thumbs, staleThumbs, change = committedChange(change, updates, revived, inserts)] {
+            for (int64_t id : staleThumbs)
+                thumbs.remove(id);
+            notifyChange(change);
         });
+        staleThumbs.clear();
+        grouped = true;
+        groups_.commitIfDue(c);
     });
+    if (grouped) {
+        runCommitted();
+        return BatchResult{int64_t(inserts.size()), int64_t(updates.size())};
+    }
     // Only a committed replacement may take the old row's preview away.
     for (int64_t id : staleThumbs)
         thumbs.remove(id);
-    for (const auto& u : updates)
-        change.items << u.first;
-    change.items << revived;
-    change.inserted = !inserts.isEmpty();
-    notifyChange(change);
+    notifyChange(committedChange(change, updates, revived, inserts));
     return BatchResult{int64_t(inserts.size()), int64_t(updates.size())};
 }
 

@@ -52,11 +52,21 @@ void DBQueue::loop()
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty())
-                return; // stopping, and all queued work has run
+            if (tasks_.empty()) {
+                // Stopping, and all queued work has run: what is left open
+                // is ended as any other body would end it.
+                lock.unlock();
+                if (closeOpen_)
+                    closeOpen_(*conn_);
+                return;
+            }
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
+        // A failure to close is kept by the closer for the work that left
+        // the transaction open; this body runs either way.
+        if (!task->continues && closeOpen_)
+            closeOpen_(*conn_);
         (*task)();
     }
 }

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -51,12 +52,22 @@ public:
     template <class F>
     auto sync(F&& body) -> std::invoke_result_t<F&, SQLiteConnection&>;
 
+    // A transaction a body may leave open for the next one like it (see
+    // GroupedWrites.h): every body but those run through syncContinuing()
+    // first has `close` called, which ends it. Set once, before any work.
+    void setCloseOpenTransaction(std::function<void(SQLiteConnection&)> close) { closeOpen_ = std::move(close); }
+    template <class F>
+    auto syncContinuing(F&& body) -> std::invoke_result_t<F&, SQLiteConnection&>;
+
 private:
     // A move-only unit of work.
     struct Task {
         virtual ~Task() = default;
         virtual void operator()() = 0;
+        bool continues = false; // may run inside the transaction left open
     };
+    template <class F>
+    auto syncTask(F&& body, bool continues) -> std::invoke_result_t<F&, SQLiteConnection&>;
     template <class F>
     struct TaskImpl : Task {
         explicit TaskImpl(F&& f) : f(std::move(f)) {}
@@ -64,9 +75,11 @@ private:
         F f;
     };
     template <class F>
-    void post(F&& f)
+    void post(F&& f, bool continues = false)
     {
-        enqueue(std::make_unique<TaskImpl<std::decay_t<F>>>(std::forward<F>(f)));
+        auto task = std::make_unique<TaskImpl<std::decay_t<F>>>(std::forward<F>(f));
+        task->continues = continues;
+        enqueue(std::move(task));
     }
     void enqueue(std::unique_ptr<Task> task);
     void loop();
@@ -80,6 +93,7 @@ private:
     bool stopping_ = false;
     std::thread thread_;
     std::thread::id threadId_;
+    std::function<void(SQLiteConnection&)> closeOpen_;
 };
 
 template <class F>
@@ -106,6 +120,18 @@ auto DBQueue::run(F&& body) -> QFuture<std::invoke_result_t<F&, SQLiteConnection
 
 template <class F>
 auto DBQueue::sync(F&& body) -> std::invoke_result_t<F&, SQLiteConnection&>
+{
+    return syncTask(std::forward<F>(body), false);
+}
+
+template <class F>
+auto DBQueue::syncContinuing(F&& body) -> std::invoke_result_t<F&, SQLiteConnection&>
+{
+    return syncTask(std::forward<F>(body), true);
+}
+
+template <class F>
+auto DBQueue::syncTask(F&& body, bool continues) -> std::invoke_result_t<F&, SQLiteConnection&>
 {
     using T = std::invoke_result_t<F&, SQLiteConnection&>;
     if (isCurrentThread())
@@ -138,7 +164,7 @@ auto DBQueue::sync(F&& body) -> std::invoke_result_t<F&, SQLiteConnection&>
         } catch (...) {
             done.set_exception(std::current_exception());
         }
-    });
+    }, continues);
     result.wait();
     if (conn_->watchesSearchTables())
         SearchStampSteps::keep(std::move(steps));

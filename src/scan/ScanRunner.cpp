@@ -180,9 +180,11 @@ ScanSummary ScanRunner::run()
         const bool volumeWasEmpty = volumeIsEmpty();
         if (!job.subpath.isEmpty())
             recordFoldersAbove(rootPath == QLatin1String("/") ? QByteArray() : rootNative);
-        startFastFirstScan(rootPath, start, volumeWasEmpty);
+        if (!startFastFirstScan(rootPath, start, volumeWasEmpty))
+            startGroupedWrites(volumeWasEmpty);
         walker_.walk(start, job.subpath, std::nullopt);
         flusher_.flush();
+        endGroupedWrites();
         endFastFirstScan();
         if (backupDB) {
             protectedPrefixes_ << QStringLiteral("Backups.backupdb");
@@ -205,7 +207,14 @@ ScanSummary ScanRunner::run()
         }
     }
 
-    // A scan stopped during its first walk still leaves every index.
+    // A scan stopped during its first walk commits what it wrote, and still
+    // leaves every index.
+    try {
+        endGroupedWrites();
+    } catch (const std::exception& e) {
+        scan_.summary.status = ScanStatus::failed;
+        scan_.log(QStringLiteral("Database write failed: ") + ScanContext::describe(e));
+    }
     try {
         endFastFirstScan();
     } catch (const std::exception& e) {

@@ -98,6 +98,11 @@ private:
     // cannot be read.
     bool volumeIsEmpty();
     void endFastFirstScan();
+    // A first scan of a folder beside many rows writes its batches in shared
+    // transactions (ScanGroupedWrites.cpp); ended once the live walk is
+    // written, and after a cancel or failure.
+    void startGroupedWrites(bool volumeWasEmpty);
+    void endGroupedWrites();
 
     // ScanTimeMachine.cpp
     void scanTimeMachine(const QString& backupDB, const QString& prefix);
@@ -112,6 +117,7 @@ private:
     // which the backup pass walks); the walker keeps its own.
     QStringList protectedPrefixes_;
     bool fastFirstScan_ = false;
+    bool groupedWrites_ = false;
 };
 
 } // namespace qm

@@ -86,6 +86,25 @@ protected:
         EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).left(4000).toStdString();
     }
 
+    // The first row of `sql` over a catalog another process writes, its
+    // columns joined with "|"; empty until the catalog is there.
+    static QString readBeside(const QString& database, const char* sql)
+    {
+        sqlite3* db = nullptr;
+        QString row;
+        if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 1000);
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+                for (int i = 0; i < sqlite3_column_count(st); ++i)
+                    row += (i ? "|" : "") + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return row;
+    }
+
     TempDir tree;
 };
 
@@ -115,6 +134,57 @@ TEST_F(ScanKillTest, aKilledFirstScanLeavesACatalogThatARescanMakesWhole)
         QThread::msleep(delayMs);
         p->kill();
         p->waitForFinished(10000);
+        expectMadeWholeByRescan(home, scan, expected);
+    }
+}
+
+// A first scan of a folder beside a catalog that holds more rows than the
+// folder writes its batches in shared transactions. Read beside it, the
+// catalog only ever shows whole commits (every item with its full-text
+// row); killed at moments spread over its run, it leaves a catalog that
+// opens whole and that scanning the folder again makes what one clean scan
+// makes.
+TEST_F(ScanKillTest, aKilledFolderScanBesideALargerCatalogLeavesWholeCommitsThatARescanCompletes)
+{
+    const auto fill = [&](const QString& top, int folders) {
+        for (int d = 0; d < folders; ++d) {
+            const QString dir = QString("%1/folder %2").arg(top).arg(d);
+            ASSERT_TRUE(QDir(tree.path()).mkpath(dir));
+            for (int f = 0; f < 100; ++f) {
+                QFile file(tree.file(QString("%1/file %2.txt").arg(dir).arg(f)));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray::number(f));
+            }
+        }
+    };
+    fill("other", 40);
+    fill("target", 30);
+    const QStringList before = {"scan", tree.file("other"), "--profile", "quick"};
+    const QStringList scan = {"scan", tree.file("target"), "--profile", "quick"};
+
+    TempDir cleanHome;
+    ASSERT_EQ(runQuillmarsh(cleanHome.path(), before).code, 0);
+    const CommandResult clean = runQuillmarsh(cleanHome.path(), scan);
+    ASSERT_EQ(clean.code, 0) << clean.err.toStdString();
+    EXPECT_TRUE(clean.out.contains("Scan completed: 3030 new, ")) << clean.out.toStdString();
+    const std::pair<CatalogDump, QString> expected = scannedIn(cleanHome);
+
+    for (const int delayMs : {150, 500}) {
+        SCOPED_TRACE(delayMs);
+        TempDir home;
+        ASSERT_EQ(runQuillmarsh(home.path(), before).code, 0);
+        const QString database = catalogOf(home) + "/catalog.sqlite";
+        const auto p = startQuillmarsh(home.path(), scan);
+        const QDeadlineTimer stop(delayMs);
+        while (!stop.hasExpired() && p->state() != QProcess::NotRunning) {
+            const QString missing =
+                readBeside(database, "SELECT count(*) FROM items WHERE id NOT IN (SELECT rowid FROM items_fts)");
+            EXPECT_TRUE(missing == "0" || missing.isEmpty()) << missing.toStdString();
+            QThread::msleep(5);
+        }
+        if (p->state() != QProcess::NotRunning && p->processId() > 0)
+            ::kill(pid_t(p->processId()), SIGKILL);
+        p->waitForFinished(30000);
         expectMadeWholeByRescan(home, scan, expected);
     }
 }
@@ -186,25 +256,6 @@ protected:
     // root, so the scan is a folder scan there too.
     QString targetRel() const { return GetParam() == Before::otherVolume ? "volume2/target" : "target"; }
     QStringList scan() const { return {"scan", tree.file(targetRel()), "--profile", "quick"}; }
-    // The first row of `sql` over a catalog another process writes, its
-    // columns joined with "|"; empty until the catalog is there.
-    static QString readBeside(const QString& database, const char* sql)
-    {
-        sqlite3* db = nullptr;
-        QString row;
-        if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(db, 1000);
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-                for (int i = 0; i < sqlite3_column_count(st); ++i)
-                    row += (i ? "|" : "") + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-            }
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
-        return row;
-    }
-
     // Declared after the tree it is mounted in, so it goes first.
     TmpfsVolume second;
 };

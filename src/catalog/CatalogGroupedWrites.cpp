@@ -1,0 +1,69 @@
+// A scan's batches sharing transactions: see GroupedWrites.h.
+#include "CatalogStore.h"
+
+#include "CatalogSearchIndexes.h"
+
+namespace qm {
+
+void CatalogStore::beginGroupedWrites(const QString& device, const QString& volume, int64_t rowLimit,
+                                      double secondsLimit)
+{
+    // The full-text index takes a transaction's rows at about twice the
+    // rate in one statement, and every statement of a later batch that
+    // writes several item rows would flush the rows written so far into a
+    // segment of their own (CatalogWriter.cpp). The stage lasts one
+    // transaction, so nothing is committed without its full-text rows, and
+    // is never set over another scan's.
+    auto staged = std::make_shared<bool>(false);
+    GroupedWrites::Hooks hooks;
+    hooks.opened = [device, volume, staged](SQLiteConnection& c) {
+        if (c.fullTextStage)
+            return;
+        const int64_t first =
+            c.scalarInt(QStringLiteral("SELECT IFNULL((SELECT seq FROM sqlite_sequence WHERE name='items'),0)")) + 1;
+        c.fullTextStage = SQLiteConnection::FullTextStage{device, volume, first};
+        *staged = true;
+    };
+    hooks.committing = [staged](SQLiteConnection& c) {
+        if (*staged)
+            loadDerivedFullText(c, *c.fullTextStage);
+    };
+    hooks.ended = [staged](SQLiteConnection& c) {
+        if (std::exchange(*staged, false))
+            c.fullTextStage.reset();
+    };
+    writer().sync([&](SQLiteConnection&) { groups_.begin(rowLimit, secondsLimit, std::move(hooks)); });
+}
+
+void CatalogStore::endGroupedWrites()
+{
+    try {
+        writer().sync([&](SQLiteConnection& c) { groups_.end(c); });
+    } catch (...) {
+        runCommitted();
+        throw;
+    }
+    runCommitted();
+}
+
+void CatalogStore::runCommitted()
+{
+    const std::vector<GroupedWrites::AfterCommit> done = groups_.takeCommitted();
+    if (done.empty())
+        return;
+    // Told batch by batch, the first would carry the stamp's move of the
+    // whole commit while naming only its own rows.
+    CatalogChange whole;
+    gatherChanges(&whole);
+    try {
+        for (const GroupedWrites::AfterCommit& a : done)
+            a();
+    } catch (...) {
+        gatherChanges(nullptr);
+        throw;
+    }
+    gatherChanges(nullptr);
+    notifyChange(whole);
+}
+
+} // namespace qm
