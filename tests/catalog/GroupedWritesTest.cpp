@@ -81,12 +81,13 @@ TEST_F(GroupedWrites, AreSeenAndToldOnlyOnceCommittedAndAnyOtherWriteCommitsThem
     EXPECT_EQ(countBeside("SELECT count(*) FROM items"), before + 60);
     EXPECT_EQ(countBeside("SELECT count(*) FROM items WHERE id NOT IN (SELECT rowid FROM items_fts)"), 0);
     EXPECT_EQ(countBeside("SELECT count(*) FROM item_tags WHERE tag='mine' AND user=1"), 1);
-    // The batches are told by the end of the group, after the edit.
+    // The batches are told by the end of the group, after the edit, as
+    // the one change their one commit made.
     ASSERT_EQ(told.size(), 1);
     EXPECT_FALSE(told.front().inserted);
     store->endGroupedWrites();
-    ASSERT_EQ(told.size(), 3);
-    EXPECT_TRUE(told[1].inserted && told[2].inserted);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[1].inserted);
 
     // The same batches written one by one store the same full-text rows.
     CatalogFixture plain;
@@ -105,12 +106,14 @@ TEST_F(GroupedWrites, CommitOnceTheyHoldTheirRowsAndAfterTheGroupEndsWriteOneByO
     EXPECT_EQ(countBeside("SELECT count(*) FROM items"), 0);
     QList<CatalogChange> told;
     store->setChangeListener([&](const CatalogChange& c) { told << c; });
-    // The second batch reaches the limit: both commit, and are told before
-    // the call returns.
+    // The second batch reaches the limit: both commit, and are told as one
+    // change, with the stamp's move of their commit, before the call returns.
     store->writeBatch(kDevice, kVolume, {}, two[1], {}, {}, 2, at(6000));
     EXPECT_EQ(countBeside("SELECT count(*) FROM items"), 60);
     EXPECT_EQ(countBeside("SELECT count(*) FROM items WHERE id NOT IN (SELECT rowid FROM items_fts)"), 0);
-    EXPECT_EQ(told.size(), 2);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].inserted);
+    EXPECT_EQ(told[0].steps.size(), 1u);
     store->endGroupedWrites();
 
     insertAll({fileRecord("after.txt")});
