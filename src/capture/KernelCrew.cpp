@@ -9,9 +9,12 @@ namespace qm::nn {
 
 namespace {
 
-// Two turns at a time: two runs' activations, or one run's and a full-size
-// decode's, instead of six runs side by side.
-constexpr int kTurns = 2;
+// Three turns at a time: three runs' activations, or runs' and a full-size
+// decode's, instead of six runs side by side. Two kept a Standard scan a
+// few megabytes lower but left a library of photos alone about a third
+// slower; with three, camera-sized photos scan as fast as with six and
+// small ones about 15% slower.
+constexpr int kTurns = 3;
 // Parts per thread that may work on a layer: enough to even out threads
 // that start late, few enough that a part is worth its hand-over.
 constexpr size_t kPartsPerThread = 3;
