@@ -6,6 +6,7 @@
 #include "CatalogStore.h"
 #include "CopiedAmong.h"
 #include "FullTextTokenizer.h"
+#include "JsonIDs.h"
 #include "SQLiteConnection.h"
 #include "SearchIndexDelta.h"
 
@@ -45,19 +46,6 @@ void SearchIndexChanges::onChange(const CatalogChange& change)
 
 namespace {
 
-// Ids as a JSON array, for json_each.
-template <class Ids>
-QString jsonOf(const Ids& ids)
-{
-    QString out = QStringLiteral("[");
-    for (int64_t id : ids) {
-        if (out.size() > 1)
-            out += QLatin1Char(',');
-        out += QString::number(id);
-    }
-    return out + QLatin1Char(']');
-}
-
 // The copy flags of `ids` as the catalog's copy condition reads them (an
 // id no longer in the catalog has none).
 // The removed flags of rows whose text an earlier command did not change,
@@ -70,7 +58,7 @@ void readFlags(SQLiteConnection& c, const QSet<int64_t>& ids, AcceleratorChanges
     for (const AcceleratorIndex::Document& d : changes.docs)
         read.insert(d.id);
     c.query(QStringLiteral("SELECT id,deleted FROM items WHERE id IN (SELECT value FROM json_each(?))"),
-            {jsonOf(ids)}, [&](SQLiteConnection::Statement& r) {
+            {jsonIDs(ids)}, [&](SQLiteConnection::Statement& r) {
                 if (!read.contains(r.int64(0)))
                     changes.flags.emplace_back(r.int64(0), r.int64(1) != 0);
             });

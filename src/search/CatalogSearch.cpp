@@ -4,6 +4,7 @@
 #include "CatalogSearch.h"
 
 #include "CatalogStore.h"
+#include "JsonIDs.h"
 #include "QueryParser.h"
 #include "RegexBudget.h"
 #include "SQLiteError.h"
@@ -185,13 +186,7 @@ QList<CatalogRow> CatalogSearch::rowsOf(const QList<int64_t>& ids, uint64_t tick
         if (std::optional<QList<CatalogRow>> rows = accel->rows(ids, [&] { tickets_.checkpoint(ticket); }))
             return std::move(*rows);
     }
-    QString list = QStringLiteral("[");
-    for (qsizetype k = 0; k < ids.size(); ++k) {
-        if (k)
-            list += QLatin1Char(',');
-        list += QString::number(ids[k]);
-    }
-    list += QLatin1Char(']');
+    const QString list = jsonIDs(ids);
     const QString sql = QStringLiteral("SELECT ") + CatalogRow::selectColumns
         + QStringLiteral(" FROM items i WHERE i.id IN (SELECT value FROM json_each(?))");
     const QList<CatalogRow> found = onSearchQueue(ticket, [&](SQLiteConnection& c) {
@@ -218,13 +213,7 @@ QSet<int64_t> CatalogSearch::filterIDs(const QList<int64_t>& ids, const QString&
     // In id order, so neighbouring lookups share the table's pages.
     QList<int64_t> sorted = ids;
     std::sort(sorted.begin(), sorted.end());
-    QString list = QStringLiteral("[");
-    for (qsizetype k = 0; k < sorted.size(); ++k) {
-        if (k)
-            list += QLatin1Char(',');
-        list += QString::number(sorted[k]);
-    }
-    list += QLatin1Char(']');
+    const QString list = jsonIDs(sorted);
     // CROSS JOIN keeps the candidates the outer loop, so each is one row
     // lookup by id whatever index the conditions could otherwise use. The
     // list's only column has a name no condition uses (json_each's own

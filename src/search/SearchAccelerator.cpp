@@ -9,6 +9,7 @@
 #include "Defaults.h"
 #include "FreedMemory.h"
 #include "FullTextTokenizer.h"
+#include "JsonIDs.h"
 #include "PhraseFrequencies.h"
 #include "SearchIndexDelta.h"
 #include "SQLiteConnection.h"
@@ -40,18 +41,6 @@ Q_LOGGING_CATEGORY(lcAccelerator, "qm.search.accelerator", QtInfoMsg)
 
 // An overlay beyond this share of the items (or this many) asks for a rebuild.
 constexpr size_t kOverlayFloor = 50'000;
-
-template <class IDs>
-QString jsonIDs(const IDs& ids)
-{
-    QString out = QStringLiteral("[");
-    for (qsizetype k = 0; k < ids.size(); ++k) {
-        if (k)
-            out += QLatin1Char(',');
-        out += QString::number(ids[k]);
-    }
-    return out + QLatin1Char(']');
-}
 
 // The items columns a document is read from, in documentOf's order.
 const QString kItemColumns =
