@@ -160,6 +160,43 @@ TEST(PlaceNamer, LoadedTableBreaksLinesAndKeepsNamesAsTheParserDoes)
     EXPECT_EQ(fromFile.name(10.5, 20.5, 10), QStringLiteral("First, R, Norway"));
 }
 
+// The table keeps each region once for all its places and orders places by
+// cell: every place must still answer with its own name and region, and
+// places of one cell in line order.
+TEST(PlaceNamer, PlacesSharingRegionsAndCellsKeepTheirOwnNames)
+{
+    const struct {
+        double lat, lon;
+        const char* name;
+        const char* region;
+        const char* cc;
+        const char* expected;
+    } places[] = {
+        {59.91, 10.75, "Oslo", "Oslo", "NO", "Oslo, Norway"},
+        {-33.9, 18.4, "Cape Town", "Western Cape", "ZA", "Cape Town, Western Cape, South Africa"},
+        {59.2, 10.1, "Sandefjord", "Vestfold", "NO", "Sandefjord, Vestfold, Norway"},
+        {59.6, 10.6, "Drøbak", "Viken", "NO", "Drøbak, Viken, Norway"},
+        {59.3, 10.2, "Tønsberg", "Vestfold", "NO", "Tønsberg, Vestfold, Norway"},
+        {59.4, 18.1, "Vestfold", "Vestfold", "SE", "Vestfold, Sweden"},
+        {59.7, 10.3, "Holmestrand", "", "NO", "Holmestrand, Norway"},
+        {-33.5, 18.7, "Malmesbury", "Western Cape", "ZA", "Malmesbury, Western Cape, South Africa"},
+        {59.5, 10.4, "Horten", "Vestfold", "", "Horten, Vestfold"},
+        {59.8, 10.5, "Asker", "Viken", "NO", "Asker, Viken, Norway"},
+    };
+    QString table;
+    for (const auto& p : places)
+        table += line(p.lat, p.lon, p.name, p.region, p.cc);
+    // A later place at the very spot of an earlier one of the same cell is
+    // never the answer: the first in line order wins a tie.
+    table += line(59.2, 10.1, "Later at Sandefjord", "Vestfold", "NO");
+    const auto namer = namerFor(table);
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(namer->name(p.lat, p.lon, 1), QString::fromUtf8(p.expected));
+    }
+    EXPECT_FALSE(namer->name(0, 0, 100));
+}
+
 TEST(PlaceNamer, LoadsTheFileOnceAndOnlyForValidPositions)
 {
     qm::test::TempDir dir;
