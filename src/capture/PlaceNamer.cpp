@@ -231,16 +231,30 @@ void PlaceNamer::loadUtf8(QByteArray text)
         spots.push_back(Spot {lat, lon, keep(f[0]), uint32_t(f[0].size()), *region});
     });
     text = QByteArray();
+    // The places are counted per cell and then listed cell by cell, which
+    // keeps line order within a cell and needs no copy of the places.
     const auto cellOf = [](const Spot& c) { return cellKey(int(std::floor(c.lat)), int(std::floor(c.lon))); };
-    std::stable_sort(spots.begin(), spots.end(),
-                     [&](const Spot& a, const Spot& b) { return cellOf(a) < cellOf(b); });
-    spots.shrink_to_fit();
-    std::vector<Cell> cells;
-    for (size_t index = 0; index < spots.size(); ++index) {
-        const int key = cellOf(spots[index]);
-        if (cells.empty() || cells.back().key != key)
-            cells.push_back(Cell {key, uint32_t(index)});
+    // A position off the globe is in no cell a lookup looks at.
+    const auto onGlobe = [](const Spot& c) { return c.lat >= -90 && c.lat <= 90 && c.lon >= -180 && c.lon <= 180; };
+    std::vector<uint32_t> starts(size_t(cellKey(90, 180)) + 2, 0);
+    for (const Spot& spot : spots) {
+        if (onGlobe(spot))
+            ++starts[size_t(cellOf(spot)) + 1];
     }
+    std::vector<Cell> cells;
+    for (size_t key = 0; key + 1 < starts.size(); ++key) {
+        if (starts[key + 1] > 0)
+            cells.push_back(Cell {int(key), starts[key]});
+        starts[key + 1] += starts[key];
+    }
+    std::vector<uint32_t> byCell(starts.back());
+    for (size_t index = 0; index < spots.size(); ++index) {
+        if (onGlobe(spots[index]))
+            byCell[starts[size_t(cellOf(spots[index]))]++] = uint32_t(index);
+    }
+    starts = {};
+    if (spots.capacity() > spots.size() + spots.size() / 16)
+        spots.shrink_to_fit();
     cells.shrink_to_fit();
     regions.shrink_to_fit();
     names.squeeze();
@@ -248,12 +262,21 @@ void PlaceNamer::loadUtf8(QByteArray text)
     names_ = std::move(names);
     regions_ = std::move(regions);
     spots_ = std::move(spots);
+    byCell_ = std::move(byCell);
     cells_ = std::move(cells);
     loaded_ = true;
 }
 
 void PlaceNamer::ensureLoaded()
 {
+    {
+        std::lock_guard guard(lock_);
+        if (loaded_)
+            return;
+    }
+    // Captures that meet their first position together wait for one load
+    // instead of each reading and indexing the whole file.
+    std::lock_guard loading(loadLock_);
     {
         std::lock_guard guard(lock_);
         if (loaded_)
@@ -317,9 +340,9 @@ std::optional<QString> PlaceNamer::name(double lat, double lon, double maxKm)
                                                [](const Cell& a, int k) { return a.key < k; });
             if (cell == cells_.end() || cell->key != key)
                 continue;
-            const size_t end = cell + 1 == cells_.end() ? spots_.size() : size_t((cell + 1)->begin);
-            for (size_t index = cell->begin; index < end; ++index) {
-                const Spot& city = spots_[index];
+            const size_t end = cell + 1 == cells_.end() ? byCell_.size() : size_t((cell + 1)->begin);
+            for (size_t at = cell->begin; at < end; ++at) {
+                const Spot& city = spots_[byCell_[at]];
                 const double d = haversineKm(lat, lon, cosLat, double(city.lat), double(city.lon));
                 if (d < best) {
                     best = d;

@@ -11,7 +11,8 @@
 // unreadable gazetteer is tried once and then every lookup answers nothing.
 //
 // One lock guards the table: lookups from parallel captures run one after
-// another, and reading the file happens outside the lock.
+// another, and reading the file happens outside the lock, once: lookups
+// that come while it is read wait for it.
 #include "CaptureReaders.h"
 
 #include <QByteArray>
@@ -71,13 +72,14 @@ private:
     bool ownPath_ = false;
     std::optional<QString> path_;
 
+    std::mutex loadLock_;         // held while the file is read
     mutable std::mutex lock_;
     bool loaded_ = false;         // guarded by lock_
-    // The loaded table keeps, per place, its position and where its name
-    // and its region stand in names_; a region (its name and country code)
-    // is kept once for all its places. Places are in order of their cell,
-    // and in line order within one, and cells_ holds where each cell's
-    // places begin.
+    // The loaded table keeps, per place in line order, its position and
+    // where its name and its region stand in names_; a region (its name
+    // and country code) is kept once for all its places. byCell_ lists the
+    // places in order of their cell, in line order within one, and cells_
+    // holds where each cell's places begin in it.
     struct Region {
         uint32_t admin = 0, adminLength = 0;
         uint32_t cc = 0, ccLength = 0;
@@ -95,6 +97,7 @@ private:
     QByteArray names_;            // guarded by lock_; UTF-8
     std::vector<Region> regions_; // guarded by lock_
     std::vector<Spot> spots_;     // guarded by lock_
+    std::vector<uint32_t> byCell_; // guarded by lock_
     std::vector<Cell> cells_;     // guarded by lock_, by key
     int fileReads_ = 0;           // guarded by lock_
 };

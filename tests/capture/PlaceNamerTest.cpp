@@ -5,9 +5,12 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using namespace qm;
 
@@ -189,12 +192,16 @@ TEST(PlaceNamer, PlacesSharingRegionsAndCellsKeepTheirOwnNames)
     // A later place at the very spot of an earlier one of the same cell is
     // never the answer: the first in line order wins a tie.
     table += line(59.2, 10.1, "Later at Sandefjord", "Vestfold", "NO");
+    // Positions off the globe are kept out of every cell.
+    table += line(1000.5, 10.1, "Nowhere", "", "NO") + line(-100.5, -2000, "Nowhere", "", "NO");
     const auto namer = namerFor(table);
     for (const auto& p : places) {
         SCOPED_TRACE(p.name);
         EXPECT_EQ(namer->name(p.lat, p.lon, 1), QString::fromUtf8(p.expected));
     }
     EXPECT_FALSE(namer->name(0, 0, 100));
+    EXPECT_FALSE(namer->name(90, 10.1, 1000));
+    EXPECT_FALSE(namer->name(-90, -180, 1000));
 }
 
 TEST(PlaceNamer, LoadsTheFileOnceAndOnlyForValidPositions)
@@ -236,6 +243,37 @@ TEST(PlaceNamer, LoadsTheFileOnceAndOnlyForValidPositions)
     EXPECT_EQ(undecodable.fileReads(), 1);
     PlaceNamer none(std::nullopt);
     EXPECT_FALSE(none.name(59.9, 10.7, 120));
+}
+
+// Captures that meet their first photo with a position at the same moment
+// share one reading of the file: each its own would hold the whole text and
+// index at once, at a scan's busiest time.
+TEST(PlaceNamer, CapturesStartingTogetherReadTheFileOnce)
+{
+    qm::test::TempDir dir;
+    QFile file(dir.file(QStringLiteral("Places.tsv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 20000; ++i)
+        file.write(line(-60 + i * 0.006, 100.5, "Somewhere").toUtf8());
+    file.write(line(59.91, 10.75, "Oslo", "Oslo").toUtf8());
+    file.close();
+    PlaceNamer namer(file.fileName());
+    constexpr int threads = 8;
+    std::atomic<int> ready {0};
+    std::vector<std::optional<QString>> answers(threads);
+    std::vector<std::thread> lookups;
+    for (int t = 0; t < threads; ++t)
+        lookups.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < threads)
+                std::this_thread::yield();
+            answers[size_t(t)] = namer.name(59.9, 10.7, 120);
+        });
+    for (auto& lookup : lookups)
+        lookup.join();
+    EXPECT_EQ(namer.fileReads(), 1);
+    for (const auto& answer : answers)
+        EXPECT_EQ(answer, QStringLiteral("Oslo, Norway"));
 }
 
 TEST(PlaceNamer, BundledGazetteerKnowsRealPlaces)
