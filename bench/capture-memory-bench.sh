@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# capture-memory-bench.sh [--old BINARY] [--runs N] [--work DIR] [--keep]
+# capture-memory-bench.sh [--old BINARY] [--runs N] [--work DIR] [--keep] [--photos]
 #
 # `quillmarsh scan LIBRARY --profile standard` and `--profile deep` timed as
 # the user runs them, with the peak resident memory of each (from
@@ -11,6 +11,8 @@
 # audio and video. With --old (say the baseline build's binary), every scan
 # runs with that binary too, alternating, each into a fresh catalog; the
 # medians of --runs runs (default 3) are printed with the ratios new/old.
+# With --photos, a Standard scan of two libraries of photos alone follows:
+# the sample photos as they are, and the same as 4000x3000 JPEGs.
 # Run from the project's root after ./dev build. Nothing here is a test:
 # it prints figures.
 set -u
@@ -18,17 +20,19 @@ old=""
 runs=3
 base=""
 keep=0
+photos=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --old) old=$(realpath "$2"); shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --work) base=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--old BINARY] [--runs N] [--work DIR] [--keep]" >&2; exit 2 ;;
+    --photos) photos=1; shift ;;
+    *) echo "usage: $0 [--old BINARY] [--runs N] [--work DIR] [--keep] [--photos]" >&2; exit 2 ;;
   esac
 done
 qm=$(realpath build/src/main/quillmarsh 2>/dev/null) || { echo "no build/src/main/quillmarsh: run ./dev build"; exit 2; }
-photos=$(realpath .deps/photos 2>/dev/null) || { echo "no .deps/photos: run ./dev setup"; exit 2; }
+samples=$(realpath .deps/photos 2>/dev/null) || { echo "no .deps/photos: run ./dev setup"; exit 2; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package time)"; exit 2; }
 work=$(mktemp -d ${base:+-p "$base"} -t qm-capture-memory.XXXXXX)
 [ $keep -eq 1 ] || trap 'rm -rf "$work"' EXIT
@@ -40,16 +44,16 @@ ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 
 make_library() {
   mkdir -p "$lib"/{photos,camera,phone,docs,text,media}
-  cp "$photos"/* "$lib/photos/"
+  cp "$samples"/* "$lib/photos/"
   local i=0
   for p in dog eagle giraffe horses person rocket; do
     i=$((i + 1))
-    ff -i "$photos/$p.jpg" -vf scale=4032:3024 -q:v 2 "$lib/camera/IMG_$i.jpg"
+    ff -i "$samples/$p.jpg" -vf scale=4032:3024 -q:v 2 "$lib/camera/IMG_$i.jpg"
     exiftool -q -overwrite_original -Make=Canon "-Model=Canon EOS 5D" "-DateTimeOriginal=2019:07:1$i 09:30:00" \
       -GPSLatitude=48.85$i -GPSLatitudeRef=N -GPSLongitude=2.35$i -GPSLongitudeRef=E "$lib/camera/IMG_$i.jpg"
   done
   for p in chelsea coffee astronaut; do
-    ff -i "$photos/$p.png" -vf scale=3000:-2 "$lib/camera/$p-large.png"
+    ff -i "$samples/$p.png" -vf scale=3000:-2 "$lib/camera/$p-large.png"
   done
   for i in 1 2 3; do
     heif-enc -q 80 -o "$lib/phone/IMG_$i.heic" "$lib/camera/IMG_$i.jpg" >/dev/null
@@ -75,27 +79,26 @@ make_library() {
   (cd "$lib/text" && bsdtar --format zip -cf "$lib/docs/licences.zip" .)
 }
 
-# scan BINARY PROFILE: prints "seconds peak-kB" of one scan into a fresh catalog.
+# scan BINARY PROFILE [LIBRARY]: prints "seconds peak-kB" of one scan into a fresh catalog.
 scan() {
   local home="$work/home"
   rm -rf "$home"; mkdir -p "$home"
   HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
-    /usr/bin/time -f "%e %M" -o "$work/time" "$1" scan "$lib" --profile "$2" >/dev/null 2>"$work/err" \
+    /usr/bin/time -f "%e %M" -o "$work/time" "$1" scan "${3:-$lib}" --profile "$2" >/dev/null 2>"$work/err" \
     || { echo "scan failed: $(tail -3 "$work/err")" >&2; }
   cat "$work/time"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-make_library
-echo "library: $(find "$lib" -type f | wc -l) files, $(du -sm "$lib" | cut -f1) MB"
-for profile in standard deep; do
+# compare LABEL PROFILE [LIBRARY]: the medians of new and old, alternating.
+compare() {
   : >"$work/new"; : >"$work/old"
   for _ in $(seq "$runs"); do
-    [ -n "$old" ] && scan "$old" "$profile" >>"$work/old"
-    scan "$qm" "$profile" >>"$work/new"
+    [ -n "$old" ] && scan "$old" "$2" "${3:-}" >>"$work/old"
+    scan "$qm" "$2" "${3:-}" >>"$work/new"
   done
   ns=$(cut -d' ' -f1 "$work/new" | median); nm=$(cut -d' ' -f2 "$work/new" | median)
-  printf '%-8s new: %6.2f s  peak %6.1f MB' "$profile" "$ns" "$(awk -v k="$nm" 'BEGIN { print k / 1024 }')"
+  printf '%-8s new: %6.2f s  peak %6.1f MB' "$1" "$ns" "$(awk -v k="$nm" 'BEGIN { print k / 1024 }')"
   if [ -n "$old" ]; then
     os=$(cut -d' ' -f1 "$work/old" | median); om=$(cut -d' ' -f2 "$work/old" | median)
     printf '  | old: %6.2f s  peak %6.1f MB  | time new/old %.2f, peak new/old %.2f' "$os" \
@@ -103,4 +106,19 @@ for profile in standard deep; do
       "$(awk -v a="$nm" -v b="$om" 'BEGIN { print a / b }')"
   fi
   echo
+}
+
+make_library
+echo "library: $(find "$lib" -type f | wc -l) files, $(du -sm "$lib" | cut -f1) MB"
+for profile in standard deep; do
+  compare "$profile" "$profile"
 done
+if [ $photos -eq 1 ]; then
+  mkdir -p "$work/large"
+  for f in "$lib/photos"/*; do
+    b=$(basename "$f"); ff -i "$f" -vf scale=4000:3000 -q:v 2 "$work/large/${b%.*}.jpg"
+  done
+  echo "photos alone, Standard: $(ls "$lib/photos" | wc -l) sample photos, and the same at 4000x3000"
+  compare photos standard "$lib/photos"
+  compare large standard "$work/large"
+fi

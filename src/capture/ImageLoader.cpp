@@ -545,6 +545,8 @@ std::optional<QImage> load(const QString& path, int maxPixel)
         // runs take, so that it never comes on top of as many runs'
         // activations; a HEIF or raw decode, the largest, also waits for any
         // other, and its memory is handed back to the system once it is done.
+        // Such a decode holds some three runs' activations at its height, so
+        // it takes two turns.
         static CaptureGate gate(1);
         std::optional<CaptureGate::Pass> pass;
         std::optional<nn::KernelCrew::Turn> turn;
@@ -552,7 +554,7 @@ std::optional<QImage> load(const QString& path, int maxPixel)
         if (developed)
             pass.emplace(gate);
         if (developed || isLargePicture(path))
-            turn.emplace(nn::KernelCrew::shared());
+            turn.emplace(nn::KernelCrew::shared(), developed ? 2 : 1);
         decodeMemo = DecodeMemo{path, st, kept, decode(path, kept)};
         if (pass)
             CaptureMemory::giveBack();

@@ -30,16 +30,23 @@ KernelCrew& KernelCrew::shared()
     return crew;
 }
 
-bool KernelCrew::worthWaking() const
+bool KernelCrew::turnsFree(int turns) const
 {
-    return jobCount_.load() > 0 || running_.load() < runs_;
+    return running_.load() + turns <= runs_ && (turns > 1 || waitingWide_.load() == 0);
 }
 
-KernelCrew::Turn::Turn(KernelCrew& crew) : crew_(crew)
+bool KernelCrew::worthWaking(int turns) const
+{
+    return jobCount_.load() > 0 || turnsFree(turns);
+}
+
+KernelCrew::Turn::Turn(KernelCrew& crew, int turns) : crew_(crew), turns_(std::clamp(turns, 1, crew.runs_))
 {
     std::unique_lock guard(crew_.lock_);
     ++crew_.waiting_;
-    while (crew_.running_ >= crew_.runs_) {
+    if (turns_ > 1)
+        ++crew_.waitingWide_;
+    while (!crew_.turnsFree(turns_)) {
         if (Job* job = crew_.openJob()) {
             ++job->helpers;
             guard.unlock();
@@ -51,20 +58,23 @@ KernelCrew::Turn::Turn(KernelCrew& crew) : crew_(crew)
         }
         guard.unlock();
         const auto until = std::chrono::steady_clock::now() + kWatch;
-        while (!crew_.worthWaking() && std::chrono::steady_clock::now() < until)
+        while (!crew_.worthWaking(turns_) && std::chrono::steady_clock::now() < until)
             _mm_pause();
         guard.lock();
-        if (!crew_.worthWaking() || (crew_.running_ >= crew_.runs_ && !crew_.openJob()))
+        if (!crew_.turnsFree(turns_) && !crew_.openJob())
             crew_.wake_.wait(guard);
     }
+    // Single turns held back for this one may be free again.
+    if (turns_ > 1 && --crew_.waitingWide_ == 0)
+        crew_.wake_.notify_all();
     --crew_.waiting_;
-    ++crew_.running_;
+    crew_.running_ += turns_;
 }
 
 KernelCrew::Turn::~Turn()
 {
     std::lock_guard guard(crew_.lock_);
-    --crew_.running_;
+    crew_.running_ -= turns_;
     crew_.wake_.notify_all();
 }
 

@@ -33,16 +33,20 @@ public:
 
     // While one lives, its thread has a turn: to run the detector, or for
     // another step as hungry. Making one waits for a turn, meanwhile
-    // working on the parts of running layers.
+    // working on the parts of running layers. A step that holds as much as
+    // several runs takes that many turns at once (at most as many as the
+    // crew has); while it waits for them, no single turn is handed out, so
+    // a stream of short runs cannot keep it waiting.
     class Turn {
     public:
-        explicit Turn(KernelCrew& crew);
+        explicit Turn(KernelCrew& crew, int turns = 1);
         ~Turn();
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
 
     private:
         KernelCrew& crew_;
+        const int turns_;
     };
 
     // Calls `body(begin, end)` over [0, n) in parts whose bounds are
@@ -65,15 +69,18 @@ private:
     void work(Job& job);
     // A job with a part left to take, or null. Called with the lock.
     Job* openJob();
-    // Whether a waiting thread has something to do: a job to help or a turn.
-    bool worthWaking() const;
+    // Whether `turns` turns are free for a thread to take now.
+    bool turnsFree(int turns) const;
+    // Whether a waiting thread has something to do: a job to help or its turns.
+    bool worthWaking(int turns) const;
 
     const int runs_;
     std::mutex lock_;
     std::condition_variable wake_;     // a job came or a turn ended
     std::condition_variable finished_; // a job's last part or helper ended
-    std::atomic<int> running_ {0};     // written under lock_
+    std::atomic<int> running_ {0};     // turns taken; written under lock_
     std::atomic<int> waiting_ {0};
+    std::atomic<int> waitingWide_ {0}; // threads waiting for several turns; written under lock_
     std::atomic<int> jobCount_ {0};    // jobs_.size(), written under lock_
     std::vector<Job*> jobs_;           // guarded by lock_
 };

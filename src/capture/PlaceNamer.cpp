@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -204,30 +206,77 @@ void PlaceNamer::load(const QString& text)
 
 void PlaceNamer::loadUtf8(QByteArray text)
 {
-    // The table keeps the text itself, as the file has it in UTF-8, and per
-    // place only its position and where its names stand: a string object
-    // per name would cost several times the text for the gazetteer's
-    // hundred thousand places, and the text in UTF-16 twice the file.
+    // A string object per name would cost several times the text for the
+    // gazetteer's hundred thousand places, and the whole text more than
+    // twice the names: so only the names are kept, as the file has them in
+    // UTF-8, and a few thousand regions stand for all their places.
+    QByteArray names;
+    std::vector<Region> regions;
+    QHash<QByteArray, uint32_t> regionIndex;
     std::vector<Spot> spots;
+    spots.reserve(size_t(text.count('\n')) + 1);
+    const auto keep = [&](QByteArrayView field) {
+        const auto at = uint32_t(names.size());
+        names.append(field);
+        return at;
+    };
     forEachPlace(QByteArrayView(text), [&](float lat, float lon, const QByteArrayView* f) {
-        const auto at = [&](QByteArrayView v) { return int32_t(v.data() - text.constData()); };
-        spots.push_back(Spot {lat, lon, at(f[0]), int32_t(f[0].size()), at(f[1]), int32_t(f[1].size()),
-                              at(f[2]), int32_t(f[2].size())});
+        // A region is told by its name and code; a tab stands in neither.
+        const QByteArray key = f[1].toByteArray() + '\t' + f[2].toByteArray();
+        auto region = regionIndex.constFind(key);
+        if (region == regionIndex.constEnd()) {
+            regions.push_back(Region {keep(f[1]), uint32_t(f[1].size()), keep(f[2]), uint32_t(f[2].size())});
+            region = regionIndex.insert(key, uint32_t(regions.size() - 1));
+        }
+        spots.push_back(Spot {lat, lon, keep(f[0]), uint32_t(f[0].size()), *region});
     });
-    spots.shrink_to_fit();
-    std::lock_guard guard(lock_);
-    text_ = std::move(text);
-    spots_ = std::move(spots);
-    grid_.clear();
-    for (int index = 0; index < int(spots_.size()); ++index) {
-        const Spot& c = spots_[size_t(index)];
-        grid_[cellKey(int(std::floor(c.lat)), int(std::floor(c.lon)))].append(index);
+    text = QByteArray();
+    // The places are counted per cell and then listed cell by cell, which
+    // keeps line order within a cell and needs no copy of the places.
+    const auto cellOf = [](const Spot& c) { return cellKey(int(std::floor(c.lat)), int(std::floor(c.lon))); };
+    // A position off the globe is in no cell a lookup looks at.
+    const auto onGlobe = [](const Spot& c) { return c.lat >= -90 && c.lat <= 90 && c.lon >= -180 && c.lon <= 180; };
+    std::vector<uint32_t> starts(size_t(cellKey(90, 180)) + 2, 0);
+    for (const Spot& spot : spots) {
+        if (onGlobe(spot))
+            ++starts[size_t(cellOf(spot)) + 1];
     }
+    std::vector<Cell> cells;
+    for (size_t key = 0; key + 1 < starts.size(); ++key) {
+        if (starts[key + 1] > 0)
+            cells.push_back(Cell {int(key), starts[key]});
+        starts[key + 1] += starts[key];
+    }
+    std::vector<uint32_t> byCell(starts.back());
+    for (size_t index = 0; index < spots.size(); ++index) {
+        if (onGlobe(spots[index]))
+            byCell[starts[size_t(cellOf(spots[index]))]++] = uint32_t(index);
+    }
+    starts = {};
+    if (spots.capacity() > spots.size() + spots.size() / 16)
+        spots.shrink_to_fit();
+    cells.shrink_to_fit();
+    regions.shrink_to_fit();
+    names.squeeze();
+    std::lock_guard guard(lock_);
+    names_ = std::move(names);
+    regions_ = std::move(regions);
+    spots_ = std::move(spots);
+    byCell_ = std::move(byCell);
+    cells_ = std::move(cells);
     loaded_ = true;
 }
 
 void PlaceNamer::ensureLoaded()
 {
+    {
+        std::lock_guard guard(lock_);
+        if (loaded_)
+            return;
+    }
+    // Captures that meet their first position together wait for one load
+    // instead of each reading and indexing the whole file.
+    std::lock_guard loading(loadLock_);
     {
         std::lock_guard guard(lock_);
         if (loaded_)
@@ -286,11 +335,14 @@ std::optional<QString> PlaceNamer::name(double lat, double lon, double maxKm)
             continue;
         for (int c = lonCell - 1; c <= lonCell + 1; ++c) {
             const int lo = ((c + 540) % 360) - 180;
-            const auto it = grid_.constFind(cellKey(la, lo));
-            if (it == grid_.constEnd())
+            const int key = cellKey(la, lo);
+            const auto cell = std::lower_bound(cells_.begin(), cells_.end(), key,
+                                               [](const Cell& a, int k) { return a.key < k; });
+            if (cell == cells_.end() || cell->key != key)
                 continue;
-            for (int index : *it) {
-                const Spot& city = spots_[size_t(index)];
+            const size_t end = cell + 1 == cells_.end() ? byCell_.size() : size_t((cell + 1)->begin);
+            for (size_t at = cell->begin; at < end; ++at) {
+                const Spot& city = spots_[byCell_[at]];
                 const double d = haversineKm(lat, lon, cosLat, double(city.lat), double(city.lon));
                 if (d < best) {
                     best = d;
@@ -301,12 +353,13 @@ std::optional<QString> PlaceNamer::name(double lat, double lon, double maxKm)
     }
     if (!nearest)
         return std::nullopt;
-    const auto field = [&](int32_t at, int32_t length) {
-        return QString::fromUtf8(text_.constData() + at, length);
+    const auto field = [&](uint32_t at, uint32_t length) {
+        return QString::fromUtf8(names_.constData() + at, qsizetype(length));
     };
+    const Region& region = regions_[nearest->region];
     const QString name = field(nearest->name, nearest->nameLength);
-    const QString admin = field(nearest->admin, nearest->adminLength);
-    const QString cc = field(nearest->cc, nearest->ccLength);
+    const QString admin = field(region.admin, region.adminLength);
+    const QString cc = field(region.cc, region.ccLength);
     QStringList parts {name};
     if (!admin.isEmpty() && admin != name)
         parts << admin;

@@ -4,17 +4,18 @@
 // country code per line), without any network access.
 //
 // The table is read once per process, on the first lookup with a valid
-// position, and kept in memory indexed by one-degree cells; a lookup looks at
+// position, and kept in memory indexed by one-degree cells, without the
+// text of its positions and with each region's name once; a lookup looks at
 // the 3 x 3 cells around the position only (wrapping at +-180 degrees), so
 // it costs a few hundred distance computations at most. A missing or
 // unreadable gazetteer is tried once and then every lookup answers nothing.
 //
 // One lock guards the table: lookups from parallel captures run one after
-// another, and reading the file happens outside the lock.
+// another, and reading the file happens outside the lock, once: lookups
+// that come while it is read wait for it.
 #include "CaptureReaders.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -71,20 +72,33 @@ private:
     bool ownPath_ = false;
     std::optional<QString> path_;
 
+    std::mutex loadLock_;         // held while the file is read
     mutable std::mutex lock_;
     bool loaded_ = false;         // guarded by lock_
-    // A place of the loaded table: its position and where its name, region
-    // and country stand in text_.
+    // The loaded table keeps, per place in line order, its position and
+    // where its name and its region stand in names_; a region (its name
+    // and country code) is kept once for all its places. byCell_ lists the
+    // places in order of their cell, in line order within one, and cells_
+    // holds where each cell's places begin in it.
+    struct Region {
+        uint32_t admin = 0, adminLength = 0;
+        uint32_t cc = 0, ccLength = 0;
+    };
     struct Spot {
         float lat = 0;
         float lon = 0;
-        int32_t name = 0, nameLength = 0;
-        int32_t admin = 0, adminLength = 0;
-        int32_t cc = 0, ccLength = 0;
+        uint32_t name = 0, nameLength = 0;
+        uint32_t region = 0;
     };
-    QByteArray text_;             // guarded by lock_; UTF-8
+    struct Cell {
+        int key = 0;
+        uint32_t begin = 0;
+    };
+    QByteArray names_;            // guarded by lock_; UTF-8
+    std::vector<Region> regions_; // guarded by lock_
     std::vector<Spot> spots_;     // guarded by lock_
-    QHash<int, QList<int>> grid_; // guarded by lock_
+    std::vector<uint32_t> byCell_; // guarded by lock_
+    std::vector<Cell> cells_;     // guarded by lock_, by key
     int fileReads_ = 0;           // guarded by lock_
 };
 

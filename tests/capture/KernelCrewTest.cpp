@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,6 +52,70 @@ TEST(KernelCrew, WaitingThreadsShareEveryPartOfALayerExactlyOnce)
     EXPECT_FALSE(badBounds.load());
     for (size_t i = 0; i < n; ++i)
         ASSERT_EQ(visits[i].load(), layers) << "index " << i;
+}
+
+// A full-size decode takes two of three turns. While it waits for them, a
+// label run that comes after it must not take the one turn left free, or a
+// stream of runs could keep the decode waiting; and never are more turns
+// held than the crew has.
+TEST(KernelCrew, AWideTurnIsNotOvertakenAndTurnsNeverRunOver)
+{
+    using qm::nn::KernelCrew;
+    KernelCrew crew(3);
+    std::mutex lock;
+    std::vector<std::string> order;
+    std::atomic<int> held {0}, mostHeld {0};
+    const auto hold = [&](int turns, const std::string& name) {
+        const int now = held += turns;
+        for (int seen = mostHeld.load(); now > seen && !mostHeld.compare_exchange_weak(seen, now);) {
+        }
+        std::lock_guard guard(lock);
+        order.push_back(name);
+    };
+    // How many threads wait for a turn, as the holder's layers see it: a
+    // layer splits into three parts for each thread that may work on it.
+    const auto waitingThreads = [&] {
+        std::atomic<int> parts {0};
+        crew.parallelFor(3000, 1, [&](size_t, size_t) { ++parts; });
+        return parts.load() / 3 - 1;
+    };
+    const auto untilWaiting = [&](int threads) {
+        for (int i = 0; i < 200000 && waitingThreads() != threads; ++i)
+            std::this_thread::yield();
+        ASSERT_EQ(waitingThreads(), threads);
+    };
+    std::atomic<bool> releaseSecond {false};
+    std::optional<KernelCrew::Turn> first(std::in_place, crew);
+    hold(1, "first");
+    std::thread second([&] {
+        const KernelCrew::Turn turn(crew);
+        hold(1, "second");
+        while (!releaseSecond.load())
+            std::this_thread::yield();
+        held -= 1;
+    });
+    while (held.load() < 2)
+        std::this_thread::yield();
+    std::thread wide([&] {
+        const KernelCrew::Turn turn(crew, 2);
+        hold(2, "wide");
+        held -= 2;
+    });
+    untilWaiting(1);
+    std::thread late([&] {
+        const KernelCrew::Turn turn(crew);
+        hold(1, "late");
+        held -= 1;
+    });
+    untilWaiting(2);
+    held -= 1;
+    first.reset();
+    wide.join();
+    late.join();
+    releaseSecond = true;
+    second.join();
+    EXPECT_EQ(order, (std::vector<std::string> {"first", "second", "wide", "late"}));
+    EXPECT_LE(mostHeld.load(), 3);
 }
 
 } // namespace

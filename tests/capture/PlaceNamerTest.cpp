@@ -5,9 +5,12 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using namespace qm;
 
@@ -160,6 +163,47 @@ TEST(PlaceNamer, LoadedTableBreaksLinesAndKeepsNamesAsTheParserDoes)
     EXPECT_EQ(fromFile.name(10.5, 20.5, 10), QStringLiteral("First, R, Norway"));
 }
 
+// The table keeps each region once for all its places and orders places by
+// cell: every place must still answer with its own name and region, and
+// places of one cell in line order.
+TEST(PlaceNamer, PlacesSharingRegionsAndCellsKeepTheirOwnNames)
+{
+    const struct {
+        double lat, lon;
+        const char* name;
+        const char* region;
+        const char* cc;
+        const char* expected;
+    } places[] = {
+        {59.91, 10.75, "Oslo", "Oslo", "NO", "Oslo, Norway"},
+        {-33.9, 18.4, "Cape Town", "Western Cape", "ZA", "Cape Town, Western Cape, South Africa"},
+        {59.2, 10.1, "Sandefjord", "Vestfold", "NO", "Sandefjord, Vestfold, Norway"},
+        {59.6, 10.6, "Drøbak", "Viken", "NO", "Drøbak, Viken, Norway"},
+        {59.3, 10.2, "Tønsberg", "Vestfold", "NO", "Tønsberg, Vestfold, Norway"},
+        {59.4, 18.1, "Vestfold", "Vestfold", "SE", "Vestfold, Sweden"},
+        {59.7, 10.3, "Holmestrand", "", "NO", "Holmestrand, Norway"},
+        {-33.5, 18.7, "Malmesbury", "Western Cape", "ZA", "Malmesbury, Western Cape, South Africa"},
+        {59.5, 10.4, "Horten", "Vestfold", "", "Horten, Vestfold"},
+        {59.8, 10.5, "Asker", "Viken", "NO", "Asker, Viken, Norway"},
+    };
+    QString table;
+    for (const auto& p : places)
+        table += line(p.lat, p.lon, p.name, p.region, p.cc);
+    // A later place at the very spot of an earlier one of the same cell is
+    // never the answer: the first in line order wins a tie.
+    table += line(59.2, 10.1, "Later at Sandefjord", "Vestfold", "NO");
+    // Positions off the globe are kept out of every cell.
+    table += line(1000.5, 10.1, "Nowhere", "", "NO") + line(-100.5, -2000, "Nowhere", "", "NO");
+    const auto namer = namerFor(table);
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(namer->name(p.lat, p.lon, 1), QString::fromUtf8(p.expected));
+    }
+    EXPECT_FALSE(namer->name(0, 0, 100));
+    EXPECT_FALSE(namer->name(90, 10.1, 1000));
+    EXPECT_FALSE(namer->name(-90, -180, 1000));
+}
+
 TEST(PlaceNamer, LoadsTheFileOnceAndOnlyForValidPositions)
 {
     qm::test::TempDir dir;
@@ -199,6 +243,37 @@ TEST(PlaceNamer, LoadsTheFileOnceAndOnlyForValidPositions)
     EXPECT_EQ(undecodable.fileReads(), 1);
     PlaceNamer none(std::nullopt);
     EXPECT_FALSE(none.name(59.9, 10.7, 120));
+}
+
+// Captures that meet their first photo with a position at the same moment
+// share one reading of the file: each its own would hold the whole text and
+// index at once, at a scan's busiest time.
+TEST(PlaceNamer, CapturesStartingTogetherReadTheFileOnce)
+{
+    qm::test::TempDir dir;
+    QFile file(dir.file(QStringLiteral("Places.tsv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 20000; ++i)
+        file.write(line(-60 + i * 0.006, 100.5, "Somewhere").toUtf8());
+    file.write(line(59.91, 10.75, "Oslo", "Oslo").toUtf8());
+    file.close();
+    PlaceNamer namer(file.fileName());
+    constexpr int threads = 8;
+    std::atomic<int> ready {0};
+    std::vector<std::optional<QString>> answers(threads);
+    std::vector<std::thread> lookups;
+    for (int t = 0; t < threads; ++t)
+        lookups.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < threads)
+                std::this_thread::yield();
+            answers[size_t(t)] = namer.name(59.9, 10.7, 120);
+        });
+    for (auto& lookup : lookups)
+        lookup.join();
+    EXPECT_EQ(namer.fileReads(), 1);
+    for (const auto& answer : answers)
+        EXPECT_EQ(answer, QStringLiteral("Oslo, Norway"));
 }
 
 TEST(PlaceNamer, BundledGazetteerKnowsRealPlaces)
