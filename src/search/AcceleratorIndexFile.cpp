@@ -328,11 +328,13 @@ void keepOnBreak(Mapping& m)
         if (::fcntl(m.leased, F_GETLEASE) == F_RDLCK)
             continue;
         void* copy = mmap(nullptr, m.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (copy != MAP_FAILED) {
-            std::memcpy(copy, m.base, m.bytes);
-            if (::mprotect(copy, m.bytes, PROT_READ) != 0
-                || mremap(copy, m.bytes, m.bytes, MREMAP_MAYMOVE | MREMAP_FIXED, m.base) == MAP_FAILED)
-                munmap(copy, m.bytes);
+        if (copy == MAP_FAILED)
+            return; // no memory for it: the system breaks the lease in its own time, as for a search
+        std::memcpy(copy, m.base, m.bytes);
+        if (::mprotect(copy, m.bytes, PROT_READ) != 0
+            || mremap(copy, m.bytes, m.bytes, MREMAP_MAYMOVE | MREMAP_FIXED, m.base) == MAP_FAILED) {
+            munmap(copy, m.bytes);
+            return;
         }
         // The mapping kept the open file alive: closing alone would not end the lease.
         ::fcntl(m.leased, F_SETLEASE, F_UNLCK);
