@@ -8,6 +8,7 @@
 #include "Desktop.h"
 #include "Device.h"
 #include "EmbeddingGemmaInference.h"
+#include "FreedMemory.h"
 #include "InstanceRequests.h"
 #include "LaunchQueue.h"
 #include "Relaunch.h"
@@ -179,6 +180,7 @@ int runApplication(const ApplicationLaunch& launch)
     // not after whatever they lead to (a question in a dialog) is over.
     QObject::connect(instance.get(), &SessionInstance::received, &queue, &LaunchQueue::add, Qt::QueuedConnection);
 
+    FreedMemory::keepArenaTopsSmall();
     std::unique_ptr<AppState> state;
     try {
         AppState::Options options;

@@ -10,6 +10,7 @@
 #include "FileSizes.h"
 #include "LzfseStream.h"
 #include "SQLiteConnection.h"
+#include "SmallPageCache.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -242,7 +243,10 @@ BackupResult makeBackup(CatalogStore& store, const QString& destination, const Q
     // first, and the user hears of it in words, with the backup that can
     // replace it, not in the copy's SQL.
     try {
-        store.writer().sync([](SQLiteConnection& c) { checkCatalogIntegrity(c); });
+        store.writer().sync([](SQLiteConnection& c) {
+            const SmallPageCache small(c);
+            checkCatalogIntegrity(c);
+        });
         store.vacuumInto(at(catalogName));
     } catch (const SQLiteError& e) {
         if (!CatalogDamage::isDamage(e.message()))

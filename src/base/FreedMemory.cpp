@@ -11,4 +11,13 @@ void giveBack()
 #endif
 }
 
+void keepArenaTopsSmall()
+{
+#ifdef __GLIBC__
+    // Either setting turns the allocator's own raising of both off.
+    ::mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+#endif
+}
+
 } // namespace qm::FreedMemory

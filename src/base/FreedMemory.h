@@ -10,4 +10,15 @@ namespace qm::FreedMemory {
 // the free lists (milliseconds); call it after large work, not often.
 void giveBack();
 
+// For a program that runs for long, call once at its start. The free
+// memory at the top of a thread's arena goes back to the system only when a
+// free leaves more there than a threshold, which giveBack() cannot lower
+// after the fact (it trims those tops not at all); and the allocator raises
+// that threshold to twice the largest block it has mapped and unmapped, up
+// to 64 MB. An idle instance at a million items so kept 40 MB it no longer
+// used after its first backup. From here on blocks from 4 MB up are mapped
+// on their own (as content capture already has them), and no arena keeps
+// more than 8 MB free at its top.
+void keepArenaTopsSmall();
+
 } // namespace qm::FreedMemory

@@ -6,6 +6,7 @@
 #include "CatalogIntegrity.h"
 #include "CatalogSearchIndexes.h"
 #include "SQLiteUri.h"
+#include "SmallPageCache.h"
 #include "UnmappedReads.h"
 #include "WriteTransaction.h"
 
@@ -216,6 +217,7 @@ void CatalogStore::vacuumInto(const QString& destination) const
     // VACUUM INTO refuses a file that is not empty; nothing there is fine too.
     QFile::remove(destination);
     writer_->sync([&](SQLiteConnection& db) {
+        const SmallPageCache small(db);
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db.exec(QStringLiteral("VACUUM INTO ") + sqlStringLiteral(destination));
     });

@@ -8,6 +8,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <limits>
 #include <cerrno>
 #include <cstring>
@@ -267,8 +272,21 @@ struct Mapping {
     // to the next section (or the end of the file).
     std::vector<std::pair<const void*, size_t>> room;
     int leased = -1; // the file, open while mapped: closing it ends the lease
+    // Served for long (load(path, true)): watches the lease, see keepOnBreak().
+    std::thread watch;
+    std::mutex watchLock;
+    std::condition_variable watchWake;
+    bool watchStop = false;
     ~Mapping()
     {
+        if (watch.joinable()) {
+            {
+                std::lock_guard lock(watchLock);
+                watchStop = true;
+            }
+            watchWake.notify_all();
+            watch.join();
+        }
         if (base != MAP_FAILED)
             munmap(base, bytes);
         if (leased >= 0)
@@ -293,6 +311,37 @@ bool takeReadLease(int fd)
         return ::signal(SIGIO, SIG_IGN) != SIG_ERR;
     }();
     return ready && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+}
+
+// A program that serves a mapping for long cannot keep a writer waiting
+// until the system breaks the lease: the file would then change or be cut
+// under it (a page past the end ends the process, even one of its own
+// copies). So a thread asks a few times a second whether a break is
+// pending, and if so puts a copy in memory of the process's own in the
+// mapping's place (at the same address, at once for every reader), then
+// lets the lease go, and the writer on.
+void keepOnBreak(Mapping& m)
+{
+    constexpr auto look = std::chrono::milliseconds(200);
+    std::unique_lock lock(m.watchLock);
+    while (!m.watchWake.wait_for(lock, look, [&] { return m.watchStop; })) {
+        if (::fcntl(m.leased, F_GETLEASE) == F_RDLCK)
+            continue;
+        void* copy = mmap(nullptr, m.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (copy == MAP_FAILED)
+            return; // no memory for it: the system breaks the lease in its own time, as for a search
+        std::memcpy(copy, m.base, m.bytes);
+        if (::mprotect(copy, m.bytes, PROT_READ) != 0
+            || mremap(copy, m.bytes, m.bytes, MREMAP_MAYMOVE | MREMAP_FIXED, m.base) == MAP_FAILED) {
+            munmap(copy, m.bytes);
+            return;
+        }
+        // The mapping kept the open file alive: closing alone would not end the lease.
+        ::fcntl(m.leased, F_SETLEASE, F_UNLCK);
+        ::close(m.leased);
+        m.leased = -1;
+        return;
+    }
 }
 
 } // namespace
@@ -503,7 +552,7 @@ QByteArray AcceleratorIndexFile::stampOf(const QString& path)
     return QByteArray(reinterpret_cast<const char*>(head + 56), int(n));
 }
 
-std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QString& path)
+std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QString& path, bool served)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -679,6 +728,8 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     }
     x->totalRows_ = getAt<int64_t>(p, 40);
     x->totalTokens_ = getAt<int64_t>(p, 48);
+    if (served && m->leased >= 0)
+        m->watch = std::thread(keepOnBreak, std::ref(*m));
     x->mapping_ = m;
     Loaded out;
     out.stamp = QByteArray(reinterpret_cast<const char*>(p + 56), int(stampBytes));

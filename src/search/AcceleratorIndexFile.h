@@ -54,7 +54,10 @@ public:
         QByteArray stamp;
     };
     // Nothing when there is no file, or it is damaged or of another layout.
-    static std::optional<Loaded> load(const QString& path);
+    // `served`: by a program that keeps it for long; should another program
+    // open the file to write, the mapped pages become the process's own
+    // copies first, so the index stays whole and the writer waits little.
+    static std::optional<Loaded> load(const QString& path, bool served = false);
 
     // Lets the pages of a loaded index's file that hold the `bytes` at `at`
     // be written: the mapping is private, so a page written becomes the

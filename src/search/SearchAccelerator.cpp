@@ -2,6 +2,7 @@
 
 #include "AcceleratorChanges.h"
 #include "AcceleratorIndexFile.h"
+#include "AcceleratorIndexServed.h"
 #include "AcceleratorStampChain.h"
 
 #include "CatalogStore.h"
@@ -501,7 +502,9 @@ void SearchAccelerator::build()
     // which its stamp keeps from serving.
     if (fresh && writesFile_ && !stamp.isEmpty() && !stopping_) {
         try {
-            AcceleratorIndexFile::save(*fresh, stamp, AcceleratorIndexFile::pathBeside(store_.url()));
+            const QString path = AcceleratorIndexFile::pathBeside(store_.url());
+            AcceleratorIndexFile::save(*fresh, stamp, path);
+            fresh = AcceleratorIndexServed::fromFileWritten(std::move(fresh), path, stamp);
         } catch (const std::exception& e) {
             qCDebug(lcAccelerator) << "the search index file was not written:" << e.what();
         }

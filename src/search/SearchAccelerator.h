@@ -53,7 +53,8 @@
 // application holds the store.
 //
 // After each build from a writable catalog it writes its index to the
-// search index file beside the catalog (AcceleratorIndexFile.h), and a
+// search index file beside the catalog (AcceleratorIndexFile.h) and serves
+// that file's pages from then on (AcceleratorIndexServed.h), and a
 // while after the catalog last changed it builds again, so the file follows
 // the catalog. A command that runs one search loads that file instead
 // (fromFile()); such a one serves only while the catalog's search stamp is

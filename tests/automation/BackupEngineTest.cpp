@@ -9,10 +9,12 @@
 #include "Device.h"
 #include "RegistryStore.h"
 #include "SQLiteConnection.h"
+#include "SmallPageCache.h"
 #include "TempDir.h"
 #include "TestItems.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTimeZone>
@@ -342,5 +344,42 @@ TEST(BackupFolders, ListingIsNewestFirstAndPruningKeepsTheNewest)
     EXPECT_TRUE(QFileInfo::exists(dir.file("Quillmarsh-PreRestore-20240201-101010")));
 }
 
+
+// The check and the copy each read the whole catalog once, on a page cache
+// made small for them (a backup of a million items held over 300 MB in
+// those caches at once: the benchmark's figure): the copy of a catalog far
+// larger than that cache is whole, plain or compressed, and the writer has
+// its own cache limit back after each, and after a copy that fails.
+TEST_F(BackupEngineTest, ABackupOfACatalogLargerThanItsCacheIsWholeAndTheWriterKeepsItsCache)
+{
+    const auto writerCache = [&] {
+        return store_->writer().sync([](SQLiteConnection& c) { return c.scalarInt("PRAGMA cache_size"); });
+    };
+    const int64_t limit = writerCache();
+    store_->writer().sync([](SQLiteConnection& db) {
+        db.exec("BEGIN");
+        const QString filler(1500, QLatin1Char('m'));
+        for (int i = 0; i < 8000; ++i)
+            db.run("INSERT INTO items(device_id, volume_id, parent, path, name, first_seen, last_seen) "
+                   "VALUES ('D','V','',?,?,1,1)",
+                   {QString("big/%1/%2").arg(i).arg(filler), QString::number(i)});
+        db.exec("COMMIT");
+    });
+    int minute = 0;
+    for (const bool compress : {false, true}) {
+        const BackupResult r = backUp(destination(), compress, false, kMarch.addSecs(60 * ++minute));
+        EXPECT_EQ(writerCache(), limit) << "compressed " << compress;
+        QString copy = r.folder + "/catalog.sqlite";
+        if (compress) {
+            copy = dir_.file("restored.sqlite");
+            BackupEngine::decompressFile(r.folder + "/catalog.sqlite.lzfse", copy);
+        }
+        ASSERT_GT(QFileInfo(copy).size(), 3 * SmallPageCache::kibibytes * 1024);
+        EXPECT_EQ(BackupEngine::verify(copy), CatalogStore::schemaVersion);
+        EXPECT_EQ(itemCount(copy), 8500);
+    }
+    EXPECT_THROW(store_->vacuumInto(dir_.file("missing/folder/catalog.sqlite")), SQLiteError);
+    EXPECT_EQ(writerCache(), limit);
+}
 } // namespace
 } // namespace qm

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -1029,6 +1030,82 @@ TEST_F(SearchAcceleratorTest, TheApplicationRenewsTheIndexFileAfterChanges)
     EXPECT_EQ(idsOf(s.search(request(QStringLiteral("narwhal")), 10, 0).rows),
               QList<int64_t>{idOf(QStringLiteral("Root/narwhal.txt"))});
     EXPECT_TRUE(fromFile->isReady());
+}
+
+// The lines of this process's memory map that map `path`: the file as it
+// is, or an older one renamed over ("(deleted)").
+QStringList mapsOf(const QString& path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (line.contains(QFile::encodeName(path)))
+            out << QString::fromUtf8(line);
+    return out;
+}
+
+// After each build the application serves the index file it has just
+// written, from the file's pages, and follows writes on them as on an index
+// of its own; a newer build lets the older file go.
+TEST_F(SearchAcceleratorTest, TheApplicationServesTheFileItWroteAndFollowsWritesOnIt)
+{
+    generate(400);
+    attach();
+    const QString path = AcceleratorIndexFile::pathBeside(store->url());
+    ASSERT_FALSE(mapsOf(path).isEmpty()) << "the index is not the file's";
+    compareMany(60);
+    compareMany(30, true);
+    compareCopies();
+
+    const int64_t scan = store->newScanNo(kDevice);
+    QList<std::pair<int64_t, ItemRecord>> updates;
+    for (int64_t id = 1; id < 400; id += 11)
+        updates.append({id, item(kDevice)});
+    QList<ItemRecord> inserts;
+    for (int k = 0; k < 60; ++k)
+        inserts.append(item(kDevice));
+    store->writeBatch(inserts, updates, {}, scan, at(1'706'000'000));
+    store->markRemoved(kDevice, kVolume, std::nullopt, scan, at(1'706'000'000));
+    compareMany(60);
+    compareMany(30, true);
+    compareCopies();
+
+    accel->startBuilding();
+    ASSERT_TRUE(accel->waitForBuild(20'000));
+    const QStringList maps = mapsOf(path);
+    ASSERT_FALSE(maps.isEmpty());
+    EXPECT_FALSE(maps.join(QLatin1Char('\n')).contains(QStringLiteral("(deleted)"))) << lines(maps);
+    compareMany(40);
+    compareCopies();
+    EXPECT_EQ(accel->status().error, QString());
+}
+
+// Someone rewrites the served file in place (cp over it): the writer does
+// not wait for the system to break the lease, and the searches that follow
+// read what the index held, not the file cut short under it.
+TEST_F(SearchAcceleratorTest, AServedFileRewrittenInPlaceLeavesTheAnswersWhole)
+{
+    generate(400);
+    attach();
+    const QString path = AcceleratorIndexFile::pathBeside(store->url());
+    ASSERT_FALSE(mapsOf(path).isEmpty()) << "the index is not the file's";
+    compareMany(20);
+    for (const qint64 bytes : {qint64(0), qint64(5000)}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << bytes;
+        ASSERT_EQ(file.write(QByteArray(bytes, 'x')), bytes);
+        file.close();
+        compareMany(60);
+        compareMany(20, true);
+        compareCopies();
+    }
+    // The application's own next build puts a whole file back.
+    accel->startBuilding();
+    ASSERT_TRUE(accel->waitForBuild(20'000));
+    EXPECT_TRUE(AcceleratorIndexFile::load(path).has_value());
+    compareMany(20);
 }
 
 TEST_F(SearchAcceleratorTest, ASearchBeforeTheBuildIsDoneRunsAsSQL)

@@ -1,0 +1,29 @@
+#pragma once
+// Work that reads the whole catalog once (an integrity check, a copy made
+// with VACUUM INTO) fills the connection's page cache to its limit with
+// pages nobody reads again, and VACUUM INTO gives the new file a cache as
+// large as the connection's, which the copy fills with pages written
+// while it runs: a backup of a catalog of a million items held over 300 MB
+// at once in those two caches. While one of these lives, the connection's
+// cache is small; the limit it had comes back after, and what the small
+// one held is let go.
+#include <cstdint>
+
+namespace qm {
+
+class SQLiteConnection;
+
+class SmallPageCache {
+public:
+    static constexpr int64_t kibibytes = 8192;
+    explicit SmallPageCache(SQLiteConnection& c);
+    ~SmallPageCache();
+    SmallPageCache(const SmallPageCache&) = delete;
+    SmallPageCache& operator=(const SmallPageCache&) = delete;
+
+private:
+    SQLiteConnection& c_;
+    int64_t was_;
+};
+
+} // namespace qm
