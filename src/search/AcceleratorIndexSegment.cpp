@@ -233,8 +233,8 @@ QByteArray AcceleratorIndexSegment::between(const AcceleratorIndex& base, const 
     auto columnsOf = [&](const AcceleratorIndex& i, uint32_t ord) {
         Columns c;
         c.flags = i.flags_[ord];
-        c.size = i.size_[ord];
-        c.modified = i.modified_[ord];
+        c.size = i.sizeOf(ord);
+        c.modified = i.modifiedOf(ord);
         for (int k = 0; k < 3; ++k)
             c.code[k] = i.code_[k][ord];
         c.length = i.lengthOf(ord);
@@ -321,8 +321,15 @@ bool AcceleratorIndexSegment::apply(std::string_view difference, AcceleratorInde
     InPlace inPlace(x);
     auto put = [&](uint32_t ord, const Columns& c) {
         setAt(x.flags_, ord, c.flags, inPlace);
-        setAt(x.size_, ord, c.size, inPlace);
-        setAt(x.modified_, ord, c.modified, inPlace);
+        if (ord < docs) {
+            // Beside the arrays: they stay the file's pages.
+            if (std::as_const(x.size_)[ord] != c.size
+                || std::memcmp(&std::as_const(x.modified_)[ord], &c.modified, sizeof c.modified) != 0)
+                x.changeNumbers(ord, c.size, c.modified);
+        } else {
+            setAt(x.size_, ord, c.size, inPlace);
+            setAt(x.modified_, ord, c.modified, inPlace);
+        }
         for (int k = 0; k < 3; ++k)
             setAt(x.code_[k], ord, c.code[k], inPlace);
         setAt(x.length_, ord, uint16_t(std::min<uint32_t>(c.length, 0xFFFF)), inPlace);

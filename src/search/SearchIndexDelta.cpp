@@ -2,6 +2,7 @@
 
 #include "AcceleratorIndexFile.h"
 #include "AcceleratorIndexSegment.h"
+#include "SearchIndexPreload.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -136,6 +137,8 @@ QByteArray servedSearchStamp(const QString& catalogPath)
 
 std::unique_ptr<AcceleratorIndex> loadSearchIndexAt(const QString& catalogPath, const QByteArray& stamp)
 {
+    if (std::unique_ptr<AcceleratorIndex> early = SearchIndexPreload::take(catalogPath, stamp))
+        return early;
     std::optional<AcceleratorIndexFile::Loaded> loaded =
         AcceleratorIndexFile::load(AcceleratorIndexFile::pathBeside(catalogPath));
     if (!loaded || stamp.isEmpty())
