@@ -21,7 +21,7 @@
 
 namespace qm {
 
-std::atomic<size_t> AcceleratorIndex::threadingFloor{200'000};
+std::atomic<size_t> AcceleratorIndex::threadingFloor{50'000};
 
 std::string AcceleratorIndex::lowerASCII(const QString& text)
 {

@@ -270,10 +270,13 @@ public:
     // asked for (ASCII letters lowered), and whether it is printable ASCII
     // throughout. It answers the hit's tier (below kTiers; lower tiers come
     // first, each by name), or below 0 for no hit.
+    // With `printableNeedles`, the needles rule out only names of printable
+    // ASCII: every other name is handed to `test` whatever it holds.
     static constexpr int kTiers = 3;
     using NameTest = std::function<int(size_t slot, uint32_t doc, std::string_view name, bool printable)>;
     Hits names(const std::vector<std::string>& needles, bool folded, bool skipRemoved, bool descending,
-               size_t most, const ItemFilter* filter = nullptr, const NameTest* test = nullptr) const;
+               size_t most, const ItemFilter* filter = nullptr, const NameTest* test = nullptr,
+               bool printableNeedles = false) const;
 
     // The items holding every group (as anyWords) or on one of `devices`,
     // as a word that also names a device compiles; by name, and with
