@@ -23,7 +23,7 @@ namespace {
 
 constexpr char kMagic[] = "QMSRCHCH";
 // Raised whenever what the file holds, or its order, changes.
-constexpr quint32 kLayout = 3;
+constexpr quint32 kLayout = 4;
 
 // The ids, as a count and the values.
 QByteArray idsBytes(const std::vector<int64_t>& ids)

@@ -80,6 +80,12 @@ SearchIndexPreload::SearchIndexPreload(const QString& catalogFolder)
     current = r;
 }
 
+void SearchIndexPreload::wait() const
+{
+    if (reading_)
+        reading_->wait();
+}
+
 SearchIndexPreload::~SearchIndexPreload()
 {
     if (!reading_)

@@ -24,6 +24,8 @@ public:
     explicit SearchIndexPreload(const QString& catalogFolder);
     // Waits for the reading, and drops what nobody took.
     ~SearchIndexPreload();
+    // Waits until the reading has ended.
+    void wait() const;
     SearchIndexPreload(const SearchIndexPreload&) = delete;
     SearchIndexPreload& operator=(const SearchIndexPreload&) = delete;
 
