@@ -62,13 +62,16 @@ protected:
     // Every search gives the same lines with the index file as without it.
     void expectSameAsSQL()
     {
-        const QList<QStringList> searches = {
+        expectSameAsSQL({
             {"search", "harbour", "--json"}, {"search", "harb*", "--limit", "5"}, {"search", "*arbou*"},
             {"search", "kind:image", "--limit", "3"}, {"search", "lighthouse"}, {"search", "report final"},
             {"search", "report ext:pdf size:>40", "--json"}, {"search", "\"report 3\""}, {"search", "duplicate:yes"},
             {"search", "harbour singlecopy:yes", "--limit", "4"}, {"search", "re:^harbour 1\\d"},
             {"search", "duplicate:yes", "--json"}, {"search", "singlecopy:yes kind:image", "--limit", "7"},
-        };
+        });
+    }
+    void expectSameAsSQL(const QList<QStringList>& searches)
+    {
         QList<QString> withFile;
         for (const QStringList& args : searches)
             withFile.append(quillmarsh(args).out);
@@ -276,20 +279,10 @@ TEST_F(SearchIndexChangesTest, ARescanThatReDatedFilesCopiesNoPageOfTheIndexFile
     hideWalrus();
     EXPECT_TRUE(answersFromTheIndex());
     const QString yesterday = QDateTime::currentDateTimeUtc().addDays(-1).toString("yyyy-MM-dd");
-    const QList<QStringList> searches = {
+    expectSameAsSQL({
         {"search", "letter modified:<" + yesterday, "--limit", "7"}, {"search", "ext:txt modified:>" + yesterday, "--limit", "5"},
         {"search", "letter size:>100", "--json"}, {"search", "modified:" + yesterday.left(7), "--limit", "3"},
-    };
-    QList<QString> withFile;
-    for (const QStringList& args : searches)
-        withFile.append(quillmarsh(args).out);
-    ASSERT_TRUE(QFile::rename(indexFile, indexFile + ".aside"));
-    SQLiteConnection(catalog + "/catalog.sqlite").exec("UPDATE items_fts SET tags='' WHERE tags='walrus'");
-    auto timeless = [](QString out) { return out.remove(QRegularExpression("\"elapsed\": [0-9.e-]+,?")); };
-    for (qsizetype k = 0; k < searches.size(); ++k)
-        EXPECT_EQ(timeless(withFile[k]).toStdString(), timeless(quillmarsh(searches[k]).out).toStdString())
-            << searches[k].join(' ').toStdString();
-    ASSERT_TRUE(QFile::rename(indexFile + ".aside", indexFile));
+    });
     expectSameAsSQL();
 }
 
