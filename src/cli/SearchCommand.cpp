@@ -12,6 +12,7 @@
 #include "Commands.h"
 
 #include "ByteCountFormat.h"
+#include "CatalogLocation.h"
 #include "DebugLog.h"
 #include "FileNames.h"
 #include "LineText.h"
@@ -23,6 +24,7 @@
 #include "OptionalModelSession.h"
 #include "RegistrySearchContext.h"
 #include "SearchError.h"
+#include "SearchIndexPreload.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -134,6 +136,8 @@ int runSearch(const QStringList& arguments)
     }
     if (words.isEmpty())
         return usageError(command, QStringLiteral("no query given"), usage);
+    // Read while the catalog, the registry and the drives are opened.
+    const SearchIndexPreload preload(CatalogLocation::directory());
     const OptionalModelSession optionalModel;
 
     // Read-only beside a running Quillmarsh, which holds the catalog.

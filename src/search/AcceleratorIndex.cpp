@@ -21,7 +21,7 @@
 
 namespace qm {
 
-std::atomic<size_t> AcceleratorIndex::threadingFloor{200'000};
+std::atomic<size_t> AcceleratorIndex::threadingFloor{50'000};
 
 std::string AcceleratorIndex::lowerASCII(const QString& text)
 {
@@ -89,6 +89,7 @@ void AcceleratorIndex::setDocument(uint32_t doc, const Document& d, bool newSlot
         f |= folder;
     size_[doc] = d.size;
     modified_[doc] = d.modified ? *d.modified : std::nan("");
+    forgetChangedNumbers(doc);
     code_[0][doc] = codeFor(0, d.kind);
     code_[1][doc] = codeFor(1, d.ext);
     code_[2][doc] = codeFor(2, d.device);
@@ -210,6 +211,22 @@ void AcceleratorIndex::setDeleted(int64_t id, bool deleted)
         flags_[*ord] &= uint8_t(~removed);
 }
 
+void AcceleratorIndex::changeNumbers(uint32_t doc, int64_t size, double modified)
+{
+    if (numbersChanged_.empty())
+        numbersChanged_.resize((ids_.size() + 63) / 64);
+    numbersChanged_[doc / 64] |= uint64_t(1) << (doc % 64);
+    changedNumbers_[doc] = {size, modified};
+}
+
+void AcceleratorIndex::forgetChangedNumbers(uint32_t doc)
+{
+    if (!numbersChanged(doc))
+        return;
+    numbersChanged_[doc / 64] &= ~(uint64_t(1) << (doc % 64));
+    changedNumbers_.erase(doc);
+}
+
 void AcceleratorIndex::pushColumns()
 {
     size_.push_back(0);
@@ -253,6 +270,7 @@ size_t AcceleratorIndex::memoryBytes() const
         + rank_.capacity() * 4 + nameHead_.capacity() + termBytes_.capacity() + size_.capacity() * 8
         + modified_.capacity() * 8 + (code_[0].capacity() + code_[1].capacity() + code_[2].capacity()) * 4
         + (copyKey_[0].capacity() + copyKey_[1].capacity()) * 4 + termCount_.capacity() * 2
+        + changedNumbers_.size() * 40 + numbersChanged_.capacity() * 8
         + termAt_.capacity() * 4 + postAt_.capacity() * 8 + postings_.capacity() + wideTerms_.capacity() * 4;
     for (const std::vector<std::string>& texts : codeText_)
         for (const std::string& t : texts)

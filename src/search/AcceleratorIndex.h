@@ -270,10 +270,13 @@ public:
     // asked for (ASCII letters lowered), and whether it is printable ASCII
     // throughout. It answers the hit's tier (below kTiers; lower tiers come
     // first, each by name), or below 0 for no hit.
+    // With `printableNeedles`, the needles rule out only names of printable
+    // ASCII: every other name is handed to `test` whatever it holds.
     static constexpr int kTiers = 3;
     using NameTest = std::function<int(size_t slot, uint32_t doc, std::string_view name, bool printable)>;
     Hits names(const std::vector<std::string>& needles, bool folded, bool skipRemoved, bool descending,
-               size_t most, const ItemFilter* filter = nullptr, const NameTest* test = nullptr) const;
+               size_t most, const ItemFilter* filter = nullptr, const NameTest* test = nullptr,
+               bool printableNeedles = false) const;
 
     // The items holding every group (as anyWords) or on one of `devices`,
     // as a word that also names a device compiles; by name, and with
@@ -418,6 +421,29 @@ private:
     IndexArray<uint16_t> termCount_;
     // Lengths and depths too large for their columns above.
     std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> wide_;
+    // Sizes and modified dates that a changes file put in over the arrays
+    // of an index file (AcceleratorIndexSegment::apply), kept here rather
+    // than written into them: a rescan changes the dates of items all over
+    // the catalog, and every page of the file written to would be copied.
+    // A bit per item says which items have theirs here.
+    struct Numbers {
+        int64_t size;
+        double modified;
+    };
+    std::unordered_map<uint32_t, Numbers> changedNumbers_;
+    std::vector<uint64_t> numbersChanged_; // by ordinal; empty when none
+    bool numbersChanged(uint32_t doc) const
+    {
+        return doc / 64 < numbersChanged_.size() && ((numbersChanged_[doc / 64] >> (doc % 64)) & 1);
+    }
+    int64_t sizeOf(uint32_t doc) const { return numbersChanged(doc) ? changedNumbers_.at(doc).size : size_[doc]; }
+    double modifiedOf(uint32_t doc) const
+    {
+        return numbersChanged(doc) ? changedNumbers_.at(doc).modified : modified_[doc];
+    }
+    // Sets the numbers of `doc`, an item the arrays hold, beside them.
+    void changeNumbers(uint32_t doc, int64_t size, double modified);
+    void forgetChangedNumbers(uint32_t doc);
 
     // Base postings: terms in byte order, each a run of (doc delta, weighted
     // frequency) varints in postings_.

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -134,36 +136,85 @@ uint64_t mix(uint64_t h)
 
 // Four independent lanes, so the multiplications overlap: the check of a
 // file of a hundred megabytes costs a few milliseconds on a few threads.
-uint64_t chunkHash(const unsigned char* p, size_t n)
+// Fed in pieces (each but the last a multiple of 32 bytes), it gives what
+// one pass over the whole chunk gives.
+class ChunkHash {
+public:
+    void feed(const unsigned char* p, size_t n)
+    {
+        constexpr uint64_t prime = 0x9E3779B185EBCA87ULL;
+        size_t i = 0;
+        for (; i + 32 <= n; i += 32)
+            for (int k = 0; k < 4; ++k) {
+                uint64_t w;
+                std::memcpy(&w, p + i + 8 * k, 8);
+                h_[k] = rotl(h_[k] ^ w, 31) * prime;
+            }
+        for (; i < n; ++i)
+            h_[0] = rotl(h_[0] ^ p[i], 7) * prime;
+        n_ += n;
+    }
+    uint64_t value() const { return mix(h_[0] ^ rotl(h_[1], 17) ^ rotl(h_[2], 31) ^ rotl(h_[3], 47) ^ n_); }
+
+private:
+    uint64_t h_[4] = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
+    size_t n_ = 0;
+};
+
+constexpr size_t kChecksumChunk = size_t(1) << 22;
+
+// The checksum of the chunks' hashes, each chunk's worked out by
+// hashOf(offset, bytes) on a few threads; nothing when one could not be.
+template <class HashOf>
+std::optional<uint64_t> checksumOver(size_t n, HashOf&& hashOf)
 {
-    constexpr uint64_t prime = 0x9E3779B185EBCA87ULL;
-    uint64_t h[4] = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32)
-        for (int k = 0; k < 4; ++k) {
-            uint64_t w;
-            std::memcpy(&w, p + i + 8 * k, 8);
-            h[k] = rotl(h[k] ^ w, 31) * prime;
-        }
-    for (; i < n; ++i)
-        h[0] = rotl(h[0] ^ p[i], 7) * prime;
-    return mix(h[0] ^ rotl(h[1], 17) ^ rotl(h[2], 31) ^ rotl(h[3], 47) ^ n);
+    const size_t chunks = (n + kChecksumChunk - 1) / kChecksumChunk;
+    std::vector<std::optional<uint64_t>> parts(chunks);
+    const size_t threads = std::min<size_t>(std::min<size_t>(4, SearchWorkers::most), std::max<size_t>(1, chunks));
+    SearchWorkers::shared().run(threads, [&](size_t t) {
+        for (size_t c = t; c < chunks; c += threads)
+            parts[c] = hashOf(c * kChecksumChunk, std::min(kChecksumChunk, n - c * kChecksumChunk));
+    });
+    uint64_t h = 0x6A09E667F3BCC908ULL ^ n;
+    for (const std::optional<uint64_t>& v : parts) {
+        if (!v)
+            return std::nullopt;
+        h = mix(h ^ *v) + 0x9E3779B97F4A7C15ULL;
+    }
+    return h;
 }
 
 uint64_t checksum(const unsigned char* p, size_t n)
 {
-    constexpr size_t chunk = size_t(1) << 22;
-    const size_t chunks = (n + chunk - 1) / chunk;
-    std::vector<uint64_t> parts(chunks);
-    const size_t threads = std::min<size_t>(std::min<size_t>(4, SearchWorkers::most), std::max<size_t>(1, chunks));
-    SearchWorkers::shared().run(threads, [&](size_t t) {
-        for (size_t c = t; c < chunks; c += threads)
-            parts[c] = chunkHash(p + c * chunk, std::min(chunk, n - c * chunk));
+    return *checksumOver(n, [p](size_t at, size_t bytes) {
+        ChunkHash h;
+        h.feed(p + at, bytes);
+        return std::optional<uint64_t>(h.value());
     });
-    uint64_t h = 0x6A09E667F3BCC908ULL ^ n;
-    for (uint64_t v : parts)
-        h = mix(h ^ v) + 0x9E3779B97F4A7C15ULL;
-    return h;
+}
+
+// The same checksum over the `n` bytes of the file from `from` on, read in
+// small pieces rather than mapped: no page of it enters this process's
+// page tables, so a search maps only the pages it reads. Nothing when the
+// file cannot be read whole.
+std::optional<uint64_t> checksumOfFile(int fd, size_t from, size_t n)
+{
+    return checksumOver(n, [fd, from](size_t at, size_t bytes) -> std::optional<uint64_t> {
+        constexpr size_t piece = size_t(1) << 16;
+        static thread_local std::unique_ptr<unsigned char[]> buffer(new unsigned char[piece]);
+        ChunkHash h;
+        for (size_t done = 0; done < bytes;) {
+            const size_t want = std::min(piece, bytes - done);
+            const ssize_t r = ::pread(fd, buffer.get(), want, off_t(from + at + done));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r != ssize_t(want))
+                return std::nullopt;
+            h.feed(buffer.get(), want);
+            done += want;
+        }
+        return h.value();
+    });
 }
 
 template <class T>
@@ -348,7 +399,7 @@ void keepOnBreak(Mapping& m)
 
 void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& stamp, const QString& path)
 {
-    if (!x.overlay_.empty() || !x.overlayDocs_.empty() || !x.movedName_.empty())
+    if (!x.overlay_.empty() || !x.overlayDocs_.empty() || !x.movedName_.empty() || !x.changedNumbers_.empty())
         throw std::logic_error("only an index as its build left it is written to a file");
     if (size_t(stamp.size()) > kMostStamp)
         throw std::logic_error("search stamp too long");
@@ -560,8 +611,9 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     // Another program may rewrite the file in place while a search reads
     // it: a mapped page the file no longer has would end the process
     // (SIGBUS), and changed pages would no longer be what the checks below
-    // passed. Under a read lease nobody can, so the file is mapped (every
-    // page is read by the check: they are faulted in at once). Without one
+    // passed. Under a read lease nobody can, so the file is mapped, and
+    // checked by reading it (a search then maps only the pages it reads,
+    // and has only those to unmap at its end). Without one
     // it is read into memory of our own, which stays what was checked; a
     // file that changes while it is read fails those checks.
     const bool leased = takeReadLease(fd);
@@ -574,7 +626,7 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     m->bytes = size_t(st.st_size);
     bool read = false;
     if (leased) {
-        m->base = mmap(nullptr, m->bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        m->base = mmap(nullptr, m->bytes, PROT_READ, MAP_PRIVATE, fd, 0);
         m->leased = fd;
         read = m->base != MAP_FAILED;
     } else {
@@ -588,7 +640,11 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     const auto* p = static_cast<const unsigned char*>(m->base);
     const size_t n = m->bytes;
     if (std::memcmp(p, kMagic, 8) != 0 || getAt<uint32_t>(p, 8) != kLayout || getAt<uint32_t>(p, 12) != kByteOrder
-        || getAt<uint64_t>(p, 16) != n || getAt<uint64_t>(p, 24) != checksum(p + kChecked, n - kChecked))
+        || getAt<uint64_t>(p, 16) != n)
+        return std::nullopt;
+    const std::optional<uint64_t> sum =
+        leased ? checksumOfFile(m->leased, kChecked, n - kChecked) : checksum(p + kChecked, n - kChecked);
+    if (!sum || getAt<uint64_t>(p, 24) != *sum)
         return std::nullopt;
     const uint32_t count = getAt<uint32_t>(p, 32);
     const uint32_t stampBytes = getAt<uint32_t>(p, 36);

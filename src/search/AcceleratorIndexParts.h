@@ -301,7 +301,7 @@ public:
             return false;
         for (const ItemFilter::Range& r : filter_->ranges) {
             // A missing date is NaN, which meets no comparison, as NULL does.
-            const double v = r.column == ItemFilter::Number::size ? double(x_.size_[doc]) : x_.modified_[doc];
+            const double v = r.column == ItemFilter::Number::size ? double(x_.sizeOf(doc)) : x_.modifiedOf(doc);
             bool ok = false;
             switch (r.op) {
             case ItemFilter::Op::less: ok = v < r.value; break;

@@ -116,6 +116,86 @@ Columns read(Reader& r)
     return c;
 }
 
+// The columns of a patch that differ from the base's, a bit each (the
+// size with the date, the length with the depth): a patch holds only those,
+// so a search puts them in without reading the others where they lie.
+enum Changed : uint8_t {
+    changedFlags = 1,
+    changedNumbers = 2, // size and modified date
+    changedKind = 4,
+    changedExt = 8,
+    changedDevice = 16,
+    changedShape = 32, // length and depth
+    changedHead = 64,
+    changedRank = 128,
+};
+
+uint8_t changedBetween(const Columns& was, const Columns& now, bool rankChanged)
+{
+    uint8_t m = 0;
+    if (now.flags != was.flags)
+        m |= changedFlags;
+    if (now.size != was.size || std::memcmp(&now.modified, &was.modified, sizeof now.modified) != 0)
+        m |= changedNumbers;
+    for (int k = 0; k < 3; ++k)
+        if (now.code[k] != was.code[k])
+            m |= uint8_t(changedKind << k);
+    if (now.length != was.length || now.depth != was.depth)
+        m |= changedShape;
+    if (now.head != was.head)
+        m |= changedHead;
+    if (rankChanged)
+        m |= changedRank;
+    return m;
+}
+
+// A patch's changed columns: `mask`, then the values it names in the
+// order of its bits.
+void writeChanged(Writer& w, const Columns& c, uint8_t mask, uint32_t rank)
+{
+    w.number(mask);
+    if (mask & changedFlags)
+        w.number(c.flags);
+    if (mask & changedNumbers) {
+        w.number(c.size);
+        w.number(c.modified);
+    }
+    for (int k = 0; k < 3; ++k)
+        if (mask & (changedKind << k))
+            w.number(c.code[k]);
+    if (mask & changedShape) {
+        w.number(c.length);
+        w.number(c.depth);
+    }
+    if (mask & changedHead)
+        w.number(c.head);
+    if (mask & changedRank)
+        w.number(rank);
+}
+
+uint8_t readChanged(Reader& r, Columns& c, uint32_t& rank)
+{
+    const uint8_t mask = r.number<uint8_t>();
+    if (mask & changedFlags)
+        c.flags = r.number<uint8_t>();
+    if (mask & changedNumbers) {
+        c.size = r.number<int64_t>();
+        c.modified = r.number<double>();
+    }
+    for (int k = 0; k < 3; ++k)
+        if (mask & (changedKind << k))
+            c.code[k] = r.number<uint32_t>();
+    if (mask & changedShape) {
+        c.length = r.number<uint32_t>();
+        c.depth = r.number<uint32_t>();
+    }
+    if (mask & changedHead)
+        c.head = r.number<uint8_t>();
+    if (mask & changedRank)
+        rank = r.number<uint32_t>();
+    return mask;
+}
+
 // Sets a[i] to v. A viewed array is written where it lies when its pages
 // may be written (they become this process's own); else it is copied first.
 // Which viewed arrays of an index may be written where they lie: asked of
@@ -233,8 +313,8 @@ QByteArray AcceleratorIndexSegment::between(const AcceleratorIndex& base, const 
     auto columnsOf = [&](const AcceleratorIndex& i, uint32_t ord) {
         Columns c;
         c.flags = i.flags_[ord];
-        c.size = i.size_[ord];
-        c.modified = i.modified_[ord];
+        c.size = i.sizeOf(ord);
+        c.modified = i.modifiedOf(ord);
         for (int k = 0; k < 3; ++k)
             c.code[k] = i.code_[k][ord];
         c.length = i.lengthOf(ord);
@@ -264,8 +344,7 @@ QByteArray AcceleratorIndexSegment::between(const AcceleratorIndex& base, const 
             continue;
         ++patched;
         patches.number(ord);
-        write(patches, now);
-        patches.number(rank);
+        writeChanged(patches, now, changedBetween(was, now, rank != base.rank_[ord]), rank);
         patches.text(name);
     }
     w.number(patched);
@@ -319,31 +398,54 @@ bool AcceleratorIndexSegment::apply(std::string_view difference, AcceleratorInde
     };
     const uint32_t docs = uint32_t(x.ids_.size());
     InPlace inPlace(x);
-    auto put = [&](uint32_t ord, const Columns& c) {
-        setAt(x.flags_, ord, c.flags, inPlace);
-        setAt(x.size_, ord, c.size, inPlace);
-        setAt(x.modified_, ord, c.modified, inPlace);
-        for (int k = 0; k < 3; ++k)
-            setAt(x.code_[k], ord, c.code[k], inPlace);
+    auto putShape = [&](uint32_t ord, const Columns& c) {
         setAt(x.length_, ord, uint16_t(std::min<uint32_t>(c.length, 0xFFFF)), inPlace);
         setAt(x.depth_, ord, uint8_t(std::min<uint32_t>(c.depth, 0xFF)), inPlace);
         if (c.length > 0xFFFF || c.depth > 0xFF)
             x.wide_[ord] = {c.length, c.depth};
         else if (!x.wide_.empty())
             x.wide_.erase(ord);
+    };
+    // An appended item's columns, into the arrays grown for it.
+    auto put = [&](uint32_t ord, const Columns& c) {
+        setAt(x.flags_, ord, c.flags, inPlace);
+        setAt(x.size_, ord, c.size, inPlace);
+        setAt(x.modified_, ord, c.modified, inPlace);
+        for (int k = 0; k < 3; ++k)
+            setAt(x.code_[k], ord, c.code[k], inPlace);
+        putShape(ord, c);
         setAt(x.nameHead_, ord, c.head, inPlace);
     };
 
     const uint32_t patched = r.count(4);
     for (uint32_t k = 0; k < patched; ++k) {
         const uint32_t ord = r.number<uint32_t>();
-        const Columns c = read(r);
-        const uint32_t rank = r.number<uint32_t>();
+        Columns c;
+        uint32_t rank = 0;
+        const uint8_t mask = readChanged(r, c, rank);
         const std::string_view name = r.text();
-        if (!r.ok() || ord >= docs || !fits(c) || bool(c.flags & AcceleratorIndex::renamed) != !name.empty())
+        if (!r.ok() || ord >= docs)
             return false;
-        put(ord, c);
-        setAt(x.rank_, ord, rank, inPlace);
+        const uint8_t flags = (mask & changedFlags) ? c.flags : std::as_const(x.flags_)[ord];
+        if (bool(flags & AcceleratorIndex::renamed) != !name.empty())
+            return false;
+        if (mask & changedFlags)
+            setAt(x.flags_, ord, c.flags, inPlace);
+        // Beside the arrays: they stay the file's pages.
+        if (mask & changedNumbers)
+            x.changeNumbers(ord, c.size, c.modified);
+        for (int t = 0; t < 3; ++t)
+            if (mask & (changedKind << t)) {
+                if (c.code[t] >= x.codeText_[t].size())
+                    return false;
+                setAt(x.code_[t], ord, c.code[t], inPlace);
+            }
+        if (mask & changedShape)
+            putShape(ord, c);
+        if (mask & changedHead)
+            setAt(x.nameHead_, ord, c.head, inPlace);
+        if (mask & changedRank)
+            setAt(x.rank_, ord, rank, inPlace);
         if (!name.empty()) {
             x.movedName_[ord] = uint32_t(x.movedNames_.size());
             x.movedNames_ += name;

@@ -1,7 +1,7 @@
 #pragma once
 // The difference between the index a file holds and that index once some
-// changes are put in, in the form the index itself keeps them: the new
-// values of the per-item columns of the items whose columns changed, the
+// changes are put in, in the form the index itself keeps them: for each
+// item whose columns changed, the new values of those columns alone, the
 // items appended, the new texts of the code tables, the overlay's terms
 // with their postings, the renamed items' names and the totals. Worked out
 // once by the command that changed the catalog; a search that loads the

@@ -10,7 +10,8 @@ namespace qm {
 
 AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& allNeedles, bool foldedForm,
                                                bool skipRemoved, bool descending, size_t most,
-                                               const ItemFilter* filter, const NameTest* test) const
+                                               const ItemFilter* filter, const NameTest* test,
+                                               bool printableNeedles) const
 {
     if (unanswerable(filter))
         return unanswered();
@@ -38,6 +39,8 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
                 return false;
         return true;
     };
+    // Names outside printable ASCII that the scan below leaves to the test alone.
+    auto testedWhole = [&](const Entry& e) { return printableNeedles && e.fold.data() != e.plain.data(); };
     // The caller's test of a name found so far, when it has one: the
     // name's tier, or below 0 for no hit.
     auto tierOf = [&](size_t slot, uint32_t doc, const Entry& e) {
@@ -142,7 +145,7 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
             }
             const uint8_t f = flags_[doc];
             const std::string_view form = foldedForm ? e.fold : e.plain;
-            if ((f & renamed) || !live(doc)) {
+            if ((f & renamed) || testedWhole(e) || !live(doc)) {
                 pos = size_t(e.end - buf);
             } else if (hit >= form.data() && hit + key.size() <= form.data() + form.size()) {
                 if (holdsRest(form))
@@ -152,6 +155,16 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
                 pos = at + 1;
             }
         }
+        if (!printableNeedles)
+            return;
+        // The names outside printable ASCII, each tested whatever it holds.
+        for (size_t d = lo; d < hi; ++d) {
+            if ((flags_[d] & (folded | renamed)) != folded || !live(uint32_t(d)))
+                continue;
+            const Entry whole = readEntry(names_.data() + entryAt(uint32_t(d)));
+            if (testedWhole(whole))
+                consider(me, uint32_t(d), tierOf(slot, uint32_t(d), whole));
+        }
     });
     // Renamed items were left out of the scan above, unless it walked
     // every item.
@@ -160,7 +173,7 @@ AcceleratorIndex::Hits AcceleratorIndex::names(const std::vector<std::string>& a
             continue;
         const Entry e = readEntry(movedNames_.data() + offset);
         const std::string_view hay = foldedForm ? e.fold : e.plain;
-        if (hay.find(needles.front()) != std::string_view::npos && holdsRest(hay))
+        if (testedWhole(e) || (hay.find(needles.front()) != std::string_view::npos && holdsRest(hay)))
             consider(parts[0], doc, tierOf(0, doc, e));
     }
 

@@ -151,6 +151,10 @@ public:
 
     bool gaveUp() const { return gaveUp_.load(); }
 
+    // What every printable ASCII name that matches holds, with ASCII
+    // letters lowered (empty when the pattern names nothing such).
+    const std::string& printableLiteral() const { return literal_; }
+
 private:
     NameRegex() = default;
     struct Slot {

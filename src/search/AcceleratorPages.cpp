@@ -137,8 +137,11 @@ SearchAccelerator::Query SearchAccelerator::nameQuery(const AcceleratorPlan& pla
             const AcceleratorIndex::NameTest test = [&](size_t slot, uint32_t, std::string_view plain, bool printable) {
                 return regex->matches(slot, plain, printable) ? 0 : -1;
             };
+            // The literal drives the scan over the printable names; every
+            // other name is tested whole.
             std::shared_lock read(indexLock_);
-            return index_->names({}, false, plan.skipRemoved, plan.descending(), most, columns, &test);
+            return index_->names({regex->printableLiteral()}, false, plan.skipRemoved, plan.descending(), most,
+                                 columns, &test, true);
         };
     case AcceleratorPlan::Shape::everything:
         return [this, &plan, columns](size_t most) {

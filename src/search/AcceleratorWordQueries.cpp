@@ -248,9 +248,15 @@ AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool ski
     // The caller's arrays, shared by the ranges (a thread_local named in
     // the lambda would be each worker's own). Only an AND of single
     // phrases uses them; ORs of many alternatives would need too many.
+    // Phrases that are each one base term are read in document order
+    // already, and walked alongside each other instead: fresh arrays of a
+    // value per item cost a page fault every thousand items.
+    const bool inOrder = std::all_of(spans.begin(), spans.end(),
+                                     [](const Span& s) { return s.last == s.first + 1 && s.overlay.empty(); });
+    const bool dense = oneEach && !inOrder;
     thread_local std::vector<std::vector<uint32_t>> mine;
     std::vector<std::vector<uint32_t>>& freqs = mine;
-    if (oneEach) {
+    if (dense) {
         if (freqs.size() < nPhrases)
             freqs.resize(nPhrases);
         for (size_t i = 0; i < nPhrases; ++i)
@@ -278,7 +284,7 @@ AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool ski
         Slot& me = parts[slot];
         if (streamed) {
             postingsIn(spans[0].first, uint32_t(lo), uint32_t(hi), [&](uint32_t, uint32_t) { ++me.streamedHits; });
-        } else if (oneEach) {
+        } else if (dense) {
             me.touched.resize(nPhrases);
             for (size_t i = 0; i < nPhrases; ++i)
                 accumulate(spans[i], uint32_t(lo), uint32_t(hi), freqs[i], me.touched[i]);
@@ -309,7 +315,7 @@ AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool ski
         for (size_t i = 0; i < nPhrases; ++i) {
             for (const Slot& s : parts)
                 nHits[i] += streamed ? s.streamedHits
-                    : oneEach        ? int64_t(s.touched[i].size())
+                    : dense          ? int64_t(s.touched[i].size())
                                      : int64_t(s.lists[i].size());
             idf[i] = idfOf(totalRows_, nHits[i]);
         }
@@ -356,7 +362,7 @@ AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool ski
                        [&](uint32_t doc, uint32_t w) { visit(doc, [w](size_t) { return w; }); });
             return;
         }
-        if (oneEach) {
+        if (dense) {
             for (uint32_t doc : me.touched[driver])
                 visit(doc, [&](size_t i) { return freqs[i][doc]; });
             // Each range reads and clears only its own documents.

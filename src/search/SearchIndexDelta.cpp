@@ -2,6 +2,7 @@
 
 #include "AcceleratorIndexFile.h"
 #include "AcceleratorIndexSegment.h"
+#include "SearchIndexPreload.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -22,7 +23,7 @@ namespace {
 
 constexpr char kMagic[] = "QMSRCHCH";
 // Raised whenever what the file holds, or its order, changes.
-constexpr quint32 kLayout = 3;
+constexpr quint32 kLayout = 4;
 
 // The ids, as a count and the values.
 QByteArray idsBytes(const std::vector<int64_t>& ids)
@@ -136,6 +137,8 @@ QByteArray servedSearchStamp(const QString& catalogPath)
 
 std::unique_ptr<AcceleratorIndex> loadSearchIndexAt(const QString& catalogPath, const QByteArray& stamp)
 {
+    if (std::unique_ptr<AcceleratorIndex> early = SearchIndexPreload::take(catalogPath, stamp))
+        return early;
     std::optional<AcceleratorIndexFile::Loaded> loaded =
         AcceleratorIndexFile::load(AcceleratorIndexFile::pathBeside(catalogPath));
     if (!loaded || stamp.isEmpty())

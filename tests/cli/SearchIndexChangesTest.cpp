@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,13 +62,16 @@ protected:
     // Every search gives the same lines with the index file as without it.
     void expectSameAsSQL()
     {
-        const QList<QStringList> searches = {
+        expectSameAsSQL({
             {"search", "harbour", "--json"}, {"search", "harb*", "--limit", "5"}, {"search", "*arbou*"},
             {"search", "kind:image", "--limit", "3"}, {"search", "lighthouse"}, {"search", "report final"},
             {"search", "report ext:pdf size:>40", "--json"}, {"search", "\"report 3\""}, {"search", "duplicate:yes"},
             {"search", "harbour singlecopy:yes", "--limit", "4"}, {"search", "re:^harbour 1\\d"},
             {"search", "duplicate:yes", "--json"}, {"search", "singlecopy:yes kind:image", "--limit", "7"},
-        };
+        });
+    }
+    void expectSameAsSQL(const QList<QStringList>& searches)
+    {
         QList<QString> withFile;
         for (const QStringList& args : searches)
             withFile.append(quillmarsh(args).out);
@@ -205,6 +209,81 @@ TEST_F(SearchIndexChangesTest, CopiesRightAfterARescanAreAnsweredFromTheIndexAsS
     EXPECT_TRUE(answersCopiesFromTheIndex());
     expectSameAsSQL();
 
+}
+
+// The pages of `path` this process has mapped (in kB): resident, and
+// written (copied out of the file into memory of its own).
+struct MappedPages {
+    int64_t residentKB = 0;
+    int64_t copiedKB = 0;
+};
+MappedPages mappedPagesOf(const QString& path)
+{
+    MappedPages out;
+    QFile smaps("/proc/self/smaps");
+    if (!smaps.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    bool inside = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 5 && f[0].contains('-') && !f[0].endsWith(':'))
+            inside = f.size() >= 6 && f[5] == wanted;
+        else if (inside && f.size() >= 2 && f[0] == "Rss:")
+            out.residentKB += f[1].toLongLong();
+        else if (inside && f.size() >= 2 && f[0] == "Private_Dirty:")
+            out.copiedKB += f[1].toLongLong();
+    }
+    return out;
+}
+
+// A rescan that only re-dated files all over a larger catalog: the index
+// file a search loads is mapped only where it is read, the new dates and
+// sizes of the changes file stay beside the file's pages instead of
+// copying each page they fall on, and the filters on them answer from the
+// index with SQL's lines.
+TEST_F(SearchIndexChangesTest, ARescanThatReDatedFilesCopiesNoPageOfTheIndexFile)
+{
+    ASSERT_TRUE(QDir(tree.path()).mkpath("Letters/bulk"));
+    constexpr int kBulk = 8000;
+    for (int k = 0; k < kBulk; ++k)
+        file(QString("Letters/bulk/letter %1.txt").arg(k), QByteArray(k % 97, 'l'));
+    scan();
+    ASSERT_TRUE(waitForSearchIndex(catalog));
+    const int64_t fileKB = QFileInfo(indexFile).size() / 1024;
+    {
+        std::optional<AcceleratorIndexFile::Loaded> loaded = AcceleratorIndexFile::load(indexFile);
+        ASSERT_TRUE(loaded);
+        const MappedPages pages = mappedPagesOf(indexFile);
+        EXPECT_LT(pages.residentKB * 2, fileKB) << pages.residentKB << " of " << fileKB << " kB";
+    }
+
+    const HeldRenewerLock held(catalog);
+    // Every eighth letter a day older, its size unchanged; one grows.
+    for (int k = 0; k < kBulk; k += 8) {
+        QFile f(tree.file(QString("Letters/bulk/letter %1.txt").arg(k)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1 - k % 3), QFileDevice::FileModificationTime));
+    }
+    file("Letters/bulk/letter 9.txt", QByteArray(5000, 'l'));
+    scan();
+    ASSERT_TRUE(searchIndexIsCurrent(catalog));
+    ASSERT_TRUE(QFileInfo::exists(changesFile));
+    {
+        std::unique_ptr<AcceleratorIndex> index = loadSearchIndexAt(catalog + "/catalog.sqlite", catalogStamp(catalog));
+        ASSERT_TRUE(index);
+        const MappedPages pages = mappedPagesOf(indexFile);
+        // The dates alone fill kBulk * 8 bytes: 16 pages.
+        EXPECT_LE(pages.copiedKB, 8) << pages.copiedKB << " kB copied";
+    }
+    hideWalrus();
+    EXPECT_TRUE(answersFromTheIndex());
+    const QString yesterday = QDateTime::currentDateTimeUtc().addDays(-1).toString("yyyy-MM-dd");
+    expectSameAsSQL({
+        {"search", "letter modified:<" + yesterday, "--limit", "7"}, {"search", "ext:txt modified:>" + yesterday, "--limit", "5"},
+        {"search", "letter size:>100", "--json"}, {"search", "modified:" + yesterday.left(7), "--limit", "3"},
+    });
+    expectSameAsSQL();
 }
 
 // The command that writes the changes file killed at any point of its

@@ -8,6 +8,8 @@
 #include "AcceleratorIndexFile.h"
 #include "Defaults.h"
 #include "SearchAccelerator.h"
+#include "SearchIndexDelta.h"
+#include "SearchIndexPreload.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,51 @@ TEST_F(SearchIndexFileTest, ADamagedFileIsNeverLoaded)
     const std::shared_ptr<SearchAccelerator> fromFile = SearchAccelerator::fromFile(*store, &defaults);
     ASSERT_TRUE(fromFile);
     EXPECT_TRUE(fromFile->isReady());
+}
+
+// A search from the command line reads the file while the program starts:
+// what was read serves only the catalog state it holds, once; any other
+// state is loaded afresh from the files, or not at all.
+TEST_F(SearchIndexFileTest, AFileReadAheadServesOnlyTheStateItHolds)
+{
+    insert({fileRecord("Root/holiday.jpg"), fileRecord("Root/report.pdf")});
+    writeFile();
+    const QString folder = QFileInfo(store->url()).absolutePath();
+    const QString aside = path() + QStringLiteral(".aside");
+    struct Case {
+        const char* what;
+        std::function<void()> beforeReading;
+        std::function<void()> afterReading; // the catalog and its files once the file was read
+        std::function<QByteArray()> stamp;  // the state asked for
+        size_t documents;                   // 0: no index
+    };
+    const Case cases[] = {
+        {"the state read, its file gone since", [] {}, [&] { ASSERT_TRUE(QFile::rename(path(), aside)); },
+         [&] { return stamp(); }, 2},
+        {"the catalog written since, the file not", [] {}, [&] { insert({fileRecord("Root/new.txt")}); },
+         [&] { return stamp(); }, 0},
+        {"the catalog and its file written since", [] {},
+         [&] {
+             insert({fileRecord("Root/newer.txt")});
+             writeFile();
+         },
+         [&] { return stamp(); }, 4},
+        {"a state the file never held", [] {}, [] {}, [] { return QByteArray("no such state"); }, 0},
+        {"no file at all", [&] { ASSERT_TRUE(QFile::rename(path(), aside)); }, [] {}, [&] { return stamp(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.beforeReading();
+        const SearchIndexPreload preload(folder);
+        preload.wait();
+        c.afterReading();
+        const std::unique_ptr<AcceleratorIndex> got = loadSearchIndexAt(store->url(), c.stamp());
+        EXPECT_EQ(got ? got->documents() : 0, c.documents);
+        // Taken once at most.
+        EXPECT_FALSE(SearchIndexPreload::take(store->url(), c.stamp()));
+        if (QFileInfo::exists(aside))
+            ASSERT_TRUE(QFile::rename(aside, path()));
+    }
 }
 
 } // namespace
