@@ -22,9 +22,13 @@
 #     the files touched, and right after an import (no waiting for anything
 #     the command left running in the background), as a table per state
 #     with the ratios to the old build and to plocate; the first scan's
-#     peak memory (updatedb's beside it), the idle `quillmarsh --headless`
-#     anonymous memory 60 s after start, and the peak of the search index
-#     file's renewer rebuilding the file; with --old, each as new/old.
+#     time (find's beside it) and peak memory (updatedb's beside it), the
+#     catalog's bytes per item and the index file's size, the idle
+#     `quillmarsh --headless` anonymous memory 60 s after start, the peak
+#     and time of the search index file's renewer rebuilding the file, and
+#     for the rescan and the import the command's time, whether it left the
+#     index file current (its changes file) and when its renewer ended;
+#     with --old, each as new/old.
 #     --tree reuses a tree made by an earlier run (its own size; it is
 #     touched, not removed).
 #   - `quillmarsh index` over a standard scan of a tree with long paths and
@@ -240,6 +244,10 @@ searchTable() {
 }
 # peak KB of a command's run (its resident high-water mark)
 peakKB() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
+# measured ARGS...: sets sec to the command's seconds and kb to its peak RSS.
+measured() { local r; r=$(/usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1); sec=${r% *}; kb=${r#* }; }
+# since NS: the seconds from date +%s%N's NS until now.
+since() { awk -v a="$1" -v b="$(date +%s%N)" 'BEGIN { printf "%.3f", (b - a) / 1e9 }'; }
 # The anonymous memory of an idle `--headless` 60 s after its start (KB).
 idleKB() {
   "$1" --headless >/dev/null 2>&1 &
@@ -248,7 +256,7 @@ idleKB() {
   kill "$pid"; wait "$pid" 2>/dev/null
 }
 if [ "$only" = search ]; then
-  declare -A peak idle renew
+  declare -A peak idle renew follow
   # Each build keeps a catalog of its own over the same tree. Both start
   # from a current index file; then each build's rescan (and import) is
   # timed right after its own command, one build after the other, while
@@ -264,6 +272,8 @@ if [ "$only" = search ]; then
     fi
     small="$work/small"; mkdir -p "$small"; [ -e "$small/a0" ] || tree "$small" 1000
     echo "== search at $n files"
+    fs=$(median3 find "$t" -printf '%s %T@ %p\n')
+    printf '  %-44s %8.3f s\n' "find -printf" "$fs"
     # tag PROGRAM: "new" for this build, "old" for the other one.
     tag() { if [ "$1" = "$qm" ]; then echo new; else echo old; fi; }
     use() { # the home of build $1
@@ -289,16 +299,24 @@ for dev in d["devices"]:
 json.dump(d, open(p, "w"))
 PY
       home "search-$(tag "$program")"
-      peak[$program]=$(peakKB "$program" scan "$t" --profile quick)
+      s0=$(date +%s%N); measured "$program" scan "$t" --profile quick; peak[$program]=$kb
       printf '  %-44s %8s KB  (%s)\n' "first scan, peak RSS" "${peak[$program]}" "$(tag "$program")"
+      printf '  %-44s %8.3f s  %6.2fx find  (%s)\n' "first scan" "$sec" "$(calc "$sec / $fs")" "$(tag "$program")"
       settle
+      printf '  %-44s %8.3f s\n' "  and the search index file renewed" "$(since "$s0")"
+      f="$(catalog)/catalog.search-index"
+      printf '  %-44s %8.1f (index file %s bytes, %.1f per item)\n' "catalog bytes per item" \
+        "$(calc "$(catalogBytes) / $(items)")" "$(stat -c %s "$f")" "$(calc "$(stat -c %s "$f") / $(items)")"
       idle[$program]=$(idleKB "$program")
       printf '  %-44s %8s KB  (%s)\n' "idle --headless, anonymous after 60 s" "${idle[$program]}" "$(tag "$program")"
       settle
+      # The automatic backup the idle instance made is a copy of the whole
+      # catalog: at 10M items, gigabytes nothing below reads.
+      rm -rf "$(catalog)/Backups"
       # The renewer's whole rebuild of the search index file, in the foreground.
       rm -f "$(catalog)/catalog.search-index"
-      renew[$program]=$(peakKB "$program" --renew-search-index "$(catalog)")
-      printf '  %-44s %8s KB  (%s)\n' "search index file renewer, peak RSS" "${renew[$program]}" "$(tag "$program")"
+      measured "$program" --renew-search-index "$(catalog)"; renew[$program]=$kb
+      printf '  %-44s %8s KB  %8.3f s  (%s)\n' "search index file renewer, peak RSS" "${renew[$program]}" "$sec" "$(tag "$program")"
     done
     # Index file current: the builds alternate shape by shape.
     for program in "$qm" $old; do use "$program"; settle; done
@@ -310,21 +328,34 @@ PY
     find "$t" -type f | awk 'NR % 100 == 0' | xargs -d '\n' touch
     [ -n "$db" ] && "$updatedb" -l 0 -U "$t" -o "$db"
     plocateTimes "$db" "${states[1]}"
+    # followed PROGRAM WHAT ARGS...: the changing command, then every shape's
+    # search at once; into follow[WHAT|PROGRAM] the command's seconds, the
+    # changes file it wrote (so that the index file served its result when
+    # it ended), and the seconds until its renewer had ended too.
+    followed() {
+      local program=$1 what=$2 s0 took changes; shift 2
+      touch "$work/mark"; s0=$(date +%s%N); "$program" "$@" >/dev/null 2>&1; took=$(since "$s0")
+      changes=$(find "$(catalog)" -maxdepth 1 -name catalog.search-index.changes -newer "$work/mark" -printf '%s')
+      searchTimes "$program" "$what"
+      settle
+      if [ -n "$changes" ]; then changes="written ($changes bytes)"; else changes="not written"; fi
+      follow["$what|$program"]=$(printf '%8.3f s, changes file %s, renewer ended at %.3f s' "$took" "$changes" "$(since "$s0")")
+    }
     for program in "$qm" $old; do
       use "$program"
-      "$program" scan "$t" --profile quick >/dev/null 2>&1
-      searchTimes "$program" "${states[1]}"
-      settle
+      followed "$program" "${states[1]}" scan "$t" --profile quick
     done
     plocateTimes "$db" "${states[2]}"
     for program in "$qm" $old; do
       use "$program"
-      "$program" import "$work/small-$(tag "$program").json" >/dev/null 2>&1
-      searchTimes "$program" "${states[2]}"
-      settle
+      followed "$program" "${states[2]}" import "$work/small-$(tag "$program").json"
     done
     echo "  new: $qm${old:+, old: $old}"
     for state in "${states[@]}"; do searchTable "$state"; done
+    echo "== following a change at $n files (the command; its renewer ran beside the searches)"
+    for state in "${states[@]:1}"; do
+      for program in "$qm" $old; do printf '  %-44s %s\n' "$state, $(tag "$program")" "${follow["$state|$program"]}"; done
+    done
     echo "== memory at $n files (goals: first scan 300 MB beside updatedb's ${upeak:-?} MB, idle 150 MB)"
     for program in "$qm" $old; do
       printf '  %-44s %8.1f MB\n' "first scan, peak RSS, $(tag "$program")" "$(calc "${peak[$program]} / 1024")"

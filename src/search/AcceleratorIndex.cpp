@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cmath>
 #include <thread>
+#include <unordered_set>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -155,7 +156,7 @@ bool AcceleratorIndex::put(const Document& d)
     const uint32_t doc = *ord;
     if (overlayDocs_.empty() && !overlay_.empty())
         listOverlayDocs();
-    removeOverlay(doc);
+    removeOverlay({doc});
     flags_[doc] |= stale;
     setDocument(doc, d, newSlot);
     if (d.hasText) {
@@ -175,22 +176,30 @@ void AcceleratorIndex::listOverlayDocs()
             overlayDocs_[doc].push_back(term);
 }
 
-void AcceleratorIndex::removeOverlay(uint32_t doc)
+void AcceleratorIndex::removeOverlay(std::vector<uint32_t> docs)
 {
-    const auto it = overlayDocs_.find(doc);
-    if (it == overlayDocs_.end())
-        return;
-    for (const std::string& term : it->second) {
+    // Each term's list is filtered once, however many of its items go: one
+    // pass per item made a rescan that changed 100,000 rows pass over each
+    // common term's list of 100,000 entries 100,000 times.
+    std::sort(docs.begin(), docs.end());
+    docs.erase(std::unique(docs.begin(), docs.end()), docs.end());
+    std::unordered_set<std::string_view> terms;
+    for (uint32_t doc : docs)
+        if (const auto it = overlayDocs_.find(doc); it != overlayDocs_.end())
+            terms.insert(it->second.begin(), it->second.end());
+    for (std::string_view term : terms) {
         const auto o = overlay_.find(term);
         if (o == overlay_.end())
             continue;
         auto& list = o->second;
-        list.erase(std::remove_if(list.begin(), list.end(), [doc](const auto& e) { return e.first == doc; }),
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const auto& e) { return std::binary_search(docs.begin(), docs.end(), e.first); }),
                    list.end());
         if (list.empty())
             overlay_.erase(o);
     }
-    overlayDocs_.erase(it);
+    for (uint32_t doc : docs)
+        overlayDocs_.erase(doc);
 }
 
 void AcceleratorIndex::setDeleted(int64_t id, bool deleted)

@@ -331,7 +331,8 @@ private:
     // it is on one of `devices`, else 0 (at most 255 groups).
     std::vector<uint8_t> holdersOrOnDevices(const Groups& groups, const std::vector<std::string>& devices) const;
     void setDocument(uint32_t doc, const Document& d, bool newSlot);
-    void removeOverlay(uint32_t doc);
+    // The overlay postings of `docs`, and their lists of terms.
+    void removeOverlay(std::vector<uint32_t> docs);
     // overlayDocs_ from overlay_, for an overlay loaded without it.
     void listOverlayDocs();
     std::string_view termAt(size_t t) const;

@@ -279,6 +279,7 @@ void AcceleratorIndexSegment::keepUnchangedTexts(const AcceleratorIndex& base, c
         base.postingsIn(lo, doc, doc + 1, [&](uint32_t, uint32_t w) { found = w == weight; });
         return found;
     };
+    std::vector<uint32_t> unchanged;
     for (const AcceleratorIndex::Document& d : changes.docs) {
         const std::optional<uint32_t> ord = base.ordinalOf(d.id);
         if (!ord || !d.hasText || !(base.flags_[*ord] & AcceleratorIndex::hasText) || d.terms.size() >= 0xFFFF
@@ -287,11 +288,14 @@ void AcceleratorIndexSegment::keepUnchangedTexts(const AcceleratorIndex& base, c
         if (!std::all_of(d.terms.begin(), d.terms.end(),
                          [&](const auto& t) { return holds(t.first, *ord, t.second); }))
             continue;
-        if (x.overlayDocs_.empty() && !x.overlay_.empty())
-            x.listOverlayDocs();
-        x.removeOverlay(*ord);
+        unchanged.push_back(*ord);
         x.flags_[*ord] &= uint8_t(~AcceleratorIndex::stale);
     }
+    if (unchanged.empty())
+        return;
+    if (x.overlayDocs_.empty() && !x.overlay_.empty())
+        x.listOverlayDocs();
+    x.removeOverlay(std::move(unchanged));
 }
 
 QByteArray AcceleratorIndexSegment::between(const AcceleratorIndex& base, const AcceleratorIndex& x)
