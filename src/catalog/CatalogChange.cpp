@@ -43,7 +43,8 @@ void CatalogStore::notifyChange(const CatalogChange& change) const
     }
     // Even a write that changed no row the listener holds moved the stamp on.
     CatalogChange told = change;
-    told.steps = SearchStampSteps::take();
+    for (SearchStampStep& s : SearchStampSteps::take())
+        told.steps.push_back(std::move(s));
     if (listener && (!told.isEmpty() || !told.steps.empty()))
         (*listener)(told);
 }

@@ -32,7 +32,8 @@ void CatalogStore::beginGroupedWrites(const QString& device, const QString& volu
         if (std::exchange(*staged, false))
             c.fullTextStage.reset();
     };
-    writer().sync([&](SQLiteConnection&) { groups_.begin(rowLimit, secondsLimit, std::move(hooks)); });
+    const std::thread::id owner = std::this_thread::get_id();
+    writer().sync([&](SQLiteConnection&) { groups_.begin(owner, rowLimit, secondsLimit, std::move(hooks)); });
 }
 
 void CatalogStore::endGroupedWrites()
@@ -48,15 +49,16 @@ void CatalogStore::endGroupedWrites()
 
 void CatalogStore::runCommitted()
 {
-    const std::vector<GroupedWrites::AfterCommit> done = groups_.takeCommitted();
-    if (done.empty())
+    const GroupedWrites::Committed committed = groups_.takeCommitted();
+    if (committed.done.empty() && committed.steps.empty())
         return;
     // Told batch by batch, the first would carry the stamp's move of the
     // whole commit while naming only its own rows.
     CatalogChange whole;
+    whole.steps = committed.steps;
     gatherChanges(&whole);
     try {
-        for (const GroupedWrites::AfterCommit& a : done)
+        for (const GroupedWrites::AfterCommit& a : committed.done)
             a();
     } catch (...) {
         gatherChanges(nullptr);

@@ -201,6 +201,7 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
     bool grouped = false;
     // A grouped batch (GroupedWrites.h) joins the transaction the batch
     // before left open; every other write of the queue ends it first.
+    const std::thread::id caller = std::this_thread::get_id();
     writer().syncContinuing([&](SQLiteConnection& c) {
         const auto writeAll = [&] {
             for (const QString& dir : clearBelow)
@@ -243,7 +244,10 @@ CatalogStore::BatchResult CatalogStore::writeBatch(const QString& device, const 
                         {idList}, [&](SQLiteConnection::Statement& row) { revived << row.int64(0); });
             }
         };
-        if (!groups_.active()) {
+        if (!groups_.takes(caller)) {
+            // Another writer's batch (a second scan, a folder made on the
+            // way) never joins the group's transaction: it commits that first.
+            groups_.commit(c);
             inWriteTransaction(c, writeAll);
             return;
         }

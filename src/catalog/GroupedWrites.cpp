@@ -2,11 +2,16 @@
 
 #include "SQLiteConnection.h"
 
+#include <stdexcept>
+
 namespace qm {
 
-void GroupedWrites::begin(int64_t rowLimit, double secondsLimit, Hooks hooks)
+void GroupedWrites::begin(std::thread::id owner, int64_t rowLimit, double secondsLimit, Hooks hooks)
 {
+    if (active_)
+        throw std::logic_error("batches of another writer already share transactions");
     active_ = true;
+    owner_ = owner;
     hooks_ = std::move(hooks);
     rowLimit_ = rowLimit;
     secondsLimit_ = secondsLimit;
@@ -53,8 +58,10 @@ void GroupedWrites::afterCommit(AfterCommit a)
 
 void GroupedWrites::commitIfDue(SQLiteConnection& c)
 {
-    if (open_ && (rows_ >= rowLimit_ || double(opened_.elapsed()) >= secondsLimit_ * 1000.0))
+    if (open_ && (rows_ >= rowLimit_ || double(opened_.elapsed()) >= secondsLimit_ * 1000.0)) {
         commit(c);
+        raiseFailure();
+    }
 }
 
 void GroupedWrites::commit(SQLiteConnection& c)
@@ -80,21 +87,27 @@ void GroupedWrites::commit(SQLiteConnection& c)
         hooks_.ended(c);
     if (!committed)
         return;
+    // The commit's move of the stamp is told with the batches it committed,
+    // whichever body of the writer's queue committed them.
+    std::vector<SearchStampStep> steps = c.takeStampSteps();
     std::lock_guard lock(committedLock_);
     for (AfterCommit& a : pending_)
-        committed_.push_back(std::move(a));
+        committed_.done.push_back(std::move(a));
     pending_.clear();
+    for (SearchStampStep& s : steps)
+        committed_.steps.push_back(std::move(s));
 }
 
 void GroupedWrites::end(SQLiteConnection& c)
 {
     commit(c);
     active_ = false;
+    owner_ = {};
     hooks_ = {};
     raiseFailure();
 }
 
-std::vector<GroupedWrites::AfterCommit> GroupedWrites::takeCommitted()
+GroupedWrites::Committed GroupedWrites::takeCommitted()
 {
     std::lock_guard lock(committedLock_);
     return std::exchange(committed_, {});

@@ -19,12 +19,15 @@
 // handed by takeCommitted() to the thread that writes the next batch or
 // ends the group. Everything but takeCommitted() runs on the writer's
 // thread, inside bodies of its queue.
+#include "SearchStampSteps.h"
+
 #include <QElapsedTimer>
 
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace qm {
@@ -42,10 +45,13 @@ public:
         std::function<void(SQLiteConnection&)> committing;
         std::function<void(SQLiteConnection&)> ended;
     };
-    // Batches written from now on share transactions of up to `rowLimit`
-    // rows and `secondsLimit` seconds.
-    void begin(int64_t rowLimit, double secondsLimit, Hooks hooks = {});
-    bool active() const { return active_; }
+    // Batches the thread `owner` writes from now on share transactions of
+    // up to `rowLimit` rows and `secondsLimit` seconds. One group at a time:
+    // raises if one is active.
+    void begin(std::thread::id owner, int64_t rowLimit, double secondsLimit, Hooks hooks = {});
+    // Whether batches of the thread `writer` join the group; any other
+    // writer's work commits the open transaction first.
+    bool takes(std::thread::id writer) const { return active_ && writer == owner_; }
     // `body` as one batch of `rows` rows: in the open transaction (opened
     // first when none is), under a savepoint that a failure rolls back
     // alone before it is raised. Raises first the failure of a commit that
@@ -53,7 +59,8 @@ public:
     void write(SQLiteConnection& c, int64_t rows, const std::function<void()>& body);
     // What the batch just written leaves for its commit.
     void afterCommit(AfterCommit a);
-    // Commits once the open transaction has reached a limit.
+    // Commits once the open transaction has reached a limit; raises if that
+    // commit failed (the batch just written was lost with it).
     void commitIfDue(SQLiteConnection& c);
     // Commits the open transaction, if any. A failed commit rolls it back
     // and is kept for the next write() or end() to raise: the batches it
@@ -62,13 +69,19 @@ public:
     // Commits and ends the group; raises a kept failure.
     void end(SQLiteConnection& c);
 
-    // Any thread: what the committed batches left to do, oldest first.
-    std::vector<AfterCommit> takeCommitted();
+    // Any thread: what the committed batches left to do, oldest first, and
+    // the search stamp's moves their commits made.
+    struct Committed {
+        std::vector<AfterCommit> done;
+        std::vector<SearchStampStep> steps;
+    };
+    Committed takeCommitted();
 
 private:
     void raiseFailure();
 
     bool active_ = false;
+    std::thread::id owner_;
     bool open_ = false;
     int64_t rowLimit_ = 0;
     double secondsLimit_ = 0;
@@ -78,7 +91,7 @@ private:
     std::exception_ptr failure_;
     std::vector<AfterCommit> pending_; // of the open transaction
     std::mutex committedLock_;
-    std::vector<AfterCommit> committed_; // guarded by committedLock_
+    Committed committed_; // guarded by committedLock_
 };
 
 } // namespace qm

@@ -8,6 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+#include <thread>
+
 using namespace qm;
 using namespace qm::test;
 
@@ -119,6 +122,39 @@ TEST_F(GroupedWrites, CommitOnceTheyHoldTheirRowsAndAfterTheGroupEndsWriteOneByO
     insertAll({fileRecord("after.txt")});
     EXPECT_EQ(countBeside("SELECT count(*) FROM items"), 61);
     EXPECT_EQ(countBeside("SELECT count(*) FROM items WHERE id NOT IN (SELECT rowid FROM items_fts)"), 0);
+}
+
+// The commit that ends a group, or that another write forces, is told with
+// the stamp's move it made, so whoever follows the catalog's changes sees
+// every commit accounted for. A batch of another writer (a second scan)
+// never joins the group: it lands and is told on its own.
+TEST_F(GroupedWrites, EveryCommitIsToldWithItsStampMoveAndAnotherWritersBatchNeverJoins)
+{
+    const QList<QList<ItemRecord>> two = batches();
+    QList<CatalogChange> told;
+    std::mutex toldLock;
+    store->setChangeListener([&](const CatalogChange& c) {
+        std::lock_guard lock(toldLock);
+        told << c;
+    });
+
+    store->beginGroupedWrites(kDevice, kVolume, 1000000, 3600);
+    store->writeBatch(kDevice, kVolume, {}, two[0], {}, {}, 2, at(6000));
+    std::thread other([&] { store->writeBatch(kDevice, kVolume, {}, two[1], {}, {}, 3, at(6000)); });
+    other.join();
+    EXPECT_EQ(countBeside("SELECT count(*) FROM items"), 60);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].steps.size(), 1u);
+    store->endGroupedWrites();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[1].steps.size(), 1u);
+
+    store->beginGroupedWrites(kDevice, kVolume, 1000000, 3600);
+    store->writeBatch(kDevice, kVolume, {}, {fileRecord("last.txt")}, {}, {}, 4, at(6000));
+    store->endGroupedWrites();
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_TRUE(told[2].inserted);
+    EXPECT_EQ(told[2].steps.size(), 1u);
 }
 
 } // namespace
