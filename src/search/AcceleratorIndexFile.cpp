@@ -673,8 +673,11 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     }
     ends.push_back(n);
     std::sort(ends.begin(), ends.end());
+    // An empty section starts where the next one does: it has no room of
+    // its own, and its pointer is the next one's, whose room it must not
+    // answer for.
     for (const Found& f : found)
-        if (f.present) {
+        if (f.present && f.count > 0) {
             const uint64_t offset = uint64_t(f.data - p), used = offset + f.count * f.elementSize;
             const auto after = std::upper_bound(ends.begin(), ends.end(), offset);
             const uint64_t next = after == ends.end() ? n : *after;
