@@ -52,7 +52,7 @@ KernelCrew::Turn::Turn(KernelCrew& crew, int turns) : crew_(crew), turns_(std::c
             guard.unlock();
             crew_.work(*job);
             guard.lock();
-            if (--job->helpers == 0 && job->done.load() == job->parts)
+            if (--job->helpers == 0)
                 crew_.finished_.notify_all();
             continue;
         }
@@ -94,7 +94,18 @@ void KernelCrew::work(Job& job)
         if (part >= job.parts)
             return;
         const size_t begin = part * job.partSize;
-        (*job.body)(begin, std::min(job.n, begin + job.partSize));
+        try {
+            (*job.body)(begin, std::min(job.n, begin + job.partSize));
+        } catch (...) {
+            // Out of memory in a part: no part is handed out any more, and
+            // the layer's owner raises it once every helper has let go.
+            std::lock_guard guard(lock_);
+            if (!job.failure)
+                job.failure = std::current_exception();
+            job.next.store(job.parts);
+            finished_.notify_all();
+            return;
+        }
         if (job.done.fetch_add(1) + 1 == job.parts) {
             std::lock_guard guard(lock_);
             finished_.notify_all();
@@ -128,7 +139,9 @@ void KernelCrew::parallelFor(size_t n, size_t grain, const std::function<void(si
     std::unique_lock guard(lock_);
     jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
     jobCount_.store(int(jobs_.size()));
-    finished_.wait(guard, [&] { return job.done.load() == job.parts && job.helpers == 0; });
+    finished_.wait(guard, [&] { return job.helpers == 0 && (job.done.load() == job.parts || job.failure); });
+    if (job.failure)
+        std::rethrow_exception(job.failure);
 }
 
 } // namespace qm::nn

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -63,6 +64,7 @@ private:
         std::atomic<size_t> next {0};
         std::atomic<size_t> done {0};
         int helpers = 0;  // guarded by lock_
+        std::exception_ptr failure; // the first part's that failed; guarded by lock_
     };
 
     // Runs parts of `job` until none is left to take. Called without the lock.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -116,6 +117,41 @@ TEST(KernelCrew, AWideTurnIsNotOvertakenAndTurnsNeverRunOver)
     second.join();
     EXPECT_EQ(order, (std::vector<std::string> {"first", "second", "wide", "late"}));
     EXPECT_LE(mostHeld.load(), 3);
+}
+
+// A part that fails (out of memory) fails its layer in the thread that runs
+// the layer, after every helper has let go of it; the helpers go on to their
+// own turns, and the next layer runs whole.
+TEST(KernelCrew, APartThatFailsFailsItsLayerAndHangsNoOne)
+{
+    qm::nn::KernelCrew crew(1);
+    std::atomic<int> helpersWaiting {0}, helperTurns {0};
+    std::vector<std::thread> helpers;
+    {
+        const qm::nn::KernelCrew::Turn turn(crew);
+        for (int t = 0; t < 3; ++t)
+            helpers.emplace_back([&] {
+                ++helpersWaiting;
+                const qm::nn::KernelCrew::Turn mine(crew);
+                ++helperTurns;
+            });
+        while (helpersWaiting.load() < 3)
+            std::this_thread::yield();
+        for (int layer = 0; layer < 50; ++layer) {
+            EXPECT_THROW(crew.parallelFor(3000, 1,
+                                          [&](size_t begin, size_t) {
+                                              if (begin == 1500)
+                                                  throw std::bad_alloc();
+                                          }),
+                         std::bad_alloc);
+            std::atomic<size_t> covered {0};
+            crew.parallelFor(3000, 1, [&](size_t begin, size_t end) { covered += end - begin; });
+            EXPECT_EQ(covered.load(), 3000u);
+        }
+    }
+    for (auto& helper : helpers)
+        helper.join();
+    EXPECT_EQ(helperTurns.load(), 3);
 }
 
 } // namespace
