@@ -13,10 +13,19 @@ void giveBack()
 
 void keepArenaTopsSmall()
 {
-#ifdef __GLIBC__
     // Either setting turns the allocator's own raising of both off.
-    ::mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mapBlocksFrom(4 * 1024 * 1024);
+#ifdef __GLIBC__
     ::mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+#endif
+}
+
+void mapBlocksFrom(std::size_t bytes)
+{
+#ifdef __GLIBC__
+    ::mallopt(M_MMAP_THRESHOLD, int(bytes));
+#else
+    (void)bytes;
 #endif
 }
 

@@ -1,6 +1,6 @@
 #include "CaptureMemory.h"
 
-#include <malloc.h>
+#include "FreedMemory.h"
 
 #include <mutex>
 
@@ -8,19 +8,15 @@ namespace qm::CaptureMemory {
 
 void mapLargeBuffers()
 {
-#ifdef __GLIBC__
     static std::once_flag once;
     // A fixed threshold also stops glibc from raising it to the size of the
     // last large buffer freed, which is what moves them into the pools.
-    std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024); });
-#endif
+    std::call_once(once, [] { FreedMemory::mapBlocksFrom(4 * 1024 * 1024); });
 }
 
 void giveBack()
 {
-#ifdef __GLIBC__
-    ::malloc_trim(0);
-#endif
+    FreedMemory::giveBack();
 }
 
 } // namespace qm::CaptureMemory

@@ -320,7 +320,7 @@ std::shared_ptr<const GraphModel> GraphModel::load(const QString& jsonPath)
     for (const auto& [name, node] : model->nodes_) {
         if ((node.op != "_FusedConv2D" && node.op != "Conv2D") || node.inputs.size() < 2)
             continue;
-        const std::string wname = node.inputs[1].substr(0, node.inputs[1].find(':'));
+        const std::string wname = weightName(node);
         auto c = model->constants_.find(wname);
         if (c == model->constants_.end() || c->second.shape.size() != 4 || model->packed_.count(wname))
             continue;
@@ -562,7 +562,7 @@ Tensor GraphModel::evaluate(const Node& node, const std::vector<Tensor*>& args, 
         if (depthwise) {
             nn::depthwiseConv2d(x.data.data(), p, w.data.data(), bias, act, out.data.data());
         } else {
-            auto packed = packed_.find(node.inputs[1].substr(0, node.inputs[1].find(':')));
+            auto packed = packed_.find(weightName(node));
             if (packed == packed_.end())
                 fail(op + " weights were not prepared");
             nn::conv2d(x.data.data(), p, packed->second, bias, act, out.data.data());

@@ -301,6 +301,11 @@ void CatalogStore::suspendSearchIndexes(bool keepPartial)
     });
 }
 
+int64_t nextItemID(SQLiteConnection& c)
+{
+    return c.scalarInt(QStringLiteral("SELECT IFNULL((SELECT seq FROM sqlite_sequence WHERE name='items'),0)")) + 1;
+}
+
 void CatalogStore::stageFullText(const QString& device, const QString& volume)
 {
     writer().sync([&](SQLiteConnection& c) {
@@ -308,9 +313,7 @@ void CatalogStore::stageFullText(const QString& device, const QString& volume)
         // next id on.
         int64_t first = 0;
         inWriteTransaction(c, [&] {
-            first = c.scalarInt(QStringLiteral("SELECT IFNULL((SELECT seq FROM sqlite_sequence WHERE name='items'),"
-                                               "0)")) +
-                    1;
+            first = nextItemID(c);
             c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS items_fts_stage("
                                   "device_id TEXT NOT NULL, volume_id TEXT NOT NULL, first_id INTEGER NOT NULL)"));
             c.run(QStringLiteral("INSERT INTO items_fts_stage VALUES(?,?,?)"), {device, volume, first});

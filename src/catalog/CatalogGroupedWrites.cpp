@@ -19,9 +19,7 @@ void CatalogStore::beginGroupedWrites(const QString& device, const QString& volu
     hooks.opened = [device, volume, staged](SQLiteConnection& c) {
         if (c.fullTextStage)
             return;
-        const int64_t first =
-            c.scalarInt(QStringLiteral("SELECT IFNULL((SELECT seq FROM sqlite_sequence WHERE name='items'),0)")) + 1;
-        c.fullTextStage = SQLiteConnection::FullTextStage{device, volume, first};
+        c.fullTextStage = SQLiteConnection::FullTextStage{device, volume, nextItemID(c)};
         *staged = true;
     };
     hooks.committing = [staged](SQLiteConnection& c) {

@@ -31,5 +31,8 @@ QList<int64_t> loadStagedFullText(SQLiteConnection& c);
 // Writes the full-text row of every item of `stage` (a stage set on the
 // connection alone, for one transaction) that has none yet.
 void loadDerivedFullText(SQLiteConnection& c, const SQLiteConnection::FullTextStage& stage);
+// The id the next item written gets: ids only grow, so the items written
+// from now on are the ones from it on.
+int64_t nextItemID(SQLiteConnection& c);
 
 } // namespace qm

@@ -3,7 +3,7 @@
 #include "AcceleratorIndexFile.h"
 #include "CatalogStore.h"
 #include "Defaults.h"
-#include "LargeBlocks.h"
+#include "FreedMemory.h"
 #include "SearchAccelerator.h"
 #include "SearchIndexChanges.h"
 #include "SearchIndexDelta.h"
@@ -133,7 +133,7 @@ SearchIndexRenewal::~SearchIndexRenewal()
 int renewSearchIndex(const QString& catalogFolder)
 {
     lowerPriority();
-    LargeBlocks::mapFrom(8 << 20);
+    FreedMemory::mapBlocksFrom(8 << 20);
     // Taken before the catalog opens and held until it has closed again
     // (the process ends with it held): while it is held, the catalog's log
     // is in use (CatalogStore::renewerLockName).
