@@ -178,13 +178,17 @@ TEST_F(DeviceSheetScreens, TheFirstRunWindowStaysWithinTheScreenWithManyVolumes)
             mount(many);
             app().refreshOnlineState();
         }
-        QTest::qWait(50);
+        // On a loaded machine the rows found and the window's new layout come later.
+        auto* rows = dialog().findChild<QScrollArea*>("volumeRows");
+        ASSERT_NE(rows, nullptr);
+        qm::test::waitUntil([&] {
+            return dialog().findChildren<QCheckBox*>("volumeCheck").size() == 40
+                   && rows->verticalScrollBar()->isVisible();
+        });
         const QRect screen = dialog().screen()->availableGeometry();
         EXPECT_LE(dialog().frameGeometry().height(), screen.height());
         EXPECT_TRUE(screen.contains(dialog().frameGeometry())) << dialog().frameGeometry().y();
         ASSERT_EQ(dialog().findChildren<QCheckBox*>("volumeCheck").size(), 40);
-        auto* rows = dialog().findChild<QScrollArea*>("volumeRows");
-        ASSERT_NE(rows, nullptr);
         EXPECT_TRUE(rows->verticalScrollBar()->isVisible());
         EXPECT_GT(rows->verticalScrollBar()->maximum(), 0);
         auto* text = dialog().findChild<QLabel*>("fileAccessText");
