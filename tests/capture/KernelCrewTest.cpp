@@ -139,8 +139,8 @@ TEST(KernelCrew, APartThatFailsFailsItsLayerAndHangsNoOne)
             std::this_thread::yield();
         for (int layer = 0; layer < 50; ++layer) {
             EXPECT_THROW(crew.parallelFor(3000, 1,
-                                          [&](size_t begin, size_t) {
-                                              if (begin == 1500)
+                                          [&](size_t begin, size_t end) {
+                                              if (begin <= 1500 && 1500 < end)
                                                   throw std::bad_alloc();
                                           }),
                          std::bad_alloc);
