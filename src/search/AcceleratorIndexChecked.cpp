@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
+
+#include <time.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,9 +25,19 @@ constexpr uint32_t kLayout = 1;
 constexpr size_t kFields = 16;
 constexpr size_t kBytes = kFields + 6 * 8;
 
+// The longest tick of the clock the system dates changes by (100 a second).
+constexpr int64_t kTickNs = 10'000'000;
+
 int64_t nanoseconds(const struct timespec& t)
 {
     return int64_t(t.tv_sec) * 1'000'000'000 + int64_t(t.tv_nsec);
+}
+
+int64_t settledIn(const Identity& file)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return file.changedNs + kTickNs - nanoseconds(now);
 }
 
 QByteArray bytesOf(const Identity& file)
@@ -66,12 +80,31 @@ bool isRecorded(const QString& indexPath, const Identity& file)
     return n == ssize_t(kBytes) && std::memcmp(read, bytesOf(file).constData(), kBytes) == 0;
 }
 
+bool isSettled(const Identity& file)
+{
+    return settledIn(file) <= 0;
+}
+
 void record(const QString& indexPath, const Identity& file)
 {
     QSaveFile out(pathBeside(indexPath));
     const QByteArray bytes = bytesOf(file);
     if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size())
         out.commit();
+}
+
+void recordWritten(const QString& indexPath, int fd, uint64_t checksum)
+{
+    const std::optional<Identity> placed = identityOf(fd, checksum);
+    if (!placed)
+        return;
+    const int64_t wait = settledIn(*placed);
+    if (wait > kTickNs)
+        return; // a clock set back since
+    if (wait > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    if (isSettled(*placed) && identityOf(fd, checksum) == placed)
+        record(indexPath, *placed);
 }
 
 } // namespace qm::AcceleratorIndexChecked

@@ -16,6 +16,11 @@
 // file recorded, nor is one copied or renamed into place (another inode).
 // A record that is missing, cut short, of another layout or that names
 // another file is no record of this one.
+//
+// A change is given the time of the system clock's last tick, so one made
+// within the same tick as the file's last change may leave its change time
+// as it was: a file is recorded only once the clock has passed its change
+// time by a tick, after which every change gives it a later one.
 #include <QString>
 
 #include <cstdint>
@@ -43,9 +48,17 @@ QString pathBeside(const QString& indexPath);
 // Whether the record beside `indexPath` names `file`.
 bool isRecorded(const QString& indexPath, const Identity& file);
 
+// Whether the clock has passed `file`'s change time by a tick.
+bool isSettled(const Identity& file);
+
 // Records `file` as checked, written to a temporary name and renamed into
 // place. A record that cannot be written leaves the next loader a whole
 // check, as without one: nothing is raised.
 void record(const QString& indexPath, const Identity& file);
+
+// Records the index file open as `fd`, just put in place by its writer,
+// which worked out `checksum` over its bytes: once it is settled (waiting
+// for that a tick at most) and still as it was.
+void recordWritten(const QString& indexPath, int fd, uint64_t checksum);
 
 } // namespace qm::AcceleratorIndexChecked

@@ -414,7 +414,8 @@ bool holdsWhatItsChecksumNames(const QString& path, const unsigned char* p, size
     const std::optional<uint64_t> sum = checksumOfFile(leased, kChecked, n - kChecked);
     if (!sum || *sum != named)
         return false;
-    if (known && ::fcntl(leased, F_GETLEASE) == F_RDLCK && AcceleratorIndexChecked::identityOf(leased, named) == before)
+    if (known && AcceleratorIndexChecked::isSettled(*before) && ::fcntl(leased, F_GETLEASE) == F_RDLCK
+        && AcceleratorIndexChecked::identityOf(leased, named) == before)
         AcceleratorIndexChecked::record(path, *before);
     return true;
 }
@@ -584,8 +585,7 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
     // The file as it lies in place (the rename gave it its last change time)
     // holds what the checksum was worked out over: loaders need not check it
     // whole again.
-    if (const std::optional<AcceleratorIndexChecked::Identity> placed = AcceleratorIndexChecked::identityOf(fd, sum))
-        AcceleratorIndexChecked::record(path, *placed);
+    AcceleratorIndexChecked::recordWritten(path, fd, sum);
     ::close(fd);
 }
 
