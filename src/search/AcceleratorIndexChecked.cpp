@@ -70,7 +70,8 @@ QString pathBeside(const QString& indexPath)
 
 bool isRecorded(const QString& indexPath, const Identity& file)
 {
-    const int fd = ::open(QFile::encodeName(pathBeside(indexPath)).constData(), O_RDONLY | O_CLOEXEC);
+    // Not waiting for a writer, should the name be a pipe's.
+    const int fd = ::open(QFile::encodeName(pathBeside(indexPath)).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     // One byte more than a record: a longer file is not one.
