@@ -1,5 +1,6 @@
 #include "AcceleratorIndexFile.h"
 
+#include "AcceleratorIndexChecked.h"
 #include "CatalogStore.h"
 #include "SearchWorkers.h"
 
@@ -395,6 +396,30 @@ void keepOnBreak(Mapping& m)
     }
 }
 
+// Whether the `n` bytes at `p`, the file's, are those its header's checksum
+// names. A file leased (`leased`, its descriptor; -1 when it was read into
+// memory of our own) that the record beside it names was checked so before
+// and has not changed since. One checked here whole is recorded when it is
+// still the file that was checked: the lease held throughout, its identity
+// the same.
+bool holdsWhatItsChecksumNames(const QString& path, const unsigned char* p, size_t n, int leased)
+{
+    const uint64_t named = getAt<uint64_t>(p, 24);
+    if (leased < 0)
+        return checksum(p + kChecked, n - kChecked) == named;
+    const std::optional<AcceleratorIndexChecked::Identity> before = AcceleratorIndexChecked::identityOf(leased, named);
+    const bool known = before && before->bytes == n;
+    if (known && AcceleratorIndexChecked::isRecorded(path, *before))
+        return true;
+    const std::optional<uint64_t> sum = checksumOfFile(leased, kChecked, n - kChecked);
+    if (!sum || *sum != named)
+        return false;
+    if (known && AcceleratorIndexChecked::isSettled(*before) && ::fcntl(leased, F_GETLEASE) == F_RDLCK
+        && AcceleratorIndexChecked::identityOf(leased, named) == before)
+        AcceleratorIndexChecked::record(path, *before);
+    return true;
+}
+
 } // namespace
 
 void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& stamp, const QString& path)
@@ -518,6 +543,7 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
                                      .toStdString());
     // Held until the file is closed: it is being written (removeLeftovers).
     ::flock(fd, LOCK_EX | LOCK_NB);
+    uint64_t sum = 0;
     try {
         writeAll(fd, head.data(), head.size(), temporary);
         const std::string zeros(size_t(1) << 16, '\0');
@@ -539,12 +565,11 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
         m.base = mmap(nullptr, fileBytes, PROT_READ, MAP_SHARED, fd, 0);
         if (m.base == MAP_FAILED)
             throw std::runtime_error("could not read back the search index file");
-        const uint64_t sum = checksum(static_cast<const unsigned char*>(m.base) + kChecked, fileBytes - kChecked);
+        sum = checksum(static_cast<const unsigned char*>(m.base) + kChecked, fileBytes - kChecked);
         if (::pwrite(fd, &sum, sizeof sum, 24) != ssize_t(sizeof sum) || ::fsync(fd) != 0)
             throw std::runtime_error(QStringLiteral("could not write %1: %2")
                                          .arg(temporary, QString::fromLocal8Bit(std::strerror(errno)))
                                          .toStdString());
-        ::close(fd);
     } catch (...) {
         ::close(fd);
         ::unlink(tmpName.constData());
@@ -552,10 +577,16 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
     }
     if (::rename(tmpName.constData(), QFile::encodeName(path).constData()) != 0) {
         const int e = errno;
+        ::close(fd);
         ::unlink(tmpName.constData());
         throw std::runtime_error(
             QStringLiteral("could not put %1 in place: %2").arg(path, QString::fromLocal8Bit(std::strerror(e))).toStdString());
     }
+    // The file as it lies in place (the rename gave it its last change time)
+    // holds what the checksum was worked out over: loaders need not check it
+    // whole again.
+    AcceleratorIndexChecked::recordWritten(path, fd, sum);
+    ::close(fd);
 }
 
 bool AcceleratorIndexFile::makeWritable(const AcceleratorIndex& x, const void* at, size_t bytes)
@@ -612,8 +643,9 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     // it: a mapped page the file no longer has would end the process
     // (SIGBUS), and changed pages would no longer be what the checks below
     // passed. Under a read lease nobody can, so the file is mapped, and
-    // checked by reading it (a search then maps only the pages it reads,
-    // and has only those to unmap at its end). Without one
+    // checked by reading it unless it was checked before as it is (a
+    // search then maps only the pages it reads, and has only those to
+    // unmap at its end). Without one
     // it is read into memory of our own, which stays what was checked; a
     // file that changes while it is read fails those checks.
     const bool leased = takeReadLease(fd);
@@ -642,9 +674,7 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     if (std::memcmp(p, kMagic, 8) != 0 || getAt<uint32_t>(p, 8) != kLayout || getAt<uint32_t>(p, 12) != kByteOrder
         || getAt<uint64_t>(p, 16) != n)
         return std::nullopt;
-    const std::optional<uint64_t> sum =
-        leased ? checksumOfFile(m->leased, kChecked, n - kChecked) : checksum(p + kChecked, n - kChecked);
-    if (!sum || getAt<uint64_t>(p, 24) != *sum)
+    if (!holdsWhatItsChecksumNames(path, p, n, m->leased))
         return std::nullopt;
     const uint32_t count = getAt<uint32_t>(p, 32);
     const uint32_t stampBytes = getAt<uint32_t>(p, 36);

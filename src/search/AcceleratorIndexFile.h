@@ -3,8 +3,7 @@
 // command that runs one search can answer from it without building it: the
 // index's own arrays, each at an aligned place, mapped (or, when the file
 // cannot be leased against rewriting, read into memory in one go) and used
-// where they lie (loading costs a check of the whole file; the arrays are
-// not copied again). The file names
+// where they lie (the arrays are not copied again). The file names
 // the catalog's search stamp it was read at (SQLiteConnection.h); whoever
 // loads it serves it only while the catalog still has that stamp.
 //
@@ -21,7 +20,10 @@
 // file holds no overlay. The file is written whole to a temporary name,
 // flushed to disk, then renamed over the old one, so a reader sees the old
 // file or the new one; a file that is short, of another layout or whose
-// checksum does not match is not loaded.
+// checksum does not match is not loaded. The checksum is worked out over the
+// whole file once for each file written, by its writer or else by its first
+// loader, and recorded beside it (AcceleratorIndexChecked.h); a leased file
+// that is still the one recorded is not read whole again.
 #include "AcceleratorIndex.h"
 
 #include <QByteArray>

@@ -81,7 +81,8 @@ TEST_F(SearchIndexRenewalTest, ScansEndBeforeTheFileIsRenewedAndTwoInARowLeaveOn
     EXPECT_EQ(AcceleratorIndexFile::stampOf(catalog + "/catalog.search-index"), last);
     EXPECT_TRUE(renewers().isEmpty());
     EXPECT_EQ(QDir(catalog).entryList({"catalog.search-index*"}, QDir::Files, QDir::Name),
-              QStringList({"catalog.search-index", "catalog.search-index.changes", "catalog.search-index.lock"}));
+              QStringList({"catalog.search-index", "catalog.search-index.changes", "catalog.search-index.checked",
+                           "catalog.search-index.lock"}));
     EXPECT_FALSE(QFileInfo::exists(catalog + "/catalog.sqlite-wal"));
 }
 
