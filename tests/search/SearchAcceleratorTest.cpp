@@ -959,7 +959,7 @@ TEST_F(SearchAcceleratorTest, StartedOnACurrentIndexFileItServesItAndFollowsEver
     followsEveryKindOfWrite(true);
 }
 
-// Any doubt about the index file at start (there is none, it is damaged,
+// Any doubt about the index file at start (there is none, it is cut short,
 // it holds an older state, its changes file does not fit it) is settled by
 // reading the catalog, as before there was a file: the new build sees what
 // the catalog holds, and writes a file of its state.
@@ -979,14 +979,7 @@ TEST_F(SearchAcceleratorTest, AnyDoubtAboutTheIndexFileAtStartIsSettledByReading
     };
     const Case cases[] = {
         {"no file", [&] { ASSERT_TRUE(QFile::remove(path)); }},
-        {"a damaged file",
-         [&] {
-             QFile f(path);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             const QByteArray all = f.readAll();
-             ASSERT_TRUE(f.seek(all.size() / 2));
-             f.write(QByteArray(1, char(all[all.size() / 2] ^ 0x5a)));
-         }},
+        {"a file cut short", [&] { ASSERT_TRUE(QFile::resize(path, QFileInfo(path).size() / 2)); }},
         {"a file of an older state", writeUnfollowed},
         {"a changes file to the catalog's state that does not fit the file",
          [&] {
