@@ -13,6 +13,7 @@
 #include "AcceleratorIndexFile.h"
 #include "Defaults.h"
 #include "SearchAccelerator.h"
+#include "SearchIndexChanges.h"
 #include "SearchIndexDelta.h"
 #include "SearchQueryBuilder.h"
 #include "WriteTransaction.h"
@@ -445,9 +446,11 @@ protected:
 
     void differential();
     // Phrases and copy filters answered from memory after every kind of
-    // write; `startOnFile`: by an accelerator started on the index file
-    // the first one's build wrote.
-    void followsEveryKindOfWrite(bool startOnFile);
+    // write, by the accelerator whose build wrote the index file, or by
+    // one started on that file later, or on that file and the changes file
+    // a command wrote after a few writes of its own.
+    enum class Start { built, onFile, onChanges };
+    void followsEveryKindOfWrite(Start start);
 };
 
 void SearchAcceleratorTest::differential()
@@ -799,20 +802,32 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
 // stamp's moves the writes told show it holds exactly the catalog's state.
 // A write that was not told breaks that chain: SQL answers until the next
 // build, and is still right.
-void SearchAcceleratorTest::followsEveryKindOfWrite(bool startOnFile)
+void SearchAcceleratorTest::followsEveryKindOfWrite(Start start)
 {
     generate(900);
     exec("UPDATE items SET deleted=1, removed_at=1 WHERE id % 11 = 0");
     insert({fileRecord("Root/holiday report.txt", 321), fileRecord("Root/beach summer.txt", 654),
             fileRecord("Root/lonely walrus.txt", 777)});
     attach();
-    if (startOnFile) {
+    if (start != Start::built) {
         // Started again on the file the first one wrote: it serves that
         // file as it lies, without reading the catalog.
         const QString path = AcceleratorIndexFile::pathBeside(store->url());
         const ino_t written = inodeOf(path);
         fast.reset();
         accel.reset();
+        if (start == Start::onChanges) {
+            // A new copy of a file, and a tag, by a command that keeps the
+            // changes file.
+            cli::SearchIndexChanges changes(*store);
+            insert({fileRecord("Other/holiday report.txt", 321, kOtherDevice)});
+            store->addTag(idOf(QStringLiteral("Root/beach summer.txt")), QStringLiteral("sea otter"));
+            const QByteArray now =
+                store->searchQ().sync([](SQLiteConnection& c) { return CatalogStore::searchStampOn(c); });
+            ASSERT_TRUE(changes.write(now));
+            ASSERT_EQ(servedSearchStamp(store->url()), now);
+            ASSERT_NE(AcceleratorIndexFile::stampOf(path), now);
+        }
         const HiddenTag hidden(*store, idOf(QStringLiteral("Root/lonely walrus.txt")), "narwhal");
         attach();
         EXPECT_EQ(inodeOf(path), written) << "the file was written again";
@@ -947,16 +962,22 @@ void SearchAcceleratorTest::followsEveryKindOfWrite(bool startOnFile)
 
 TEST_F(SearchAcceleratorTest, PhrasesAndCopyFiltersStayAnsweredFromMemoryAfterEveryKindOfWrite)
 {
-    followsEveryKindOfWrite(false);
+    followsEveryKindOfWrite(Start::built);
 }
 
-// Started on the index file a build wrote, while it still holds the
-// catalog's state, the application trusts it as it would have trusted its
-// own build: phrases and copy filters are answered from memory at once,
-// and after every kind of write, with SQL's answers.
+// Started on the index file a build wrote, alone or with the changes file
+// of the writes since, while they hold the catalog's state, the
+// application trusts them as it would have trusted its own build: phrases
+// and copy filters are answered from memory at once, and after every kind
+// of write, with SQL's answers.
 TEST_F(SearchAcceleratorTest, StartedOnACurrentIndexFileItServesItAndFollowsEveryKindOfWrite)
 {
-    followsEveryKindOfWrite(true);
+    followsEveryKindOfWrite(Start::onFile);
+}
+
+TEST_F(SearchAcceleratorTest, StartedOnAnIndexFileAndItsChangesFileItServesThemAndFollowsEveryKindOfWrite)
+{
+    followsEveryKindOfWrite(Start::onChanges);
 }
 
 // Any doubt about the index file at start (there is none, it is cut short,
