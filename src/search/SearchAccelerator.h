@@ -41,10 +41,11 @@
 // path serves. The first build reads neither when the search index file
 // beside the catalog, with its changes file, holds the catalog as it is:
 // it serves that file at once, as a build serves the file it wrote, and
-// trusts its phrases and copy flags as a build's. From construction on it listens to the store's committed
-// writes and re-reads the rows each names before the write call returns,
-// so a search never sees a row the catalog no longer holds. While a build
-// runs, changes are kept and applied to the new index before it serves.
+// trusts its phrases and copy flags as a build's. From construction on it
+// listens to the store's committed writes and re-reads the rows each names
+// before the write call returns, so a search never sees a row the catalog
+// no longer holds. While a build runs, changes are kept and applied to the
+// new index before it serves.
 // With each change it also reads again, in the same snapshot, the copy
 // flags of every item that may share a copy key with a changed one; when
 // the change was the only commit since the state the index held exactly
