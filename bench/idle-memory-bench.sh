@@ -5,9 +5,12 @@
 # of the tree DIR (a first quick scan of it into a fresh home, made once per
 # build): each run copies that home and starts `quillmarsh --headless` on
 # it, the instance's first start after the scan, whose automatic backup runs
-# about 20 s in. Its anonymous memory (RssAnon) and file pages (RssFile) are
-# read every 2 s up to 60 s: printed are the anonymous memory at 60 s and the
-# highest seen (the backup's), with the file pages at 60 s. Then the
+# about 20 s in; the scan's renewer has left the search index file current.
+# Its anonymous memory (RssAnon) and file pages (RssFile) are read every
+# 0.2 s up to 60 s: printed are the anonymous memory at 60 s and the
+# highest seen, with the file pages at 60 s, the seconds until it maps the
+# index file (its searches answer from memory from then on, SQL's before)
+# and its CPU seconds in those 60 s. Then the
 # `backup` command on a fresh copy: its seconds, peak RSS and highest
 # anonymous memory (read every 0.1 s). With --old the builds alternate run
 # by run, each from a copy of its own scan, and each figure's median is
@@ -43,6 +46,9 @@ home() {
 fresh() { rm -rf "$work/run"; cp -a "$work/scanned-$(tag "$1")" "$work/run"; sync; home run; }
 field() { awk -v k="$1:" '$1 == k { print $2 }' "/proc/$2/status" 2>/dev/null; }
 load() { uptime | sed 's/.*load average: //'; }
+# User and system CPU seconds of process $1 so far.
+cpu() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.2f", ($12 + $13) / hz }' "/proc/$1/stat"; }
+index="Quillmarsh/catalog.search-index"
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 builds=("$qm" ${old:+"$old"})
@@ -60,18 +66,24 @@ for r in $(seq 1 "$runs"); do
   for b in "${builds[@]}"; do
     t=$(tag "$b")
     fresh "$b"
+    start=$(date +%s%N)
     "$b" --headless >/dev/null 2>&1 &
-    pid=$!; high=0
-    for s in $(seq 0 2 60); do
+    pid=$!; high=0; ready=""
+    while now=$(date +%s%N); [ "$now" -lt $((start + 60000000000)) ]; do
       a=$(field RssAnon $pid); [ -n "$a" ] && [ "$a" -gt "$high" ] && high=$a
-      [ "$s" -lt 60 ] && sleep 2
+      if [ -z "$ready" ] && grep -q "$XDG_DATA_HOME/$index\$" "/proc/$pid/maps" 2>/dev/null; then
+        ready=$(awk -v a="$start" -v b="$now" 'BEGIN { printf "%.2f", (b - a) / 1e9 }')
+      fi
+      sleep 0.2
     done
-    anon=$(field RssAnon $pid); file=$(field RssFile $pid)
+    anon=$(field RssAnon $pid); file=$(field RssFile $pid); used=$(cpu $pid)
     kill "$pid"; wait "$pid" 2>/dev/null
     printf '  run %d %s  idle at 60 s: anonymous %6.1f MB, file pages %6.1f MB; highest anonymous %6.1f MB  (load %s)\n' \
       "$r" "$t" "$(awk "BEGIN { print $anon / 1024 }")" "$(awk "BEGIN { print $file / 1024 }")" \
       "$(awk "BEGIN { print $high / 1024 }")" "$(load)"
+    printf '  run %d %s  searches from memory after %s s; CPU in the first 60 s %6.2f s\n' "$r" "$t" "${ready:-never}" "$used"
     note idle "$t" "$anon"; note idlefile "$t" "$file"; note idlehigh "$t" "$high"
+    note ready "$t" "${ready:-60}"; note cpu "$t" "$used"
 
     fresh "$b"
     start=$(date +%s%N)
@@ -93,7 +105,8 @@ done
 
 echo "== medians of $runs runs"
 for k in "idle|idle at 60 s, anonymous (KB)" "idlefile|idle at 60 s, file pages (KB)" \
-         "idlehigh|highest anonymous of the instance (KB)" "backupsecs|backup command (s)" \
+         "idlehigh|highest anonymous of the instance (KB)" "ready|searches from memory after (s)" \
+         "cpu|CPU seconds in the first 60 s" "backupsecs|backup command (s)" \
          "backuppeak|backup command, peak RSS (KB)" "backupanon|backup command, highest anonymous (KB)"; do
   key=${k%%|*}; name=${k#*|}
   n=$(tr ' ' '\n' <<<"${figures[$key|new]}" | grep . | median)

@@ -404,7 +404,9 @@ void SearchAccelerator::startBuildingLocked()
     building_ = true;
     status_.building = true;
     pending_.clear();
-    builder_ = std::thread([this] { build(); });
+    const bool first = !builtBefore_;
+    builtBefore_ = true;
+    builder_ = std::thread([this, first] { build(first); });
 }
 
 bool SearchAccelerator::waitForBuild(int milliseconds) const
@@ -474,6 +476,27 @@ std::unique_ptr<AcceleratorIndex> readSnapshot(const QString& catalogPath, const
     return builder.finish();
 }
 
+// The search index file beside `catalogPath`, with its changes file put
+// in, mapped to be served, when together they hold the catalog state the
+// catalog has now, and `stamp` set to that state's; else nothing. The
+// stamp is read before the file, as a build reads it before the rows: a
+// commit after it is one the changes told since will bring in.
+std::unique_ptr<AcceleratorIndex> readCurrentFile(const QString& catalogPath, QByteArray& stamp)
+{
+    QByteArray now;
+    {
+        SQLiteConnection c(catalogPath, true);
+        now = CatalogStore::searchStampOn(c);
+    }
+    // The headers alone: a file of another state is not read whole.
+    if (now.isEmpty() || servedSearchStamp(catalogPath) != now)
+        return nullptr;
+    std::unique_ptr<AcceleratorIndex> index = loadSearchIndexAt(catalogPath, now, true);
+    if (index)
+        stamp = now;
+    return index;
+}
+
 } // namespace
 
 QByteArray SearchAccelerator::writeFile(const QString& catalogPath)
@@ -486,21 +509,33 @@ QByteArray SearchAccelerator::writeFile(const QString& catalogPath)
     return stamp;
 }
 
-void SearchAccelerator::build()
+void SearchAccelerator::build(bool first)
 {
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<AcceleratorIndex> fresh;
     QString error;
     QByteArray stamp;
+    bool served = false;
+    if (first) {
+        // Any doubt about the file (none, damaged, of another state, not
+        // loaded) is settled by reading the catalog.
+        try {
+            fresh = readCurrentFile(store_.url(), stamp);
+            served = fresh != nullptr;
+        } catch (const std::exception& e) {
+            qCDebug(lcAccelerator) << "the search index file was not served:" << e.what();
+        }
+    }
     try {
-        fresh = readSnapshot(store_.url(), stopping_, stamp);
+        if (!fresh)
+            fresh = readSnapshot(store_.url(), stopping_, stamp);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
     // The file gets the index as the snapshot gave it, before the changes
     // made meanwhile go in; a file that cannot be written leaves the old one,
     // which its stamp keeps from serving.
-    if (fresh && writesFile_ && !stamp.isEmpty() && !stopping_) {
+    if (fresh && !served && writesFile_ && !stamp.isEmpty() && !stopping_) {
         try {
             const QString path = AcceleratorIndexFile::pathBeside(store_.url());
             AcceleratorIndexFile::save(*fresh, stamp, path);

@@ -38,10 +38,14 @@
 // (the application); one-shot commands never make one, since building costs
 // more than the one search they run. startBuilding() reads items and
 // items_fts on a thread of its own; until the first build is done the SQL
-// path serves. From construction on it listens to the store's committed
-// writes and re-reads the rows each names before the write call returns,
-// so a search never sees a row the catalog no longer holds. While a build
-// runs, changes are kept and applied to the new index before it serves.
+// path serves. The first build reads neither when the search index file
+// beside the catalog, with its changes file, holds the catalog as it is:
+// it serves that file at once, as a build serves the file it wrote, and
+// trusts its phrases and copy flags as a build's. From construction on it
+// listens to the store's committed writes and re-reads the rows each names
+// before the write call returns, so a search never sees a row the catalog
+// no longer holds. While a build runs, changes are kept and applied to the
+// new index before it serves.
 // With each change it also reads again, in the same snapshot, the copy
 // flags of every item that may share a copy key with a changed one; when
 // the change was the only commit since the state the index held exactly
@@ -236,7 +240,9 @@ private:
     bool enabled() const;
     void onChange(const CatalogChange& change);
     void startBuildingLocked();
-    void build();
+    // `first`: the first build since construction, which serves a current
+    // index file instead of reading the catalog.
+    void build(bool first);
 
     CatalogStore& store_;
     Defaults* defaults_;
@@ -257,6 +263,7 @@ private:
     mutable std::mutex queryTokenizerLock_;
     std::atomic<bool> stopping_{false};
     bool building_ = false;          // guarded by changeLock_
+    bool builtBefore_ = false;       // guarded by changeLock_: a build was started
     QList<CatalogChange> pending_;   // guarded by changeLock_: changes seen while building
     Status status_;                  // guarded by changeLock_
     mutable std::condition_variable_any buildDone_;

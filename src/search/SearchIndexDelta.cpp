@@ -135,12 +135,13 @@ QByteArray servedSearchStamp(const QString& catalogPath)
     return stamps && stamps->first == base ? stamps->second : base;
 }
 
-std::unique_ptr<AcceleratorIndex> loadSearchIndexAt(const QString& catalogPath, const QByteArray& stamp)
+std::unique_ptr<AcceleratorIndex> loadSearchIndexAt(const QString& catalogPath, const QByteArray& stamp, bool served)
 {
-    if (std::unique_ptr<AcceleratorIndex> early = SearchIndexPreload::take(catalogPath, stamp))
-        return early;
+    if (!served)
+        if (std::unique_ptr<AcceleratorIndex> early = SearchIndexPreload::take(catalogPath, stamp))
+            return early;
     std::optional<AcceleratorIndexFile::Loaded> loaded =
-        AcceleratorIndexFile::load(AcceleratorIndexFile::pathBeside(catalogPath));
+        AcceleratorIndexFile::load(AcceleratorIndexFile::pathBeside(catalogPath), served);
     if (!loaded || stamp.isEmpty())
         return nullptr;
     if (loaded->stamp == stamp)

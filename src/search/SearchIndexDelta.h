@@ -56,7 +56,10 @@ struct SearchIndexDelta {
 QByteArray servedSearchStamp(const QString& catalogPath);
 
 // The index file beside `catalogPath` with its changes file put in, when
-// together they hold the catalog state of `stamp`; else nothing.
-std::unique_ptr<AcceleratorIndex> loadSearchIndexAt(const QString& catalogPath, const QByteArray& stamp);
+// together they hold the catalog state of `stamp`; else nothing. `served`:
+// loaded to be kept for long (AcceleratorIndexFile::load), never the one a
+// preload read.
+std::unique_ptr<AcceleratorIndex> loadSearchIndexAt(const QString& catalogPath, const QByteArray& stamp,
+                                                    bool served = false);
 
 } // namespace qm

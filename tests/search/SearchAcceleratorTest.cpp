@@ -13,6 +13,8 @@
 #include "AcceleratorIndexFile.h"
 #include "Defaults.h"
 #include "SearchAccelerator.h"
+#include "SearchIndexChanges.h"
+#include "SearchIndexDelta.h"
 #include "SearchQueryBuilder.h"
 #include "WriteTransaction.h"
 
@@ -24,6 +26,8 @@
 
 #include <functional>
 #include <random>
+
+#include <sys/stat.h>
 
 namespace qm {
 namespace {
@@ -44,6 +48,48 @@ QList<int64_t> idsOf(const QList<CatalogRow>& rows)
         out.append(r.id);
     return out;
 }
+
+// The lines of this process's memory map that map `path`: the file as it
+// is, or an older one renamed over ("(deleted)").
+QStringList mapsOf(const QString& path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (line.contains(QFile::encodeName(path)))
+            out << QString::fromUtf8(line);
+    return out;
+}
+
+// The inode `path` names (0 without a file): a file written again is
+// renamed into place, under a new one.
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A tag given to an item's full-text row behind the store's writer, so the
+// search stamp stays and nobody is told: an index that read the catalog
+// since finds it, one that serves an older file does not. Taken off again
+// at the end of the scope.
+class HiddenTag {
+public:
+    HiddenTag(CatalogStore& store, int64_t id, const char* tag) : raw_(store.url()), id_(id)
+    {
+        raw_.query(QStringLiteral("SELECT tags FROM items_fts WHERE rowid=?"), {id},
+                   [&](SQLiteConnection::Statement& r) { tags_ = r.text(0); });
+        raw_.run(QStringLiteral("UPDATE items_fts SET tags=? WHERE rowid=?"), {QString::fromLatin1(tag), id});
+    }
+    ~HiddenTag() { raw_.run(QStringLiteral("UPDATE items_fts SET tags=? WHERE rowid=?"), {tags_, id_}); }
+
+private:
+    SQLiteConnection raw_;
+    int64_t id_;
+    QString tags_;
+};
 
 class SearchAcceleratorTest : public ::testing::Test, public SearchFixture {
 protected:
@@ -399,6 +445,12 @@ protected:
     }
 
     void differential();
+    // Phrases and copy filters answered from memory after every kind of
+    // write, by the accelerator whose build wrote the index file, or by
+    // one started on that file later, or on that file and the changes file
+    // a command wrote after a few writes of its own.
+    enum class Start { built, onFile, onChanges };
+    void followsEveryKindOfWrite(Start start);
 };
 
 void SearchAcceleratorTest::differential()
@@ -750,13 +802,39 @@ TEST_F(SearchAcceleratorTest, ShapesItDoesNotKnowRunAsSQLAndKnownOnesDoNot)
 // stamp's moves the writes told show it holds exactly the catalog's state.
 // A write that was not told breaks that chain: SQL answers until the next
 // build, and is still right.
-TEST_F(SearchAcceleratorTest, PhrasesAndCopyFiltersStayAnsweredFromMemoryAfterEveryKindOfWrite)
+void SearchAcceleratorTest::followsEveryKindOfWrite(Start start)
 {
     generate(900);
     exec("UPDATE items SET deleted=1, removed_at=1 WHERE id % 11 = 0");
     insert({fileRecord("Root/holiday report.txt", 321), fileRecord("Root/beach summer.txt", 654),
             fileRecord("Root/lonely walrus.txt", 777)});
     attach();
+    if (start != Start::built) {
+        // Started again on the file the first one wrote: it serves that
+        // file as it lies, without reading the catalog.
+        const QString path = AcceleratorIndexFile::pathBeside(store->url());
+        const ino_t written = inodeOf(path);
+        fast.reset();
+        accel.reset();
+        if (start == Start::onChanges) {
+            // A new copy of a file, and a tag, by a command that keeps the
+            // changes file.
+            cli::SearchIndexChanges changes(*store);
+            insert({fileRecord("Other/holiday report.txt", 321, kOtherDevice)});
+            store->addTag(idOf(QStringLiteral("Root/beach summer.txt")), QStringLiteral("sea otter"));
+            const QByteArray now =
+                store->searchQ().sync([](SQLiteConnection& c) { return CatalogStore::searchStampOn(c); });
+            ASSERT_TRUE(changes.write(now));
+            ASSERT_EQ(servedSearchStamp(store->url()), now);
+            ASSERT_NE(AcceleratorIndexFile::stampOf(path), now);
+        }
+        const HiddenTag hidden(*store, idOf(QStringLiteral("Root/lonely walrus.txt")), "narwhal");
+        attach();
+        EXPECT_EQ(inodeOf(path), written) << "the file was written again";
+        EXPECT_FALSE(mapsOf(path).isEmpty()) << "the index is not the file's";
+        EXPECT_EQ(fast->search(request(QStringLiteral("narwhal")), 10, 0).total, 0) << "the catalog was read";
+        EXPECT_EQ(search->search(request(QStringLiteral("narwhal")), 10, 0).total, 1);
+    }
     StatementLog log(*store);
     const QString copyCheck = QStringLiteral("j.device_id <> i.device_id");
     // Who answered the searches since the last call: true when SQL did.
@@ -880,6 +958,80 @@ TEST_F(SearchAcceleratorTest, PhrasesAndCopyFiltersStayAnsweredFromMemoryAfterEv
     ASSERT_TRUE(accel->waitForBuild(20'000));
     answeredFromMemory(true);
     EXPECT_EQ(accel->status().error, QString());
+}
+
+TEST_F(SearchAcceleratorTest, PhrasesAndCopyFiltersStayAnsweredFromMemoryAfterEveryKindOfWrite)
+{
+    followsEveryKindOfWrite(Start::built);
+}
+
+// Started on the index file a build wrote, alone or with the changes file
+// of the writes since, while they hold the catalog's state, the
+// application trusts them as it would have trusted its own build: phrases
+// and copy filters are answered from memory at once, and after every kind
+// of write, with SQL's answers.
+TEST_F(SearchAcceleratorTest, StartedOnACurrentIndexFileItServesItAndFollowsEveryKindOfWrite)
+{
+    followsEveryKindOfWrite(Start::onFile);
+}
+
+TEST_F(SearchAcceleratorTest, StartedOnAnIndexFileAndItsChangesFileItServesThemAndFollowsEveryKindOfWrite)
+{
+    followsEveryKindOfWrite(Start::onChanges);
+}
+
+// Any doubt about the index file at start (there is none, it is cut short,
+// it holds an older state, its changes file does not fit it) is settled by
+// reading the catalog, as before there was a file: the new build sees what
+// the catalog holds, and writes a file of its state.
+TEST_F(SearchAcceleratorTest, AnyDoubtAboutTheIndexFileAtStartIsSettledByReadingTheCatalog)
+{
+    generate(300);
+    const QString path = AcceleratorIndexFile::pathBeside(store->url());
+    const QString changes = SearchIndexDelta::pathBeside(store->url());
+    insert({fileRecord("Root/holiday")});
+    const int64_t tagged = idOf(QStringLiteral("Root/holiday"));
+    auto stampNow = [&] { return store->searchQ().sync([](SQLiteConnection& c) { return CatalogStore::searchStampOn(c); }); };
+    // A write while no application follows the catalog.
+    auto writeUnfollowed = [&] { store->addTag(tagged, QStringLiteral("zebrafish")); };
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"no file", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+        {"a file cut short", [&] { ASSERT_TRUE(QFile::resize(path, QFileInfo(path).size() / 2)); }},
+        {"a file of an older state", writeUnfollowed},
+        {"a changes file to the catalog's state that does not fit the file",
+         [&] {
+             writeUnfollowed();
+             SearchIndexDelta delta;
+             delta.base = AcceleratorIndexFile::stampOf(path);
+             delta.to = stampNow();
+             delta.difference = QByteArray("not a difference of this file");
+             delta.save(changes);
+             ASSERT_EQ(servedSearchStamp(store->url()), stampNow());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fast.reset();
+        accel.reset();
+        attach();
+        fast.reset();
+        accel.reset();
+        ASSERT_EQ(AcceleratorIndexFile::stampOf(path), stampNow());
+        c.spoil();
+        const HiddenTag hidden(*store, tagged, "narwhal");
+        attach();
+        EXPECT_EQ(fast->search(request(QStringLiteral("narwhal")), 10, 0).total, 1) << "the catalog was not read";
+        EXPECT_EQ(AcceleratorIndexFile::stampOf(path), stampNow());
+        compareMany(10);
+        compareCopies();
+        QFile::remove(changes);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 // The index file the build writes beside the catalog, loaded as a command
@@ -1030,20 +1182,6 @@ TEST_F(SearchAcceleratorTest, TheApplicationRenewsTheIndexFileAfterChanges)
     EXPECT_EQ(idsOf(s.search(request(QStringLiteral("narwhal")), 10, 0).rows),
               QList<int64_t>{idOf(QStringLiteral("Root/narwhal.txt"))});
     EXPECT_TRUE(fromFile->isReady());
-}
-
-// The lines of this process's memory map that map `path`: the file as it
-// is, or an older one renamed over ("(deleted)").
-QStringList mapsOf(const QString& path)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QByteArray& line : maps.readAll().split('\n'))
-        if (line.contains(QFile::encodeName(path)))
-            out << QString::fromUtf8(line);
-    return out;
 }
 
 // After each build the application serves the index file it has just
