@@ -589,6 +589,14 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
     ::close(fd);
 }
 
+void AcceleratorIndexFile::serve(const AcceleratorIndex& x)
+{
+    // The mapping was made here, writable; the index only keeps it alive.
+    auto* m = const_cast<Mapping*>(static_cast<const Mapping*>(x.mapping_.get()));
+    if (m && m->leased >= 0 && !m->watch.joinable())
+        m->watch = std::thread(keepOnBreak, std::ref(*m));
+}
+
 bool AcceleratorIndexFile::makeWritable(const AcceleratorIndex& x, const void* at, size_t bytes)
 {
     const auto* m = static_cast<const Mapping*>(x.mapping_.get());
@@ -817,9 +825,9 @@ std::optional<AcceleratorIndexFile::Loaded> AcceleratorIndexFile::load(const QSt
     }
     x->totalRows_ = getAt<int64_t>(p, 40);
     x->totalTokens_ = getAt<int64_t>(p, 48);
-    if (served && m->leased >= 0)
-        m->watch = std::thread(keepOnBreak, std::ref(*m));
     x->mapping_ = m;
+    if (served)
+        serve(*x);
     Loaded out;
     out.stamp = QByteArray(reinterpret_cast<const char*>(p + 56), int(stampBytes));
     out.index = std::move(x);

@@ -60,6 +60,10 @@ public:
     // open the file to write, the mapped pages become the process's own
     // copies first, so the index stays whole and the writer waits little.
     static std::optional<Loaded> load(const QString& path, bool served = false);
+    // Serves a loaded index for long from now on, as load(path, true) does:
+    // once nothing writes into its pages any more, since the copy made when
+    // the lease breaks is read-only.
+    static void serve(const AcceleratorIndex& index);
 
     // Lets the pages of a loaded index's file that hold the `bytes` at `at`
     // be written: the mapping is private, so a page written becomes the

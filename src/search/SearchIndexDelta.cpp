@@ -140,18 +140,23 @@ std::unique_ptr<AcceleratorIndex> loadSearchIndexAt(const QString& catalogPath, 
     if (!served)
         if (std::unique_ptr<AcceleratorIndex> early = SearchIndexPreload::take(catalogPath, stamp))
             return early;
+    // Served only once the changes are in: they are written into the
+    // mapping's pages, which the lease's watcher may swap for a copy.
     std::optional<AcceleratorIndexFile::Loaded> loaded =
-        AcceleratorIndexFile::load(AcceleratorIndexFile::pathBeside(catalogPath), served);
+        AcceleratorIndexFile::load(AcceleratorIndexFile::pathBeside(catalogPath));
     if (!loaded || stamp.isEmpty())
         return nullptr;
-    if (loaded->stamp == stamp)
-        return std::move(loaded->index);
-    const std::optional<SearchIndexDelta> delta = SearchIndexDelta::load(SearchIndexDelta::pathBeside(catalogPath));
-    if (!delta || delta->base != loaded->stamp || delta->to != stamp)
-        return nullptr;
-    if (!AcceleratorIndexSegment::apply(
-            std::string_view(delta->difference.constData(), size_t(delta->difference.size())), *loaded->index))
-        return nullptr;
+    if (loaded->stamp != stamp) {
+        const std::optional<SearchIndexDelta> delta =
+            SearchIndexDelta::load(SearchIndexDelta::pathBeside(catalogPath));
+        if (!delta || delta->base != loaded->stamp || delta->to != stamp)
+            return nullptr;
+        if (!AcceleratorIndexSegment::apply(
+                std::string_view(delta->difference.constData(), size_t(delta->difference.size())), *loaded->index))
+            return nullptr;
+    }
+    if (served)
+        AcceleratorIndexFile::serve(*loaded->index);
     return std::move(loaded->index);
 }
 

@@ -93,6 +93,9 @@ TEST_F(InstanceIndexTest, TheInstanceServesTheIndexFileItWroteAndOutlivesItsRewr
         writeFile(tree.file(name), QByteArray("x"));
     const CommandResult scanned = runQuillmarsh(home.path(), {"scan", tree.path(), "--profile", "quick"}, env);
     ASSERT_EQ(scanned.code, 0) << scanned.err.toStdString();
+    // The scan's renewer would otherwise rename a file of its own over the
+    // one the instance maps, leaving it a mapping of a name that is gone.
+    ASSERT_TRUE(waitForSearchIndex(catalog()));
 
     auto app = startQuillmarsh(home.path(), {"--headless"}, env);
     ASSERT_TRUE(waitUntil([&] { return instanceOnBus(); }, 15000)) << app->readAllStandardError().toStdString();
