@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -12,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace qm::AcceleratorIndexChecked {
@@ -19,11 +22,47 @@ namespace qm::AcceleratorIndexChecked {
 namespace {
 
 // Layout: magic, layout version, four bytes of zeros, then the identity's
-// six fields in their order, each eight bytes in the machine's order.
+// eight numbers in their order, each eight bytes in the machine's order.
 constexpr char kMagic[8] = {'Q', 'M', 'S', 'R', 'C', 'H', 'O', 'K'};
-constexpr uint32_t kLayout = 1;
+constexpr uint32_t kLayout = 2;
 constexpr size_t kFields = 16;
-constexpr size_t kBytes = kFields + 6 * 8;
+constexpr size_t kBytes = kFields + 8 * 8;
+
+// Local file systems with change times of their own to the nanosecond.
+constexpr uint64_t kTrustedFileSystems[] = {
+    0xEF53,     // ext2, ext3, ext4
+    0x58465342, // xfs
+    0x9123683E, // btrfs
+    0x01021994, // tmpfs
+    0xF2F52010, // f2fs
+    0xCA451A4E, // bcachefs
+};
+
+bool keepsIdentity(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    return std::find(std::begin(kTrustedFileSystems), std::end(kTrustedFileSystems), uint64_t(fs.f_type))
+           != std::end(kTrustedFileSystems);
+}
+
+// The system's boot id, as two numbers; nothing when it cannot be read.
+std::optional<std::array<uint64_t, 2>> bootID()
+{
+    static const std::optional<std::array<uint64_t, 2>> id = []() -> std::optional<std::array<uint64_t, 2>> {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray hex = file.readAll().trimmed().replace('-', QByteArray());
+        bool high = false, low = false;
+        const std::array<uint64_t, 2> out = {hex.left(16).toULongLong(&high, 16), hex.mid(16).toULongLong(&low, 16)};
+        if (hex.size() != 32 || !high || !low)
+            return std::nullopt;
+        return out;
+    }();
+    return id;
+}
 
 // The longest tick of the clock the system dates changes by (100 a second).
 constexpr int64_t kTickNs = 10'000'000;
@@ -46,8 +85,8 @@ QByteArray bytesOf(const Identity& file)
     char* p = out.data();
     std::memcpy(p, kMagic, 8);
     std::memcpy(p + 8, &kLayout, 4);
-    const uint64_t fields[6] = {file.device,           file.inode,           file.bytes,
-                                uint64_t(file.writtenNs), uint64_t(file.changedNs), file.checksum};
+    const uint64_t fields[8] = {file.device,    file.inode,        file.bytes,  uint64_t(file.writtenNs),
+                                uint64_t(file.changedNs), file.checksum, file.boot[0], file.boot[1]};
     std::memcpy(p + kFields, fields, sizeof fields);
     return out;
 }
@@ -57,10 +96,12 @@ QByteArray bytesOf(const Identity& file)
 std::optional<Identity> identityOf(int fd, uint64_t checksum)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    const std::optional<std::array<uint64_t, 2>> boot = bootID();
+    if (!boot || !keepsIdentity(fd) || ::fstat(fd, &st) != 0)
         return std::nullopt;
-    return Identity{uint64_t(st.st_dev), uint64_t(st.st_ino),      uint64_t(st.st_size),
-                    nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), checksum};
+    return Identity{uint64_t(st.st_dev),     uint64_t(st.st_ino),     uint64_t(st.st_size),
+                    nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), checksum,
+                    {(*boot)[0], (*boot)[1]}};
 }
 
 QString pathBeside(const QString& indexPath)

@@ -17,6 +17,12 @@
 // A record that is missing, cut short, of another layout or that names
 // another file is no record of this one.
 //
+// Pages of a file can go bad under an unchanged identity (a failing disk):
+// a record holds for one boot of the system, so that each boot checks the
+// file whole once. And only on the local file systems that keep a change
+// time of their own to the nanosecond: on others (a memory card's FAT, a
+// network share dated by its server's clock) every load checks it whole.
+//
 // A change is given the time of the system clock's last tick, so one made
 // within the same tick as the file's last change may leave its change time
 // as it was: a file is recorded only once the clock has passed its change
@@ -35,11 +41,12 @@ struct Identity {
     int64_t writtenNs = 0; // the file's mtime
     int64_t changedNs = 0; // its ctime
     uint64_t checksum = 0; // the one its header names
+    uint64_t boot[2] = {0, 0}; // the system's boot it was seen in
     bool operator==(const Identity&) const = default;
 };
 
 // The open file `fd`, whose header names `checksum`; nothing when the
-// system cannot say.
+// system cannot say, or its file system is not one whose identity holds.
 std::optional<Identity> identityOf(int fd, uint64_t checksum);
 
 // The record's path for the index file at `indexPath`.

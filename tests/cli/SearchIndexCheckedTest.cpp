@@ -18,7 +18,9 @@
 #include <QFile>
 
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,8 +78,8 @@ protected:
     }
 
     // Writes `bytes` at `at` of the file in place (same inode, same size),
-    // and dates its last write a second after the one it had.
-    void writeInPlace(qsizetype at, const QByteArray& bytes) const
+    // and dates its last write `later` seconds after the one it had.
+    void writeInPlace(qsizetype at, const QByteArray& bytes, int later = 1) const
     {
         const QByteArray native = QFile::encodeName(indexPath);
         struct stat before {};
@@ -86,7 +88,7 @@ protected:
         ASSERT_GE(fd, 0);
         EXPECT_EQ(::pwrite(fd, bytes.constData(), size_t(bytes.size()), off_t(at)), ssize_t(bytes.size()));
         struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
-        times[1].tv_sec += 1;
+        times[1].tv_sec += later;
         EXPECT_EQ(::futimens(fd, times), 0);
         ::close(fd);
     }
@@ -132,6 +134,13 @@ TEST_F(SearchIndexCheckedTest, AFileChangedSinceItsRecordIsCheckedWholeAndNotSer
     const Case cases[] = {
         {"nothing changed", [] {}, true},
         {"a byte of a name flipped in place, written later", [&] { flipInPlace(); }, false},
+        // Only the change time, which no program can set, tells this one.
+        {"a byte of a name flipped in place, its write time put back as it was",
+         [&] {
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             writeInPlace(nameAt, QByteArray(1, char(good[nameAt] ^ 0x20)), 0);
+         },
+         false},
         {"a copy with that byte flipped renamed into place, with the recorded file's times",
          [&] {
              QByteArray bytes = good;
@@ -153,6 +162,7 @@ TEST_F(SearchIndexCheckedTest, AFileChangedSinceItsRecordIsCheckedWholeAndNotSer
         {"recorded with another write time", recordedOff([](Identity& i) { ++i.writtenNs; }), false},
         {"recorded with another change time", recordedOff([](Identity& i) { ++i.changedNs; }), false},
         {"recorded with another checksum", recordedOff([](Identity& i) { ++i.checksum; }), false},
+        {"recorded in another boot of the system", recordedOff([](Identity& i) { ++i.boot[1]; }), false},
         // No lease while another program holds the file open to write: the
         // file is read whole into memory of the search's own and checked.
         {"a byte flipped in place, recorded as it lies, open to write elsewhere",
