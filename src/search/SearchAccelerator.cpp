@@ -1,6 +1,7 @@
 #include "SearchAccelerator.h"
 
 #include "AcceleratorChanges.h"
+#include "AcceleratorCutAhead.h"
 #include "AcceleratorIndexFile.h"
 #include "AcceleratorIndexServed.h"
 #include "AcceleratorStampChain.h"
@@ -77,11 +78,17 @@ AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
     return d;
 }
 
+// The six full-text columns of the row at hand.
+void readText(SQLiteConnection::Statement& fts, QByteArray (&columns)[6])
+{
+    for (int c = 0; c < 6; ++c)
+        columns[c] = fts.blob(c + 1);
+}
+
 void addText(SQLiteConnection::Statement& fts, const FullTextTokenizer& tokenizer, AcceleratorIndex::Document& d)
 {
     QByteArray columns[6];
-    for (int c = 0; c < 6; ++c)
-        columns[c] = fts.blob(c + 1);
+    readText(fts, columns);
     d.hasText = true;
     AcceleratorIndex::tokenize(tokenizer, columns, d);
 }
@@ -437,6 +444,7 @@ std::unique_ptr<AcceleratorIndex> readSnapshot(const QString& catalogPath, const
     SQLiteConnection c(catalogPath, true);
     const FullTextTokenizer tokenizer(c);
     AcceleratorIndex::Builder builder;
+    AcceleratorCutAhead rows(tokenizer, builder);
     inReadTransaction(c, [&] {
         // Read first, so the snapshot the rows come from is the one it names.
         stamp = CatalogStore::searchStampOn(c);
@@ -456,21 +464,22 @@ std::unique_ptr<AcceleratorIndex> readSnapshot(const QString& catalogPath, const
             if (id > int64_t(UINT32_MAX) || id <= lastID)
                 throw std::runtime_error("item ids beyond what the accelerator holds");
             lastID = id;
-            AcceleratorIndex::Document d;
-            d.id = id;
+            AcceleratorCutAhead::Row& row = rows.next();
+            row.doc.id = id;
             if (itemID == id) {
-                d = documentOf(*items);
+                row.doc = documentOf(*items);
                 moreItems = detail::isRow(items->step());
             }
             if (textID == id) {
-                addText(*fts, tokenizer, d);
+                readText(*fts, row.text);
+                row.doc.hasText = true;
                 moreText = detail::isRow(fts->step());
             }
-            builder.add(d);
         }
         items->reset();
         fts->reset();
     });
+    rows.finish();
     return builder.finish();
 }
 
