@@ -26,7 +26,12 @@ AcceleratorCutAhead::Row& AcceleratorCutAhead::next()
     if (filled_ == reading_.size())
         handOn();
     Row& row = reading_[filled_++];
+    // The terms' list is kept for the next ones cut into it: freed here, it
+    // was memory of the other thread's, which costs a lock to give back.
+    std::vector<std::pair<std::string, uint32_t>> terms = std::move(row.doc.terms);
+    terms.clear();
     row.doc = AcceleratorIndex::Document();
+    row.doc.terms = std::move(terms);
     return row;
 }
 

@@ -48,9 +48,9 @@ constexpr size_t kOverlayFloor = 50'000;
 const QString kItemColumns =
     QStringLiteral("id,name,path,deleted,is_dir,size,modified,kind,ext,device_id,hash,in_archive");
 
-AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
+// The items row at hand into `d`, whose text and terms stay as they are.
+void readItem(SQLiteConnection::Statement& items, AcceleratorIndex::Document& d)
 {
-    AcceleratorIndex::Document d;
     // The copy condition compares these as the types the table declares;
     // a row holding anything else leaves the question to SQL. (Asked
     // before any value is read, which may convert it.)
@@ -66,15 +66,21 @@ AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
     d.deleted = items.int64(3) != 0;
     d.isDir = items.int64(4) != 0;
     d.size = items.int64(5);
-    if (!items.isNull(6))
-        d.modified = items.real(6);
+    d.modified = items.isNull(6) ? std::nullopt : std::optional<double>(items.real(6));
     d.kind = items.blob(7).toStdString();
     d.ext = items.blob(8).toStdString();
     d.device = items.blob(9).toStdString();
     d.copy.name = items.blob(1).toStdString();
+    d.copy.hash.reset();
     if (!items.isNull(10))
         d.copy.hash = items.blob(10).toStdString();
     d.copy.inArchive = items.int64(11) != 0;
+}
+
+AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
+{
+    AcceleratorIndex::Document d;
+    readItem(items, d);
     return d;
 }
 
@@ -467,7 +473,7 @@ std::unique_ptr<AcceleratorIndex> readSnapshot(const QString& catalogPath, const
             AcceleratorCutAhead::Row& row = rows.next();
             row.doc.id = id;
             if (itemID == id) {
-                row.doc = documentOf(*items);
+                readItem(*items, row.doc);
                 moreItems = detail::isRow(items->step());
             }
             if (textID == id) {
