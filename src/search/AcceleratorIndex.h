@@ -119,19 +119,19 @@ public:
     private:
         // One item under one key of the copy condition: a fingerprint, or a
         // size and an exact name. A provider is a row that counts as the
-        // copy of another; a candidate one that may have a copy. The key's
-        // bytes (the fingerprint, or the name: the size is the item's own)
-        // sit in copyKeys_ after their varint length.
+        // copy of another; a candidate one that may have a copy. The size is
+        // the item's own; the bytes are its name as the names' buffer holds
+        // it when that is the name byte for byte, else in copyKeys_ after
+        // their varint length (a fingerprint packed, see the .cpp).
         struct CopyEntry {
-            uint64_t hash; // of the whole key
-            uint64_t key;  // offset into copyKeys_ << 3 | by name << 2 | roles
+            uint64_t hash;   // of the whole key, the low bits kByName, kInNames and the roles
             uint32_t doc;
-            uint32_t device; // code of the device
+            uint32_t stored; // the key's number in keyAt_, unless kInNames
         };
-        static constexpr uint8_t kProvider = 1, kCandidate = 2;
+        static constexpr uint8_t kProvider = 1, kCandidate = 2, kInNames = 4, kByName = 8;
         void addCopyEntries(const Document& doc, uint32_t ord);
-        void addCopyEntry(uint64_t hash, bool byName, std::string_view bytes, uint32_t doc, uint32_t device,
-                          uint8_t roles);
+        void addCopyEntry(uint64_t hash, uint8_t bits, std::string_view bytes, uint32_t doc);
+        std::string_view copyKeyOf(const CopyEntry& e) const;
         bool sameCopyKey(const CopyEntry& a, const CopyEntry& b) const;
         bool copyKeyBefore(const CopyEntry& a, const CopyEntry& b) const;
         void markCopies();
@@ -151,6 +151,7 @@ public:
         GrowingArray<char> postings_;
         uint32_t lastText_ = 0;
         GrowingArray<CopyEntry> copyEntries_;
+        GrowingArray<uint64_t> keyAt_; // offsets into copyKeys_
         GrowingArray<char> copyKeys_;
         bool copiesKnown_ = true;
     };

@@ -43,6 +43,47 @@ void AcceleratorIndex::Builder::add(const Document& doc)
     }
 }
 
+namespace {
+
+bool lowerHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// A fingerprint as its copy key holds it: this program's own ("sha256:"
+// and 64 hex digits) as a 1, the part up to the colon and the digits two
+// to a byte; any other as a 0 and its bytes. Two fingerprints are equal
+// exactly when their packed forms are: the first colon ends the part
+// before the digits, and the length tells the number of digits.
+std::string packedFingerprint(std::string_view f)
+{
+    const size_t colon = f.find(':');
+    const std::string_view digits = colon == std::string_view::npos ? std::string_view() : f.substr(colon + 1);
+    std::string out;
+    if (digits.empty() || digits.size() % 2 != 0 || !std::all_of(digits.begin(), digits.end(), lowerHex)) {
+        out.reserve(f.size() + 1);
+        out += '\0';
+        out += f;
+        return out;
+    }
+    out.reserve(colon + 2 + digits.size() / 2);
+    out += '\1';
+    out += f.substr(0, colon + 1);
+    auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    for (size_t k = 0; k < digits.size(); k += 2)
+        out += char(value(digits[k]) << 4 | value(digits[k + 1]));
+    return out;
+}
+
+std::string_view keyBytes(const GrowingArray<char>& keys, uint64_t at)
+{
+    const char* p = keys.data() + at;
+    const size_t n = size_t(getVarint(p));
+    return std::string_view(p, n);
+}
+
+} // namespace
+
 // The copy condition, for one item: with a fingerprint, a file (not a
 // folder, not in an archive, not empty) has a copy when a row of another
 // device that is not removed has the same fingerprint, whatever that row
@@ -54,63 +95,68 @@ void AcceleratorIndex::Builder::add(const Document& doc)
 // have one), as the case may be; the kind of key keeps the two apart.
 void AcceleratorIndex::Builder::addCopyEntries(const Document& doc, uint32_t ord)
 {
-    const uint32_t device = index_->code_[2][ord];
     const bool file = !doc.isDir && !doc.copy.inArchive && doc.size > 0;
     if (doc.copy.hash) {
         const uint8_t roles = uint8_t((doc.deleted ? 0 : kProvider) | (file ? kCandidate : 0));
-        if (roles)
-            addCopyEntry(std::hash<std::string_view>()(*doc.copy.hash), false, *doc.copy.hash, ord, device, roles);
+        if (roles) {
+            const std::string packed = packedFingerprint(*doc.copy.hash);
+            addCopyEntry(std::hash<std::string_view>()(packed), roles, packed, ord);
+        }
     }
-    if (file) {
+    if (file && copiesKnown_) {
         const uint8_t roles = uint8_t((doc.deleted ? 0 : kProvider) | (doc.copy.hash ? 0 : kCandidate));
         if (roles) {
             const uint64_t size = uint64_t(doc.size);
             const uint64_t hash = std::hash<std::string_view>()(doc.copy.name) ^ (size * 0x9E3779B97F4A7C15ULL);
-            addCopyEntry(hash, true, doc.copy.name, ord, device, roles);
+            // Most names hold no capital: the names' buffer has their bytes.
+            const bool inNames = index_->nameOf(ord, false) == doc.copy.name;
+            addCopyEntry(hash, uint8_t(kByName | (inNames ? kInNames : 0) | roles), doc.copy.name, ord);
         }
     }
 }
 
-void AcceleratorIndex::Builder::addCopyEntry(uint64_t hash, bool byName, std::string_view bytes, uint32_t doc,
-                                             uint32_t device, uint8_t roles)
+void AcceleratorIndex::Builder::addCopyEntry(uint64_t hash, uint8_t bits, std::string_view bytes, uint32_t doc)
 {
-    copyEntries_.push_back({hash, uint64_t(copyKeys_.size()) << 3 | (byName ? 4 : 0) | roles, doc, device});
-    putVarint(copyKeys_, bytes.size());
-    copyKeys_.append(bytes.data(), bytes.size());
+    uint32_t stored = 0;
+    if (!(bits & kInNames)) {
+        // Past what the numbers count, the flags are left to SQL.
+        if (keyAt_.size() >= UINT32_MAX) {
+            copiesKnown_ = false;
+            return;
+        }
+        stored = uint32_t(keyAt_.size());
+        keyAt_.push_back(copyKeys_.size());
+        putVarint(copyKeys_, bytes.size());
+        copyKeys_.append(bytes.data(), bytes.size());
+    }
+    copyEntries_.push_back({(hash & ~uint64_t(15)) | bits, doc, stored});
 }
 
-namespace {
-
-std::string_view keyBytes(const GrowingArray<char>& keys, uint64_t key)
+std::string_view AcceleratorIndex::Builder::copyKeyOf(const CopyEntry& e) const
 {
-    const char* p = keys.data() + (key >> 3);
-    const size_t n = size_t(getVarint(p));
-    return std::string_view(p, n);
+    return (e.hash & kInNames) ? index_->nameOf(e.doc, false) : keyBytes(copyKeys_, keyAt_[e.stored]);
 }
 
-} // namespace
-
+// The hash's bits above the roles and kInNames, with kByName the lowest
+// of them: entries of different kinds of key never compare equal.
 bool AcceleratorIndex::Builder::sameCopyKey(const CopyEntry& a, const CopyEntry& b) const
 {
-    return a.hash == b.hash && (a.key & 4) == (b.key & 4)
-        && (!(a.key & 4) || index_->size_[a.doc] == index_->size_[b.doc])
-        && keyBytes(copyKeys_, a.key) == keyBytes(copyKeys_, b.key);
+    return (a.hash >> 3) == (b.hash >> 3)
+        && (!(a.hash & kByName) || index_->size_[a.doc] == index_->size_[b.doc]) && copyKeyOf(a) == copyKeyOf(b);
 }
 
 // An order that puts entries of one key side by side: by hash, and only
 // among equal hashes by the key itself.
 bool AcceleratorIndex::Builder::copyKeyBefore(const CopyEntry& a, const CopyEntry& b) const
 {
-    if (a.hash != b.hash)
-        return a.hash < b.hash;
-    if ((a.key & 4) != (b.key & 4))
-        return (a.key & 4) < (b.key & 4);
-    if (a.key & 4) {
+    if ((a.hash >> 3) != (b.hash >> 3))
+        return (a.hash >> 3) < (b.hash >> 3);
+    if (a.hash & kByName) {
         const int64_t sa = index_->size_[a.doc], sb = index_->size_[b.doc];
         if (sa != sb)
             return sa < sb;
     }
-    return keyBytes(copyKeys_, a.key) < keyBytes(copyKeys_, b.key);
+    return copyKeyOf(a) < copyKeyOf(b);
 }
 
 // Entries of one key side by side: a candidate has a copy when a provider
@@ -133,23 +179,25 @@ void AcceleratorIndex::Builder::markCopies()
             bool twoDevices = false;
             for (size_t k = first; k < last && !twoDevices; ++k) {
                 const CopyEntry& e = copyEntries_[k];
-                if (!(e.key & kProvider))
+                if (!(e.hash & kProvider))
                     continue;
+                const uint32_t on = x.code_[2][e.doc];
                 if (device == none)
-                    device = e.device;
-                else if (e.device != device)
+                    device = on;
+                else if (on != device)
                     twoDevices = true;
             }
             if (device != none)
                 for (size_t k = first; k < last; ++k) {
                     const CopyEntry& e = copyEntries_[k];
-                    if ((e.key & kCandidate) && (twoDevices || e.device != device))
+                    if ((e.hash & kCandidate) && (twoDevices || x.code_[2][e.doc] != device))
                         x.flags_[e.doc] |= copied;
                 }
             first = last;
         }
     }
     copyEntries_.release();
+    keyAt_.release();
     copyKeys_.release();
 }
 

@@ -2,7 +2,8 @@
 // distinct term however it grows; the terms come out in byte order however
 // their first bytes agree; and postings runs long enough for skip points
 // answer the same when a query cuts them into ranges as when it reads them
-// whole.
+// whole; and the copy flags follow the exact bytes of names and
+// fingerprints, whichever way the build keeps them.
 #include "AcceleratorIndex.h"
 #include "AcceleratorTermTable.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,65 @@ TEST(AcceleratorBuild, LongRunsAnswerTheSameCutIntoRangesAsWhole)
         }
     }
     AcceleratorIndex::threadingFloor = was;
+}
+
+
+TEST(AcceleratorBuild, CopyFlagsCompareNamesAndFingerprintsByTheirExactBytes)
+{
+    const std::string hex(64, 'a'), other = std::string(63, 'a') + "b";
+    struct Item {
+        const char* name;
+        int64_t size;
+        std::string device;
+        std::optional<std::string> hash;
+        bool deleted;
+        bool copied;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Item> items;
+    };
+    const std::vector<Case> cases = {
+        {"a name without capitals on two devices", {{"report.txt", 5, "A", {}, false, true}, {"report.txt", 5, "B", {}, false, true}}},
+        {"names that differ in case alone", {{"Report.txt", 5, "A", {}, false, false}, {"report.txt", 5, "B", {}, false, false}}},
+        {"a name with capitals on two devices", {{"Report.txt", 5, "A", {}, false, true}, {"Report.txt", 5, "B", {}, false, true}}},
+        {"the same name of another size", {{"report.txt", 5, "A", {}, false, false}, {"report.txt", 6, "B", {}, false, false}}},
+        {"the same name on one device", {{"report.txt", 5, "A", {}, false, false}, {"report.txt", 5, "A", {}, false, false}}},
+        {"a removed row has a copy, its copy none", {{"report.txt", 5, "A", {}, true, true}, {"report.txt", 5, "B", {}, false, false}}},
+        {"one fingerprint under two names", {{"a.jpg", 5, "A", "sha256:" + hex, false, true}, {"b.jpg", 7, "B", "sha256:" + hex, false, true}}},
+        {"fingerprints a digit apart", {{"a.jpg", 5, "A", "sha256:" + hex, false, false}, {"a.jpg", 5, "B", "sha256:" + other, false, false}}},
+        {"fingerprints apart in case alone", {{"a.jpg", 5, "A", "sha256:" + hex, false, false}, {"a.jpg", 5, "B", "sha256:" + std::string(64, 'A'), false, false}}},
+        {"one digest under two kinds", {{"a.jpg", 5, "A", "sha256:" + hex, false, false}, {"a.jpg", 5, "B", "p256:" + hex, false, false}}},
+        {"a fingerprint of another shape", {{"a.jpg", 5, "A", std::string("x:abc"), false, true}, {"b.jpg", 5, "B", std::string("x:abc"), false, true}}},
+    };
+    for (const Case& c : cases) {
+        AcceleratorIndex::Builder builder;
+        int64_t id = 0;
+        for (const Item& item : c.items) {
+            AcceleratorIndex::Document d = documentWith(++id, {{"x", 1}});
+            d.name = QString::fromUtf8(item.name);
+            d.copy.known = true;
+            d.copy.name = item.name;
+            d.copy.hash = item.hash;
+            d.size = item.size;
+            d.device = item.device;
+            d.deleted = item.deleted;
+            builder.add(d);
+        }
+        const std::unique_ptr<AcceleratorIndex> index = builder.finish();
+        ASSERT_TRUE(index->copiesKnown()) << c.what;
+        AcceleratorIndex::ItemFilter withCopy;
+        withCopy.withCopy = true;
+        const AcceleratorIndex::Hits hits =
+            index->words({{"x", false}}, false, AcceleratorIndex::Order::nameAscending, {}, 100, &withCopy);
+        std::vector<int64_t> want;
+        for (size_t k = 0; k < c.items.size(); ++k)
+            if (c.items[k].copied)
+                want.push_back(int64_t(k + 1));
+        std::vector<int64_t> got = hits.ids;
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << c.what;
+    }
 }
 
 } // namespace
