@@ -37,15 +37,7 @@ done
 [ -z "$sizes" ] && [ ${#catalogs[@]} -eq 0 ] && sizes="1000000"
 qm=$(realpath build/src/main/quillmarsh 2>/dev/null) || { echo "no build/src/main/quillmarsh: run ./dev build"; exit 2; }
 work=$(mktemp -d ${base:+-p "$base"} -t qm-renewer.XXXXXX)
-bus=""
-trap '[ -n "$bus" ] && kill "$bus" 2>/dev/null; rm -rf "$work"' EXIT
-eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | { read -r a; read -r p; echo "export DBUS_SESSION_BUS_ADDRESS='$a'; bus=$p"; })"
-export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 TZ=UTC
-
-home() {
-  export HOME="$work/home-$1"; rm -rf "$HOME"; mkdir -p "$HOME"
-  export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
-}
+. "$(dirname "$0")/bench-session.sh"
 
 tree() {
   python3 - "$@" <<'PY'
