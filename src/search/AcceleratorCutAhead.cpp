@@ -6,7 +6,7 @@ namespace {
 
 // Rows a batch: enough that handing one on costs nothing beside its rows,
 // few enough that two of them are a few megabytes.
-constexpr size_t kBatch = 4096;
+constexpr size_t kBatch = 1024;
 
 } // namespace
 
