@@ -58,15 +58,7 @@ done
 qm=$(realpath build/src/main/quillmarsh 2>/dev/null) || { echo "no build/src/main/quillmarsh: run ./dev build"; exit 2; }
 updatedb=$(command -v updatedb.plocate || command -v updatedb || true)
 work=$(mktemp -d ${base:+-p "$base"} -t qm-commands.XXXXXX)
-bus=""
-trap '[ -n "$bus" ] && kill "$bus" 2>/dev/null; rm -rf "$work"' EXIT
-eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | { read -r a; read -r p; echo "export DBUS_SESSION_BUS_ADDRESS='$a'; bus=$p"; })"
-export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 TZ=UTC
-
-home() {
-  export HOME="$work/home-$1"; rm -rf "$HOME"; mkdir -p "$HOME"
-  export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
-}
+. "$(dirname "$0")/bench-session.sh"
 # A copy of a home taken before, to start each of a pair from the same catalog.
 restore() { home "$2"; rm -rf "$HOME"; cp -a "$work/home-$1" "$HOME"; }
 seconds() { local s e; s=$(date +%s%N); "$@" >/dev/null 2>&1; e=$(date +%s%N); awk -v a="$s" -v b="$e" 'BEGIN { printf "%.3f", (b - a) / 1e9 }'; }

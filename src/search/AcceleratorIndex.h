@@ -44,6 +44,8 @@
 // asking for them are not answered) until the next build, or until whoever
 // changed it has asked the catalog about every item the change may have
 // turned (copyPartners(), setCopies()).
+#include "AcceleratorTermTable.h"
+#include "GrowingArray.h"
 #include "IndexArray.h"
 
 #include <QByteArray>
@@ -115,32 +117,42 @@ public:
         std::unique_ptr<AcceleratorIndex> finish();
 
     private:
-        struct Term {
-            std::string bytes; // the postings run so far
-            uint32_t lastDoc = 0;
-            uint32_t postings = 0;
-            std::vector<std::pair<uint32_t, uint32_t>> skips; // (offset into bytes, document before it)
-        };
         // One item under one key of the copy condition: a fingerprint, or a
         // size and an exact name. A provider is a row that counts as the
-        // copy of another; a candidate one that may have a copy.
+        // copy of another; a candidate one that may have a copy. The size is
+        // the item's own; the bytes are its name as the names' buffer holds
+        // it when that is the name byte for byte, else in copyKeys_ after
+        // their varint length (a fingerprint packed, see the .cpp).
         struct CopyEntry {
-            uint64_t hash;   // of the key's bytes
-            uint64_t keyAt;  // offset into copyKeys_
-            uint32_t keySize;
+            uint64_t hash;   // of the whole key, the low bits kByName, kInNames and the roles
             uint32_t doc;
-            uint32_t device; // code of the device
-            uint8_t roles;
+            uint32_t stored; // the key's number in keyAt_, unless kInNames
         };
-        static constexpr uint8_t kProvider = 1, kCandidate = 2;
+        static constexpr uint8_t kProvider = 1, kCandidate = 2, kInNames = 4, kByName = 8;
         void addCopyEntries(const Document& doc, uint32_t ord);
-        void addCopyEntry(std::string_view key, uint32_t doc, uint32_t device, uint8_t roles);
+        void addCopyEntry(uint64_t hash, uint8_t bits, std::string_view bytes, uint32_t doc);
+        std::string_view copyKeyOf(const CopyEntry& e) const;
+        bool sameCopyKey(const CopyEntry& a, const CopyEntry& b) const;
+        bool copyKeyBefore(const CopyEntry& a, const CopyEntry& b) const;
         void markCopies();
+        // The base postings from the documents' terms, term by term in byte
+        // order.
+        void writeTerms();
+        template <class F>
+        void forEachPosting(F&& f) const;
         std::unique_ptr<AcceleratorIndex> index_;
-        std::unordered_map<std::string, uint32_t> termIds_;
-        std::vector<Term> terms_;
-        std::vector<CopyEntry> copyEntries_;
-        std::string copyKeys_;
+        AcceleratorTermTable terms_;
+        // Every posting as it came, in document order: for each document
+        // with terms, varints of its distance from the one before, of its
+        // number of terms, and of each term's number and weight. Counted
+        // through once for each run's length, then written run by run in
+        // place, where runs growing each in its own buffer took several
+        // times the postings' bytes.
+        GrowingArray<char> postings_;
+        uint32_t lastText_ = 0;
+        GrowingArray<CopyEntry> copyEntries_;
+        GrowingArray<uint64_t> keyAt_; // offsets into copyKeys_
+        GrowingArray<char> copyKeys_;
         bool copiesKnown_ = true;
     };
 

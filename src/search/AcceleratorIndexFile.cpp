@@ -559,13 +559,13 @@ void AcceleratorIndexFile::save(const AcceleratorIndex& x, const QByteArray& sta
                 written += n;
             }
         }
-        // The checksum is worked out over what the file holds.
-        Mapping m;
-        m.bytes = fileBytes;
-        m.base = mmap(nullptr, fileBytes, PROT_READ, MAP_SHARED, fd, 0);
-        if (m.base == MAP_FAILED)
+        // The checksum is worked out over what the file holds, read back
+        // in pieces: mapped, every page of the file would count as this
+        // process's own beside the index it was written from.
+        const std::optional<uint64_t> read = checksumOfFile(fd, kChecked, fileBytes - kChecked);
+        if (!read)
             throw std::runtime_error("could not read back the search index file");
-        sum = checksum(static_cast<const unsigned char*>(m.base) + kChecked, fileBytes - kChecked);
+        sum = *read;
         if (::pwrite(fd, &sum, sizeof sum, 24) != ssize_t(sizeof sum) || ::fsync(fd) != 0)
             throw std::runtime_error(QStringLiteral("could not write %1: %2")
                                          .arg(temporary, QString::fromLocal8Bit(std::strerror(errno)))

@@ -62,7 +62,8 @@ AcceleratorIndex::Hits bestHits(std::vector<Hit>& all, int64_t count, size_t mos
 // FTS5 cuts longer tokens to this many bytes before indexing them.
 constexpr size_t kMaxTokenBytes = 32768;
 
-inline void putVarint(std::string& out, uint64_t v)
+template <class Bytes>
+inline void putVarint(Bytes& out, uint64_t v)
 {
     while (v >= 0x80) {
         out.push_back(char(uint8_t(v) | 0x80));

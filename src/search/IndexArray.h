@@ -3,12 +3,13 @@
 // of bytes that something else keeps alive (a mapped index file). Reading
 // never copies; the first change of a viewed array copies it into a vector
 // of its own, so a mapping is never written through. For char, it reads as
-// a byte string.
-#include <algorithm>
+// a byte string. Its own values grow in place where the system can
+// (GrowingArray.h): a build appends to a dozen arrays of millions of items.
+#include "GrowingArray.h"
+
 #include <cstddef>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 namespace qm {
 
@@ -43,7 +44,7 @@ public:
     // Reads `n` values at `p`, which must outlive this array (or its first change).
     void view(const T* p, size_t n)
     {
-        std::vector<T>().swap(own_);
+        own_.release();
         viewed_ = true;
         p_ = p;
         n_ = n;
@@ -94,13 +95,14 @@ public:
     void assign(size_t n, const T& v)
     {
         viewed_ = false;
-        own_.assign(n, v);
+        own_.clear();
+        own_.resize(n, v);
         sync();
     }
     void append(const T* p, size_t n)
     {
         own();
-        own_.insert(own_.end(), p, p + n);
+        own_.append(p, n);
         sync();
     }
     IndexArray& operator+=(std::string_view s)
@@ -119,7 +121,8 @@ private:
     void own()
     {
         if (viewed_) {
-            own_.assign(p_, p_ + n_);
+            own_.clear();
+            own_.append(p_, n_);
             viewed_ = false;
             sync();
         }
@@ -130,7 +133,7 @@ private:
         n_ = own_.size();
     }
 
-    std::vector<T> own_;
+    GrowingArray<T> own_;
     bool viewed_ = false;
     const T* p_ = nullptr;
     size_t n_ = 0;

@@ -1,6 +1,7 @@
 #include "SearchAccelerator.h"
 
 #include "AcceleratorChanges.h"
+#include "AcceleratorCutAhead.h"
 #include "AcceleratorIndexFile.h"
 #include "AcceleratorIndexServed.h"
 #include "AcceleratorStampChain.h"
@@ -47,9 +48,9 @@ constexpr size_t kOverlayFloor = 50'000;
 const QString kItemColumns =
     QStringLiteral("id,name,path,deleted,is_dir,size,modified,kind,ext,device_id,hash,in_archive");
 
-AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
+// The items row at hand into `d`, whose text and terms stay as they are.
+void readItem(SQLiteConnection::Statement& items, AcceleratorIndex::Document& d)
 {
-    AcceleratorIndex::Document d;
     // The copy condition compares these as the types the table declares;
     // a row holding anything else leaves the question to SQL. (Asked
     // before any value is read, which may convert it.)
@@ -65,23 +66,35 @@ AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
     d.deleted = items.int64(3) != 0;
     d.isDir = items.int64(4) != 0;
     d.size = items.int64(5);
-    if (!items.isNull(6))
-        d.modified = items.real(6);
+    d.modified = items.isNull(6) ? std::nullopt : std::optional<double>(items.real(6));
     d.kind = items.blob(7).toStdString();
     d.ext = items.blob(8).toStdString();
     d.device = items.blob(9).toStdString();
     d.copy.name = items.blob(1).toStdString();
+    d.copy.hash.reset();
     if (!items.isNull(10))
         d.copy.hash = items.blob(10).toStdString();
     d.copy.inArchive = items.int64(11) != 0;
+}
+
+AcceleratorIndex::Document documentOf(SQLiteConnection::Statement& items)
+{
+    AcceleratorIndex::Document d;
+    readItem(items, d);
     return d;
+}
+
+// The six full-text columns of the row at hand.
+void readText(SQLiteConnection::Statement& fts, QByteArray (&columns)[6])
+{
+    for (int c = 0; c < 6; ++c)
+        columns[c] = fts.blob(c + 1);
 }
 
 void addText(SQLiteConnection::Statement& fts, const FullTextTokenizer& tokenizer, AcceleratorIndex::Document& d)
 {
     QByteArray columns[6];
-    for (int c = 0; c < 6; ++c)
-        columns[c] = fts.blob(c + 1);
+    readText(fts, columns);
     d.hasText = true;
     AcceleratorIndex::tokenize(tokenizer, columns, d);
 }
@@ -439,6 +452,7 @@ std::unique_ptr<AcceleratorIndex> readSnapshot(const QString& catalogPath, const
     SQLiteConnection c(catalogPath, true);
     const FullTextTokenizer tokenizer(c);
     AcceleratorIndex::Builder builder;
+    AcceleratorCutAhead rows(tokenizer, builder);
     inReadTransaction(c, [&] {
         // Read first, so the snapshot the rows come from is the one it names.
         stamp = CatalogStore::searchStampOn(c);
@@ -458,21 +472,22 @@ std::unique_ptr<AcceleratorIndex> readSnapshot(const QString& catalogPath, const
             if (id > int64_t(UINT32_MAX) || id <= lastID)
                 throw std::runtime_error("item ids beyond what the accelerator holds");
             lastID = id;
-            AcceleratorIndex::Document d;
-            d.id = id;
+            AcceleratorCutAhead::Row& row = rows.next();
+            row.doc.id = id;
             if (itemID == id) {
-                d = documentOf(*items);
+                readItem(*items, row.doc);
                 moreItems = detail::isRow(items->step());
             }
             if (textID == id) {
-                addText(*fts, tokenizer, d);
+                readText(*fts, row.text);
+                row.doc.hasText = true;
                 moreText = detail::isRow(fts->step());
             }
-            builder.add(d);
         }
         items->reset();
         fts->reset();
     });
+    rows.finish();
     return builder.finish();
 }
 
