@@ -14,6 +14,7 @@
 
 #include "CatalogSearchIndexes.h"
 #include "ItemKind.h"
+#include "SortsInFiles.h"
 #include "UnmappedReads.h"
 #include "WriteTransaction.h"
 
@@ -336,6 +337,7 @@ void CatalogStore::restoreSearchIndexes()
             c.fullTextStage = stage;
             throw;
         }
+        const SortsInFiles sorts(c);
         inWriteTransaction(c, [&] { createSearchIndexes(c); });
     });
     // The loaded items' full-text rows are new to every listener.
