@@ -14,6 +14,7 @@
 
 #include "CatalogSearchIndexes.h"
 #include "ItemKind.h"
+#include "SmallPageCache.h"
 #include "SortsInFiles.h"
 #include "UnmappedReads.h"
 #include "WriteTransaction.h"
@@ -328,6 +329,9 @@ void CatalogStore::restoreSearchIndexes()
     CatalogChange change;
     writer().sync([&](SQLiteConnection& c) {
         const UnmappedReads unmapped(c);
+        // The load and the builds read the table once, and a build's sort
+        // keeps as many keys as the cache holds before it writes a run.
+        const SmallPageCache small(c);
         // Until the load commits, the staged rows stay staged (and the
         // stage stays set): a failure here leaves them for the next opening.
         std::optional<SQLiteConnection::FullTextStage> stage = c.fullTextStage;

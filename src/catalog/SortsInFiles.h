@@ -5,8 +5,7 @@
 // once: at 10,000,000 items a first scan ended at a peak of 848 MB. While
 // one of these lives, temporary storage is in files, and a sort holds about
 // the page cache's size of keys before it writes a run to a file (in the
-// catalog's folder: TempFolderVfs.h). Below that size a sort never writes a
-// file, so building the indexes of a smaller table takes the same time.
+// catalog's folder: TempFolderVfs.h).
 //
 // The setting cannot change inside a transaction: one lives outside.
 #include "SQLiteConnection.h"
