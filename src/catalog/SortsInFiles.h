@@ -8,30 +8,14 @@
 // catalog's folder: TempFolderVfs.h).
 //
 // The setting cannot change inside a transaction: one lives outside.
-#include "SQLiteConnection.h"
+#include "ScopedPragma.h"
 
 namespace qm {
 
-class SortsInFiles {
+class SortsInFiles : public ScopedPragma {
 public:
-    explicit SortsInFiles(SQLiteConnection& c) : c_(c), was_(c.scalarInt(QStringLiteral("PRAGMA temp_store")))
-    {
-        c_.exec(QStringLiteral("PRAGMA temp_store=FILE"));
-    }
-    ~SortsInFiles()
-    {
-        try {
-            c_.exec(QStringLiteral("PRAGMA temp_store=%1").arg(was_));
-        } catch (...) {
-            // A pragma that sets a number does not fail on a sound connection.
-        }
-    }
-    SortsInFiles(const SortsInFiles&) = delete;
-    SortsInFiles& operator=(const SortsInFiles&) = delete;
-
-private:
-    SQLiteConnection& c_;
-    const int64_t was_;
+    // 1 is FILE.
+    explicit SortsInFiles(SQLiteConnection& c) : ScopedPragma(c, "temp_store", 1) {}
 };
 
 } // namespace qm
