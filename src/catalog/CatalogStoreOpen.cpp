@@ -136,6 +136,7 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
     // or loading its staged full-text rows (the process was killed) leaves
     // them for this opening.
     {
+        const SmallPageCache small(*writerConn);
         const SortsInFiles sorts(*writerConn);
         inWriteTransaction(*writerConn, [&] {
             loadStagedFullText(*writerConn);
