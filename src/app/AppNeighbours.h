@@ -38,6 +38,9 @@ public:
 struct BackupReport {
     QString folder;
     QString error;
+    // Asked to stop before it was complete (the program quits): no backup
+    // was made, and `error` says so.
+    bool stopped = false;
 };
 
 // Catalog backups.
@@ -49,6 +52,9 @@ public:
     // Finishes once the outcome is recorded.
     virtual QFuture<void> backUpNow(bool /*manual*/) { return QtFuture::makeReadyFuture(); }
     virtual void chooseAndRestore() {}
+    // Asks the backup being written, if any, to stop: the program is
+    // quitting and should not wait for it. Returns at once.
+    virtual void stop() {}
     // A backup the command line asked for: recorded as one made by hand, but
     // nothing is revealed; while one is being written, that one's outcome.
     virtual QFuture<BackupReport> backUpForCommand()

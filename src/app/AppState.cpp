@@ -184,6 +184,10 @@ AppState::~AppState()
 {
     if (sharedState == this)
         sharedState = nullptr;
+    // A backup being written gives up first: what follows waits for the
+    // catalog's writer, which its check or copy may hold for minutes.
+    if (backups_)
+        backups_->stop();
     // A command's write ends with its process: the copy it asked for is
     // made now rather than lost with the timer. Only the writing process
     // holds the lock; a reader beside another never writes the copy.

@@ -11,6 +11,7 @@
 #include "RegistryStore.h"
 #include "Relaunch.h"
 #include "SQLiteError.h"
+#include "StopRequest.h"
 #include "WhileAlive.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ const char* const backupBeingWrittenText = "A backup is being written. Try again
 struct Outcome {
     std::optional<BackupResult> result;
     QString error;
+    bool stopped = false;
 };
 
 class AppBackupHost final : public BackupHost {
@@ -101,7 +103,14 @@ BackupManager::~BackupManager()
 {
     scheduler_.cancel(checkTask_);
     scheduler_.cancel(launchTask_);
+    stop();
     writing_.waitForFinished();
+}
+
+void BackupManager::stop()
+{
+    if (stop_)
+        stop_->request();
 }
 
 void BackupManager::setSettings(const BackupSettings& value)
@@ -265,7 +274,9 @@ QFuture<BackupReport> BackupManager::write(bool manual, bool reveal)
     const QString catalogFolder = host_->catalogFolder();
     const QDateTime date = scheduler_.now();
     const Defaults* defaults = &defaults_;
-    QFuture<Outcome> work = QtConcurrent::run([store, settings, dest, catalogFolder, date, defaults]() -> Outcome {
+    stop_ = std::make_shared<StopRequest>();
+    QFuture<Outcome> work = QtConcurrent::run([store, settings, dest, catalogFolder, date, defaults,
+                                               stop = stop_]() -> Outcome {
         // The check and the copy read every page of the catalog through the
         // writer's cache; an idle program has no use for them after.
         const auto release = qScopeGuard([store] { store->releaseCachedPages(); });
@@ -279,9 +290,11 @@ QFuture<BackupReport> BackupManager::write(bool manual, bool reveal)
             const BackupResult result = BackupEngine::makeBackup(
                 *store, dest.path, {folder.filePath(QStringLiteral("Catalog.store"))},
                 settings.includeThumbnails ? std::optional<QString>(thumbnails) : std::nullopt,
-                folder.filePath(QStringLiteral("Vectors")), settings.compress, date, *defaults);
+                folder.filePath(QStringLiteral("Vectors")), settings.compress, date, *defaults, {}, stop.get());
             BackupEngine::prune(dest.path, settings.keep);
             return {result, {}};
+        } catch (const BackupStopped& e) {
+            return {std::nullopt, e.text(), true};
         } catch (const std::exception& e) {
             return {std::nullopt, describe(e)};
         } catch (...) {
@@ -292,6 +305,13 @@ QFuture<BackupReport> BackupManager::write(bool manual, bool reveal)
     report_ = work.then(appContext(), whileAlive(this, [this, manual, reveal, dest](const Outcome& outcome) {
         // The copy's and the compressor's buffers are free again.
         FreedMemory::giveBack();
+        stop_.reset();
+        const BackupReport report{outcome.result ? outcome.result->folder : QString(), outcome.error, outcome.stopped};
+        // A stopped backup neither succeeded nor failed: it is due as it was.
+        if (outcome.stopped) {
+            setRunning(false);
+            return report;
+        }
         const QDateTime now = scheduler_.now();
         BackupStatus s = status_;
         if (outcome.result) {
@@ -310,7 +330,7 @@ QFuture<BackupReport> BackupManager::write(bool manual, bool reveal)
             host_->showAlert(QStringLiteral("Backup failed"), outcome.error);
         setExisting(BackupEngine::listBackups(dest.path));
         setRunning(false);
-        return outcome.result ? BackupReport{outcome.result->folder, {}} : BackupReport{{}, outcome.error};
+        return report;
     }));
     return report_;
 }

@@ -39,6 +39,7 @@ namespace qm {
 class BackupHost;
 class Defaults;
 class Desktop;
+class StopRequest;
 
 class BackupManager final : public QObject, public BackupPort {
     Q_OBJECT
@@ -84,6 +85,10 @@ public:
     void chooseAndRestore() override;
     void restore(const QString& path);
     QFuture<BackupReport> backUpForCommand() override;
+    // The backup being written gives up at its next step, or in the middle
+    // of a check or a copy, and leaves the destination as it was; nothing
+    // is recorded of it. The end of this object asks it too.
+    void stop() override;
     std::optional<QString> stageRestoreForCommand(const QString& path) override;
 
     // Whether an automatic backup is due at `now`, by frequency and trigger.
@@ -129,6 +134,8 @@ private:
     QFuture<void> writing_; // main thread only
     // The outcome of the backup being written, for a request that meets it.
     QFuture<BackupReport> report_; // main thread only
+    // What asks the backup being written to stop; each backup has its own.
+    std::shared_ptr<StopRequest> stop_; // main thread only
     Scheduler::TaskID checkTask_ = 0;
     Scheduler::TaskID launchTask_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "LzfseStream.h"
 #include "SQLiteConnection.h"
 #include "SmallPageCache.h"
+#include "StopRequest.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,9 +74,30 @@ Fd openOrRaise(const fs::path& path, int flags, const char* what)
     return Fd(fd);
 }
 
-LzfseStream::Reader readerOf(const Fd& fd, const fs::path& path)
+void throwIfStopped(const StopRequest* stop)
 {
-    return [&fd, &path](char* buffer, int64_t capacity) -> int64_t {
+    if (stop && stop->requested())
+        throw BackupStopped();
+}
+
+// Runs a step that reads or writes a database; the interrupt a stop makes
+// in it raises as the stop it is.
+template <class Step>
+void stoppable(const StopRequest* stop, Step&& step)
+{
+    try {
+        step();
+    } catch (const SQLiteError& e) {
+        if (e.isInterrupt() && stop && stop->requested())
+            throw BackupStopped();
+        throw;
+    }
+}
+
+LzfseStream::Reader readerOf(const Fd& fd, const fs::path& path, const StopRequest* stop = nullptr)
+{
+    return [&fd, &path, stop](char* buffer, int64_t capacity) -> int64_t {
+        throwIfStopped(stop);
         for (;;) {
             const ssize_t n = ::read(fd.get(), buffer, size_t(capacity));
             if (n >= 0)
@@ -204,13 +226,37 @@ QStringList entryNames(const QString& folder)
     return names;
 }
 
+// The live catalog's copy at `copy`: the catalog checked first, copied, and
+// the copy checked. A damaged catalog is copied with its damage, or not at
+// all, and the user hears of it in words, with the backup that can replace
+// it, not in the copy's SQL.
+void copyCatalog(CatalogStore& store, const QString& copy, const Defaults& defaults, StopRequest* stop)
+{
+    try {
+        store.writer().sync([stop](SQLiteConnection& c) {
+            const StopRequest::Watch watch(stop, c);
+            const SmallPageCache small(c);
+            checkCatalogIntegrity(c);
+        });
+        store.vacuumInto(copy, stop);
+    } catch (const SQLiteError& e) {
+        if (!CatalogDamage::isDamage(e.message()))
+            throw;
+        throw BackupError(QStringLiteral("No backup was made. ") +
+                          CatalogDamage::text(store.directory(), CatalogDamage::File::catalog, e.message(), defaults));
+    }
+    verify(copy, stop);
+}
+
 } // namespace
 
 BackupResult makeBackup(CatalogStore& store, const QString& destination, const QStringList& extraSQLiteFiles,
                         const std::optional<QString>& thumbnailsDirectory,
                         const std::optional<QString>& vectorsDirectory, bool compress, const QDateTime& date,
-                        const Defaults& defaults, const std::function<void(const QString&)>& beforeRename)
+                        const Defaults& defaults, const std::function<void(const QString&)>& beforeRename,
+                        StopRequest* stop)
 {
+    throwIfStopped(stop);
     const fs::path into = toPath(destination);
     std::error_code ec;
     if (destination.isEmpty() || !fs::is_directory(into, ec))
@@ -239,46 +285,38 @@ BackupResult makeBackup(CatalogStore& store, const QString& destination, const Q
     const auto at = [&](const QString& name) { return folder + u'/' + name; };
 
     const QString catalogName = QStringLiteral("catalog.sqlite");
-    // A damaged catalog is copied with its damage, or not at all: checked
-    // first, and the user hears of it in words, with the backup that can
-    // replace it, not in the copy's SQL.
-    try {
-        store.writer().sync([](SQLiteConnection& c) {
-            const SmallPageCache small(c);
-            checkCatalogIntegrity(c);
-        });
-        store.vacuumInto(at(catalogName));
-    } catch (const SQLiteError& e) {
-        if (!CatalogDamage::isDamage(e.message()))
-            throw;
-        throw BackupError(QStringLiteral("No backup was made. ") +
-                          CatalogDamage::text(store.directory(), CatalogDamage::File::catalog, e.message(), defaults));
-    }
-    verify(at(catalogName));
+    stoppable(stop, [&] { copyCatalog(store, at(catalogName), defaults, stop); });
     QStringList databases{catalogName};
     for (const QString& extra : extraSQLiteFiles) {
         if (!QFileInfo::exists(extra))
             continue;
         const QString name = QFileInfo(extra).fileName();
-        vacuumInto(extra, at(name));
-        // Restored unchecked, a damaged copy would stop the next start.
-        quickCheck(at(name));
+        stoppable(stop, [&] {
+            vacuumInto(extra, at(name), stop);
+            // Restored unchecked, a damaged copy would stop the next start.
+            quickCheck(at(name), stop);
+        });
         databases << name;
     }
+    throwIfStopped(stop);
     if (exists(thumbnailsDirectory))
         copyFolder(*thumbnailsDirectory, partial.path() / "Thumbnails");
+    throwIfStopped(stop);
     if (exists(vectorsDirectory))
         copyFolder(*vectorsDirectory, partial.path() / "Vectors");
     if (compress) {
         for (const QString& name : databases) {
-            compressFile(at(name), at(name + QStringLiteral(".lzfse")));
+            compressFile(at(name), at(name + QStringLiteral(".lzfse")), stop);
             fs::remove(toPath(at(name))); // raises
         }
     }
 
+    throwIfStopped(stop);
     syncTree(partial.path());
     if (beforeRename)
         beforeRename(folder);
+    // The last moment a stop is heard: past the rename the backup is made.
+    throwIfStopped(stop);
     fs::path finalPath = nameAt(1);
     for (int n = 1;; finalPath = nameAt(++n)) {
         if (::renameat2(AT_FDCWD, partial.path().c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) == 0)
@@ -298,26 +336,28 @@ BackupResult makeBackup(CatalogStore& store, const QString& destination, const Q
     return BackupResult{finalFolder, directorySize(finalFolder), compress};
 }
 
-void vacuumInto(const QString& source, const QString& destination)
+void vacuumInto(const QString& source, const QString& destination, StopRequest* stop)
 {
     QFile::remove(destination);
     SQLiteConnection db(source, false);
+    const StopRequest::Watch watch(stop, db);
     QString quoted = destination;
     quoted.replace(u'\'', QStringLiteral("''"));
     db.exec(QStringLiteral("VACUUM INTO '") + quoted + u'\'');
 }
 
-void quickCheck(const QString& path)
+void quickCheck(const QString& path, StopRequest* stop)
 {
     SQLiteConnection db(path, true);
+    const StopRequest::Watch watch(stop, db);
     const QString first = firstIntegrityProblem(db);
     if (first != QLatin1String("ok"))
         throw BackupError(QStringLiteral("The backup failed its integrity check: ") + first);
 }
 
-int verify(const QString& path)
+int verify(const QString& path, StopRequest* stop)
 {
-    quickCheck(path);
+    quickCheck(path, stop);
     SQLiteConnection db(path, true);
     const int64_t version = db.scalarInt(QStringLiteral("PRAGMA user_version"));
     if (version > CatalogStore::schemaVersion)
@@ -327,7 +367,7 @@ int verify(const QString& path)
     return int(version);
 }
 
-void compressFile(const QString& source, const QString& destination)
+void compressFile(const QString& source, const QString& destination, const StopRequest* stop)
 {
     const fs::path from = toPath(source);
     const fs::path to = toPath(destination);
@@ -335,7 +375,7 @@ void compressFile(const QString& source, const QString& destination)
     fs::remove(to, ignored);
     const Fd out = openOrRaise(to, O_WRONLY | O_CREAT | O_TRUNC, "Could not create");
     const Fd in = openOrRaise(from, O_RDONLY, "Could not open");
-    LzfseStream::encode(readerOf(in, from), writerOf(out, to));
+    LzfseStream::encode(readerOf(in, from, stop), writerOf(out, to));
 }
 
 void decompressFile(const QString& source, const QString& destination)

@@ -14,6 +14,11 @@
 // removes that temporary folder and nothing else; one left by a run that was
 // killed is removed by the next backup into the same destination.
 //
+// A backup asked to stop (StopRequest.h) gives up at the next step, or in the
+// middle of a check or a copy of a database, and raises BackupStopped; it
+// leaves the destination as a failure does. Once its folder has its final
+// name the backup is complete, and a later request changes nothing.
+//
 // Its only contact with the live catalog is CatalogStore::vacuumInto, which
 // runs on the catalog's writer queue, so a backup can be taken while a scan
 // writes. No state, no locks; every operation may run on any thread (but
@@ -34,6 +39,7 @@
 namespace qm {
 
 class CatalogStore;
+class StopRequest;
 
 namespace BackupEngine {
 
@@ -47,30 +53,34 @@ inline const QString partialPrefix = QStringLiteral(".Quillmarsh-Backup-partial-
 // do not exist, are left out; a failed copy of either folder is ignored.
 // `beforeRename` is called with the temporary folder once the backup is
 // complete and synced; what it raises fails the backup like any other step.
-// Raises BackupError (low space, a copy that fails its check), SQLiteError
-// and std::filesystem::filesystem_error.
+// Raises BackupError (low space, a copy that fails its check), BackupStopped
+// once `stop` is requested, SQLiteError and std::filesystem::filesystem_error.
 BackupResult makeBackup(CatalogStore& store, const QString& destination, const QStringList& extraSQLiteFiles,
                         const std::optional<QString>& thumbnailsDirectory,
                         const std::optional<QString>& vectorsDirectory, bool compress, const QDateTime& date,
                         const Defaults& defaults = Defaults::shared(),
-                        const std::function<void(const QString& partialFolder)>& beforeRename = {});
+                        const std::function<void(const QString& partialFolder)>& beforeRename = {},
+                        StopRequest* stop = nullptr);
 
 // A VACUUM INTO copy of the SQLite file `source` through a connection of its
-// own; whatever is at `destination` is replaced. Raises SQLiteError.
-void vacuumInto(const QString& source, const QString& destination);
+// own; whatever is at `destination` is replaced. Raises SQLiteError
+// ("interrupted" once `stop` is requested).
+void vacuumInto(const QString& source, const QString& destination, StopRequest* stop = nullptr);
 
 // Checks that the file is a sound catalog database this program can open and
-// returns its schema version. Raises BackupError or SQLiteError.
-int verify(const QString& path);
+// returns its schema version. Raises BackupError or SQLiteError
+// ("interrupted" once `stop` is requested).
+int verify(const QString& path, StopRequest* stop = nullptr);
 
 // Runs "PRAGMA quick_check(1)" on any SQLite file; raises BackupError with
 // the integrity-check text when it does not answer "ok".
-void quickCheck(const QString& path);
+void quickCheck(const QString& path, StopRequest* stop = nullptr);
 
 // Write the LZFSE form of a file, and back; whatever is at `destination` is
 // replaced. Raise std::filesystem::filesystem_error for files and
-// BackupError for a damaged stream.
-void compressFile(const QString& source, const QString& destination);
+// BackupError for a damaged stream; compressing raises BackupStopped once
+// `stop` is requested, leaving what it wrote to the caller.
+void compressFile(const QString& source, const QString& destination, const StopRequest* stop = nullptr);
 void decompressFile(const QString& source, const QString& destination);
 
 // Total size of the files under a folder; 0 when it cannot be listed.

@@ -18,4 +18,12 @@ private:
     QString text_;
 };
 
+// A backup given up because it was asked to stop (the program quits) before
+// it was complete: no backup was made, and none failed. Its text is for
+// whoever shows it as an error all the same.
+class BackupStopped : public BackupError {
+public:
+    BackupStopped() : BackupError(QStringLiteral("The backup was stopped before it was complete; no backup was made.")) {}
+};
+
 } // namespace qm

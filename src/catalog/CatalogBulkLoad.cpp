@@ -14,6 +14,8 @@
 
 #include "CatalogSearchIndexes.h"
 #include "ItemKind.h"
+#include "SmallPageCache.h"
+#include "SortsInFiles.h"
 #include "UnmappedReads.h"
 #include "WriteTransaction.h"
 
@@ -327,6 +329,9 @@ void CatalogStore::restoreSearchIndexes()
     CatalogChange change;
     writer().sync([&](SQLiteConnection& c) {
         const UnmappedReads unmapped(c);
+        // The load and the builds read the table once, and a build's sort
+        // keeps as many keys as the cache holds before it writes a run.
+        const SmallPageCache small(c);
         // Until the load commits, the staged rows stay staged (and the
         // stage stays set): a failure here leaves them for the next opening.
         std::optional<SQLiteConnection::FullTextStage> stage = c.fullTextStage;
@@ -336,6 +341,7 @@ void CatalogStore::restoreSearchIndexes()
             c.fullTextStage = stage;
             throw;
         }
+        const SortsInFiles sorts(c);
         inWriteTransaction(c, [&] { createSearchIndexes(c); });
     });
     // The loaded items' full-text rows are new to every listener.

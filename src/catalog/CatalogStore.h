@@ -48,6 +48,8 @@
 
 namespace qm {
 
+class StopRequest; // asks long work on the catalog to end early (StopRequest.h)
+class TempFolderVfs; // where the writer's sorts write their runs (TempFolderVfs.h)
 class VectorStore; // one open vector file; opened and used by meaning search
 
 class CatalogStore {
@@ -95,8 +97,10 @@ public:
 
     // A compact, self-contained copy of the live catalog at `destination`
     // (an existing file there is replaced), made on the writer queue so no
-    // write interleaves: it holds exactly the last committed state.
-    void vacuumInto(const QString& destination) const;
+    // write interleaves: it holds exactly the last committed state. Once
+    // `stop` is requested it raises "interrupted" (StopRequest.h), leaving
+    // what was written at `destination` to the caller.
+    void vacuumInto(const QString& destination, StopRequest* stop = nullptr) const;
 
     // Empties the page caches of the writer's and the readers' connections,
     // each on its own queue, after work that read the whole catalog once (a
@@ -423,6 +427,8 @@ private:
     const std::unique_ptr<ThumbnailStore> thumbnails_;
     // Before the writer, which commits what is left open as it stops.
     GroupedWrites groups_;
+    // The writer connection's VFS: it outlives the writer.
+    std::unique_ptr<TempFolderVfs> tempFiles_;
     // Declared after the thumbnails so they stop before the store goes away.
     std::unique_ptr<DBQueue> writer_;
     std::unique_ptr<DBQueue> searchQ_;

@@ -7,6 +7,9 @@
 #include "CatalogSearchIndexes.h"
 #include "SQLiteUri.h"
 #include "SmallPageCache.h"
+#include "SortsInFiles.h"
+#include "StopRequest.h"
+#include "TempFolderVfs.h"
 #include "UnmappedReads.h"
 #include "WriteTransaction.h"
 
@@ -102,7 +105,10 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
         && !renewerHoldsCatalog(QFileInfo(url_).path());
     // The writer's queue is its one user; the checkpointer only swaps its
     // hook while it is idle (see WalCheckpointer.h).
-    auto writerConn = std::make_unique<SQLiteConnection>(url_, false, SQLiteConnection::Locking::unlocked);
+    // Its sorts that write runs out write them beside the catalog.
+    tempFiles_ = std::make_unique<TempFolderVfs>(QFileInfo(url_).path());
+    auto writerConn =
+        std::make_unique<SQLiteConnection>(url_, false, SQLiteConnection::Locking::unlocked, tempFiles_->name());
     // The page size only takes on a new, empty file; an existing catalog
     // keeps its own. 16 KiB pages hold four times the index entries of the
     // default 4 KiB ones, so a row inserted walks and splits fewer pages and
@@ -129,10 +135,14 @@ CatalogStore::CatalogStore(const QString& directory, OpenMode mode)
     // A first scan that ended without building its dropped indexes again
     // or loading its staged full-text rows (the process was killed) leaves
     // them for this opening.
-    inWriteTransaction(*writerConn, [&] {
-        loadStagedFullText(*writerConn);
-        createSearchIndexes(*writerConn);
-    });
+    {
+        const SmallPageCache small(*writerConn);
+        const SortsInFiles sorts(*writerConn);
+        inWriteTransaction(*writerConn, [&] {
+            loadStagedFullText(*writerConn);
+            createSearchIndexes(*writerConn);
+        });
+    }
     unmapped.reset();
     checkpointer_ = std::make_unique<WalCheckpointer>(url_, writerConn->handle());
     writer_ = std::make_unique<DBQueue>(std::move(writerConn), QStringLiteral("catalog.writer"),
@@ -212,11 +222,12 @@ QString CatalogStore::directory() const
     return QFileInfo(url_).path();
 }
 
-void CatalogStore::vacuumInto(const QString& destination) const
+void CatalogStore::vacuumInto(const QString& destination, StopRequest* stop) const
 {
     // VACUUM INTO refuses a file that is not empty; nothing there is fine too.
     QFile::remove(destination);
     writer_->sync([&](SQLiteConnection& db) {
+        const StopRequest::Watch watch(stop, db);
         const SmallPageCache small(db);
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db.exec(QStringLiteral("VACUUM INTO ") + sqlStringLiteral(destination));

@@ -157,7 +157,8 @@ void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 } // namespace
 
-SQLiteConnection::SQLiteConnection(const QString& path, bool readOnly, Locking locking) : path_(path)
+SQLiteConnection::SQLiteConnection(const QString& path, bool readOnly, Locking locking, const char* vfs)
+    : path_(path)
 {
     // Memory statistics take one process-wide mutex on every allocation, which
     // the writer and the readers then fight over; nothing here reads them.
@@ -174,7 +175,7 @@ SQLiteConnection::SQLiteConnection(const QString& path, bool readOnly, Locking l
                       (uri ? SQLITE_OPEN_URI : 0);
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(file.constData(), &db, flags, vfs);
     if (rc != SQLITE_OK || !db) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
                                    : QStringLiteral("open failed (%1)").arg(rc);

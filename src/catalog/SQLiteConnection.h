@@ -40,7 +40,9 @@ public:
     // interrupt(); SQLite then takes no lock of its own on every call (one
     // per bound value, thousands per batch for the catalog's writer).
     enum class Locking { serialized, unlocked };
-    SQLiteConnection(const QString& path, bool readOnly = false, Locking locking = Locking::serialized);
+    // `vfs` names a registered VFS to open the file through; null, the default.
+    SQLiteConnection(const QString& path, bool readOnly = false, Locking locking = Locking::serialized,
+                     const char* vfs = nullptr);
     ~SQLiteConnection();
     SQLiteConnection(const SQLiteConnection&) = delete;
     SQLiteConnection& operator=(const SQLiteConnection&) = delete;

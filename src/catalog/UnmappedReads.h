@@ -7,30 +7,13 @@
 // the whole 256 MB mapping, to read each page once (a peak of 530 MB in
 // all). Through the page cache it holds only the cache (a peak of 280 MB),
 // in the same time.
-#include "SQLiteConnection.h"
+#include "ScopedPragma.h"
 
 namespace qm {
 
-class UnmappedReads {
+class UnmappedReads : public ScopedPragma {
 public:
-    explicit UnmappedReads(SQLiteConnection& c)
-        : c_(c), bytes_(c.scalarInt(QStringLiteral("PRAGMA mmap_size")))
-    {
-        c_.exec(QStringLiteral("PRAGMA mmap_size=0"));
-    }
-    ~UnmappedReads()
-    {
-        try {
-            c_.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(bytes_));
-        } catch (...) {
-        }
-    }
-    UnmappedReads(const UnmappedReads&) = delete;
-    UnmappedReads& operator=(const UnmappedReads&) = delete;
-
-private:
-    SQLiteConnection& c_;
-    const int64_t bytes_;
+    explicit UnmappedReads(SQLiteConnection& c) : ScopedPragma(c, "mmap_size", 0) {}
 };
 
 } // namespace qm

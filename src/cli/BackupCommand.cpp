@@ -3,7 +3,9 @@
 // Makes one backup now, with the saved backup settings, through the same
 // backup manager the application uses, and prints the new folder. The
 // backup reads the catalog under the catalog folder's lock, so it waits for
-// a scan or an import; Ctrl+C gives up waiting (exit 3). While the
+// a scan or an import; Ctrl+C (or a termination request) gives up waiting,
+// and while the backup is written it stops the backup, which leaves the
+// backups there were as they were (exit 3 either way). While the
 // application runs, its own backup manager makes the backup.
 #include "CommandLine.h"
 #include "Commands.h"
@@ -20,11 +22,40 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFutureWatcher>
+#include <QSocketNotifier>
 #include <QTextStream>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qm::cli {
 
 namespace {
+
+int interruptPipe[2] = {-1, -1};
+
+void onInterrupt(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto n = ::write(interruptPipe[1], &byte, 1);
+}
+
+// From here Ctrl+C stops the backup being written.
+bool stopOnInterrupt(BackupManager& manager, QObject& owner)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, interruptPipe) != 0)
+        return false;
+    auto* notifier = new QSocketNotifier(interruptPipe[0], QSocketNotifier::Read, &owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, &manager, [&manager] {
+        char byte;
+        [[maybe_unused]] const auto n = ::read(interruptPipe[0], &byte, 1);
+        manager.stop();
+    });
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    return true;
+}
 
 const char* const kUsage = "usage: quillmarsh backup";
 
@@ -86,18 +117,28 @@ int runBackup(const QStringList& arguments)
     TerminalDesktop desktop(true);
     BackupManager manager(std::make_unique<TerminalBackupHost>(*opened, defaultCatalogFolder(), alert), scheduler,
                           desktop, Defaults::shared());
-    QFutureWatcher<void> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, [] { QCoreApplication::exit(0); });
-    watcher.setFuture(manager.backUpNow(true));
+    QFutureWatcher<BackupReport> watcher;
+    if (!stopOnInterrupt(manager, watcher)) {
+        err << "quillmarsh backup: could not set up the interrupt handler; no backup was made\n";
+        return 1;
+    }
+    QObject::connect(&watcher, &QFutureWatcher<BackupReport>::finished, [] { QCoreApplication::exit(0); });
+    watcher.setFuture(manager.backUpForCommand());
     if (!watcher.isFinished())
         QCoreApplication::exec();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 
+    const BackupReport report = watcher.result();
+    if (report.stopped) {
+        out << "Stopped; no backup was made.\n";
+        return 3;
+    }
     if (alert) {
         err << *alert << "\n";
         return 1;
     }
-    for (const QString& folder : desktop.revealed)
-        out << folder << "\n";
+    out << report.folder << "\n";
     return 0;
 }
 

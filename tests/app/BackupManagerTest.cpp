@@ -253,13 +253,17 @@ TEST_F(BackupManagerTest, ManualAndAutomaticOutcomes)
     EXPECT_EQ(m.status().lastDate, lastSuccess);
     EXPECT_EQ(m.status().lastError, host->alerts[0].mid(QString("Backup failed: ").size()));
 
-    // Ending the manager mid-backup waits for the copy before the store goes.
+    // Ending the manager mid-backup (the program quits) stops the backup
+    // and waits for it to end before the store goes: the backups there
+    // were stay, and nothing of the stopped one is left.
     defaults.set(QStringLiteral("minFreeSpaceMB"), 1);
     scheduler->advance(5000);
+    const QStringList before = BackupEngine::listBackups(defaultFolder());
     m.backUpNow(false);
     manager.reset();
     store.reset();
-    EXPECT_EQ(backupsIn(defaultFolder()), 3);
+    EXPECT_EQ(BackupEngine::listBackups(defaultFolder()), before);
+    EXPECT_EQ(QDir(defaultFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
 }
 
 TEST_F(BackupManagerTest, ChosenDestinationsCountOnlyOnTheirOwnVolume)
@@ -364,6 +368,37 @@ TEST_F(BackupManagerTest, TwoBackupsInOneSecondAreBothKept)
     for (const QString& backup : made)
         EXPECT_TRUE(QFileInfo(backup + "/catalog.sqlite").isFile()) << backup.toStdString();
     EXPECT_EQ(desktop->revealed.size(), 1); // only the window's own manual backup
+}
+
+// A backup asked to stop neither succeeded nor failed: nothing is recorded,
+// shown or left behind, it is reported as stopped, and the next one is made.
+TEST_F(BackupManagerTest, AStoppedBackupIsReportedAsStoppedAndRecordsNothing)
+{
+    addItems(2);
+    BackupStatus earlier;
+    earlier.lastDate = QDateTime(QDate(2024, 1, 2), QTime(3, 4), Qt::UTC);
+    earlier.lastPath = "/somewhere/Quillmarsh-Backup-old";
+    BackupManager& m = make({}, earlier);
+    std::optional<BackupReport> report;
+    m.backUpForCommand().then([&](const BackupReport& r) { report = r; });
+    m.stop();
+    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return report.has_value(); }, 5000));
+    EXPECT_TRUE(report->stopped);
+    EXPECT_TRUE(report->folder.isEmpty());
+    EXPECT_TRUE(report->error.contains("stopped")) << report->error.toStdString();
+    EXPECT_EQ(m.status(), earlier);
+    EXPECT_EQ(BackupStatus::load(defaults), earlier);
+    EXPECT_TRUE(host->alerts.isEmpty()) << host->alerts.join('\n').toStdString();
+    EXPECT_FALSE(m.isRunning());
+    EXPECT_TRUE(QDir(defaultFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    report.reset();
+    m.backUpForCommand().then([&](const BackupReport& r) { report = r; });
+    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return report.has_value(); }, 5000));
+    EXPECT_FALSE(report->stopped);
+    EXPECT_EQ(BackupEngine::listBackups(defaultFolder()), QStringList{report->folder});
 }
 
 // A folder that is missing counts as on an absent drive under a mount point

@@ -6,10 +6,12 @@
 #include "BackupError.h"
 #include "BackupPolicy.h"
 #include "CatalogStore.h"
+#include "DBQueue.h"
 #include "Device.h"
 #include "RegistryStore.h"
 #include "SQLiteConnection.h"
 #include "SmallPageCache.h"
+#include "StopRequest.h"
 #include "TempDir.h"
 #include "TestItems.h"
 
@@ -24,6 +26,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -78,11 +81,11 @@ protected:
     QString registryStore() const { return catalog() + "/Catalog.store"; }
 
     BackupResult backUp(const QString& into, bool compress, bool thumbnails, const QDateTime& date = kMarch,
-                        const std::function<void(const QString&)>& beforeRename = {})
+                        const std::function<void(const QString&)>& beforeRename = {}, StopRequest* stop = nullptr)
     {
         return BackupEngine::makeBackup(*store_, into, {registryStore()},
                                         thumbnails ? std::optional(catalog() + "/Thumbnails") : std::nullopt,
-                                        catalog() + "/Vectors", compress, date, defaults_, beforeRename);
+                                        catalog() + "/Vectors", compress, date, defaults_, beforeRename, stop);
     }
 
     test::TempDir dir_;
@@ -197,6 +200,65 @@ TEST_F(BackupEngineTest, AFailureBeforeTheRenameLeavesNoBackupBehind)
                  std::runtime_error);
     EXPECT_FALSE(seen.isEmpty());
     EXPECT_EQ(entries(destination()), QStringList{});
+}
+
+// A stop (the program quits) at any step before the rename: no backup is
+// made, the one there was stays whole, and nothing else is left behind.
+TEST_F(BackupEngineTest, AStoppedBackupLeavesOnlyTheBackupsThereWere)
+{
+    const BackupResult earlier = backUp(destination(), false, false, kJanuary);
+    const struct {
+        const char* name;
+        bool compress;
+        // Makes the request at its step; runs the backup given to it.
+        std::function<void(StopRequest&, const std::function<void(const std::function<void(const QString&)>&)>&)>
+            stopAt;
+    } cases[] = {
+        {"before it begins", false,
+         [](StopRequest& stop, const auto& run) {
+             stop.request();
+             run({});
+         }},
+        {"while it waits for the writer to check the catalog", true,
+         [this](StopRequest& stop, const auto& run) {
+             std::promise<void> release;
+             std::promise<void> held;
+             QFuture<void> busy = store_->writer().run([&](SQLiteConnection&) {
+                 held.set_value();
+                 release.get_future().wait();
+             });
+             held.get_future().wait();
+             std::thread asker([&] {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                 stop.request();
+                 release.set_value();
+             });
+             run({});
+             asker.join();
+             busy.waitForFinished();
+         }},
+        {"once complete, before its rename", true,
+         [](StopRequest& stop, const auto& run) { run([&](const QString&) { stop.request(); }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StopRequest stop;
+        bool stopped = false;
+        c.stopAt(stop, [&](const std::function<void(const QString&)>& beforeRename) {
+            try {
+                backUp(destination(), c.compress, true, kMarch, beforeRename, &stop);
+            } catch (const BackupStopped&) {
+                stopped = true;
+            }
+        });
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(entries(destination()), QStringList{QFileInfo(earlier.folder).fileName()});
+        EXPECT_EQ(BackupEngine::verify(earlier.folder + "/catalog.sqlite"), CatalogStore::schemaVersion);
+        EXPECT_EQ(itemCount(earlier.folder + "/catalog.sqlite"), 500);
+    }
+    // The writer goes on as before.
+    writeItems(*store_, store_->newScanNo(kDevice), 500, 1);
+    EXPECT_EQ(itemCount(backUp(destination(), false, false).folder + "/catalog.sqlite"), 501);
 }
 
 TEST_F(BackupEngineTest, TheNextBackupRemovesTemporariesOfProcessesThatEnded)

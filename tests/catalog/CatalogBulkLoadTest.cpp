@@ -1,13 +1,20 @@
 // The search indexes a first scan drops: exactly those go, the indexes the
 // scanner reads through stay, and they come back whole, by the scan or by
-// the next opening of the store after a scan that never got to it.
+// the next opening of the store after a scan that never got to it; a build
+// whose sort outgrows the page cache writes its runs to files beside the
+// catalog, each removed as it is made.
 #include "CatalogDump.h"
 #include "CatalogTestUtil.h"
+#include "TempFolderVfs.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <QDir>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
 
 using namespace qm;
@@ -75,6 +82,71 @@ TEST_F(CatalogBulkLoad, OpeningTheStoreBuildsIndexesAScanLeftDropped)
     store = std::make_unique<CatalogStore>(dir.path());
     EXPECT_EQ(indexes(), full);
     EXPECT_EQ(text("PRAGMA integrity_check"), "ok");
+}
+
+// What a folder saw made, written and removed, in order, as "+name",
+// "~name" and "-name".
+class FolderEvents {
+public:
+    explicit FolderEvents(const QString& folder)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          watch_(inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE | IN_MODIFY | IN_DELETE))
+    {
+    }
+    ~FolderEvents() { ::close(fd_); }
+    bool watching() const { return fd_ >= 0 && watch_ >= 0; }
+    QStringList take()
+    {
+        QStringList events;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                const char mark = (e->mask & IN_CREATE) ? '+' : (e->mask & IN_DELETE) ? '-' : '~';
+                if (e->len)
+                    events << mark + QString::fromUtf8(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return events;
+    }
+
+private:
+    int fd_;
+    int watch_;
+};
+
+TEST_F(CatalogBulkLoad, ASortLargerThanThePageCacheWritesRunsBesideTheCatalogAndRemovesEachAtOnce)
+{
+    // Keys of about 7 MB in the name-and-size index; with a page cache of
+    // 1 MB a sort keeps no more than 4 MB (250 pages) before writing a run.
+    onWriter([](SQLiteConnection& c) {
+        c.exec("INSERT INTO items(device_id,volume_id,parent,path,name,size,first_seen,last_seen) "
+               "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM r WHERE x<100000) "
+               "SELECT 'd','v','',printf('f/%060d',x),printf('%060d',x),x,1,1 FROM r");
+        c.exec("PRAGMA cache_size=-1024");
+    });
+    store->suspendSearchIndexes();
+    FolderEvents events(dir.path());
+    ASSERT_TRUE(events.watching());
+    store->restoreSearchIndexes();
+
+    // Each run's file is made and removed before a byte is written to it
+    // (the folder still hears of the writes by the name it had).
+    const QString prefix = QString::fromLatin1(TempFolderVfs::filePrefix);
+    QMap<QString, QString> marks; // name -> its events' marks, in order
+    for (const QString& e : events.take())
+        if (e.mid(1).startsWith(prefix))
+            marks[e.mid(1)] += e[0];
+    ASSERT_FALSE(marks.isEmpty());
+    for (auto it = marks.constBegin(); it != marks.constEnd(); ++it)
+        EXPECT_TRUE(it.value().startsWith("+-")) << it.key().toStdString() << ": " << it.value().toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({prefix + '*'}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(count("SELECT count(*) FROM items INDEXED BY items_dupkey WHERE is_dir=0 AND size>0 AND in_archive=0"),
+              100000);
+    // Outside the build the writer keeps its temporary storage in memory.
+    EXPECT_EQ(count("PRAGMA temp_store"), 2);
 }
 
 } // namespace

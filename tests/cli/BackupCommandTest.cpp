@@ -2,6 +2,7 @@
 // backup of a scanned tree, a later scan, a restore, and a search that sees
 // only what the backup held; and what either command refuses.
 #include "RunCommand.h"
+#include "SQLiteConnection.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <csignal>
 
 namespace qm::test {
 namespace {
@@ -73,6 +77,42 @@ TEST_F(BackupCommandTest, ARestoredBackupBringsBackOnlyTheRowsItHeld)
     // registry came from the backup, not an empty one.
     const CommandResult rescan = quillmarsh({"scan", tree.path(), "--profile", "quick"});
     EXPECT_TRUE(rescan.out.contains("Device: ")) << rescan.out.toStdString();
+}
+
+// A termination request (or Ctrl+C) while the backup is written stops it:
+// the backup there was stays whole, nothing of the stopped one is left, and
+// the command says it stopped instead of naming a folder.
+TEST_F(BackupCommandTest, ATerminationRequestStopsTheBackupBeingWritten)
+{
+    writeFile(tree.file("alpha.txt"), QByteArray("a"));
+    ASSERT_EQ(quillmarsh({"scan", tree.path(), "--profile", "quick"}).code, 0);
+    const CommandResult first = quillmarsh({"backup"});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    const QString kept = first.out.trimmed();
+    // Rows enough that checking and copying the catalog takes a good part
+    // of a second.
+    {
+        SQLiteConnection db(catalog + "/catalog.sqlite");
+        db.exec("INSERT INTO items(device_id,volume_id,parent,path,name,size,first_seen,last_seen) "
+                "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM r WHERE x<150000) "
+                "SELECT 'd','v','',printf('folder/%0100d',x),printf('%d',x),x,1,1 FROM r");
+    }
+    const QString backups = catalog + "/Backups";
+    const auto all = [&] { return QDir(backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    auto p = startQuillmarsh(home.path(), {"-catalogLocation", catalog, "-minFreeSpaceMB", "1", "backup"});
+    // Its temporary folder is made just before the catalog is checked.
+    QDeadlineTimer deadline(30000);
+    while (all().size() < 2 && p->state() == QProcess::Running && !deadline.hasExpired())
+        QThread::usleep(500);
+    ASSERT_EQ(all().size(), 2) << all().join(' ').toStdString();
+    ::kill(pid_t(p->processId()), SIGTERM);
+    const CommandResult r = finish(*p);
+    EXPECT_EQ(r.code, 3) << r.err.toStdString();
+    EXPECT_EQ(r.out, "Stopped; no backup was made.\n");
+    EXPECT_EQ(all(), QStringList{QFileInfo(kept).fileName()});
+    SQLiteConnection copy(kept + "/catalog.sqlite", true);
+    EXPECT_EQ(copy.scalarInt("SELECT count(*) FROM items WHERE device_id='d'"), 0);
+    EXPECT_EQ(copy.scalarInt("SELECT count(*) FROM items WHERE name='alpha.txt'"), 1);
 }
 
 // A chosen folder that is not there yet is made with its parents; two
