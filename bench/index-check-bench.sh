@@ -24,28 +24,12 @@ while [ $# -gt 0 ]; do
 done
 qm=$(realpath build/src/main/quillmarsh 2>/dev/null) || { echo "no build/src/main/quillmarsh: run ./dev build"; exit 2; }
 work=$(mktemp -d ${base:+-p "$base"} -t qm-index-check.XXXXXX)
-bus=""
-trap '[ -n "$bus" ] && kill "$bus" 2>/dev/null; rm -rf "$work"' EXIT
-eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | { read -r a; read -r p; echo "export DBUS_SESSION_BUS_ADDRESS='$a'; bus=$p"; })"
-export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 TZ=UTC
+. "$(dirname "$0")/bench-session.sh"
 
 for n in $sizes; do
-  export HOME="$work/home-$n" XDG_DATA_HOME="$work/home-$n/.local/share" XDG_CONFIG_HOME="$work/home-$n/.config" \
-    XDG_CACHE_HOME="$work/home-$n/.cache"
-  mkdir -p "$HOME"
+  home "$n"
   echo "== $n files: generating, scanning"
-  python3 - "$work/tree" "$n" <<'PY'
-import os, sys, random
-d, n = sys.argv[1], int(sys.argv[2]); f = max(1, n // 100); random.seed(n)
-words = ["report","photo","holiday","invoice","draft","final","café","résumé","notes","backup","IMG","scan","music","video","project"]
-exts = ["txt","jpg","pdf","docx","mp3","mov","png","md","cpp"]
-paths = []
-for i in range(f):
-    p = os.path.join(d, f"a{i%17}", f"b{i%251}", f"{random.choice(words)}-{i}"); os.makedirs(p, exist_ok=True); paths.append(p)
-for i in range(n):
-    p = os.path.join(paths[i % f], f"{random.choice(words)}_{i}.{random.choice(exts)}")
-    open(p, "wb").close(); os.truncate(p, i % 64)
-PY
+  python3 "$(dirname "$0")/sparse-tree.py" "$work/tree" "$n"
   "$qm" scan "$work/tree" --profile quick >/dev/null 2>&1
   rm -rf "$work/tree"
   folder="$XDG_DATA_HOME/Quillmarsh"

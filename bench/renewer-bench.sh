@@ -39,20 +39,7 @@ qm=$(realpath build/src/main/quillmarsh 2>/dev/null) || { echo "no build/src/mai
 work=$(mktemp -d ${base:+-p "$base"} -t qm-renewer.XXXXXX)
 . "$(dirname "$0")/bench-session.sh"
 
-tree() {
-  python3 - "$@" <<'PY'
-import os, sys, random
-d, n = sys.argv[1], int(sys.argv[2]); f = max(1, n // 100); random.seed(n)
-words = ["report","photo","holiday","invoice","draft","final","café","résumé","notes","backup","IMG","scan","music","video","project"]
-exts = ["txt","jpg","pdf","docx","mp3","mov","png","md","cpp"]
-paths = []
-for i in range(f):
-    p = os.path.join(d, f"a{i%17}", f"b{i%251}", f"{random.choice(words)}-{i}"); os.makedirs(p, exist_ok=True); paths.append(p)
-for i in range(n):
-    p = os.path.join(paths[i % f], f"{random.choice(words)}_{i}.{random.choice(exts)}")
-    open(p, "wb").close(); os.truncate(p, (i % 64) * 1000)
-PY
-}
+tree() { python3 "$(dirname "$0")/sparse-tree.py" "$1" "$2" 1000; }
 
 # measure.py PROGRAM FOLDER: one renewer run from no index file; prints
 # "wall cpu peakKB peakAnonKB load".
