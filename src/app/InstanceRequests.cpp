@@ -121,7 +121,10 @@ int InstanceRequests::BackUp(QString& message)
     QDBusConnection bus = connection();
     app_.backups().backUpForCommand().then(appContext(), whileAlive(this, [bus, request](const BackupReport& r) {
         const bool made = r.error.isEmpty() && !r.folder.isEmpty();
-        bus.send(request.createReply({made ? 0 : 1, made ? r.folder : QStringLiteral("Backup failed: ") + r.error}));
+        if (r.stopped)
+            bus.send(request.createReply({3, QStringLiteral("Stopped; no backup was made.")}));
+        else
+            bus.send(request.createReply({made ? 0 : 1, made ? r.folder : QStringLiteral("Backup failed: ") + r.error}));
     }));
     message.clear();
     return 0;

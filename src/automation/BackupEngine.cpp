@@ -236,6 +236,7 @@ void copyCatalog(CatalogStore& store, const QString& copy, const Defaults& defau
         store.writer().sync([stop](SQLiteConnection& c) {
             const StopRequest::Watch watch(stop, c);
             const SmallPageCache small(c);
+            watch.stopNow();
             checkCatalogIntegrity(c);
         });
         store.vacuumInto(copy, stop);

@@ -229,7 +229,9 @@ void CatalogStore::vacuumInto(const QString& destination, StopRequest* stop) con
     writer_->sync([&](SQLiteConnection& db) {
         const StopRequest::Watch watch(stop, db);
         const SmallPageCache small(db);
+        watch.stopNow();
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        watch.stopNow();
         db.exec(QStringLiteral("VACUUM INTO ") + sqlStringLiteral(destination));
     });
 }

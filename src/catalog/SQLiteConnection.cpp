@@ -157,17 +157,22 @@ void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 } // namespace
 
-SQLiteConnection::SQLiteConnection(const QString& path, bool readOnly, Locking locking, const char* vfs)
-    : path_(path)
+void SQLiteConnection::configureOnce()
 {
     // Memory statistics take one process-wide mutex on every allocation, which
     // the writer and the readers then fight over; nothing here reads them.
-    // This must happen before SQLite initialises, so on the first open.
+    // This must happen before SQLite initialises.
     static const bool configured = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         return true;
     }();
     (void)configured;
+}
+
+SQLiteConnection::SQLiteConnection(const QString& path, bool readOnly, Locking locking, const char* vfs)
+    : path_(path)
+{
+    configureOnce();
     // Our paths are absolute, so only a URI (SQLiteUri.h) starts "file:".
     const bool uri = path.startsWith(QLatin1String("file:"));
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |

@@ -43,6 +43,10 @@ public:
     // `vfs` names a registered VFS to open the file through; null, the default.
     SQLiteConnection(const QString& path, bool readOnly = false, Locking locking = Locking::serialized,
                      const char* vfs = nullptr);
+    // Sets up SQLite for this program before it first initialises, which
+    // any call into it may do (finding or registering a VFS among them):
+    // called first by whatever calls it first.
+    static void configureOnce();
     ~SQLiteConnection();
     SQLiteConnection(const SQLiteConnection&) = delete;
     SQLiteConnection& operator=(const SQLiteConnection&) = delete;

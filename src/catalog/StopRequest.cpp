@@ -41,6 +41,12 @@ StopRequest::Watch::Watch(StopRequest* request, SQLiteConnection& connection)
     sqlite3_progress_handler(handle_, kStepsPerLook, &StopRequest::progress, request_);
 }
 
+void StopRequest::Watch::stopNow() const
+{
+    if (request_ && request_->requested())
+        throw SQLiteError(QStringLiteral("interrupted"));
+}
+
 StopRequest::Watch::~Watch()
 {
     if (!request_)

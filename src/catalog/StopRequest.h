@@ -6,8 +6,11 @@
 // "interrupted" once the request is made. One running at that moment is cut
 // short at once (sqlite3_interrupt, which also stops an integrity check in
 // the middle of its walk of a b-tree); one begun after it is refused by the
-// progress handler at its first steps, since SQLite forgets an interrupt
-// that arrives between two statements. Outside a watch a request touches
+// progress handler, since SQLite forgets an interrupt that arrives between
+// two statements; the handler is first asked after a thousand steps, and a
+// step can be long (an integrity check's walk of a whole b-tree is one), so
+// long work asks the watch with stopNow() before each statement. Outside a
+// watch a request touches
 // nothing: the next body of a shared queue, run on the same connection
 // after the watched one, is never interrupted by it.
 //
@@ -38,6 +41,8 @@ public:
         // `request` may be null: nothing is watched then.
         Watch(StopRequest* request, SQLiteConnection& connection);
         ~Watch();
+        // Raises SQLiteError "interrupted" when the request is made.
+        void stopNow() const;
         Watch(const Watch&) = delete;
         Watch& operator=(const Watch&) = delete;
 

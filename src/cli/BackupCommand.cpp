@@ -25,7 +25,9 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 
+#include <cerrno>
 #include <csignal>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,10 +37,16 @@ namespace {
 
 int interruptPipe[2] = {-1, -1};
 
+// The first Ctrl+C asks the backup to stop; a second one ends the command
+// at once, as it would without the handler.
 void onInterrupt(int)
 {
+    const int saved = errno;
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     const char byte = 1;
     [[maybe_unused]] const auto n = ::write(interruptPipe[1], &byte, 1);
+    errno = saved;
 }
 
 // From here Ctrl+C stops the backup being written.
@@ -99,8 +107,9 @@ int runBackup(const QStringList& arguments)
             err << "quillmarsh backup: the running Quillmarsh did not answer: " << failure << "\n";
             return 1;
         }
-        (answer.code == 0 ? out : err) << answer.message << "\n";
-        return answer.code == 0 ? 0 : 1;
+        // 3: the application stopped it (it was quitting).
+        (answer.code == 0 || answer.code == 3 ? out : err) << answer.message << "\n";
+        return answer.code == 0 || answer.code == 3 ? answer.code : 1;
     }
 
     int code = 0;
@@ -128,6 +137,8 @@ int runBackup(const QStringList& arguments)
         QCoreApplication::exec();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    for (int& fd : interruptPipe)
+        ::close(std::exchange(fd, -1));
 
     const BackupReport report = watcher.result();
     if (report.stopped) {

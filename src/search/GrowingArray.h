@@ -49,28 +49,34 @@ public:
     T& back() { return p_[n_ - 1]; }
     const T& back() const { return p_[n_ - 1]; }
 
+    // As with a vector, the value may be one of this array's own: it is
+    // taken before the block can move.
     void push_back(const T& v)
     {
+        const T value = v;
         if (n_ == cap_)
             grow(n_ + 1);
-        p_[n_++] = v;
+        p_[n_++] = value;
     }
     void append(const T* p, size_t n)
     {
         if (n == 0)
             return;
+        const bool own = p >= p_ && p < p_ + n_;
+        const size_t at = own ? size_t(p - p_) : 0;
         if (n_ + n > cap_)
             grow(n_ + n);
-        std::memcpy(static_cast<void*>(p_ + n_), p, n * sizeof(T));
+        std::memcpy(static_cast<void*>(p_ + n_), own ? p_ + at : p, n * sizeof(T));
         n_ += n;
     }
     // `n` values, those past the current size set to `v`.
     void resize(size_t n, const T& v = T())
     {
+        const T value = v;
         if (n > cap_)
             reallocate(n);
         for (size_t i = n_; i < n; ++i)
-            p_[i] = v;
+            p_[i] = value;
         n_ = n;
     }
     void reserve(size_t n)

@@ -2,12 +2,16 @@
 // scanner reads through stay, and they come back whole, by the scan or by
 // the next opening of the store after a scan that never got to it; a build
 // whose sort outgrows the page cache writes its runs to files beside the
-// catalog, each removed as it is made.
+// catalog, each removed as it is made. The folder's registration leaves
+// SQLite set up as a connection does.
 #include "CatalogDump.h"
 #include "CatalogTestUtil.h"
+#include "TempDir.h"
 #include "TempFolderVfs.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <QDir>
 
@@ -359,3 +363,20 @@ TEST(CatalogStagedFullText, TheLoadLeavesTheFullTextTablesSettingsAsTheyWere)
         f.onWriter([](SQLiteConnection& c) { c.exec("INSERT INTO items_fts(items_fts) VALUES('integrity-check')"); });
     }
 }
+
+namespace {
+
+// The first use of SQLite in this test's own process: registering the
+// folder initialises SQLite, after which it can no longer be set up.
+TEST(TempFolderVfs, RegisteringItFirstLeavesSQLiteSetUpAsAConnectionWould)
+{
+    TempDir dir;
+    const TempFolderVfs vfs(dir.path());
+    SQLiteConnection c(dir.file(QStringLiteral("t.sqlite")));
+    c.exec(QStringLiteral("CREATE TABLE t (x TEXT)"));
+    c.exec(QStringLiteral("INSERT INTO t VALUES (hex(randomblob(1000)))"));
+    // Memory statistics, and the mutex every allocation takes for them, are off.
+    EXPECT_EQ(sqlite3_memory_used(), 0);
+}
+
+} // namespace

@@ -3,9 +3,11 @@
 // their first bytes agree; and postings runs long enough for skip points
 // answer the same when a query cuts them into ranges as when it reads them
 // whole; and the copy flags follow the exact bytes of names and
-// fingerprints, whichever way the build keeps them.
+// fingerprints, whichever way the build keeps them. The tables' growing
+// array takes a value of its own as a vector does.
 #include "AcceleratorIndex.h"
 #include "AcceleratorTermTable.h"
+#include "GrowingArray.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,32 @@ namespace qm {
 namespace {
 
 using namespace std::string_literals;
+
+// Each way of adding a value that is the array's own, when adding it moves
+// the block: the value added is the one it was.
+TEST(GrowingArray, AValueOfItsOwnIsAddedAsItWasWhenTheBlockMoves)
+{
+    auto full = [] {
+        GrowingArray<uint64_t> a;
+        for (uint64_t k = 0; k < 16; ++k)
+            a.push_back(0x1111111111111111ull * (k + 1));
+        EXPECT_EQ(a.size(), a.capacity());
+        return a;
+    };
+    GrowingArray<uint64_t> pushed = full();
+    pushed.push_back(pushed[0]);
+    EXPECT_EQ(pushed.back(), 0x1111111111111111ull);
+
+    GrowingArray<uint64_t> appended = full();
+    appended.append(appended.data(), appended.size());
+    ASSERT_EQ(appended.size(), 32u);
+    for (size_t k = 0; k < 16; ++k)
+        EXPECT_EQ(appended[16 + k], appended[k]) << k;
+
+    GrowingArray<uint64_t> resized = full();
+    resized.resize(1000, resized[1]);
+    EXPECT_EQ(resized[999], 0x2222222222222222ull);
+}
 
 TEST(AcceleratorTermTable, EachDistinctTermKeepsOneNumberInTheOrderFirstMet)
 {
