@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,11 +27,14 @@ using namespace std::string_literals;
 // the block: the value added is the one it was.
 TEST(GrowingArray, AValueOfItsOwnIsAddedAsItWasWhenTheBlockMoves)
 {
-    auto full = [] {
+    // A block made after each array's keeps it from growing where it lies.
+    std::vector<std::unique_ptr<char[]>> after;
+    auto full = [&] {
         GrowingArray<uint64_t> a;
         for (uint64_t k = 0; k < 16; ++k)
             a.push_back(0x1111111111111111ull * (k + 1));
         EXPECT_EQ(a.size(), a.capacity());
+        after.push_back(std::make_unique<char[]>(64));
         return a;
     };
     GrowingArray<uint64_t> pushed = full();
