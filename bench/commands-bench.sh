@@ -87,8 +87,12 @@ for i in range(f):
             for k in range(20):
                 z.writestr(f"inside/{random.choice(words)} member {k}.{random.choice(exts)}", "x")
 for i in range(n - (f if archives else 0)):
-    with open(os.path.join(paths[i % f], f"{random.choice(words)}_{i}.{random.choice(exts)}"), "wb") as fh:
-        fh.write(b"x" * (i % 64))
+    p = os.path.join(paths[i % f], f"{random.choice(words)}_{i}.{random.choice(exts)}")
+    if archives:  # a standard scan reads what the files hold
+        with open(p, "wb") as fh:
+            fh.write(b"x" * (i % 64))
+    else:  # sparse: the same sizes without a block each (10M files would take 40 GB)
+        open(p, "wb").close(); os.truncate(p, i % 64)
 PY
 }
 
