@@ -47,6 +47,7 @@
 #include "AcceleratorTermTable.h"
 #include "GrowingArray.h"
 #include "IndexArray.h"
+#include "ZeroedCounts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -349,7 +350,7 @@ private:
     void listOverlayDocs();
     std::string_view termAt(size_t t) const;
     Span spanOf(const Phrase& p) const;
-    void accumulate(const Span& span, uint32_t lo, uint32_t hi, std::vector<uint32_t>& freq,
+    void accumulate(const Span& span, uint32_t lo, uint32_t hi, ZeroedCounts& freq,
                     std::vector<uint32_t>& touched) const;
     template <class F>
     void postingsIn(size_t t, uint32_t lo, uint32_t hi, F&& f) const;

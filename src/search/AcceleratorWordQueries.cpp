@@ -36,7 +36,7 @@ AcceleratorIndex::Span AcceleratorIndex::spanOf(const Phrase& p) const
 
 // The weighted frequency of one phrase in every document of [lo, hi) that
 // holds it, dense by ordinal, with the list of documents touched.
-void AcceleratorIndex::accumulate(const Span& span, uint32_t lo, uint32_t hi, std::vector<uint32_t>& freq,
+void AcceleratorIndex::accumulate(const Span& span, uint32_t lo, uint32_t hi, ZeroedCounts& freq,
                                   std::vector<uint32_t>& touched) const
 {
     auto add = [&](uint32_t doc, uint32_t w) {
@@ -254,13 +254,13 @@ AcceleratorIndex::Hits AcceleratorIndex::anyWords(const Groups& groups, bool ski
     const bool inOrder = std::all_of(spans.begin(), spans.end(),
                                      [](const Span& s) { return s.last == s.first + 1 && s.overlay.empty(); });
     const bool dense = oneEach && !inOrder;
-    thread_local std::vector<std::vector<uint32_t>> mine;
-    std::vector<std::vector<uint32_t>>& freqs = mine;
+    thread_local std::vector<ZeroedCounts> mine;
+    std::vector<ZeroedCounts>& freqs = mine;
     if (dense) {
         if (freqs.size() < nPhrases)
             freqs.resize(nPhrases);
         for (size_t i = 0; i < nPhrases; ++i)
-            freqs[i].resize(n);
+            freqs[i].ensure(n);
     }
 
     using Hit = ScoredHit;
