@@ -32,6 +32,10 @@ protected:
             GTEST_SKIP() << "dbus-daemon could not be started";
         env = alone();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        // A desktop session's own runtime folder, as the login gives one:
+        // without it, a launch that starts the window's platform warns of it
+        // on standard error, beside the answers compared below.
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         connection = bus.connect(QStringLiteral("qm-link-consent"));
         writeFile(tree.file("A/alpha-one.txt"), QByteArray("a"));
         writeFile(tree.file("B/bravo-one.txt"), QByteArray("b"));
@@ -100,6 +104,7 @@ protected:
     QProcessEnvironment env;
     TempDir home;
     TempDir tree;
+    TempDir runtime;
     QString label;
     std::unique_ptr<QProcess> app;
     QString seen;
