@@ -12,23 +12,21 @@
 // and took no longer. While one of these lives, the connection's cache is
 // small; the limit it had comes back after, and what the small one held is
 // let go.
+#include "ScopedPragma.h"
+
 #include <cstdint>
 
 namespace qm {
 
-class SQLiteConnection;
-
-class SmallPageCache {
+class SmallPageCache : public ScopedPragma {
 public:
     static constexpr int64_t kibibytes = 8192;
-    explicit SmallPageCache(SQLiteConnection& c);
+    // A negative cache size is in kibibytes.
+    explicit SmallPageCache(SQLiteConnection& c) : ScopedPragma(c, "cache_size", -kibibytes), c_(c) {}
     ~SmallPageCache();
-    SmallPageCache(const SmallPageCache&) = delete;
-    SmallPageCache& operator=(const SmallPageCache&) = delete;
 
 private:
     SQLiteConnection& c_;
-    int64_t was_;
 };
 
 } // namespace qm
