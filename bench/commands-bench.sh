@@ -70,31 +70,7 @@ catalogBytes() { du -sb "$(catalog)" | cut -f1; }
 
 # tree DIR FILES [archives]: folders of 100 files three levels down; with
 # "archives", long folder names and one zip of 20 members in every folder.
-tree() {
-  python3 - "$@" <<'PY'
-import os, sys, random, zipfile
-d, n = sys.argv[1], int(sys.argv[2]); archives = len(sys.argv) > 3; f = max(1, n // 100); random.seed(n)
-words = ["report","photo","holiday","invoice","draft","final","café","résumé","notes","backup","IMG","scan","music","video","project"]
-exts = ["txt","jpg","pdf","docx","mp3","mov","png","md","cpp"]
-paths = []
-for i in range(f):
-    leaf = f"{random.choice(words)}-{i}"
-    if archives:
-        leaf = os.path.join(f"Quarterly statements and correspondence {i % 7}", f"Scanned originals from the {random.choice(words)} archive {i}")
-    p = os.path.join(d, f"a{i%17}", f"b{i%251}", leaf); os.makedirs(p, exist_ok=True); paths.append(p)
-    if archives:
-        with zipfile.ZipFile(os.path.join(p, f"bundle-{i}.zip"), "w") as z:
-            for k in range(20):
-                z.writestr(f"inside/{random.choice(words)} member {k}.{random.choice(exts)}", "x")
-for i in range(n - (f if archives else 0)):
-    p = os.path.join(paths[i % f], f"{random.choice(words)}_{i}.{random.choice(exts)}")
-    if archives:  # a standard scan reads what the files hold
-        with open(p, "wb") as fh:
-            fh.write(b"x" * (i % 64))
-    else:  # sparse: the same sizes without a block each (10M files would take 40 GB)
-        open(p, "wb").close(); os.truncate(p, i % 64)
-PY
-}
+tree() { python3 "$(dirname "$0")/bench-tree.py" "$1" "$2" ${3:+--archives}; }
 
 # A command that changed the catalog leaves the search index file to a
 # renewer of its own running in the background: settle waits until none is

@@ -13,7 +13,7 @@
 # definition, in one rolled-back transaction) and the device's statistics.
 # What is left of the scan's time is the walk and the writing of the rows.
 # A large TREE gives the figures that matter (the sparse trees of
-# /work/shared-trees/sparse-tree.py stat like real ones); run it from the
+# bench/bench-tree.py stat like real ones); run it from the
 # project's root after ./dev build, on a machine as quiet as it gets.
 set -u
 tree=""; old=""; runs=3; base=""

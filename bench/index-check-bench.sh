@@ -29,7 +29,7 @@ work=$(mktemp -d ${base:+-p "$base"} -t qm-index-check.XXXXXX)
 for n in $sizes; do
   home "$n"
   echo "== $n files: generating, scanning"
-  python3 "$(dirname "$0")/sparse-tree.py" "$work/tree" "$n"
+  python3 "$(dirname "$0")/bench-tree.py" "$work/tree" "$n"
   "$qm" scan "$work/tree" --profile quick >/dev/null 2>&1
   rm -rf "$work/tree"
   folder="$XDG_DATA_HOME/Quillmarsh"

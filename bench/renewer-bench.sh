@@ -39,7 +39,7 @@ qm=$(realpath build/src/main/quillmarsh 2>/dev/null) || { echo "no build/src/mai
 work=$(mktemp -d ${base:+-p "$base"} -t qm-renewer.XXXXXX)
 . "$(dirname "$0")/bench-session.sh"
 
-tree() { python3 "$(dirname "$0")/sparse-tree.py" "$1" "$2" 1000; }
+tree() { python3 "$(dirname "$0")/bench-tree.py" "$1" "$2" --step 1000; }
 
 # measure.py PROGRAM FOLDER: one renewer run from no index file; prints
 # "wall cpu peakKB peakAnonKB load".
